@@ -1,0 +1,104 @@
+#include "app/cli/cli.h"
+
+#include <charconv>
+
+#include "app/cli/cli_commands.h"
+#include "core/sima_reader.h"
+
+namespace kelvara::cli {
+namespace {
+
+// Applies one --rows list ("3", "1,4,9", "2-5" or a mix) to the selection.
+bool select_rows(const std::string& spec, ListSelection& list, std::int32_t parcels,
+                 std::string& error) {
+  std::string_view rest(spec);
+  while (true) {
+    const auto comma = rest.find(',');
+    const std::string_view item = rest.substr(0, comma);
+    const auto dash = item.find('-');
+    const auto read = [&](std::string_view text, std::int32_t& value) {
+      const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+      return res.ec == std::errc{} && res.ptr == text.data() + text.size();
+    };
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    const bool ok = dash == std::string_view::npos
+                        ? read(item, from) && (to = from, true)
+                        : read(item.substr(0, dash), from) && read(item.substr(dash + 1), to);
+    if (!ok || from > to) {
+      error = "bad row list: " + spec;
+      return false;
+    }
+    if (from < 1 || to > parcels) {
+      error = "row outside 1 to " + std::to_string(parcels) + ": " + std::string(item);
+      return false;
+    }
+    for (std::int32_t r = from; r <= to; ++r) list.selected[static_cast<std::size_t>(r - 1)] = true;
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return true;
+}
+
+int dispatch(Context& ctx) {
+  switch (ctx.options.command) {
+    case Command::kList: return cmd_list(ctx);
+    case Command::kAreaList: return cmd_area_list(ctx);
+    case Command::kClip: return cmd_clip(ctx);
+    case Command::kExport: return cmd_export(ctx);
+    case Command::kPlotText: return cmd_plot_text(ctx);
+    case Command::kTally: return cmd_tally(ctx);
+    case Command::kPrecisionText: return cmd_precision_text(ctx);
+    case Command::kPrint: return cmd_print(ctx);
+  }
+  return kUsageError;
+}
+
+}  // namespace
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  const ParseResult parsed = parse_options(args);
+  if (parsed.help) {
+    out << kUsage;
+    return kDone;
+  }
+  if (parsed.version) {
+    out << "kelvara-cli 1.323\n";
+    return kDone;
+  }
+  if (!parsed.options) {
+    err << "kelvara-cli: " << parsed.error << "\n" << kUsage;
+    return kUsageError;
+  }
+  const Options& options = *parsed.options;
+
+  auto store = std::make_unique<SurveyStore>();
+  ScriptedServices platform;
+  platform.messages.echo = &err;
+  MainSettings settings;
+  settings.name_order = !options.regno_order;
+  settings.exclude_parcel_points = !options.include_parcel_points;
+  if (options.range) settings.range_text = *options.range;
+  settings.title_text = options.title;
+  settings.label_caption = options.label.value_or(options.file);
+
+  const LoadOutcome loaded =
+      load_sima_file(*store, options.file, settings.name_order, platform.messages);
+  if (loaded.status != LoadStatus::kLoaded) return kFailed;
+
+  Context ctx{options, out, err, *store, loaded.rows,
+              ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())), settings,
+              platform};
+  for (const std::string& spec : options.rows) {
+    std::string error;
+    if (!select_rows(spec, ctx.list, store->parcel_count, error)) {
+      err << "kelvara-cli: " << error << "\n" << kUsage;
+      return kUsageError;
+    }
+  }
+  for (const std::string& name : options.names) select_by_name(*store, ctx.list, name);
+  if (options.all) ctx.list.select_all_parcels();
+  return dispatch(ctx);
+}
+
+}  // namespace kelvara::cli

@@ -1,0 +1,53 @@
+#pragma once
+// What every command of kelvara-cli gets: the parsed options, the loaded data set with the
+// parcel list and its selection, the main window's settings as the options set them, and the
+// scripted platform whose messages go to standard error.
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/cli/cli_options.h"
+#include "core/main_settings.h"
+#include "core/parcel_list.h"
+#include "core/survey_store.h"
+#include "platform/printer_surface.h"
+#include "platform/scripted.h"
+
+namespace kelvara::cli {
+
+inline constexpr int kDone = 0;
+inline constexpr int kFailed = 1;
+inline constexpr int kUsageError = 2;
+
+struct Context {
+  const Options& options;
+  std::ostream& out;
+  std::ostream& err;
+  SurveyStore& store;
+  std::vector<std::string> rows;  // the parcel list as loaded
+  ListSelection list;
+  MainSettings settings;
+  ScriptedServices& platform;     // messages are echoed to err
+
+  // Shows a message as the window would (here: one line on standard error).
+  void message(const std::string& text) { platform.messages.show(text); }
+};
+
+// Writes bytes to the file named by -o, or to standard output for "-". Returns kDone, or
+// kFailed with the message on err.
+int write_output(Context& ctx, const std::string& path, const std::string& utf8_text);
+
+// One function per command; each is defined in the file of its output.
+int cmd_list(Context& ctx);            // cli_list.cpp
+int cmd_area_list(Context& ctx);       // cli_area.cpp
+int cmd_clip(Context& ctx);            // cli_area.cpp
+int cmd_export(Context& ctx);          // cli_export.cpp
+int cmd_plot_text(Context& ctx);       // cli_export.cpp
+int cmd_tally(Context& ctx);           // cli_precision.cpp
+int cmd_precision_text(Context& ctx);  // cli_precision.cpp
+int cmd_print(Context& ctx);           // cli_print.cpp
+// The precision table on the surface that cmd_print has set up (cli_precision.cpp).
+int print_precision(Context& ctx, PrinterSurface& printer);
+
+}  // namespace kelvara::cli

@@ -1,0 +1,55 @@
+#pragma once
+// Command line of kelvara-cli: a command, its options and the SIMA file.
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kelvara::cli {
+
+enum class Command { kList, kAreaList, kClip, kExport, kPlotText, kTally, kPrecisionText, kPrint };
+
+struct Options {
+  Command command = Command::kList;
+  std::string print_kind;  // print: sheet, range, list or precision
+  std::string file;
+
+  // The main window's controls.
+  bool regno_order = false;
+  std::optional<std::string> range;  // cut to the box's 4 characters
+  bool include_parcel_points = false;
+  std::string title;                 // cut to the box's 20 characters
+  std::optional<std::string> label;
+
+  // The selection.
+  std::vector<std::string> rows;     // each a list such as "3", "1,4,9", "2-5"
+  std::vector<std::string> names;
+  bool all = false;
+
+  // Outputs.
+  std::optional<std::string> output;  // -o PATH, "-" for standard output
+  bool renumber = false;
+  std::optional<std::string> point_start;
+  std::optional<std::string> parcel_start;
+  bool force = false;
+  std::string variant;  // tally: table or text
+  bool merge_roads = false;
+  bool merge_rivers = false;
+  std::optional<std::string> outer;
+  bool ops = false;
+  std::optional<std::string> pdf;
+  std::optional<std::string> page_height;
+  std::optional<std::string> year, city, district, date, writer, checker;
+};
+
+struct ParseResult {
+  std::optional<Options> options;  // nothing: help, version or an error
+  bool help = false;
+  bool version = false;
+  std::string error;               // a usage error when not empty
+};
+
+ParseResult parse_options(const std::vector<std::string>& args);
+
+extern const char* const kUsage;
+
+}  // namespace kelvara::cli

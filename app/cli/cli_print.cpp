@@ -1,0 +1,10 @@
+#include "app/cli/cli_commands.h"
+
+namespace kelvara::cli {
+
+int cmd_print(Context& ctx) {
+  ctx.err << "kelvara-cli: this command is not available yet\n";
+  return kFailed;
+}
+
+}  // namespace kelvara::cli

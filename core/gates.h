@@ -1,0 +1,20 @@
+#pragma once
+// The checks that the main window's output buttons make before they run, shared by the window
+// and the batch front end. Each returns the message to show, or nothing when the output may run.
+#include <optional>
+#include <string>
+
+#include "core/parcel_list.h"
+
+namespace kelvara {
+
+enum class Gate {
+  kPrintSelected,   // area calculation sheet, coordinates in range: a file and a selection
+  kAllParcels,      // area list print, area list file: a file
+  kSimaSelected,    // SIMA export, plot, clipboard copy: a file and a selection (sima wording)
+  kPrecision,       // precision table and text: name order, then a file
+};
+
+std::optional<std::string> check_gate(Gate gate, const ListSelection& list, bool name_order);
+
+}  // namespace kelvara

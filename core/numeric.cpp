@@ -1,0 +1,275 @@
+#include "core/numeric.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "core/utf8.h"
+
+namespace kelvara {
+namespace {
+
+double sign_of(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
+
+// Exact fixed-point text of |value| with `decimals` digits after the point, rounded half away
+// from zero on the value's exact binary expansion.
+std::string fixed_magnitude(double magnitude, int decimals) {
+  // Thirty guard digits reach below any double's representable detail near a half.
+  std::array<char, 400> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), magnitude,
+                                 std::chars_format::fixed, decimals + 30);
+  std::string full(buf.data(), res.ptr);
+  const auto point = full.find('.');
+  std::string digits = full.substr(0, point) + full.substr(point + 1, static_cast<std::size_t>(decimals));
+  const bool up = full[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
+  if (up) {
+    std::size_t i = digits.size();
+    while (i > 0) {
+      --i;
+      if (digits[i] == '9') {
+        digits[i] = '0';
+      } else {
+        ++digits[i];
+        break;
+      }
+      if (i == 0) digits.insert(digits.begin(), '1');
+    }
+  }
+  const std::size_t int_len = digits.size() - static_cast<std::size_t>(decimals);
+  std::string out = digits.substr(0, int_len);
+  if (decimals > 0) out += "." + digits.substr(int_len);
+  return out;
+}
+
+std::string general_text(double number) {
+  if (number == 0 || std::isnan(number)) return std::isnan(number) ? "NaN" : "0";
+  if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
+  std::array<char, 64> buf{};
+  const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(number),
+                                 std::chars_format::scientific, 14);
+  const std::string sci(buf.data(), res.ptr);  // d.dddddddddddddde±XX
+  const auto e_pos = sci.find('e');
+  int exponent = 0;
+  std::from_chars(sci.data() + e_pos + (sci[e_pos + 1] == '+' ? 2 : 1), sci.data() + sci.size(),
+                  exponent);
+  std::string mantissa = sci.substr(0, 1) + sci.substr(2, e_pos - 2);  // 15 digits
+  while (mantissa.size() > 1 && mantissa.back() == '0') mantissa.pop_back();
+  std::string out = number < 0 ? "-" : "";
+  if (exponent >= 15 || exponent < -4) {
+    out += mantissa.substr(0, 1);
+    if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+    const int e = exponent < 0 ? -exponent : exponent;
+    out += exponent < 0 ? "E-" : "E+";
+    if (e < 10) out += '0';
+    out += std::to_string(e);
+  } else if (exponent >= 0) {
+    const auto int_len = static_cast<std::size_t>(exponent) + 1;
+    if (mantissa.size() <= int_len) {
+      out += mantissa + std::string(int_len - mantissa.size(), '0');
+    } else {
+      out += mantissa.substr(0, int_len) + "." + mantissa.substr(int_len);
+    }
+  } else {
+    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+  }
+  return out;
+}
+
+bool ignorable(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Half-width katakana and punctuation U+FF61..U+FF9F and their full-width forms.
+constexpr std::array<char32_t, 63> kHalfToFull = {
+    0x3002, 0x300C, 0x300D, 0x3001, 0x30FB, 0x30F2, 0x30A1, 0x30A3, 0x30A5, 0x30A7, 0x30A9,
+    0x30E3, 0x30E5, 0x30E7, 0x30C3, 0x30FC, 0x30A2, 0x30A4, 0x30A6, 0x30A8, 0x30AA, 0x30AB,
+    0x30AD, 0x30AF, 0x30B1, 0x30B3, 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD, 0x30BF, 0x30C1,
+    0x30C4, 0x30C6, 0x30C8, 0x30CA, 0x30CB, 0x30CC, 0x30CD, 0x30CE, 0x30CF, 0x30D2, 0x30D5,
+    0x30D8, 0x30DB, 0x30DE, 0x30DF, 0x30E0, 0x30E1, 0x30E2, 0x30E4, 0x30E6, 0x30E8, 0x30E9,
+    0x30EA, 0x30EB, 0x30EC, 0x30ED, 0x30EF, 0x30F3, 0x309B, 0x309C};
+constexpr char32_t kHalfVoiced = 0xFF9E;
+constexpr char32_t kHalfSemiVoiced = 0xFF9F;
+
+// Full-width katakana with a voiced (+1) form; the ha row also has a semi-voiced (+2) form.
+bool has_voiced(char32_t full) {
+  switch (full) {
+    case 0x30AB: case 0x30AD: case 0x30AF: case 0x30B1: case 0x30B3:  // ka row
+    case 0x30B5: case 0x30B7: case 0x30B9: case 0x30BB: case 0x30BD:  // sa row
+    case 0x30BF: case 0x30C1: case 0x30C4: case 0x30C6: case 0x30C8:  // ta row
+    case 0x30CF: case 0x30D2: case 0x30D5: case 0x30D8: case 0x30DB:  // ha row
+      return true;
+    default:
+      return false;
+  }
+}
+bool has_semi_voiced(char32_t full) {
+  return full == 0x30CF || full == 0x30D2 || full == 0x30D5 || full == 0x30D8 || full == 0x30DB;
+}
+constexpr char32_t kKatakanaU = 0x30A6;
+constexpr char32_t kKatakanaVu = 0x30F4;
+
+struct NarrowForm {
+  char32_t base;
+  char32_t mark;  // 0, or the half-width voiced / semi-voiced mark
+};
+
+const std::unordered_map<char32_t, NarrowForm>& narrow_table() {
+  static const auto table = [] {
+    std::unordered_map<char32_t, NarrowForm> t;
+    for (std::size_t i = 0; i < kHalfToFull.size(); ++i) {
+      const char32_t half = 0xFF61 + static_cast<char32_t>(i);
+      const char32_t full = kHalfToFull[i];
+      t[full] = NarrowForm{half, 0};
+      if (has_voiced(full)) t[full + 1] = NarrowForm{half, kHalfVoiced};
+      if (has_semi_voiced(full)) t[full + 2] = NarrowForm{half, kHalfSemiVoiced};
+      if (full == kKatakanaU) t[kKatakanaVu] = NarrowForm{half, kHalfVoiced};
+    }
+    return t;
+  }();
+  return table;
+}
+
+}  // namespace
+
+void round_half_up(double& value, double n) {
+  const double scale = std::pow(10.0, n);
+  const double s = sign_of(value);
+  const double m = std::fabs(value) * scale + 0.50000004;
+  value = s * std::floor(m) / scale;
+}
+
+std::string fmt_fixed(double value, int width, int decimals) {
+  std::string t;
+  if (decimals >= 0 && decimals <= 8) {
+    const double c = decimals <= 6 ? 1e-7 : (decimals == 7 ? 1e-8 : 1e-9);
+    const double v = value + c * sign_of(value);
+    if (!std::isfinite(v)) {
+      t = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
+    } else {
+      t = fixed_magnitude(std::fabs(v), decimals);
+      const bool zero = t.find_first_not_of("0.") == std::string::npos;
+      if (v < 0 && !zero) t.insert(t.begin(), '-');
+    }
+  }
+  const std::size_t w = width > 0 ? static_cast<std::size_t>(width) : 0;
+  if (t.size() >= w) return t;
+  const std::size_t pad = std::min<std::size_t>(w - t.size(), 15);
+  return std::string(pad, ' ') + t;
+}
+
+double leading_number(std::string_view text) {
+  std::string num;
+  std::size_t i = 0;
+  const auto skip = [&] {
+    while (i < text.size() && ignorable(text[i])) ++i;
+  };
+  skip();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) num += text[i++];
+  bool digits = false;
+  bool point = false;
+  for (skip(); i < text.size(); skip()) {
+    if (is_digit(text[i])) {
+      digits = true;
+      num += text[i++];
+    } else if (text[i] == '.' && !point) {
+      point = true;
+      num += text[i++];
+    } else {
+      break;
+    }
+  }
+  if (!digits) return 0;
+  if (i < text.size() && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    std::string exponent = "e";
+    ++i;
+    skip();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) exponent += text[i++];
+    bool exp_digits = false;
+    for (skip(); i < text.size() && is_digit(text[i]); skip()) {
+      exp_digits = true;
+      exponent += text[i++];
+    }
+    if (exp_digits) num += exponent;
+  }
+  const char* first = num.data() + (num[0] == '+' ? 1 : 0);
+  double value = 0;
+  const auto res = std::from_chars(first, num.data() + num.size(), value);
+  if (res.ec == std::errc::result_out_of_range) {
+    // from_chars leaves the value alone: a huge exponent saturates, a tiny one is zero.
+    const auto e = num.find('e');
+    const bool tiny = e != std::string::npos && num.size() > e + 1 && num[e + 1] == '-';
+    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::max();
+    value = num[0] == '-' ? -magnitude : magnitude;
+  }
+  return value;
+}
+
+std::string number_text(double number) {
+  return (number < 0 ? "" : " ") + general_text(number);
+}
+
+std::string plain_number_text(double number) { return general_text(number); }
+
+std::optional<std::int32_t> round_half_even_int(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  double f = std::floor(value);
+  const double diff = value - f;
+  if (diff > 0.5 || (diff == 0.5 && std::fmod(f, 2.0) != 0.0)) f += 1.0;
+  if (f < std::numeric_limits<std::int32_t>::min() ||
+      f > std::numeric_limits<std::int32_t>::max()) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(f);
+}
+
+std::string to_narrow(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  const auto& table = narrow_table();
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = utf8::next(text, i);
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      out += static_cast<char>(c - 0xFF01 + 0x21);
+    } else if (c == 0x3000) {
+      out += ' ';
+    } else if (const auto it = table.find(c); it != table.end()) {
+      utf8::append(out, it->second.base);
+      if (it->second.mark != 0) utf8::append(out, it->second.mark);
+    } else {
+      utf8::append(out, c);
+    }
+  }
+  return out;
+}
+
+std::string to_wide(std::string_view text) {
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = utf8::next(text, i);
+    if (c >= 0x21 && c <= 0x7E) {
+      utf8::append(out, c - 0x21 + 0xFF01);
+    } else if (c == 0x20) {
+      utf8::append(out, 0x3000);
+    } else if (c >= 0xFF61 && c <= 0xFF9F) {
+      char32_t full = kHalfToFull[c - 0xFF61];
+      // A half-width kana followed by its voiced or semi-voiced mark becomes one character.
+      std::size_t peek = i;
+      const char32_t mark = i < text.size() ? utf8::next(text, peek) : 0;
+      if (mark == kHalfVoiced && (has_voiced(full) || full == kKatakanaU)) {
+        full = full == kKatakanaU ? kKatakanaVu : full + 1;
+        i = peek;
+      } else if (mark == kHalfSemiVoiced && has_semi_voiced(full)) {
+        full += 2;
+        i = peek;
+      }
+      utf8::append(out, full);
+    } else {
+      utf8::append(out, c);
+    }
+  }
+  return out;
+}
+
+}  // namespace kelvara

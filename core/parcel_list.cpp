@@ -1,0 +1,115 @@
+#include "core/parcel_list.h"
+
+#include <cmath>
+
+#include "core/numeric.h"
+
+namespace kelvara {
+namespace {
+
+double r3(double v) {
+  round_half_up(v, 3);
+  return v;
+}
+double r6(double v) {
+  round_half_up(v, 6);
+  return v;
+}
+
+// Total row caption: 合 and 計 spread over the list number and label columns.
+constexpr std::string_view kTotalCaption = "  合 計               ";
+
+}  // namespace
+
+double parcel_signed_area(const SurveyStore& store, std::int32_t k) {
+  const std::int32_t first = store.parcel_first[SurveyStore::idx(k)];
+  const std::int32_t m = store.vertex_count(k);
+  if (m < 3) return 0;
+  const auto x = [&](std::int32_t j) {
+    return store.pt_x[SurveyStore::idx(store.vertex_pt[SurveyStore::idx(first + j - 1)])];
+  };
+  const auto y = [&](std::int32_t j) {
+    return store.pt_y[SurveyStore::idx(store.vertex_pt[SurveyStore::idx(first + j - 1)])];
+  };
+  // Each edge contributes (x of its end - x of its start) x (y of its start + y of its end);
+  // differences and sums are rounded to the millimetre, products and the running sum to six
+  // decimals, exactly as the hand calculation on the sheet does.
+  double s = 0;
+  for (std::int32_t j = 1; j < m; ++j) {
+    const double d = r3(x(j + 1) - x(j));
+    const double sum = r3(y(j) + y(j + 1));
+    s = r6(s + r6(d * sum));
+  }
+  const double d = r3(x(1) - x(m));
+  const double sum = r3(y(m) + y(1));
+  const double closing = r6(d * sum);
+  double area = (s + closing) / 2;  // the sum is not rounded before the halving
+  round_half_up(area, store.area_digits);
+  return area;
+}
+
+std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) {
+  std::vector<std::string> rows;
+  rows.reserve(SurveyStore::idx(store.parcel_count) + 1);
+  double total = 0;
+  for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
+    const std::int32_t k = store.parcel_order[SurveyStore::idx(n)];
+    const double area = std::fabs(parcel_signed_area(store, k));
+    store.parcel_area[SurveyStore::idx(k)] = area;
+    total += area;
+    const double number = name_order ? n : store.parcel_regno[SurveyStore::idx(k)];
+    rows.push_back(fmt_fixed(number, 6, 0) + " " + to_wide(store.parcel_label[SurveyStore::idx(k)]) +
+                   fmt_fixed(area, 15, store.area_digits));
+  }
+  rows.push_back(std::string(kTotalCaption) + fmt_fixed(total, 20, store.area_digits));
+  store.total_area = total;
+  return rows;
+}
+
+bool ListSelection::any_parcel_selected() const {
+  for (std::int32_t r = 0; r + 1 < row_count; ++r) {
+    if (is_selected(r)) return true;
+  }
+  return false;
+}
+
+std::vector<std::int32_t> ListSelection::selected_parcel_rows() const {
+  std::vector<std::int32_t> rows;
+  for (std::int32_t r = 0; r + 1 < row_count; ++r) {
+    if (is_selected(r)) rows.push_back(r);
+  }
+  return rows;
+}
+
+void ListSelection::select_all_parcels() {
+  selected.resize(static_cast<std::size_t>(row_count), false);
+  for (std::int32_t r = 0; r + 1 < row_count; ++r) selected[static_cast<std::size_t>(r)] = true;
+}
+
+void ListSelection::clear_parcels() {
+  selected.resize(static_cast<std::size_t>(row_count), false);
+  for (std::int32_t r = 0; r + 1 < row_count; ++r) selected[static_cast<std::size_t>(r)] = false;
+}
+
+std::string_view trim_blanks(std::string_view text) {
+  const auto first = text.find_first_not_of(' ');
+  if (first == std::string_view::npos) return {};
+  const auto last = text.find_last_not_of(' ');
+  return text.substr(first, last - first + 1);
+}
+
+std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name) {
+  const std::string_view wanted = trim_blanks(name);
+  list.selected.resize(static_cast<std::size_t>(list.row_count), false);
+  std::int32_t matched = 0;
+  for (std::int32_t r = 0; r < store.parcel_count && r + 1 < list.row_count; ++r) {
+    const auto k = store.parcel_order[SurveyStore::idx(r + 1)];
+    if (trim_blanks(store.parcel_label[SurveyStore::idx(k)]) == wanted) {
+      list.selected[static_cast<std::size_t>(r)] = true;
+      ++matched;
+    }
+  }
+  return matched;
+}
+
+}  // namespace kelvara

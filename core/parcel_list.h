@@ -1,0 +1,49 @@
+#pragma once
+// Parcel areas by the coordinate method, and the rows of the parcel list. Row r (0-based) of
+// the list shows the parcel at display position r + 1; the last row is the total row.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/survey_store.h"
+
+namespace kelvara {
+
+// Computes every parcel's area in display order with rounding at fixed stages, fills
+// parcel_area and total_area, and returns the list rows (one per parcel, then the total row).
+std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order);
+
+// Area of parcel k by the coordinate method, signed, rounded to area_digits.
+double parcel_signed_area(const SurveyStore& store, std::int32_t k);
+
+// The parcel list as the outputs see it: how many rows it has and which are selected.
+// Rows 0..row_count-2 are parcels; the last row is the total and never counts.
+struct ListSelection {
+  std::int32_t row_count = 0;
+  std::vector<bool> selected;  // one flag per row
+
+  static ListSelection for_rows(std::int32_t rows) {
+    return ListSelection{rows, std::vector<bool>(static_cast<std::size_t>(rows), false)};
+  }
+  bool empty() const { return row_count == 0; }
+  bool is_selected(std::int32_t row) const {
+    return row >= 0 && row < static_cast<std::int32_t>(selected.size()) &&
+           selected[static_cast<std::size_t>(row)];
+  }
+  // Whether any parcel row (not the total row) is selected.
+  bool any_parcel_selected() const;
+  // The selected parcel rows, top to bottom.
+  std::vector<std::int32_t> selected_parcel_rows() const;
+  void select_all_parcels();
+  void clear_parcels();
+};
+
+// Selects every parcel row whose label, trimmed of blanks, equals name trimmed of blanks.
+// Other rows keep their state. Returns how many rows matched.
+std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name);
+
+// Blanks trimmed from both ends (only U+0020).
+std::string_view trim_blanks(std::string_view text);
+
+}  // namespace kelvara

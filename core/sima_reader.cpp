@@ -1,0 +1,217 @@
+#include "core/sima_reader.h"
+
+#include <charconv>
+#include <optional>
+
+#include "core/messages.h"
+#include "core/numeric.h"
+#include "core/ordering.h"
+#include "core/parcel_list.h"
+#include "core/utf8.h"
+#include "platform/text_file.h"
+
+namespace kelvara {
+namespace {
+
+constexpr std::size_t kRejectedShown = 3;  // A01 records named in the message, at most
+
+std::string with_commas(std::int64_t n) {
+  std::string digits = std::to_string(n);
+  for (auto i = static_cast<std::ptrdiff_t>(digits.size()) - 3; i > 0; i -= 3) {
+    digits.insert(static_cast<std::size_t>(i), ",");
+  }
+  return digits;
+}
+
+// A field "reads as a number" when all of it is one decimal number.
+std::optional<double> whole_number(std::string_view field) {
+  if (field.empty()) return 0.0;
+  std::string_view digits = field;
+  if (digits.front() == '+') digits.remove_prefix(1);
+  double value = 0;
+  const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (res.ec != std::errc{} || res.ptr != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+struct RejectedPoint {
+  std::size_t line;
+  std::string number_field;
+};
+
+std::string rejected_points_message(const std::vector<RejectedPoint>& rejected,
+                                    std::size_t total) {
+  std::string text = "座標ナンバーが 1～" + std::to_string(SurveyStore::kMaxPointNo) +
+                     " の範囲にない座標データ（A01）を読み飛ばしました：";
+  for (std::size_t i = 0; i < rejected.size(); ++i) {
+    if (i > 0) text += "、";
+    text += std::to_string(rejected[i].line) + " 行目（座標ナンバー「" + rejected[i].number_field +
+            "」）";
+  }
+  if (total > rejected.size()) text += " ほか " + std::to_string(total - rejected.size()) + " 件";
+  return text;
+}
+
+// Pass 1: every field of the file is examined; a field "A01" starts a point record whose next
+// four fields are number, name, X and Y. A record cut short by the end of the file is reported
+// and not taken.
+void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
+  std::vector<RejectedPoint> rejected;
+  std::size_t rejected_total = 0;
+  while (!reader.at_end()) {
+    if (reader.read_field() != "A01") continue;
+    const std::size_t line = reader.line_number();
+    if (reader.at_end()) {
+      messages.show("座標データ（A01、" + std::to_string(line) +
+                    " 行目）がファイルの終わりで途切れているため、読み飛ばしました。");
+      break;
+    }
+    const std::string number_field(reader.read_field());
+    const std::string_view name = reader.at_end() ? std::string_view{} : reader.read_field();
+    std::string name_text(name);
+    const bool has_x = !reader.at_end();
+    const double x = has_x ? leading_number(reader.read_field()) : 0;
+    const bool has_y = !reader.at_end();
+    const double y = has_y ? leading_number(reader.read_field()) : 0;
+    if (!has_y) {
+      messages.show("座標データ（A01、" + std::to_string(line) +
+                    " 行目）がファイルの終わりで途切れているため、読み飛ばしました。");
+      break;
+    }
+    const auto number = whole_number(number_field);
+    const auto p = number ? round_half_even_int(*number) : std::nullopt;
+    if (!p || *p < 1 || *p > SurveyStore::kMaxPointNo) {
+      if (rejected.size() < kRejectedShown) rejected.push_back(RejectedPoint{line, number_field});
+      ++rejected_total;
+      continue;
+    }
+    const auto i = SurveyStore::idx(*p);
+    store.pt_name[i] = std::move(name_text);
+    store.pt_x[i] = x;
+    round_half_up(store.pt_x[i], 3);
+    store.xsort_x[i] = static_cast<float>(store.pt_x[i]);
+    store.xsort_pt[i] = *p;
+    store.pt_y[i] = y;
+    round_half_up(store.pt_y[i], 3);
+    if (*p > store.max_point_no) store.max_point_no = *p;
+    store.pt_state[i] = kLoaded;
+  }
+  if (rejected_total > 0) messages.show(rejected_points_message(rejected, rejected_total));
+}
+
+std::string undefined_point_message(const SurveyStore& store, double v) {
+  return store.parcel_label[SurveyStore::idx(store.parcel_count - 1)] +
+         "番地データに、座標ナンバー " + number_text(v) +
+         " を含んでいますが、座標データが有りませんので、このポイントを無視しました";
+}
+
+std::string limit_message(const char* what, std::int32_t limit) {
+  return std::string("この SIMA ファイルは") + what + "が " + with_commas(limit) +
+         " を超えているため、読み込めません。読み込みを中止しました。";
+}
+
+// Pass 2, line by line: parcels and their boundary points. Returns false when a limit of the
+// tables was reached (the message has been shown).
+bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order,
+                  MessageBox& messages) {
+  while (!reader.at_end()) {
+    const std::string_view line = reader.read_line();
+    const std::string_view code = line.substr(0, 3);
+    if (code == "D00" || code == "F00") {
+      const std::int32_t k = store.parcel_count;
+      if (k > SurveyStore::kMaxParcels) {
+        messages.show(limit_message("画地（D00・F00）の数", SurveyStore::kMaxParcels));
+        return false;
+      }
+      const RecordFields fields = parse_record_fields(line);
+      const std::string name = to_narrow(fields.text);
+      const auto ki = SurveyStore::idx(k);
+      store.parcel_label[ki] = utf8::take_padded(name, SurveyStore::kLabelLength);
+      store.parcel_regno[ki] = round_half_even_int(fields.number).value_or(0);
+      store.parcel_sortkey[ki] = compute_sort_key(name, store.parcel_regno[ki], name_order);
+      store.parcel_order[ki] = k;
+      store.parcel_first[ki] = store.vertex_next;
+      if (k > 1) store.parcel_last[ki - 1] = store.vertex_next - 1;
+      store.parcel_count = k + 1;
+    } else if (code == "B01") {
+      const RecordFields fields = parse_record_fields(line);
+      const auto n = round_half_even_int(fields.number);
+      const bool defined = n && *n >= 1 && *n <= SurveyStore::kMaxPointNo &&
+                           trim_blanks(store.pt_name[SurveyStore::idx(*n)]) != kUndefinedPointName;
+      if (!defined) {
+        messages.show(undefined_point_message(store, fields.number));
+        continue;
+      }
+      if (store.vertex_next > SurveyStore::kMaxVertices) {
+        messages.show(limit_message("境界点（B01）の数", SurveyStore::kMaxVertices));
+        return false;
+      }
+      store.vertex_pt[SurveyStore::idx(store.vertex_next)] = *n;
+      ++store.vertex_next;
+      store.pt_state[SurveyStore::idx(*n)] = kBoundary;
+    }
+  }
+  --store.parcel_count;
+  store.parcel_last[SurveyStore::idx(store.parcel_count)] = store.vertex_next - 1;
+  return true;
+}
+
+}  // namespace
+
+RecordFields parse_record_fields(std::string_view line) {
+  // The record code and its comma take the first four characters.
+  std::string_view rest = utf8::drop(line, 4);
+  RecordFields fields;
+  const auto comma = rest.find(',');
+  fields.number = leading_number(rest.substr(0, comma));
+  if (comma != std::string_view::npos) {
+    rest.remove_prefix(comma + 1);
+    fields.text = std::string(rest.substr(0, rest.find(',')));
+  }
+  return fields;
+}
+
+LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
+                           MessageBox& messages) {
+  store.reset();
+  LoadOutcome outcome;
+  if (chosen_path.empty()) {
+    messages.show(msg::kLoadSima);
+    outcome.status = LoadStatus::kNoFileChosen;
+    return outcome;
+  }
+  ReadResult file = read_text_file(chosen_path);
+  if (!file.reader) {
+    messages.show(file.error);
+    outcome.status = LoadStatus::kOpenFailed;
+    return outcome;
+  }
+  if (file.bad_bytes > 0) {
+    messages.show("ファイル「" + chosen_path + "」に Shift_JIS として読めないバイトが " +
+                  std::to_string(file.bad_bytes) + " 個ありました（最初は " +
+                  std::to_string(file.first_bad_line) +
+                  " 行目）。それらは「\xEF\xBF\xBD」に置き換えて読み込みました。");
+  }
+  TextReader& reader = *file.reader;
+  read_points(reader, store, messages);
+  if (store.max_point_no == 0) {
+    messages.show(msg::kLoadSima);
+    store.reset();
+    outcome.status = LoadStatus::kNoPoints;
+    return outcome;
+  }
+  SHELLSORTx(store);
+  store.loaded_file = chosen_path;
+  reader.rewind();
+  if (!read_parcels(reader, store, name_order, messages)) {
+    store.reset();
+    outcome.status = LoadStatus::kLimitExceeded;
+    return outcome;
+  }
+  SHELLSORT(store);
+  outcome.rows = build_parcel_list(store, name_order);
+  outcome.status = LoadStatus::kLoaded;
+  return outcome;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,47 @@
+#pragma once
+// Reading a SIMA survey file. SIMA is the Japanese exchange format for survey data:
+// comma-separated text records, each beginning with a three-character code. The reader takes
+//   A01  point:            A01, point number, name, X, Y [, Z ...]
+//   D00 / F00  parcel:     D00, registration number, parcel name, ...
+//   B01  boundary point:   B01, point number, name
+// A parcel is a D00 or F00 record followed by its B01 records up to the next parcel record;
+// its boundary runs through them in file order and closes from the last back to the first.
+// Every other record (A00, A99, D99, Z00, G00, C03 ...) is passed over.
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/survey_store.h"
+#include "platform/services.h"
+
+namespace kelvara {
+
+enum class LoadStatus {
+  kLoaded,         // points were read; the parcel list is built
+  kNoFileChosen,   // the file choice was cancelled
+  kOpenFailed,     // the chosen file could not be read
+  kNoPoints,       // the file holds no A01 record
+  kLimitExceeded,  // too many boundary records or parcels; nothing was kept
+};
+
+struct LoadOutcome {
+  LoadStatus status = LoadStatus::kNoFileChosen;
+  std::vector<std::string> rows;  // the parcel list; empty unless loaded
+};
+
+// The load command after the file choice: empties the data set, reads the chosen file (an
+// empty path means the choice was cancelled) and orders, computes and lists its parcels.
+// Every problem is reported through messages; name_order is the name-order setting.
+LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
+                           MessageBox& messages);
+
+struct RecordFields {
+  double number = 0;  // the second field, read as a number
+  std::string text;   // the third field
+};
+
+// Splits a D00, F00 or B01 line: the fields after the record code and its comma, each ended
+// by a comma or by the end of the line. Fields beyond the third are not looked at.
+RecordFields parse_record_fields(std::string_view line);
+
+}  // namespace kelvara

@@ -1,0 +1,78 @@
+#pragma once
+// The one in-memory survey data set: the points, boundary vertices and parcels of the SIMA
+// file loaded last, and the few values that the windows hand to each other. Tables have a
+// fixed capacity allocated once and are indexed from 1; index 0 is never data.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kelvara {
+
+// Marks of pt_state.
+enum PointState : std::int32_t {
+  kNoCoordinate = 0,       // no A01 record defined the point
+  kLoaded = 1,             // coordinates loaded
+  kBoundary = 2,           // a boundary vertex of some parcel
+  kSelectedBoundary = 3,   // a boundary vertex of a selected parcel (set by an output)
+  kFoundInRange = 4,       // found within the extraction range (set by an output for its run)
+};
+
+// pt_name of a point number that no A01 record defined.
+inline constexpr const char* kUndefinedPointName = "_?>";
+
+struct SurveyStore {
+  static constexpr std::int32_t kMaxPointNo = 499'999;     // point numbers 1..499,999
+  static constexpr std::int32_t kMaxVertices = 499'999;    // accepted B01 records per file
+  static constexpr std::int32_t kMaxParcels = 50'000;      // D00/F00 records per file
+  static constexpr std::int32_t kLabelLength = 10;         // characters of parcel_label
+
+  SurveyStore();
+
+  // Empties the data set before a load. The SIMA export options, report_kind and pt_newno
+  // keep their values.
+  void reset();
+
+  // Point table, indexed by point number.
+  std::vector<double> pt_x;
+  std::vector<double> pt_y;
+  std::vector<std::string> pt_name;
+  std::vector<std::int32_t> pt_state;
+  std::vector<std::int32_t> pt_newno;  // number given to the point in a SIMA file being written
+
+  // X index: slots 1..max_point_no, ordered by descending X after a load.
+  std::vector<float> xsort_x;
+  std::vector<std::int32_t> xsort_pt;
+
+  // Vertex list: the accepted B01 point numbers of the whole file in file order, from slot 1.
+  std::vector<std::int32_t> vertex_pt;
+  std::int32_t vertex_next = 1;
+
+  // Parcel table, indexed by the parcel's place in file order.
+  std::vector<std::int32_t> parcel_first;
+  std::vector<std::int32_t> parcel_last;
+  std::vector<std::string> parcel_label;   // 10 characters, narrow form
+  std::vector<std::int32_t> parcel_regno;
+  std::vector<double> parcel_area;
+  std::vector<double> parcel_sortkey;      // after a load: the key of display position n
+  std::vector<std::int32_t> parcel_order;  // display position -> parcel index
+
+  std::int32_t parcel_count = 0;
+  std::int32_t max_point_no = 0;
+  std::int16_t area_digits = 7;
+  double total_area = 0;
+  double outer_area = 0;
+  std::string loaded_file;
+  std::int16_t report_kind = 0;
+
+  // SIMA export options; they live for the process and no load touches them.
+  std::int16_t sima_compress = 0;
+  std::int32_t sima_pt_start = 0;
+  std::int32_t sima_parcel_start = 0;
+
+  // Number of vertices of parcel k (0 for a parcel without boundary records).
+  std::int32_t vertex_count(std::int32_t k) const { return parcel_last[idx(k)] - parcel_first[idx(k)] + 1; }
+
+  static std::size_t idx(std::int32_t i) { return static_cast<std::size_t>(i); }
+};
+
+}  // namespace kelvara

@@ -1,0 +1,94 @@
+#pragma once
+// Scripted stand-ins for the desktop services: they play canned answers and record what was
+// asked. Tests use them in place of dialogs; the batch front end uses them with answers taken
+// from its options and messages echoed to standard error.
+#include <deque>
+#include <ostream>
+#include <set>
+#include <vector>
+
+#include "platform/services.h"
+
+namespace kelvara {
+
+class ScriptedMessages : public MessageBox {
+ public:
+  std::vector<std::string> shown;     // every text shown, in order (questions too)
+  std::deque<bool> answers;           // answers to ask_ok_cancel; OK when none is left
+  std::ostream* echo = nullptr;       // when set, each text is written there, one a line
+
+  void show(const std::string& text) override;
+  bool ask_ok_cancel(const std::string& text) override;
+};
+
+class ScriptedInput : public InputBox {
+ public:
+  struct Request {
+    std::string prompt, title, default_text;
+    int x_twips = 0, y_twips = 0;
+  };
+  std::vector<Request> requests;
+  std::deque<std::optional<std::string>> answers;  // nullopt: accept the default text
+
+  std::string ask(const std::string& prompt, const std::string& title,
+                  const std::string& default_text, int x_twips, int y_twips) override;
+};
+
+class ScriptedFiles : public FileChooser {
+ public:
+  std::vector<FileChoice> requests;
+  std::deque<std::optional<std::string>> answers;  // nullopt: cancelled; none left: cancelled
+
+  std::optional<std::string> choose(const FileChoice& choice) override;
+};
+
+class MemoryClipboard : public Clipboard {
+ public:
+  std::string content;
+  int clears = 0;
+  int sets = 0;
+
+  void clear() override {
+    ++clears;
+    content.clear();
+  }
+  void set_text(const std::string& text) override {
+    ++sets;
+    content = text;
+  }
+  std::string text() const override { return content; }
+};
+
+class ScriptedLauncher : public Launcher {
+ public:
+  std::string folder = "/opt/kelvara";
+  std::set<std::string> existing;     // paths that exist
+  std::vector<std::string> started;   // paths started, in order
+
+  std::string program_folder() const override { return folder; }
+  bool exists(const std::string& path) const override { return existing.count(path) > 0; }
+  bool start(const std::string& path) override {
+    started.push_back(path);
+    return true;
+  }
+};
+
+class FixedClock : public Clock {
+ public:
+  Date date{2026, 12, 13};
+  Date today() const override { return date; }
+};
+
+// One of each, wired into a Services bundle.
+struct ScriptedServices {
+  ScriptedMessages messages;
+  ScriptedInput input;
+  ScriptedFiles files;
+  MemoryClipboard clipboard;
+  ScriptedLauncher launcher;
+  FixedClock clock;
+
+  Services services() { return Services{messages, input, files, clipboard, launcher, clock}; }
+};
+
+}  // namespace kelvara

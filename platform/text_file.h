@@ -1,0 +1,83 @@
+#pragma once
+// The program's text files: Shift_JIS (code page 932) with CR LF line ends, read whole and
+// taken apart field by field or line by line, and written whole through a temporary file
+// that replaces the target only once it is complete.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace kelvara {
+
+// Reads a decoded text front to back. Fields are separated by commas and line ends; a line
+// end is CR LF, a lone LF or a lone CR.
+class TextReader {
+ public:
+  explicit TextReader(std::string utf8_text) : text_(std::move(utf8_text)) {}
+
+  bool at_end() const { return pos_ >= text_.size(); }
+
+  // The next field: blanks and tabs before it are skipped; a field that begins with a double
+  // quotation mark runs to the next one on the same line (or to the line end when none follows)
+  // and is taken without the marks; an unquoted field loses its trailing blanks and tabs.
+  // The comma or line end that ends the field is consumed.
+  std::string_view read_field();
+
+  // The characters up to the next line end, without it.
+  std::string_view read_line();
+
+  // 1-based number of the line that holds the next character.
+  std::size_t line_number() const { return line_; }
+
+  void rewind() {
+    pos_ = 0;
+    line_ = 1;
+  }
+
+ private:
+  void consume_line_end();
+
+  std::string text_;
+  std::size_t pos_ = 0;
+  std::size_t line_ = 1;
+};
+
+struct ReadResult {
+  std::optional<TextReader> reader;  // empty when the file could not be read
+  std::string error;                 // message naming the path when it could not
+  std::size_t bad_bytes = 0;         // bytes that were not valid CP932 (replaced by U+FFFD)
+  std::size_t first_bad_line = 0;
+};
+
+ReadResult read_text_file(const std::string& path);
+
+// Builds a file's text line by line: each line is followed by CR LF.
+class TextFileBuilder {
+ public:
+  void write_line(std::string_view line) {
+    text_.append(line);
+    text_.append("\r\n");
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::string text_;
+};
+
+// Encodes utf8_text as CP932 and writes it to path through a temporary file in the same
+// folder that is renamed over the target when it is complete, so an existing file is only
+// ever replaced by a whole new one. Returns a message naming the path on failure.
+std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text);
+
+bool file_exists(const std::string& path);
+
+// The last component of a path ("C:/a/b.SIM" and "/a/b.SIM" give "b.SIM").
+std::string file_name_of(const std::string& path);
+
+namespace testing_hooks {
+// When non-zero, every write of write_text_file fails with this errno (a full disk without
+// a full disk).
+extern int fail_writes_with_errno;
+}  // namespace testing_hooks
+
+}  // namespace kelvara

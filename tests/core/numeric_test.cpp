@@ -1,0 +1,109 @@
+#include "core/numeric.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara {
+namespace {
+
+TEST(RoundHalfUp, RoundsByMagnitudeWithItsConstant) {
+  struct Case {
+    double value;
+    double n;
+    double expected;
+  };
+  const Case cases[] = {
+      {2.0005, 3, 2.001},         {-2.0005, 3, -2.001},       {0, 3, 0},
+      {1.0004999, 3, 1.0},        {1.23449999997, 3, 1.235},  {-1.23449999997, 3, -1.235},
+      {1.2344999, 3, 1.234},      {-100.0, 7, -100.0},        {0.0000005, 6, 0.000001},
+  };
+  for (const Case& c : cases) {
+    double v = c.value;
+    round_half_up(v, c.n);
+    EXPECT_DOUBLE_EQ(v, c.expected) << c.value << " to " << c.n;
+  }
+}
+
+TEST(FmtFixed, RightAlignsRoundsAndNeverDropsDigits) {
+  struct Case {
+    double value;
+    int width;
+    int decimals;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {3, 6, 0, "     3"},
+      {1.5, 6, 0, "     2"},
+      {-1.5, 6, 0, "    -2"},
+      {2.5, 6, 0, "     3"},
+      {12.3456789, 15, 7, "     12.3456789"},
+      {10000000, 15, 7, "10000000.0000000"},  // longer than the width: whole
+      {1234567, 6, 0, "1234567"},
+      {0, 20, 7, "           0.0000000"},
+      {1, 20, 9, "               "},            // unknown decimals: blanks, at most 15
+      {1, 4, 9, "    "},
+      {-0.00000001, 15, 7, "      0.0000000"},   // a negative zero shows no minus
+      {-0.4, 6, 0, "     0"},
+      {1234.5, 14, 3, "      1234.500"},
+      {-567.891, 14, 3, "      -567.891"},
+      {0.125, 6, 2, "  0.13"},
+      {100, 15, 7, "    100.0000000"},
+      {99.99999995, 15, 7, "    100.0000000"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(fmt_fixed(c.value, c.width, c.decimals), c.expected)
+        << c.value << " w" << c.width << " d" << c.decimals;
+  }
+}
+
+TEST(LeadingNumber, ReadsAsTheTextToNumberConversionDoes) {
+  struct Case {
+    const char* text;
+    double expected;
+  };
+  const Case cases[] = {
+      {"123-4", 123},  {"12 3", 123},   {"", 0},       {"abc", 0},     {"12.5m", 12.5},
+      {"1e3", 1000},   {"1D2", 100},    {"-.5", -0.5}, {"1.2.3", 1.2}, {"  -7", -7},
+      {"1e", 1},       {"1,5", 1},      {"\t4\n2", 42}, {"+8", 8},     {".", 0},
+      {"１２３", 0},   {"12+", 12},     {"1e999", 1.7976931348623157e308},
+  };
+  for (const Case& c : cases) EXPECT_DOUBLE_EQ(leading_number(c.text), c.expected) << c.text;
+}
+
+TEST(NumberText, GeneralTextWithAndWithoutTheLeadingBlank) {
+  EXPECT_EQ(number_text(57), " 57");
+  EXPECT_EQ(number_text(220012.5), " 220012.5");
+  EXPECT_EQ(number_text(-3), "-3");
+  EXPECT_EQ(number_text(0), " 0");
+  EXPECT_EQ(plain_number_text(57), "57");
+  EXPECT_EQ(plain_number_text(0.5), "0.5");
+  EXPECT_EQ(plain_number_text(350.75), "350.75");
+  EXPECT_EQ(plain_number_text(0.1 + 0.2), "0.3");
+  EXPECT_EQ(plain_number_text(-20.25), "-20.25");
+  EXPECT_EQ(plain_number_text(123456.123456789), "123456.123456789");
+  EXPECT_EQ(plain_number_text(1e15), "1E+15");
+  EXPECT_EQ(plain_number_text(0.0001), "0.0001");
+}
+
+TEST(RoundHalfEvenInt, HalvesGoToTheEvenNeighbour) {
+  EXPECT_EQ(round_half_even_int(2.5), 2);
+  EXPECT_EQ(round_half_even_int(3.5), 4);
+  EXPECT_EQ(round_half_even_int(-2.5), -2);
+  EXPECT_EQ(round_half_even_int(7.4999), 7);
+  EXPECT_FALSE(round_half_even_int(1e12).has_value());
+  EXPECT_FALSE(round_half_even_int(std::numeric_limits<double>::quiet_NaN()).has_value());
+}
+
+TEST(WidthConversion, NarrowAndWideForms) {
+  EXPECT_EQ(to_narrow("１２３－４"), "123-4");
+  EXPECT_EQ(to_narrow("道　１２"), "道 12");
+  EXPECT_EQ(to_narrow("ガパヴア。"), "ｶﾞﾊﾟｳﾞｱ｡");
+  EXPECT_EQ(to_narrow("漢字ひらがな"), "漢字ひらがな");
+  EXPECT_EQ(to_wide("12-1  "), "１２－１　　");
+  EXPECT_EQ(to_wide("ｶﾞｷﾊﾟｳﾞ"), "ガキパヴ");
+  EXPECT_EQ(to_wide("ｯﾞ"), "ッ゛");  // the small tsu has no voiced form
+  EXPECT_EQ(to_wide("地番"), "地番");
+  EXPECT_DOUBLE_EQ(leading_number(to_narrow("１２３")), 123);
+}
+
+}  // namespace
+}  // namespace kelvara

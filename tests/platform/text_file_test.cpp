@@ -1,0 +1,88 @@
+#include "platform/text_file.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "platform/cp932.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+std::vector<std::string> fields_of(const std::string& text) {
+  TextReader reader(text);
+  std::vector<std::string> fields;
+  while (!reader.at_end()) fields.emplace_back(reader.read_field());
+  return fields;
+}
+
+TEST(TextReader, FieldsAreSeparatedByCommasAndLineEnds) {
+  EXPECT_EQ(fields_of("A01,1,K1,2.5,3,\r\nZ00,"),
+            (std::vector<std::string>{"A01", "1", "K1", "2.5", "3", "", "Z00"}));
+  EXPECT_EQ(fields_of("  a ,\t\"b, c\" x,d\ne\rf"),
+            (std::vector<std::string>{"a", "b, c", "d", "e", "f"}));
+  EXPECT_EQ(fields_of("\"open,\r\nnext"), (std::vector<std::string>{"open,", "next"}));
+  EXPECT_EQ(fields_of(",,"), (std::vector<std::string>{"", ""}));
+}
+
+TEST(TextReader, LinesEndAtCrLfLfOrCr) {
+  TextReader reader("one\r\ntwo\nthree\rfour");
+  std::vector<std::string> lines;
+  while (!reader.at_end()) lines.emplace_back(reader.read_line());
+  EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
+  EXPECT_EQ(reader.line_number(), 4u);
+}
+
+TEST(Cp932, RoundTripsJapaneseAndKeepsBackslashAndTilde) {
+  const std::string text = "地番\\~ｾｲ－１　①";
+  const auto bytes = encode_cp932(text);
+  EXPECT_EQ(bytes.unmappable, 0u);
+  EXPECT_EQ(bytes.bytes.substr(4, 2), "\\~");
+  EXPECT_EQ(decode_cp932(bytes.bytes).text, text);
+  const auto bad = encode_cp932("a😀b");
+  EXPECT_EQ(bad.bytes, "a?b");
+  EXPECT_EQ(bad.unmappable, 1u);
+}
+
+TEST(WriteTextFile, WritesShiftJisAndReplacesWholeFiles) {
+  testing::TempDir dir;
+  const std::string path = dir.file("out.txt");
+  EXPECT_FALSE(write_text_file(path, "一,2\r\n").has_value());
+  EXPECT_EQ(testing::read_bytes(path), "\x88\xea,2\r\n");
+  EXPECT_FALSE(write_text_file(path, "x\r\n").has_value());
+  EXPECT_EQ(testing::read_bytes(path), "x\r\n");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST(WriteTextFile, FailuresNameThePathAndLeaveTheOldFile) {
+  testing::TempDir dir;
+  const std::string path = dir.file("keep.txt");
+  testing::write_bytes(dir, "keep.txt", "old");
+
+  testing_hooks::fail_writes_with_errno = ENOSPC;
+  const auto full = write_text_file(path, "new");
+  testing_hooks::fail_writes_with_errno = 0;
+  ASSERT_TRUE(full.has_value());
+  EXPECT_NE(full->find(path), std::string::npos);
+  EXPECT_NE(full->find("空き容量"), std::string::npos);
+  EXPECT_EQ(testing::read_bytes(path), "old");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+
+  const auto folder = write_text_file(dir.path().string(), "x");
+  ASSERT_TRUE(folder.has_value());
+  EXPECT_NE(folder->find("フォルダー"), std::string::npos);
+
+  EXPECT_TRUE(write_text_file(dir.file("no/such/dir.txt"), "x").has_value());
+}
+
+TEST(FileName, LastComponentOfEitherSeparator) {
+  EXPECT_EQ(file_name_of("/a/b/c.SIM"), "c.SIM");
+  EXPECT_EQ(file_name_of("C:\\a\\d.SIM"), "d.SIM");
+  EXPECT_EQ(file_name_of("e.SIM"), "e.SIM");
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,0 +1,60 @@
+#include "tests/support/test_support.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/cp932.h"
+
+namespace kelvara::testing {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ec;
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ec);
+  std::filesystem::remove_all(path_, ec);
+}
+
+std::string write_bytes(const TempDir& dir, const std::string& name, const std::string& bytes) {
+  const std::string path = dir.file(name);
+  std::ofstream out(path, std::ios::binary);
+  out << bytes;
+  return path;
+}
+
+std::string write_sima(const TempDir& dir, const std::string& name,
+                       const std::vector<std::string>& lines) {
+  std::string text;
+  for (const auto& line : lines) text += line + "\r\n";
+  return write_bytes(dir, name, encode_cp932(text).bytes);
+}
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::string read_cp932(const std::string& path) { return decode_cp932(read_bytes(path)).text; }
+
+std::unique_ptr<Loaded> load_path(const std::string& path, bool name_order) {
+  auto loaded = std::make_unique<Loaded>();
+  loaded->outcome = load_sima_file(*loaded->store, path, name_order, loaded->messages);
+  loaded->list = ListSelection::for_rows(static_cast<std::int32_t>(loaded->outcome.rows.size()));
+  return loaded;
+}
+
+std::unique_ptr<Loaded> load_lines(const std::vector<std::string>& lines, bool name_order) {
+  TempDir dir;
+  return load_path(write_sima(dir, "test.SIM", lines), name_order);
+}
+
+std::string realdata_path() { return std::string(KELVARA_SHARED_DIR) + "/realdata/sample-district.SIM"; }
+
+}  // namespace kelvara::testing

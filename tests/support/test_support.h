@@ -1,0 +1,54 @@
+#pragma once
+// Helpers shared by the tests: a temporary folder, SIMA files written from UTF-8 lines, and a
+// one-call load into a data set with scripted messages.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/parcel_list.h"
+#include "core/sima_reader.h"
+#include "core/survey_store.h"
+#include "platform/scripted.h"
+
+namespace kelvara::testing {
+
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(const std::string& name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes the lines (UTF-8) as a CP932 file with CR LF after every line; returns the path.
+std::string write_sima(const TempDir& dir, const std::string& name,
+                       const std::vector<std::string>& lines);
+std::string write_bytes(const TempDir& dir, const std::string& name, const std::string& bytes);
+std::string read_bytes(const std::string& path);
+// Reads a CP932 file back as UTF-8.
+std::string read_cp932(const std::string& path);
+
+// A data set with a loaded file, its list and the messages the load showed.
+struct Loaded {
+  std::unique_ptr<SurveyStore> store = std::make_unique<SurveyStore>();
+  ScriptedMessages messages;
+  LoadOutcome outcome;
+  ListSelection list;
+
+  void select_rows(std::initializer_list<int> rows) {
+    for (int r : rows) list.selected[static_cast<std::size_t>(r)] = true;
+  }
+};
+
+std::unique_ptr<Loaded> load_lines(const std::vector<std::string>& lines, bool name_order = true);
+std::unique_ptr<Loaded> load_path(const std::string& path, bool name_order = true);
+
+// The real survey file kept beside the project.
+std::string realdata_path();
+
+}  // namespace kelvara::testing
