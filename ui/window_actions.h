@@ -1,0 +1,27 @@
+#pragma once
+// The outputs behind the main window's buttons, called after the window's own checks
+// (check_gate) have passed. Each is defined beside the dialog it uses.
+#include "ui/window_context.h"
+
+namespace kelvara {
+
+// print_dialog.cpp: shows the print dialog for report_kind 1 to 3 without blocking the window,
+// or for kind 4 modally; its OK runs the report of store.report_kind.
+void open_print_dialog(WindowContext& ctx, bool modal);
+// Closes the print dialog if it is open (the main window is closing).
+void close_print_dialog();
+
+// sima_actions.cpp: the SIMA export (Command6), the plot (Command12), and the export options
+// dialog (Command13), which does not block the window.
+void run_sima_export(WindowContext& ctx);
+void run_plot(WindowContext& ctx);
+void open_sima_options(WindowContext& ctx);
+void close_sima_options();
+
+// precision_actions.cpp: the precision management table (Command11: settings dialog, then the
+// print dialog) and the precision management text (Command14).
+void run_precision_table(WindowContext& ctx);
+void run_precision_text(WindowContext& ctx);
+void close_report_settings();
+
+}  // namespace kelvara
