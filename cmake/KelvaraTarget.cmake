@@ -4,6 +4,11 @@ function(kelvara_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
     -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # GCC 12 reports impossible overlaps in inlined std::string concatenation at -O3
+    # (a known false positive); keep it a warning so it does not fail optimised builds.
+    target_compile_options(${target} PRIVATE -Wno-error=restrict)
+  endif()
   if(KELVARA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=all)

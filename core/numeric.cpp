@@ -39,7 +39,10 @@ std::string fixed_magnitude(double magnitude, int decimals) {
   }
   const std::size_t int_len = digits.size() - static_cast<std::size_t>(decimals);
   std::string out = digits.substr(0, int_len);
-  if (decimals > 0) out += "." + digits.substr(int_len);
+  if (decimals > 0) {
+    out += '.';
+    out += digits.substr(int_len);
+  }
   return out;
 }
 
@@ -59,7 +62,10 @@ std::string general_text(double number) {
   std::string out = number < 0 ? "-" : "";
   if (exponent >= 15 || exponent < -4) {
     out += mantissa.substr(0, 1);
-    if (mantissa.size() > 1) out += "." + mantissa.substr(1);
+    if (mantissa.size() > 1) {
+      out += '.';
+      out += mantissa.substr(1);
+    }
     const int e = exponent < 0 ? -exponent : exponent;
     out += exponent < 0 ? "E-" : "E+";
     if (e < 10) out += '0';
@@ -69,10 +75,14 @@ std::string general_text(double number) {
     if (mantissa.size() <= int_len) {
       out += mantissa + std::string(int_len - mantissa.size(), '0');
     } else {
-      out += mantissa.substr(0, int_len) + "." + mantissa.substr(int_len);
+      out += mantissa.substr(0, int_len);
+      out += '.';
+      out += mantissa.substr(int_len);
     }
   } else {
-    out += "0." + std::string(static_cast<std::size_t>(-exponent - 1), '0') + mantissa;
+    out += "0.";
+    out.append(static_cast<std::size_t>(-exponent - 1), '0');
+    out += mantissa;
   }
   return out;
 }
@@ -206,7 +216,9 @@ double leading_number(std::string_view text) {
 }
 
 std::string number_text(double number) {
-  return (number < 0 ? "" : " ") + general_text(number);
+  std::string text = number < 0 ? "" : " ";
+  text += general_text(number);
+  return text;
 }
 
 std::string plain_number_text(double number) { return general_text(number); }
