@@ -143,7 +143,14 @@ const std::unordered_map<char32_t, NarrowForm>& narrow_table() {
 }  // namespace
 
 void round_half_up(double& value, double n) {
-  const double scale = std::pow(10.0, n);
+  // Whole powers of ten up to 10^22 are exact doubles; the table gives the same values as pow.
+  static const std::array<double, 23> kPowers = [] {
+    std::array<double, 23> p{};
+    for (std::size_t i = 0; i < p.size(); ++i) p[i] = std::pow(10.0, static_cast<double>(i));
+    return p;
+  }();
+  const bool whole = n >= 0 && n <= 22 && n == std::floor(n);
+  const double scale = whole ? kPowers[static_cast<std::size_t>(n)] : std::pow(10.0, n);
   const double s = sign_of(value);
   const double m = std::fabs(value) * scale + 0.50000004;
   value = s * std::floor(m) / scale;
@@ -168,7 +175,10 @@ std::string fmt_fixed(double value, int width, int decimals) {
   return std::string(pad, ' ') + t;
 }
 
-double leading_number(std::string_view text) {
+namespace {
+
+// The slow, general reading: the number's characters gathered and converted.
+double leading_number_general(std::string_view text) {
   std::string num;
   std::size_t i = 0;
   const auto skip = [&] {
@@ -213,6 +223,49 @@ double leading_number(std::string_view text) {
     value = num[0] == '-' ? -magnitude : magnitude;
   }
   return value;
+}
+
+}  // namespace
+
+double leading_number(std::string_view text) {
+  // Exact fast path for the common short decimals (coordinates, lot numbers): at most 15
+  // significant digits and a power of ten up to 10^22 are exact doubles, so one multiplication
+  // or division rounds correctly, giving the same value as the general conversion.
+  static constexpr std::array<double, 23> kPowers = {
+      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::size_t i = 0;
+  const std::size_t n = text.size();
+  while (i < n && ignorable(text[i])) ++i;
+  bool negative = false;
+  if (i < n && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+  std::uint64_t mantissa = 0;
+  int significant = 0;
+  int decimals = 0;
+  bool digits = false;
+  bool point = false;
+  for (; i < n; ++i) {
+    const char c = text[i];
+    if (is_digit(c)) {
+      digits = true;
+      if (mantissa != 0 || c != '0') ++significant;
+      if (significant > 15) return leading_number_general(text);
+      mantissa = mantissa * 10 + static_cast<std::uint64_t>(c - '0');
+      if (point) ++decimals;
+    } else if (c == '.' && !point) {
+      point = true;
+    } else if (!ignorable(c)) {
+      break;
+    }
+  }
+  if (!digits) return 0;
+  if (i < n && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
+    return leading_number_general(text);
+  }
+  if (decimals > 22) return leading_number_general(text);
+  const double m = static_cast<double>(mantissa);
+  const double value = decimals == 0 ? m : m / kPowers[static_cast<std::size_t>(decimals)];
+  return negative ? -value : value;
 }
 
 std::string number_text(double number) {

@@ -66,9 +66,8 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
                     " 行目）がファイルの終わりで途切れているため、読み飛ばしました。");
       break;
     }
-    const std::string number_field(reader.read_field());
+    const std::string_view number_field = reader.read_field();
     const std::string_view name = reader.at_end() ? std::string_view{} : reader.read_field();
-    std::string name_text(name);
     const bool has_x = !reader.at_end();
     const double x = has_x ? leading_number(reader.read_field()) : 0;
     const bool has_y = !reader.at_end();
@@ -81,12 +80,14 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
     const auto number = whole_number(number_field);
     const auto p = number ? round_half_even_int(*number) : std::nullopt;
     if (!p || *p < 1 || *p > SurveyStore::kMaxPointNo) {
-      if (rejected.size() < kRejectedShown) rejected.push_back(RejectedPoint{line, number_field});
+      if (rejected.size() < kRejectedShown) {
+        rejected.push_back(RejectedPoint{line, std::string(number_field)});
+      }
       ++rejected_total;
       continue;
     }
     const auto i = SurveyStore::idx(*p);
-    store.pt_name[i] = std::move(name_text);
+    store.pt_name[i].assign(name);
     store.pt_x[i] = x;
     round_half_up(store.pt_x[i], 3);
     store.xsort_x[i] = static_cast<float>(store.pt_x[i]);

@@ -6,6 +6,7 @@
 #include <array>
 #include <cerrno>
 #include <stdexcept>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -54,24 +55,108 @@ std::size_t utf8_sequence_length(unsigned char lead) {
 
 }  // namespace
 
-DecodeResult decode_cp932(std::string_view bytes) {
-  thread_local Converter conv("UTF-8", "CP932");
-  DecodeResult result;
-  result.text.reserve(bytes.size() + bytes.size() / 2);
-  const char* in = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    if (conv.convert(in, left, result.text) == 0) break;
-    // An invalid byte (or a lead byte cut off by the end of the data): replace it alone.
-    if (result.bad_bytes++ == 0) {
-      const std::string_view before(bytes.data(), static_cast<std::size_t>(in - bytes.data()));
-      std::size_t line = 1;
-      for (const char c : before) line += (c == '\n') ? 1 : 0;
-      result.first_bad_line = line;
+namespace {
+
+// Decoding table built once from glibc's CP932 converter, so that it gives exactly the Windows
+// mapping while decoding a large file many times faster than calling iconv on it.
+constexpr char32_t kLeadByte = 0xFFFFFFFE;
+constexpr char32_t kInvalid = 0xFFFFFFFF;
+
+struct DecodeTable {
+  std::array<char32_t, 256> single{};
+  std::vector<char32_t> pair = std::vector<char32_t>(256 * 256, kInvalid);
+
+  DecodeTable() {
+    iconv_t cd = iconv_open("UTF-32LE", "CP932");
+    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot read CP932");
+    const auto convert = [&](const unsigned char* in, std::size_t len, char32_t& out) {
+      iconv(cd, nullptr, nullptr, nullptr, nullptr);
+      char* in_ptr = const_cast<char*>(reinterpret_cast<const char*>(in));
+      std::size_t in_left = len;
+      std::array<unsigned char, 16> buf{};
+      char* out_ptr = reinterpret_cast<char*>(buf.data());
+      std::size_t out_left = buf.size();
+      const std::size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+      if (rc == static_cast<std::size_t>(-1)) return errno;
+      if (buf.size() - out_left != 4) return EILSEQ;  // one byte sequence, one character
+      out = static_cast<char32_t>(buf[0] | (buf[1] << 8) | (buf[2] << 16) | (buf[3] << 24));
+      return 0;
+    };
+    for (unsigned b = 0; b < 256; ++b) {
+      const std::array<unsigned char, 1> one{static_cast<unsigned char>(b)};
+      char32_t c = 0;
+      const int err = convert(one.data(), 1, c);
+      single[b] = err == 0 ? c : (err == EINVAL ? kLeadByte : kInvalid);
+      if (single[b] != kLeadByte) continue;
+      for (unsigned t = 0; t < 256; ++t) {
+        const std::array<unsigned char, 2> two{static_cast<unsigned char>(b),
+                                               static_cast<unsigned char>(t)};
+        if (convert(two.data(), 2, c) == 0) pair[b * 256 + t] = c;
+      }
     }
-    result.text += "\xEF\xBF\xBD";
-    ++in;
-    --left;
+    iconv_close(cd);
+  }
+};
+
+const DecodeTable& decode_table() {
+  static const DecodeTable table;
+  return table;
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (c >> 18));
+    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+}  // namespace
+
+DecodeResult decode_cp932(std::string_view bytes) {
+  const DecodeTable& table = decode_table();
+  DecodeResult result;
+  std::string& out = result.text;
+  out.reserve(bytes.size() + bytes.size() / 4);
+  std::size_t line = 1;
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Runs of ASCII, most of a SIMA file, are copied as they are.
+    std::size_t j = i;
+    while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
+    if (j > i) {
+      out.append(bytes.substr(i, j - i));
+      if (result.bad_bytes == 0) {
+        for (std::size_t k = i; k < j; ++k) line += bytes[k] == '\n' ? 1u : 0u;
+      }
+      i = j;
+      if (i >= n) break;
+    }
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    char32_t c = table.single[lead];
+    std::size_t used = 1;
+    if (c == kLeadByte) {
+      c = i + 1 < n ? table.pair[lead * 256u + static_cast<unsigned char>(bytes[i + 1])] : kInvalid;
+      used = c == kInvalid ? 1 : 2;
+    }
+    if (c == kInvalid) {
+      // An invalid byte, or a lead byte without a valid second byte: replace the byte alone.
+      if (result.bad_bytes++ == 0) result.first_bad_line = line;
+      c = 0xFFFD;
+    }
+    append_utf8(out, c);
+    i += used;
   }
   return result;
 }

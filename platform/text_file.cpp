@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include "platform/cp932.h"
@@ -120,23 +118,37 @@ std::string_view TextReader::read_line() {
 
 ReadResult read_text_file(const std::string& path) {
   ReadResult result;
-  std::ifstream in(path, std::ios::binary);
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    const int err = errno;
+    result.error = "ファイル「" + path + "」を開けません（" +
+                   (err == ENOENT ? std::string("見つかりません") : describe_errno(err)) + "）。";
+    return result;
+  }
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    ::close(fd);
     result.error = "ファイル「" + path + "」を開けません（フォルダーです）。";
     return result;
   }
-  if (!in) {
-    const int err = errno;
-    result.error = "ファイル「" + path + "」を開けません（" +
-                   (err == ENOENT ? std::string("見つかりません") : std::strerror(err)) + "）。";
-    return result;
+  std::string bytes;
+  bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // grew, or not a plain file
+    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      const int err = errno;
+      ::close(fd);
+      result.error = "ファイル「" + path + "」を読み込めません（" + describe_errno(err) + "）。";
+      return result;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
   }
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    result.error = "ファイル「" + path + "」を読み込めません。";
-    return result;
-  }
+  ::close(fd);
+  bytes.resize(done);
   DecodeResult decoded = decode_cp932(bytes);
   result.bad_bytes = decoded.bad_bytes;
   result.first_bad_line = decoded.first_bad_line;
