@@ -9,6 +9,10 @@ function(kelvara_target target)
     # (a known false positive); keep it a warning so it does not fail optimised builds.
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
   endif()
+  if(KELVARA_FUZZ)
+    # Coverage feedback for libFuzzer in every library the fuzz target runs through.
+    target_compile_options(${target} PRIVATE -fsanitize=fuzzer-no-link)
+  endif()
   if(KELVARA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined -fno-omit-frame-pointer
       -fno-sanitize-recover=all)

@@ -8,6 +8,7 @@
 #include "core/ordering.h"
 #include "core/parcel_list.h"
 #include "core/utf8.h"
+#include "platform/cp932.h"
 #include "platform/text_file.h"
 
 namespace kelvara {
@@ -172,28 +173,18 @@ RecordFields parse_record_fields(std::string_view line) {
   return fields;
 }
 
-LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
-                           MessageBox& messages) {
-  store.reset();
+namespace {
+
+LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad_bytes,
+                         std::size_t first_bad_line, const std::string& path, bool name_order,
+                         MessageBox& messages) {
   LoadOutcome outcome;
-  if (chosen_path.empty()) {
-    messages.show(msg::kLoadSima);
-    outcome.status = LoadStatus::kNoFileChosen;
-    return outcome;
-  }
-  ReadResult file = read_text_file(chosen_path);
-  if (!file.reader) {
-    messages.show(file.error);
-    outcome.status = LoadStatus::kOpenFailed;
-    return outcome;
-  }
-  if (file.bad_bytes > 0) {
-    messages.show("ファイル「" + chosen_path + "」に Shift_JIS として読めないバイトが " +
-                  std::to_string(file.bad_bytes) + " 個ありました（最初は " +
-                  std::to_string(file.first_bad_line) +
+  if (bad_bytes > 0) {
+    messages.show("ファイル「" + path + "」に Shift_JIS として読めないバイトが " +
+                  std::to_string(bad_bytes) + " 個ありました（最初は " +
+                  std::to_string(first_bad_line) +
                   " 行目）。それらは「\xEF\xBF\xBD」に置き換えて読み込みました。");
   }
-  TextReader& reader = *file.reader;
   read_points(reader, store, messages);
   if (store.max_point_no == 0) {
     messages.show(msg::kLoadSima);
@@ -202,7 +193,7 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
     return outcome;
   }
   SHELLSORTx(store);
-  store.loaded_file = chosen_path;
+  store.loaded_file = path;
   reader.rewind();
   if (!read_parcels(reader, store, name_order, messages)) {
     store.reset();
@@ -213,6 +204,33 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
   outcome.rows = build_parcel_list(store, name_order);
   outcome.status = LoadStatus::kLoaded;
   return outcome;
+}
+
+}  // namespace
+
+LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
+                           MessageBox& messages) {
+  store.reset();
+  if (chosen_path.empty()) {
+    messages.show(msg::kLoadSima);
+    return LoadOutcome{LoadStatus::kNoFileChosen, {}};
+  }
+  ReadResult file = read_text_file(chosen_path);
+  if (!file.reader) {
+    messages.show(file.error);
+    return LoadOutcome{LoadStatus::kOpenFailed, {}};
+  }
+  return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
+                      name_order, messages);
+}
+
+LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,
+                            bool name_order, MessageBox& messages) {
+  store.reset();
+  DecodeResult decoded = decode_cp932(bytes);
+  TextReader reader(std::move(decoded.text));
+  return load_decoded(store, reader, decoded.bad_bytes, decoded.first_bad_line, path, name_order,
+                      messages);
 }
 
 }  // namespace kelvara

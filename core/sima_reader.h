@@ -35,6 +35,10 @@ struct LoadOutcome {
 LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
                            MessageBox& messages);
 
+// The same after the file has been read: bytes are the file's content, path its name.
+LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,
+                            bool name_order, MessageBox& messages);
+
 struct RecordFields {
   double number = 0;  // the second field, read as a number
   std::string text;   // the third field

@@ -26,26 +26,40 @@ SurveyStore::SurveyStore()
       parcel_area(kParcelSlots),
       parcel_sortkey(kParcelSlots),
       parcel_order(kParcelSlots) {
+  // The first reset clears every slot.
+  max_point_no = kMaxPointNo;
+  parcel_count = kMaxParcels;
+  vertex_next = kMaxVertices;
   reset();
 }
 
 void SurveyStore::reset() {
-  std::fill(pt_x.begin(), pt_x.end(), 0.0);
-  std::fill(pt_y.begin(), pt_y.end(), 0.0);
-  for (auto& name : pt_name) name = kUndefinedPointName;
-  std::fill(pt_state.begin(), pt_state.end(), kNoCoordinate);
+  // A load writes point and X-index slots only up to max_point_no, parcel entries up to
+  // parcel_count (the next index while loading), vertex slots below vertex_next; the outputs
+  // mark only points that are vertices. So clearing those ranges empties every table, however
+  // large, without touching the untouched half million slots of a small file.
+  const auto points = std::min(idx(std::max(max_point_no, 0)) + 1, pt_x.size());
+  const auto parcels = std::min(idx(std::max(parcel_count, 0)) + 2, parcel_first.size());
+  const auto vertices = std::min(idx(std::max(vertex_next, 0)) + 1, vertex_pt.size());
+  const auto clear = [](auto& column, std::size_t count, auto value) {
+    std::fill_n(column.begin(), count, value);
+  };
+  clear(pt_x, points, 0.0);
+  clear(pt_y, points, 0.0);
+  for (std::size_t i = 0; i < points; ++i) pt_name[i] = kUndefinedPointName;
+  clear(pt_state, points, kNoCoordinate);
+  clear(xsort_x, points, 0.0f);
+  clear(xsort_pt, points, 0);
 
-  std::fill(parcel_first.begin(), parcel_first.end(), 0);
-  std::fill(parcel_last.begin(), parcel_last.end(), 0);
-  for (auto& label : parcel_label) label = kBlankLabel;
-  std::fill(parcel_regno.begin(), parcel_regno.end(), 0);
-  std::fill(parcel_area.begin(), parcel_area.end(), 0.0);
-  std::fill(parcel_sortkey.begin(), parcel_sortkey.end(), 0.0);
-  std::fill(parcel_order.begin(), parcel_order.end(), 0);
+  clear(parcel_first, parcels, 0);
+  clear(parcel_last, parcels, 0);
+  for (std::size_t i = 0; i < parcels; ++i) parcel_label[i] = kBlankLabel;
+  clear(parcel_regno, parcels, 0);
+  clear(parcel_area, parcels, 0.0);
+  clear(parcel_sortkey, parcels, 0.0);
+  clear(parcel_order, parcels, 0);
 
-  std::fill(vertex_pt.begin(), vertex_pt.end(), 0);
-  std::fill(xsort_x.begin(), xsort_x.end(), 0.0f);
-  std::fill(xsort_pt.begin(), xsort_pt.end(), 0);
+  clear(vertex_pt, vertices, 0);
 
   total_area = 0;
   outer_area = 0;

@@ -1,0 +1,77 @@
+// Fuzz target over the whole load: reset, both passes, both sorts, areas and the parcel list,
+// in the order the first input byte chooses; then the data set's invariants are checked, so a
+// load that silently corrupts the tables fails as loudly as one that crashes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "core/marks.h"
+#include "core/parcel_list.h"
+#include "core/sima_reader.h"
+#include "platform/services.h"
+
+namespace {
+
+class CountingMessages : public kelvara::MessageBox {
+ public:
+  void show(const std::string& /*text*/) override {}
+  bool ask_ok_cancel(const std::string& /*text*/) override { return true; }
+};
+
+void require(bool condition) {
+  if (!condition) std::abort();
+}
+
+void check_invariants(const kelvara::SurveyStore& s, const kelvara::LoadOutcome& outcome) {
+  using kelvara::SurveyStore;
+  require(s.parcel_count >= 0 && s.parcel_count <= SurveyStore::kMaxParcels);
+  require(s.max_point_no >= 1 && s.max_point_no <= SurveyStore::kMaxPointNo);
+  require(outcome.rows.size() == SurveyStore::idx(s.parcel_count) + 1);
+  std::vector<bool> seen(SurveyStore::idx(s.parcel_count) + 1, false);
+  for (std::int32_t n = 1; n <= s.parcel_count; ++n) {
+    const std::int32_t k = s.parcel_order[SurveyStore::idx(n)];
+    require(k >= 1 && k <= s.parcel_count && !seen[SurveyStore::idx(k)]);
+    seen[SurveyStore::idx(k)] = true;
+    require(!(s.parcel_area[SurveyStore::idx(k)] < 0));
+    if (k < s.parcel_count) {
+      require(s.parcel_first[SurveyStore::idx(k + 1)] == s.parcel_last[SurveyStore::idx(k)] + 1);
+    }
+  }
+  for (std::int32_t v = 1; v < s.vertex_next; ++v) {
+    const std::int32_t p = s.vertex_pt[SurveyStore::idx(v)];
+    require(p >= 1 && p <= s.max_point_no);
+    require(s.pt_state[SurveyStore::idx(p)] == kelvara::kBoundary);
+    require(s.pt_name[SurveyStore::idx(p)] != kelvara::kUndefinedPointName);
+  }
+  std::vector<bool> slot_seen(SurveyStore::idx(s.max_point_no) + 1, false);
+  for (std::int32_t i = 1; i <= s.max_point_no; ++i) {
+    const std::int32_t p = s.xsort_pt[SurveyStore::idx(i)];
+    require(p >= 0 && p <= s.max_point_no);
+    if (p > 0) {
+      require(!slot_seen[SurveyStore::idx(p)]);
+      slot_seen[SurveyStore::idx(p)] = true;
+    }
+    if (i > 1) require(!(s.xsort_x[SurveyStore::idx(i)] > s.xsort_x[SurveyStore::idx(i - 1)]));
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static auto store = std::make_unique<kelvara::SurveyStore>();
+  if (size == 0) return 0;
+  const bool name_order = (data[0] & 1) == 0;
+  const std::string_view bytes(reinterpret_cast<const char*>(data + 1), size - 1);
+  CountingMessages messages;
+  const auto outcome = kelvara::load_sima_bytes(*store, bytes, "fuzz.SIM", name_order, messages);
+  if (outcome.status != kelvara::LoadStatus::kLoaded) return 0;
+  check_invariants(*store, outcome);
+  // Select every other parcel and mark, as the range outputs do at their start.
+  auto list = kelvara::ListSelection::for_rows(static_cast<std::int32_t>(outcome.rows.size()));
+  for (std::size_t r = 0; r < list.selected.size(); r += 2) list.selected[r] = true;
+  kelvara::mark_boundary_points(*store, list);
+  return 0;
+}
