@@ -1,6 +1,7 @@
 #include "core/sima_reader.h"
 
 #include <charconv>
+#include <limits>
 #include <optional>
 
 #include "core/messages.h"
@@ -33,6 +34,14 @@ std::optional<double> whole_number(std::string_view field) {
   const auto res = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (res.ec != std::errc{} || res.ptr != digits.data() + digits.size()) return std::nullopt;
   return value;
+}
+
+// The X index holds X as a 32-bit float; an X beyond its range sorts as an infinity.
+float index_x(double x) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (x > kMax) return std::numeric_limits<float>::infinity();
+  if (x < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(x);
 }
 
 struct RejectedPoint {
@@ -91,7 +100,7 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
     store.pt_name[i].assign(name);
     store.pt_x[i] = x;
     round_half_up(store.pt_x[i], 3);
-    store.xsort_x[i] = static_cast<float>(store.pt_x[i]);
+    store.xsort_x[i] = index_x(store.pt_x[i]);
     store.xsort_pt[i] = *p;
     store.pt_y[i] = y;
     round_half_up(store.pt_y[i], 3);
