@@ -6,7 +6,7 @@
 #include <limits>
 #include <unordered_map>
 
-#include "core/utf8.h"
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {

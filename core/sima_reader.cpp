@@ -8,7 +8,7 @@
 #include "core/numeric.h"
 #include "core/ordering.h"
 #include "core/parcel_list.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
 

@@ -1,5 +1,7 @@
 #include "platform/cp932.h"
 
+#include "platform/utf8.h"
+
 #include <iconv.h>
 
 #include <algorithm>
@@ -103,24 +105,6 @@ const DecodeTable& decode_table() {
   return table;
 }
 
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += static_cast<char>(c);
-  } else if (c < 0x800) {
-    out += static_cast<char>(0xC0 | (c >> 6));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += static_cast<char>(0xE0 | (c >> 12));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (c >> 18));
-    out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (c & 0x3F));
-  }
-}
-
 }  // namespace
 
 DecodeResult decode_cp932(std::string_view bytes) {
@@ -155,7 +139,7 @@ DecodeResult decode_cp932(std::string_view bytes) {
       if (result.bad_bytes++ == 0) result.first_bad_line = line;
       c = 0xFFFD;
     }
-    append_utf8(out, c);
+    utf8::append(out, c);
     i += used;
   }
   return result;

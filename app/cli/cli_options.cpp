@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "core/utf8.h"
+#include "platform/utf8.h"
 
 namespace kelvara::cli {
 
