@@ -49,12 +49,13 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
                        fmt_fixed(slot.count, kCountWidth, 0) + area(slot.area));
   }
   printer.print_line(kRule);
-  printer.print_line("　　　　　　　　　　合計　　" + fmt_fixed(store.parcel_count, kCountWidth, 0) +
-                     area(row_sum));
+  printer.print_line("　　　　　　　　　　合計　　" +
+                     fmt_fixed(store.parcel_count, kCountWidth, 0) + area(row_sum));
   printer.print_line("");
   printer.print_line(std::string("　　　　　　　　外周面積の合計") + "    " + area(outer));
   printer.print_line(kRule);
-  printer.print_line(std::string("　　　　　　　　　　較差　　") + "      " + area(outer - row_sum));
+  printer.print_line(std::string("　　　　　　　　　　較差　　") + "      " +
+                     area(outer - row_sum));
   printer.print_line("");
   printer.print_line("");
   printer.print_line("　　　　　　　　作成年月日　　　　　　　" + settings.date);

@@ -25,8 +25,8 @@ std::string precision_text(SurveyStore& store, std::string_view answer) {
                     plain_number_text(slot.area));
   }
   // The apostrophe keeps a spreadsheet from reading the captions as formulas or numbers.
-  file.write_line(plain_number_text(store.parcel_count) + "," +
-                  plain_number_text(tally.row_sum()) + ",'筆合計　集計面積");
+  file.write_line(plain_number_text(store.parcel_count) + "," + plain_number_text(tally.row_sum()) +
+                  ",'筆合計　集計面積");
   file.write_line("," + plain_number_text(store.outer_area) + ",'外周面積");
   return file.text();
 }

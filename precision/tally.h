@@ -25,7 +25,7 @@ struct CategorySlot {
 };
 
 struct CategoryTally {
-  static constexpr int kSlots = 21;     // 0 to 20; slot 20 is counted but never shown
+  static constexpr int kSlots = 21;  // 0 to 20; slot 20 is counted but never shown
   static constexpr int kShownSlots = 20;
   std::array<CategorySlot, kSlots> slots;
 

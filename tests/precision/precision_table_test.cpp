@@ -31,8 +31,8 @@ std::vector<std::string> lines_of(const std::vector<std::string>& ops, std::size
 }
 
 TEST(PrecisionTable, OnePageWithItsLinesAndFonts) {
-  auto store = store_of({{"1", 100.5}, {"2", 200.25}, {"道", 50}, {"村道1", 12.3456789},
-                         {"200001", 7}});
+  auto store =
+      store_of({{"1", 100.5}, {"2", 200.25}, {"道", 50}, {"村道1", 12.3456789}, {"200001", 7}});
   PrecisionSettings settings;
   settings.year = "令和8年";
   settings.city = "市";

@@ -70,15 +70,18 @@ TEST(PrecisionText, LinesOfTheTextVariant) {
        "abc",
        "普通地番,2,3.5\r\n,1,0.25\r\n5,3.75,'筆合計　集計面積\r\n,0,'外周面積\r\n"},
       // At most 15 significant digits.
-      {{{"1", 0.1}, {"2", 0.2}}, "1", "普通地番,2,0.3\r\n2,0.3,'筆合計　集計面積\r\n,1,'外周面積\r\n"},
+      {{{"1", 0.1}, {"2", 0.2}},
+       "1",
+       "普通地番,2,0.3\r\n2,0.3,'筆合計　集計面積\r\n,1,'外周面積\r\n"},
   };
   for (const Case& c : cases) {
     auto store = store_of(c.parcels);
     EXPECT_EQ(precision_text(*store, c.answer), c.text) << c.answer;
   }
   auto store = store_of({{"1", 123.4567891}});
-  EXPECT_EQ(precision_text(*store, outer_area_default(*store)),
-            "普通地番,1,123.4567891\r\n1,123.4567891,'筆合計　集計面積\r\n,123.4567891,'外周面積\r\n");
+  EXPECT_EQ(
+      precision_text(*store, outer_area_default(*store)),
+      "普通地番,1,123.4567891\r\n1,123.4567891,'筆合計　集計面積\r\n,123.4567891,'外周面積\r\n");
 }
 
 TEST(PrecisionText, AFailedWriteIsReportedAndLeavesTheFileAsItWas) {
