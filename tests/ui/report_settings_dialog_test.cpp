@@ -16,12 +16,22 @@
 namespace kelvara {
 namespace {
 
-void ensure_application() {
-  static int argc = 1;
-  static char name[] = "ui_precision_tests";
-  static char* argv[] = {name, nullptr};
-  if (QApplication::instance() == nullptr) new QApplication(argc, argv);
-}
+// One application for the whole test program, deleted after the last test so that the
+// toolkit's resources are released before the leak check runs.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[19] = "ui_precision_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
 
 template <typename W>
 W* child(QWidget* dialog, const char* name) {
@@ -40,7 +50,6 @@ struct Harness {
   std::vector<PrecisionSettings> prints;
 
   Harness() {
-    ensure_application();
     close_report_settings();  // every test starts before the dialog's first load
   }
   ~Harness() { close_report_settings(); }
