@@ -1,20 +1,78 @@
+#include <chrono>
+#include <ctime>
+
 #include "app/cli/cli_commands.h"
+#include "core/gates.h"
+#include "core/numeric.h"
+#include "precision/precision_table.h"
+#include "precision/precision_text.h"
+#include "precision/report_settings.h"
+#include "precision/tally.h"
 
 namespace kelvara::cli {
+namespace {
+
+// The precision outputs need the parcels in name order, as the window's buttons require.
+bool precision_gate_passes(Context& ctx) {
+  if (const auto refusal = check_gate(Gate::kPrecision, ctx.list, ctx.settings.name_order)) {
+    ctx.message(*refusal);
+    return false;
+  }
+  return true;
+}
+
+// The local date, as the settings dialog reads it when it is loaded.
+Date local_today() {
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return Date{};
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace
 
 int cmd_tally(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  if (!precision_gate_passes(ctx)) return kFailed;
+  const TallyVariant variant =
+      ctx.options.variant == "table" ? TallyVariant::kTable : TallyVariant::kText;
+  const CategoryTally tally =
+      tally_categories(ctx.store, variant, ctx.options.merge_roads, ctx.options.merge_rivers);
+  for (int s : tally.output_rows()) {
+    const CategorySlot& slot = tally.slots[static_cast<std::size_t>(s)];
+    ctx.out << slot.label << '\t' << plain_number_text(slot.count) << '\t'
+            << plain_number_text(slot.area) << '\n';
+  }
+  ctx.out << "total\t" << plain_number_text(ctx.store.parcel_count) << '\t'
+          << plain_number_text(tally.row_sum()) << '\n';
+  return kDone;
 }
 
 int cmd_precision_text(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  if (!precision_gate_passes(ctx)) return kFailed;
+  // --outer is what the user types in the input box; without it the box's default is taken.
+  const std::string answer = ctx.options.outer.value_or(outer_area_default(ctx.store));
+  return write_output(ctx, *ctx.options.output, precision_text(ctx.store, answer));
 }
 
-int print_precision(Context& ctx, PrinterSurface& /*printer*/) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+int print_precision(Context& ctx, PrinterSurface& printer) {
+  if (!precision_gate_passes(ctx)) return kFailed;
+  ctx.platform.clock.date = local_today();
+  // Each box holds what the settings dialog shows after it is loaded unless an option says
+  // otherwise.
+  PrecisionSettings settings =
+      load_report_settings(ctx.platform.clock.today(), ctx.store.total_area).texts;
+  const Options& o = ctx.options;
+  if (o.year) settings.year = *o.year;
+  if (o.city) settings.city = *o.city;
+  if (o.district) settings.district = *o.district;
+  if (o.outer) settings.outer = *o.outer;
+  if (o.date) settings.date = *o.date;
+  if (o.writer) settings.writer = *o.writer;
+  if (o.checker) settings.checker = *o.checker;
+  settings.merge_roads = o.merge_roads;
+  settings.merge_rivers = o.merge_rivers;
+  print_precision_table(ctx.store, settings, printer);
+  return kDone;
 }
 
 }  // namespace kelvara::cli

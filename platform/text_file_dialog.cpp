@@ -1,0 +1,17 @@
+#include "platform/text_file_dialog.h"
+
+namespace kelvara {
+
+std::optional<std::string> TextFileDialog::choose(FileChooser& files) {
+  std::optional<std::string> path =
+      files.choose(FileChoice{"テキスト登録", "*.txt|*.txt", last_chosen_});
+  if (path) last_chosen_ = *path;
+  return path;
+}
+
+TextFileDialog& shared_text_file_dialog() {
+  static TextFileDialog dialog;
+  return dialog;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,26 @@
+#pragma once
+// The main window's one file dialog for text files (テキスト登録, *.txt). The area list file and
+// the precision management text share it, so each offers the file name chosen last by either.
+#include <optional>
+#include <string>
+
+#include "platform/services.h"
+
+namespace kelvara {
+
+class TextFileDialog {
+ public:
+  // Shows the dialog with the name chosen last preset; a chosen path becomes the new preset.
+  // Nothing when the user cancels (the preset stays).
+  std::optional<std::string> choose(FileChooser& files);
+
+  const std::string& last_chosen() const { return last_chosen_; }
+
+ private:
+  std::string last_chosen_;
+};
+
+// The desktop program's instance (the main window has exactly one such dialog).
+TextFileDialog& shared_text_file_dialog();
+
+}  // namespace kelvara

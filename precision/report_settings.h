@@ -1,0 +1,32 @@
+#pragma once
+// What the report settings dialog (帳票配置) holds when it is first loaded: the items of its
+// combo boxes, built from today's date, and the prompt texts that stand in its boxes until the
+// user changes them. The desktop dialog and the batch front end start from these same values.
+#include <string>
+#include <vector>
+
+#include "platform/services.h"
+#include "precision/precision_settings.h"
+
+namespace kelvara {
+
+// Japanese era year of a calendar year: 令和 from 2019 on, 平成 before; the first year of an
+// era is 元 (2019 gives 令和元年, 2020 令和2年, 2018 平成30年).
+std::string era_year_text(int year);
+
+// The era year of a date: Heisei ended on 30 April 2019 and Reiwa began on 1 May.
+std::string era_year_text(const Date& date);
+
+struct ReportSettingsLoad {
+  std::vector<std::string> city_items;     // Combo1
+  std::vector<std::string> year_items;     // Combo2: the last three fiscal years and this one
+  std::vector<std::string> date_items;     // Combo3: three blank dates, then today
+  std::vector<std::string> writer_items;   // Combo4: empty items to fill in
+  std::vector<std::string> checker_items;  // Combo5
+  PrecisionSettings texts;                 // the boxes' texts and the option groups' choices
+};
+
+// The dialog's loaded state for today's date and the loaded file's total area.
+ReportSettingsLoad load_report_settings(const Date& today, double total_area);
+
+}  // namespace kelvara

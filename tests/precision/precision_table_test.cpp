@@ -1,0 +1,116 @@
+#include "precision/precision_table.h"
+
+#include <gtest/gtest.h>
+
+#include "core/utf8.h"
+#include "tests/precision/parcels.h"
+
+namespace kelvara {
+namespace {
+
+using testing::store_of;
+
+const std::string kRule = "line 　　　　　　　　" + std::string(52, '-');
+
+std::string blanks(std::size_t n) { return std::string(n, ' '); }
+
+// Columns of a fixed-pitch line: ASCII takes one, every other character of these lines two.
+std::size_t columns(const std::string& text) {
+  std::size_t cols = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t c = utf8::next(text, i);
+    cols += c < 0x80 ? 1 : 2;
+  }
+  return cols;
+}
+
+std::vector<std::string> lines_of(const std::vector<std::string>& ops, std::size_t from,
+                                  std::size_t to) {
+  return std::vector<std::string>(ops.begin() + static_cast<std::ptrdiff_t>(from),
+                                  ops.begin() + static_cast<std::ptrdiff_t>(to));
+}
+
+TEST(PrecisionTable, OnePageWithItsLinesAndFonts) {
+  auto store =
+      store_of({{"1", 100.5}, {"2", 200.25}, {"道", 50}, {"村道1", 12.3456789}, {"200001", 7}});
+  PrecisionSettings settings;
+  settings.year = "令和8年";
+  settings.city = "市";
+  settings.district = "中央地区の一部";
+  settings.outer = "400.5m";
+  settings.date = "令和8年 12月 13日";
+  settings.writer = "山田測量　山田";
+  settings.checker = "";
+  RecordingPrinter printer;
+  print_precision_table(*store, settings, printer);
+
+  std::vector<std::string> expected = {"font-name ＭＳ 明朝", "font-size 20"};
+  for (int i = 0; i < 8; ++i) expected.push_back("line");
+  const std::vector<std::string> rest = {
+      "line 　　　　　　地積測定精度管理表（世界測地系）",
+      "font-size 13",
+      "line",
+      "line",
+      "line 　　　　　　　　地区名　　令和8年　市中央地区の一部",
+      kRule,
+      "line 　　　　　　　　地　目　　　筆　数　　　　　面積（㎡）　　　　備考",
+      kRule,
+      "line 　　　　　　　　通常地目　　     2" + blanks(10) + "300.7500000",
+      "line 　　　　　　　　道　　　　　     1" + blanks(11) + "50.0000000",
+      "line 　　　　　　　　村　　　　　     1" + blanks(11) + "12.3456789",
+      kRule,
+      "line 　　　　　　　　　　合計　　     5" + blanks(10) + "363.0956789",
+      "line",
+      "line 　　　　　　　　外周面積の合計" + blanks(4 + 10) + "400.5000000",
+      kRule,
+      "line 　　　　　　　　　　較差　　" + blanks(6 + 11) + "37.4043211",
+      "line",
+      "line",
+      "line 　　　　　　　　作成年月日　　　　　　　令和8年 12月 13日",
+      "line",
+      "line 　　　　　　　　記入者　　　　　　　　　山田測量　山田",
+      "line",
+      "line 　　　　　　　　点検者＝主任技術者　　　",
+      "end",
+  };
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(printer.ops, expected);
+
+  // Labels fill columns 17 to 28, counts end at column 34 under 筆　数, areas at column 55.
+  const std::string heading = printer.ops[16].substr(5);
+  EXPECT_EQ(columns(heading.substr(0, heading.find("筆　数"))), 28u);
+  for (std::size_t i : {18u, 19u, 20u, 22u}) {
+    const std::string text = printer.ops[i].substr(5);
+    EXPECT_EQ(columns(text.substr(0, text.size() - 6 - 21)), 28u) << text;
+  }
+  for (std::size_t i : {18u, 19u, 20u, 22u, 24u, 26u}) {
+    EXPECT_EQ(columns(printer.ops[i].substr(5)), 55u) << printer.ops[i];
+  }
+}
+
+TEST(PrecisionTable, NoRowsMergedRowsAndANegativeDifference) {
+  PrecisionSettings settings;  // every text empty: no outer area gives 0
+  RecordingPrinter empty;
+  print_precision_table(*store_of({}), settings, empty);
+  EXPECT_EQ(lines_of(empty.ops, 17, 22),
+            (std::vector<std::string>{
+                kRule, kRule, "line 　　　　　　　　　　合計　　     0" + blanks(12) + "0.0000000",
+                "line", "line 　　　　　　　　外周面積の合計" + blanks(4 + 12) + "0.0000000"}));
+  EXPECT_EQ(empty.ops[23], "line 　　　　　　　　　　較差　　" + blanks(6 + 12) + "0.0000000");
+
+  auto store = store_of({{"道1", 10}, {"国道1", 5}, {"水1", 1}, {"河川1", 2}});
+  settings.outer = "12";
+  settings.merge_roads = true;
+  settings.merge_rivers = true;
+  RecordingPrinter merged;
+  print_precision_table(*store, settings, merged);
+  EXPECT_EQ(lines_of(merged.ops, 17, 22),
+            (std::vector<std::string>{
+                kRule, "line 　　　　　　　　道　　　　　     2" + blanks(11) + "15.0000000",
+                "line 　　　　　　　　水　　　　　     2" + blanks(12) + "3.0000000", kRule,
+                "line 　　　　　　　　　　合計　　     4" + blanks(11) + "18.0000000"}));
+  EXPECT_EQ(merged.ops[25], "line 　　　　　　　　　　較差　　" + blanks(6 + 11) + "-6.0000000");
+}
+
+}  // namespace
+}  // namespace kelvara

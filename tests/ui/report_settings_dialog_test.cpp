@@ -1,0 +1,170 @@
+#include "ui/report_settings_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTimer>
+
+#include "platform/scripted.h"
+#include "ui/window_actions.h"
+
+namespace kelvara {
+namespace {
+
+// One application for the whole test program, deleted after the last test so that the
+// toolkit's resources are released before the leak check runs.
+class ApplicationEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
+  void TearDown() override { app_.reset(); }
+
+ private:
+  int argc_ = 1;
+  char name_[19] = "ui_precision_tests";
+  char* argv_[2] = {name_, nullptr};
+  std::unique_ptr<QApplication> app_;
+};
+
+[[maybe_unused]] const auto* const kApplication =
+    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
+
+template <typename W>
+W* child(QWidget* dialog, const char* name) {
+  W* widget = dialog->findChild<W*>(name);
+  EXPECT_NE(widget, nullptr) << name;
+  return widget;
+}
+
+// A window context whose print dialog is a recorder: each call keeps the settings that the
+// print would read.
+struct Harness {
+  std::unique_ptr<SurveyStore> store = std::make_unique<SurveyStore>();
+  ScriptedServices platform;
+  RecordingPrinter printer;
+  WindowContext ctx{*store, platform.services(), printer, nullptr, {}, {}, {}, {}};
+  std::vector<PrecisionSettings> prints;
+
+  Harness() {
+    close_report_settings();  // every test starts before the dialog's first load
+  }
+  ~Harness() { close_report_settings(); }
+
+  // Runs Command11's hand-over while `user` works the modal dialog from inside its event loop;
+  // `user` must leave the dialog (OK, Cancel, frame) or the modal show would not return.
+  void command11(const std::function<void(ReportSettingsDialog&)>& user) {
+    QTimer::singleShot(0, [user] {
+      ReportSettingsDialog* dialog = report_settings_dialog();
+      ASSERT_NE(dialog, nullptr);
+      EXPECT_TRUE(dialog->isVisible());
+      EXPECT_TRUE(dialog->isModal());
+      user(*dialog);
+    });
+    run_precision_table(ctx,
+                        [this](WindowContext& c) { prints.push_back(c.precision_settings()); });
+  }
+};
+
+TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog) {
+  Harness h;
+  h.store->total_area = 1234.5;
+  h.platform.clock.date = {2019, 5, 1};
+  h.command11([](ReportSettingsDialog& d) {
+    EXPECT_EQ(d.windowTitle(), QStringLiteral("帳票配置"));
+    EXPECT_EQ(d.size(), QSize(676, 466));
+    EXPECT_EQ(d.palette().color(QPalette::Window), QColor(192, 255, 255));
+    auto* year = child<QComboBox>(&d, "Combo2");
+    EXPECT_EQ(year->count(), 4);
+    EXPECT_EQ(year->itemText(3), QStringLiteral("令和元年"));
+    EXPECT_EQ(year->currentText(), QStringLiteral("年度を選択してください"));
+    EXPECT_EQ(child<QComboBox>(&d, "Combo3")->itemText(3), QStringLiteral("令和元年 5月 1日"));
+    EXPECT_EQ(child<QComboBox>(&d, "Combo1")->geometry().topLeft(), QPoint(8, 40));
+    EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("1234.5"));
+    EXPECT_TRUE(child<QRadioButton>(&d, "Option1")->isChecked());
+    EXPECT_TRUE(child<QRadioButton>(&d, "Option3")->isChecked());
+    EXPECT_FALSE(child<QPushButton>(&d, "Command1")->isDefault());
+    EXPECT_FALSE(d.settings_cancelled());
+
+    child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("東地区の一部"));
+    child<QRadioButton>(&d, "Option2")->setChecked(true);
+    child<QPushButton>(&d, "Command2")->click();
+  });
+  ASSERT_NE(report_settings_dialog(), nullptr);
+  ReportSettingsDialog* first = report_settings_dialog();
+  EXPECT_TRUE(first->settings_cancelled());
+  EXPECT_FALSE(first->isVisible());
+  EXPECT_TRUE(h.prints.empty());
+
+  // Another file loaded meanwhile: nothing is loaded again. After the Cancel, Enter answers
+  // Cancel.
+  h.store->total_area = 99;
+  h.command11([first](ReportSettingsDialog& d) {
+    EXPECT_EQ(&d, first);
+    EXPECT_EQ(child<QComboBox>(&d, "Combo2")->count(), 4);
+    EXPECT_EQ(child<QLineEdit>(&d, "Text1")->text(), QStringLiteral("東地区の一部"));
+    EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("1234.5"));
+    EXPECT_TRUE(child<QRadioButton>(&d, "Option2")->isChecked());
+    QTest::keyClick(&d, Qt::Key_Return);
+  });
+  EXPECT_TRUE(first->settings_cancelled());
+  EXPECT_TRUE(h.prints.empty());
+
+  // OK hands the dialog's entries to the print, which reads them while the dialog is hidden.
+  h.command11([](ReportSettingsDialog& d) {
+    child<QComboBox>(&d, "Combo4")->setCurrentIndex(0);  // an empty item empties the box
+    child<QPushButton>(&d, "Command1")->click();
+  });
+  EXPECT_FALSE(first->settings_cancelled());
+  ASSERT_EQ(h.prints.size(), 1u);
+  const PrecisionSettings& p = h.prints[0];
+  EXPECT_EQ(p.year, "年度を選択してください");
+  EXPECT_EQ(p.city, "市町名を選択してください");
+  EXPECT_EQ(p.district, "東地区の一部");
+  EXPECT_EQ(p.outer, "1234.5");
+  EXPECT_EQ(p.date, "作成日を選択入力してください");
+  EXPECT_EQ(p.writer, "");
+  EXPECT_EQ(p.checker, "点検者を選択入力してください");
+  EXPECT_TRUE(p.merge_roads);
+  EXPECT_FALSE(p.merge_rivers);
+}
+
+TEST(ReportSettingsDialog, AFrameCloseCountsAsCancelAndEscapeDoesNothing) {
+  Harness h;
+  h.command11([](ReportSettingsDialog& d) { child<QPushButton>(&d, "Command1")->click(); });
+  ASSERT_EQ(h.prints.size(), 1u);
+
+  h.command11([](ReportSettingsDialog& d) {
+    QTest::keyClick(&d, Qt::Key_Escape);
+    EXPECT_TRUE(d.isVisible());
+    d.close();
+  });
+  EXPECT_TRUE(report_settings_dialog()->settings_cancelled());
+  EXPECT_EQ(h.prints.size(), 1u);
+}
+
+// The desktop hand-over itself: leaving the dialog by its frame must not bring up any other
+// modal window (the print dialog would be one). Whatever modal window appears is recorded and
+// closed, so the test cannot hang on it.
+TEST(ReportSettingsDialog, TheWindowsCommand11OpensNothingAfterACancel) {
+  Harness h;
+  std::vector<QString> other_modals;
+  QTimer watcher;
+  QObject::connect(&watcher, &QTimer::timeout, [&] {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal == nullptr) return;
+    if (modal != report_settings_dialog()) other_modals.push_back(modal->objectName());
+    modal->close();
+  });
+  watcher.start(5);
+  run_precision_table(h.ctx);
+  watcher.stop();
+  EXPECT_TRUE(report_settings_dialog()->settings_cancelled());
+  EXPECT_TRUE(other_modals.empty());
+}
+
+}  // namespace
+}  // namespace kelvara

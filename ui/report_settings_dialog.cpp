@@ -1,0 +1,158 @@
+#include "ui/report_settings_dialog.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+
+#include "precision/report_settings.h"
+
+namespace kelvara {
+namespace {
+
+// Places and sizes are kept in twips, the unit of the layout, at 15 twips a pixel.
+constexpr int px(int twips) { return twips / 15; }
+
+QPointer<ReportSettingsDialog> the_dialog;
+
+QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string s(const QString& text) { return text.toStdString(); }
+
+template <typename W>
+W* place(W* widget, const char* name, int left, int top, int width, int height) {
+  widget->setObjectName(name);
+  widget->setGeometry(px(left), px(top), px(width), px(height));
+  return widget;
+}
+
+QComboBox* combo(QWidget* parent, const char* name, int top, const std::vector<std::string>& items,
+                 const std::string& prompt) {
+  auto* box = place(new QComboBox(parent), name, 120, top, 4050, 300);
+  box->setEditable(true);
+  box->setInsertPolicy(QComboBox::NoInsert);  // typed text is not added to the list
+  for (const std::string& item : items) box->addItem(q(item));
+  box->setCurrentIndex(-1);
+  box->setEditText(q(prompt));
+  return box;
+}
+
+QLabel* label(QWidget* parent, const char* name, const char* text, int left, int top, int width,
+              bool red) {
+  auto* l = place(new QLabel(QString::fromUtf8(text), parent), name, left, top, width, 300);
+  if (red) l->setStyleSheet("color: red;");
+  return l;
+}
+
+}  // namespace
+
+ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area, QWidget* parent)
+    : QDialog(parent) {
+  const ReportSettingsLoad load = load_report_settings(today, total_area);
+  setObjectName("HYOU");
+  setWindowTitle(QStringLiteral("帳票配置"));
+  setFixedSize(px(10140), px(6990));
+  setAutoFillBackground(true);
+  QPalette cyan = palette();
+  cyan.setColor(QPalette::Window, QColor(192, 255, 255));
+  setPalette(cyan);
+
+  year_ = combo(this, "Combo2", 120, load.year_items, load.texts.year);
+  city_ = combo(this, "Combo1", 600, load.city_items, load.texts.city);
+  district_ = place(new QLineEdit(q(load.texts.district), this), "Text1", 120, 1080, 4050, 300);
+  label(this, "Label5", "「＊＊地区の一部」までフル入力する", 4320, 1080, 5400, true);
+  date_ = combo(this, "Combo3", 1560, load.date_items, load.texts.date);
+  writer_ = combo(this, "Combo4", 2040, load.writer_items, load.texts.writer);
+  label(this, "Label1", "会社名が必要な場合、先頭に入力する", 4320, 2040, 5400, true);
+  checker_ = combo(this, "Combo5", 2520, load.checker_items, load.texts.checker);
+  label(this, "Label2", "外周面積", 120, 3120, 1380, true);
+  outer_ = place(new QLineEdit(q(load.texts.outer), this), "Text2", 1560, 3120, 2400, 300);
+  label(this, "Label3", "ｍ2", 4020, 3120, 600, false);
+
+  auto* roads =
+      place(new QGroupBox(QStringLiteral("長狭物の道"), this), "Frame1", 120, 3600, 3960, 2640);
+  auto* separate_roads =
+      place(new QRadioButton(QStringLiteral("道・国・県・市町村道を別々に集計する"), roads),
+            "Option1", 120, 600, 3720, 300);
+  merge_roads_ = place(new QRadioButton(QStringLiteral("国・県・市町村道を道に含める"), roads),
+                       "Option2", 120, 1200, 3720, 300);
+  separate_roads->setChecked(true);
+  auto* waters =
+      place(new QGroupBox(QStringLiteral("長狭物の水"), this), "Frame2", 4200, 3600, 3960, 2640);
+  auto* separate_waters =
+      place(new QRadioButton(QStringLiteral("水・河川を別々に集計する"), waters), "Option3", 120,
+            600, 3720, 300);
+  merge_rivers_ = place(new QRadioButton(QStringLiteral("河川も水に含め集計する"), waters),
+                        "Option4", 120, 1200, 3720, 300);
+  separate_waters->setChecked(true);
+
+  ok_ = place(new QPushButton(QStringLiteral("ｏｋ"), this), "Command1", 120, 6480, 1335, 375);
+  cancel_ =
+      place(new QPushButton(QStringLiteral("Cancel"), this), "Command2", 3960, 6480, 1335, 375);
+  // Neither button is the default one after loading, and focus does not make one so: the
+  // default-button flag of Cancel is the dialog's result.
+  for (QPushButton* button : {ok_, cancel_}) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+  }
+  connect(ok_, &QPushButton::clicked, this, &ReportSettingsDialog::ok);
+  connect(cancel_, &QPushButton::clicked, this, &ReportSettingsDialog::cancel);
+}
+
+bool ReportSettingsDialog::settings_cancelled() const { return cancel_->isDefault(); }
+
+PrecisionSettings ReportSettingsDialog::settings() const {
+  PrecisionSettings p;
+  p.year = s(year_->currentText());
+  p.city = s(city_->currentText());
+  p.district = s(district_->text());
+  p.outer = s(outer_->text());
+  p.date = s(date_->currentText());
+  p.writer = s(writer_->currentText());
+  p.checker = s(checker_->currentText());
+  p.merge_roads = merge_roads_->isChecked();
+  p.merge_rivers = merge_rivers_->isChecked();
+  return p;
+}
+
+void ReportSettingsDialog::ok() {
+  cancel_->setDefault(false);
+  accept();
+}
+
+void ReportSettingsDialog::cancel() {
+  cancel_->setDefault(true);
+  QDialog::reject();
+}
+
+void ReportSettingsDialog::reject() { cancel(); }
+
+void ReportSettingsDialog::keyPressEvent(QKeyEvent* event) {
+  if (event->key() == Qt::Key_Escape) {
+    event->accept();
+    return;
+  }
+  QDialog::keyPressEvent(event);
+}
+
+ReportSettingsDialog* report_settings_dialog() { return the_dialog.data(); }
+
+void run_precision_table(WindowContext& ctx,
+                         const std::function<void(WindowContext&)>& open_print) {
+  if (the_dialog.isNull()) {
+    the_dialog =
+        new ReportSettingsDialog(ctx.services.clock.today(), ctx.store.total_area, ctx.window);
+  }
+  const QPointer<ReportSettingsDialog> dialog = the_dialog;
+  dialog->exec();
+  if (dialog.isNull() || dialog->settings_cancelled()) return;
+  ctx.precision_settings = [dialog] {
+    return dialog.isNull() ? PrecisionSettings{} : dialog->settings();
+  };
+  open_print(ctx);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,67 @@
+#pragma once
+// 帳票配置 (HYOU): the report settings of the precision management table: fiscal year,
+// municipality, district, outer-boundary area, date of making, writer, checker, and whether
+// roads and waters are summed together. It is loaded once, on its first show, and only hidden
+// afterwards, so every entry stays as the user left it for the next table.
+#include <QDialog>
+#include <functional>
+
+#include "platform/services.h"
+#include "precision/precision_settings.h"
+#include "ui/window_context.h"
+
+class QComboBox;
+class QKeyEvent;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+
+namespace kelvara {
+
+class ReportSettingsDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // Loads the dialog: its lists from today's date, the outer area from the file's total area.
+  ReportSettingsDialog(const Date& today, double total_area, QWidget* parent = nullptr);
+
+  // Whether the dialog was last left by Cancel (or its window frame). The state is Cancel's
+  // default-button flag: after a Cancel, Enter answers Cancel until OK is used again.
+  bool settings_cancelled() const;
+
+  // The boxes' texts and the merge choices as they stand.
+  PrecisionSettings settings() const;
+
+  // Closing the window frame counts as Cancel.
+  void reject() override;
+
+ protected:
+  // No button answers the Escape key.
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  void ok();
+  void cancel();
+
+  QComboBox* year_ = nullptr;             // Combo2
+  QComboBox* city_ = nullptr;             // Combo1
+  QLineEdit* district_ = nullptr;         // Text1
+  QComboBox* date_ = nullptr;             // Combo3
+  QComboBox* writer_ = nullptr;           // Combo4
+  QComboBox* checker_ = nullptr;          // Combo5
+  QLineEdit* outer_ = nullptr;            // Text2
+  QRadioButton* merge_roads_ = nullptr;   // Option2
+  QRadioButton* merge_rivers_ = nullptr;  // Option4
+  QPushButton* ok_ = nullptr;             // Command1
+  QPushButton* cancel_ = nullptr;         // Command2
+};
+
+// The program's one HYOU, or nothing before its first show (and after the main window closed).
+ReportSettingsDialog* report_settings_dialog();
+
+// Command11 after its gate: shows HYOU modally (loading it on the first call); when it was
+// left with OK, ctx.precision_settings reads the hidden dialog and open_print runs (the
+// desktop program passes the modal print dialog). A cancelled dialog opens nothing.
+void run_precision_table(WindowContext& ctx, const std::function<void(WindowContext&)>& open_print);
+
+}  // namespace kelvara
