@@ -44,8 +44,7 @@ void find_points_in_range(SurveyStore& store, double range, bool exclude_parcel_
 void mark_export_points(SurveyStore& store, const ListSelection& list,
                         const MainSettings& settings) {
   mark_boundary_points(store, list);
-  find_points_in_range(store, leading_number(settings.range_text),
-                       settings.exclude_parcel_points);
+  find_points_in_range(store, leading_number(settings.range_text), settings.exclude_parcel_points);
 }
 
 std::vector<std::int32_t> selected_parcel_rows(const SurveyStore& store,

@@ -31,7 +31,6 @@ inline bool is_export_point(const SurveyStore& store, std::int32_t p) {
 }
 
 // The selected parcel rows that show a parcel, top to bottom.
-std::vector<std::int32_t> selected_parcel_rows(const SurveyStore& store,
-                                               const ListSelection& list);
+std::vector<std::int32_t> selected_parcel_rows(const SurveyStore& store, const ListSelection& list);
 
 }  // namespace kelvara

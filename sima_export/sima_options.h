@@ -30,7 +30,7 @@ std::int32_t start_number_of(std::string_view text);
 void prepare_sima_options(SurveyStore& store);
 
 struct SimaOptionCheck {
-  bool point_failed = false;   // the point start is out of range (only tested when renumbering)
+  bool point_failed = false;  // the point start is out of range (only tested when renumbering)
   bool parcel_failed = false;
   std::vector<std::string> messages;  // in the order they are shown
 };

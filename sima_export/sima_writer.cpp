@@ -17,14 +17,11 @@ std::string without_blanks(std::string line) {
   return line;
 }
 
-std::string coordinate_text(double value) {
-  return without_blanks(fmt_fixed(value, 15, 3));
-}
+std::string coordinate_text(double value) { return without_blanks(fmt_fixed(value, 15, 3)); }
 
 // Whether count numbers from start on all fit the 32-bit numbers of the file's records.
 bool numbers_fit(std::int32_t start, std::int64_t count) {
-  return count == 0 ||
-         std::int64_t{start} + count - 1 <= std::numeric_limits<std::int32_t>::max();
+  return count == 0 || std::int64_t{start} + count - 1 <= std::numeric_limits<std::int32_t>::max();
 }
 
 void return_found_points(SurveyStore& store) {
@@ -44,7 +41,8 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   const bool renumber = store.sima_compress == 1;
 
   std::int64_t written_points = 0;
-  for (std::int32_t p = 1; p <= store.max_point_no; ++p) written_points += is_export_point(store, p);
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p)
+    written_points += is_export_point(store, p);
   const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
   if ((renumber && !numbers_fit(store.sima_pt_start, written_points)) ||
       !numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
@@ -95,7 +93,8 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
 
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                const Services& services) {
-  const std::optional<std::string> path = services.files.choose(FileChoice{"", kSimaFileFilter, ""});
+  const std::optional<std::string> path =
+      services.files.choose(FileChoice{"", kSimaFileFilter, ""});
   if (!path || path->empty()) return;
   if (file_exists(*path) &&
       !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {

@@ -6,7 +6,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-
 #include <algorithm>
 
 #include "core/numeric.h"
@@ -21,8 +20,7 @@ QString qt_text(const std::string& utf8) { return QString::fromStdString(utf8); 
 
 }  // namespace
 
-SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages,
-                                   QWidget* main_window)
+SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWidget* main_window)
     : QDialog(main_window),
       store_(store),
       messages_(messages),
@@ -79,8 +77,8 @@ void SimaOptionDialog::show_messages(const std::vector<std::string>& texts) {
 }
 
 void SimaOptionDialog::on_ok() {
-  const SimaOptionCheck check = store_sima_options(store_, text1_->text().toStdString(),
-                                                   text2_->text().toStdString());
+  const SimaOptionCheck check =
+      store_sima_options(store_, text1_->text().toStdString(), text2_->text().toStdString());
   if (check.point_failed) {
     messages_.show(check.messages.front());
     text1_->selectAll();
@@ -100,8 +98,8 @@ void SimaOptionDialog::on_ok() {
 }
 
 void SimaOptionDialog::closeEvent(QCloseEvent* event) {
-  const SimaOptionCheck check = close_sima_option_values(store_, text1_->text().toStdString(),
-                                                         text2_->text().toStdString());
+  const SimaOptionCheck check =
+      close_sima_option_values(store_, text1_->text().toStdString(), text2_->text().toStdString());
   show_messages(check.messages);
   if (check.point_failed) text1_->setText(QStringLiteral("1"));
   if (check.parcel_failed) text2_->setText(QStringLiteral("1"));

@@ -9,9 +9,12 @@ namespace {
 using testing::CliRun;
 using testing::run_cli;
 
-const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,", "A01,7,K 7,101,-19,",
-                                           "D00,1,12-1,1,",          "B01,3,K3,",
-                                           "B01,7,K 7,",             "B01,3,K3,"};
+const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,",
+                                           "A01,7,K 7,101,-19,",
+                                           "D00,1,12-1,1,",
+                                           "B01,3,K3,",
+                                           "B01,7,K 7,",
+                                           "B01,3,K3,"};
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
@@ -28,12 +31,12 @@ TEST(CliExport, WritesTheFileOrStandardOutput) {
   EXPECT_EQ(run.err, "登録しました\n");
   EXPECT_EQ(testing::read_bytes(out),
             crlf({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
-                  "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
-                  "B01,3,K3,", "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
+                  "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,", "B01,3,K3,",
+                  "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
 
-  const CliRun renumbered = run_cli({"export", "--all", "--range", "0", "--renumber",
-                                     "--point-start", "101", "--parcel-start", "7", "-o", "-",
-                                     sima});
+  const CliRun renumbered =
+      run_cli({"export", "--all", "--range", "0", "--renumber", "--point-start", "101",
+               "--parcel-start", "7", "-o", "-", sima});
   EXPECT_EQ(renumbered.status, 0);
   EXPECT_EQ(renumbered.out,
             crlf({"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",

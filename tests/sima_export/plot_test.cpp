@@ -7,9 +7,12 @@
 namespace kelvara {
 namespace {
 
-const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,", "A01,7,K 7,101,-19,",
-                                           "D00,1,12-1,1,",          "B01,3,K3,",
-                                           "B01,7,K 7,",             "B01,3,K3,"};
+const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,",
+                                           "A01,7,K 7,101,-19,",
+                                           "D00,1,12-1,1,",
+                                           "B01,3,K3,",
+                                           "B01,7,K 7,",
+                                           "B01,3,K3,"};
 
 const std::string kExampleText =
     "Z00,NEW_SIMA\r\n"
@@ -39,8 +42,8 @@ TEST(Plot, BuildsTheExampleTextWithItsOwnLineEnds) {
 
 TEST(Plot, NumbersFromOneNamesAsStoredAndOnlyTheSelectionAfterARange) {
   auto data = testing::load_lines({"A01,1,\"A B \",0,0,", "A01,2,B,10.125,0,", "A01,3,C,0,10,",
-                                   "A01,123456,near,1,-1,", "D00,1,12 3,1,", "B01,1,A,",
-                                   "B01,2,B,", "D00,2,9,1,", "B01,3,C,", "B01,1,A,"});
+                                   "A01,123456,near,1,-1,", "D00,1,12 3,1,", "B01,1,A,", "B01,2,B,",
+                                   "D00,2,9,1,", "B01,3,C,", "B01,1,A,"});
   data->list.select_all_parcels();
   const std::string with_range = plot_text(*data->store, data->list, plot_settings("5"));
   EXPECT_EQ(with_range,

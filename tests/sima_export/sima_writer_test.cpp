@@ -19,9 +19,12 @@ using testing::Loaded;
 using testing::TempDir;
 
 // Point 3 "K3" and point 7 "K 7"; one parcel 12-1 whose boundary runs 3, 7, 3.
-const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,", "A01,7,K 7,101,-19,",
-                                           "D00,1,12-1,1,",          "B01,3,K3,",
-                                           "B01,7,K 7,",             "B01,3,K3,"};
+const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,",
+                                           "A01,7,K 7,101,-19,",
+                                           "D00,1,12-1,1,",
+                                           "B01,3,K3,",
+                                           "B01,7,K 7,",
+                                           "B01,3,K3,"};
 
 std::string crlf(const std::vector<std::string>& lines) {
   std::string text;
@@ -46,7 +49,8 @@ void export_to(Loaded& data, const MainSettings& settings, ScriptedServices& pla
 // Point numbers of the A01 lines of a written text.
 std::set<int> a01_numbers(const std::string& text) {
   std::set<int> numbers;
-  for (std::size_t at = text.find("A01,"); at != std::string::npos; at = text.find("A01,", at + 1)) {
+  for (std::size_t at = text.find("A01,"); at != std::string::npos;
+       at = text.find("A01,", at + 1)) {
     numbers.insert(std::stoi(text.substr(at + 4)));
   }
   return numbers;
@@ -68,8 +72,8 @@ TEST(SimaWriter, WritesTheExampleFileByteForByte) {
 
   EXPECT_EQ(testing::read_bytes(dir.file("out.SIM")),
             crlf({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
-                  "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
-                  "B01,3,K3,", "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
+                  "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,", "B01,3,K3,",
+                  "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
   EXPECT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
@@ -86,9 +90,8 @@ TEST(SimaWriter, RenumbersPointsAndAdvancesBothStartNumbers) {
   store.sima_parcel_start = 1;
   const SimaFileText file = sima_file_text(store, data->list, with_range("0"));
   EXPECT_EQ(file.text, crlf({"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
-                             "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,",
-                             "D00,1,12-1,1,", "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,",
-                             "Z00,"}));
+                             "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
+                             "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
   EXPECT_EQ(store.sima_pt_start, 103);
   EXPECT_EQ(store.sima_parcel_start, 2);
   EXPECT_EQ(store.pt_newno[3], 101);
@@ -96,10 +99,10 @@ TEST(SimaWriter, RenumbersPointsAndAdvancesBothStartNumbers) {
 }
 
 TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
-  auto data = testing::load_lines({"A01,1,P1,0,0,", "A01,2,P2,10,0,", "A01,3,P3,10,10,",
-                                   "A01,4,P4,0,10,", "A01,5,P5,20,0,", "D00,1,1,1,", "B01,1,P1,",
-                                   "B01,2,P2,", "B01,3,P3,", "B01,4,P4,", "D00,2,2,1,",
-                                   "B01,2,P2,", "B01,5,P5,", "B01,3,P3,"});
+  auto data =
+      testing::load_lines({"A01,1,P1,0,0,", "A01,2,P2,10,0,", "A01,3,P3,10,10,", "A01,4,P4,0,10,",
+                           "A01,5,P5,20,0,", "D00,1,1,1,", "B01,1,P1,", "B01,2,P2,", "B01,3,P3,",
+                           "B01,4,P4,", "D00,2,2,1,", "B01,2,P2,", "B01,5,P5,", "B01,3,P3,"});
   SurveyStore& store = *data->store;
   store.sima_compress = 1;
   store.sima_pt_start = 1;
@@ -111,10 +114,10 @@ TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
   data->list.clear_parcels();
   data->select_rows({1});
   const std::string second = sima_file_text(store, data->list, with_range("0")).text;
-  EXPECT_EQ(second, crlf({"Z00,,", "G00,01,", "A00,", "A01,5,P2,10.000,0.000,0.000,",
-                          "A01,6,P3,10.000,10.000,0.000,", "A01,7,P5,20.000,0.000,0.000,",
-                          "A99,", "Z00,,", "D00,2,2,1,", "B01,5,P2,", "B01,7,P5,", "B01,6,P3,",
-                          "D99,", "Z00,"}));
+  EXPECT_EQ(second,
+            crlf({"Z00,,", "G00,01,", "A00,", "A01,5,P2,10.000,0.000,0.000,",
+                  "A01,6,P3,10.000,10.000,0.000,", "A01,7,P5,20.000,0.000,0.000,", "A99,", "Z00,,",
+                  "D00,2,2,1,", "B01,5,P2,", "B01,7,P5,", "B01,6,P3,", "D99,", "Z00,"}));
   EXPECT_EQ(store.sima_pt_start, 8);
   EXPECT_EQ(store.sima_parcel_start, 3);
 }
@@ -122,10 +125,9 @@ TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
 // A parcel at the origin; point 5 lies 5 m away, point 6 just inside 5 m, point 7 belongs to
 // an unselected parcel 3 m away.
 const std::vector<std::string> kNeighbours = {
-    "A01,1,B1,0,0,",  "A01,2,B2,-1,0,", "A01,3,B3,-1,-1,", "A01,5,N5,3,4,",
-    "A01,6,N6,3,3.999,", "A01,7,U7,0,3,", "A01,8,U8,0,30,",  "D00,1,1,1,",
-    "B01,1,B1,",      "B01,2,B2,",      "B01,3,B3,",       "D00,2,2,1,",
-    "B01,7,U7,",      "B01,8,U8,",      "B01,1,B1,"};
+    "A01,1,B1,0,0,", "A01,2,B2,-1,0,", "A01,3,B3,-1,-1,", "A01,5,N5,3,4,", "A01,6,N6,3,3.999,",
+    "A01,7,U7,0,3,", "A01,8,U8,0,30,", "D00,1,1,1,",      "B01,1,B1,",     "B01,2,B2,",
+    "B01,3,B3,",     "D00,2,2,1,",     "B01,7,U7,",       "B01,8,U8,",     "B01,1,B1,"};
 
 TEST(SimaWriter, RangeSearchTakesPointsStrictlyInsideTheRange) {
   struct Case {
@@ -134,14 +136,11 @@ TEST(SimaWriter, RangeSearchTakesPointsStrictlyInsideTheRange) {
     std::set<int> written;
   };
   const Case cases[] = {
-      {"5", true, {1, 2, 3, 6}},           // 5 is exactly 5 m away: not taken
-      {"5", false, {1, 2, 3, 6, 7}},       // a boundary point of the other parcel only unchecked
-      {"5.01", true, {1, 2, 3, 5, 6}},
-      {"50", false, {1, 2, 3, 5, 6, 7, 8}},
-      {"0", false, {1, 2, 3}},
-      {"", false, {1, 2, 3}},
-      {"abc", false, {1, 2, 3}},
-      {"-5", false, {1, 2, 3}},
+      {"5", true, {1, 2, 3, 6}},      // 5 is exactly 5 m away: not taken
+      {"5", false, {1, 2, 3, 6, 7}},  // a boundary point of the other parcel only unchecked
+      {"5.01", true, {1, 2, 3, 5, 6}}, {"50", false, {1, 2, 3, 5, 6, 7, 8}},
+      {"0", false, {1, 2, 3}},         {"", false, {1, 2, 3}},
+      {"abc", false, {1, 2, 3}},       {"-5", false, {1, 2, 3}},
   };
   auto data = testing::load_lines(kNeighbours);
   data->select_rows({0});
@@ -186,8 +185,7 @@ TEST(SimaWriter, IndexedSearchFindsWhatTheDistancesGiveOnADistrict) {
       data->select_rows({row});
       mark_export_points(*data->store, data->list, with_range("0"));
       const std::set<int> expected = found_by_distance(*data->store, 25, exclude);
-      const SimaFileText file =
-          sima_file_text(*data->store, data->list, with_range("25", exclude));
+      const SimaFileText file = sima_file_text(*data->store, data->list, with_range("25", exclude));
       EXPECT_EQ(a01_numbers(file.text), expected);
       EXPECT_GT(expected.size(), 5u);
     }
@@ -201,8 +199,8 @@ TEST(SimaWriter, StrideStartsTheScanAtTheLastSlotAboveTheWindow) {
   // 101 (A) and goes on from there: B in slot 100 is never compared, although it lies within
   // the range. This is how the export selects points, and files depend on it.
   std::vector<std::string> lines;
-  for (int i = 1; i <= 99; ++i) lines.push_back("A01," + std::to_string(i) + ",F,300000," +
-                                                std::to_string(i) + ",");
+  for (int i = 1; i <= 99; ++i)
+    lines.push_back("A01," + std::to_string(i) + ",F,300000," + std::to_string(i) + ",");
   lines.push_back("A01,100,B,100009.999,0,");
   lines.push_back("A01,101,A,100010,0,");
   for (int i = 0; i < 100; ++i) {  // X from 100009.900 down to 100004.950
@@ -227,16 +225,15 @@ TEST(SimaWriter, StrideStartsTheScanAtTheLastSlotAboveTheWindow) {
 }
 
 TEST(SimaWriter, LongNumbersNamesWithBlanksAndRepeatedPoints) {
-  auto data = testing::load_lines({"A01,123456,K 1 2,1.5,-0.0004,",
-                                   "A01,200000,ABCDEFGHIJKLMNOPQ,-2,3,", "D00,5,12 - 1,1,",
-                                   "B01,123456,K,", "B01,200000,X,", "B01,123456,K,"});
+  auto data =
+      testing::load_lines({"A01,123456,K 1 2,1.5,-0.0004,", "A01,200000,ABCDEFGHIJKLMNOPQ,-2,3,",
+                           "D00,5,12 - 1,1,", "B01,123456,K,", "B01,200000,X,", "B01,123456,K,"});
   data->select_rows({0});
   const SimaFileText file = sima_file_text(*data->store, data->list, with_range("0"));
-  EXPECT_EQ(file.text,
-            crlf({"Z00,,", "G00,01,", "A00,", "A01,123456,K12,1.500,0.000,0.000,",
-                  "A01,200000,ABCDEFGHIJKLMNOPQ,-2.000,3.000,0.000,", "A99,", "Z00,,",
-                  "D00,1,12 - 1,1,", "B01,123456,K12,", "B01,200000,ABCDEFGHIJKLMNO,",
-                  "B01,123456,K12,", "D99,", "Z00,"}));
+  EXPECT_EQ(file.text, crlf({"Z00,,", "G00,01,", "A00,", "A01,123456,K12,1.500,0.000,0.000,",
+                             "A01,200000,ABCDEFGHIJKLMNOPQ,-2.000,3.000,0.000,", "A99,", "Z00,,",
+                             "D00,1,12 - 1,1,", "B01,123456,K12,", "B01,200000,ABCDEFGHIJKLMNO,",
+                             "B01,123456,K12,", "D99,", "Z00,"}));
 }
 
 TEST(SimaWriter, CancelledChoiceOrQuestionLeavesTheFileAndTheMarks) {
@@ -332,9 +329,15 @@ TEST(SimaWriter, ExportedFileLoadsBackWithTheSameParcelsAndAreas) {
 
 TEST(SimaOptions, BoxTextsBecomeStartNumbers) {
   const std::pair<const char*, std::int32_t> cases[] = {
-      {" 1", 1},          {"489999", 489999}, {"2.5", 2},
-      {"3.5", 4},         {"abc", 0},         {"", 0},
-      {"12abc", 12},      {"-7", -7},         {"1e20", std::numeric_limits<std::int32_t>::max()},
+      {" 1", 1},
+      {"489999", 489999},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"abc", 0},
+      {"", 0},
+      {"12abc", 12},
+      {"-7", -7},
+      {"1e20", std::numeric_limits<std::int32_t>::max()},
       {"-1e20", std::numeric_limits<std::int32_t>::min()},
   };
   for (const auto& [text, number] : cases) EXPECT_EQ(start_number_of(text), number) << text;

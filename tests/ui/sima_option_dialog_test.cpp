@@ -172,9 +172,9 @@ TEST(SimaOptionDialog, EnterPressesOk) {
 }
 
 TEST(SimaOptionDialog, ReopeningShowsTheNumbersAnExportAdvanced) {
-  auto data = testing::load_lines({"A01,1,A,0,0,", "A01,2,B,1,0,", "A01,3,C,1,1,",
-                                   "A01,4,D,0,1,", "A01,5,E,0,2,", "D00,1,1,1,", "B01,1,A,",
-                                   "B01,2,B,", "B01,3,C,", "B01,4,D,", "B01,5,E,"});
+  auto data = testing::load_lines({"A01,1,A,0,0,", "A01,2,B,1,0,", "A01,3,C,1,1,", "A01,4,D,0,1,",
+                                   "A01,5,E,0,2,", "D00,1,1,1,", "B01,1,A,", "B01,2,B,", "B01,3,C,",
+                                   "B01,4,D,", "B01,5,E,"});
   data->select_rows({0});
   Window w(data->store.get());
   w.open();
