@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/sima_export/example_data.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
 
@@ -9,44 +10,33 @@ namespace {
 using testing::CliRun;
 using testing::run_cli;
 
-const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,",
-                                           "A01,7,K 7,101,-19,",
-                                           "D00,1,12-1,1,",
-                                           "B01,3,K3,",
-                                           "B01,7,K 7,",
-                                           "B01,3,K3,"};
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
-
 TEST(CliExport, WritesTheFileOrStandardOutput) {
   testing::TempDir dir;
-  const auto sima = testing::write_sima(dir, "in.SIM", kExample);
+  const auto sima = testing::write_sima(dir, "in.SIM", testing::kExampleSurvey);
   const std::string out = dir.file("out.SIM");
   const CliRun run = run_cli({"export", "--rows", "1", "--range", "0", "-o", out, sima});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.err, "登録しました\n");
-  EXPECT_EQ(testing::read_bytes(out),
-            crlf({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
-                  "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,", "B01,3,K3,",
-                  "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
+  EXPECT_EQ(
+      testing::read_bytes(out),
+      testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
+                           "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
+                           "B01,3,K3,", "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
 
   const CliRun renumbered =
       run_cli({"export", "--all", "--range", "0", "--renumber", "--point-start", "101",
                "--parcel-start", "7", "-o", "-", sima});
   EXPECT_EQ(renumbered.status, 0);
-  EXPECT_EQ(renumbered.out,
-            crlf({"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
-                  "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,7,12-1,1,",
-                  "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
+  EXPECT_EQ(
+      renumbered.out,
+      testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
+                           "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,7,12-1,1,",
+                           "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
 }
 
 TEST(CliExport, RefusesWithoutSelectionExistingFileOrBadStartNumbers) {
   testing::TempDir dir;
-  const auto sima = testing::write_sima(dir, "in.SIM", kExample);
+  const auto sima = testing::write_sima(dir, "in.SIM", testing::kExampleSurvey);
   const auto old = testing::write_bytes(dir, "old.SIM", "old");
 
   const CliRun no_rows = run_cli({"export", "-o", "-", sima});
@@ -86,7 +76,7 @@ TEST(CliExport, RefusesWithoutSelectionExistingFileOrBadStartNumbers) {
 
 TEST(CliPlotText, PrintsThePlotText) {
   testing::TempDir dir;
-  const auto sima = testing::write_sima(dir, "in.SIM", kExample);
+  const auto sima = testing::write_sima(dir, "in.SIM", testing::kExampleSurvey);
   const CliRun run = run_cli({"plot-text", "--name", "12-1", "--label", "P", sima});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out,

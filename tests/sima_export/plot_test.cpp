@@ -2,17 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/sima_export/example_data.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
 namespace {
-
-const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,",
-                                           "A01,7,K 7,101,-19,",
-                                           "D00,1,12-1,1,",
-                                           "B01,3,K3,",
-                                           "B01,7,K 7,",
-                                           "B01,3,K3,"};
 
 const std::string kExampleText =
     "Z00,NEW_SIMA\r\n"
@@ -33,7 +27,7 @@ MainSettings plot_settings(const std::string& range) {
 }
 
 TEST(Plot, BuildsTheExampleTextWithItsOwnLineEnds) {
-  auto data = testing::load_lines(kExample);
+  auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   data->store->sima_parcel_start = 9;  // the export's numbering does not apply
   data->store->sima_compress = 1;
@@ -69,7 +63,7 @@ TEST(Plot, PutsTheTextOnTheClipboardAndStartsTheViewer) {
       {{"/elsewhere/tolvex"}, {}, {kViewerNotFound}},
   };
   for (const Case& c : cases) {
-    auto data = testing::load_lines(kExample);
+    auto data = testing::load_lines(testing::kExampleSurvey);
     data->select_rows({0});
     ScriptedServices platform;
     platform.clipboard.content = "what was there";

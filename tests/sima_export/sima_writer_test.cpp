@@ -10,6 +10,7 @@
 #include "platform/text_file.h"
 #include "sima_export/point_search.h"
 #include "sima_export/sima_options.h"
+#include "tests/sima_export/example_data.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -17,20 +18,6 @@ namespace {
 
 using testing::Loaded;
 using testing::TempDir;
-
-// Point 3 "K3" and point 7 "K 7"; one parcel 12-1 whose boundary runs 3, 7, 3.
-const std::vector<std::string> kExample = {"A01,3,K3,100.5,-20.25,",
-                                           "A01,7,K 7,101,-19,",
-                                           "D00,1,12-1,1,",
-                                           "B01,3,K3,",
-                                           "B01,7,K 7,",
-                                           "B01,3,K3,"};
-
-std::string crlf(const std::vector<std::string>& lines) {
-  std::string text;
-  for (const auto& line : lines) text += line + "\r\n";
-  return text;
-}
 
 MainSettings with_range(const std::string& range, bool exclude_parcel_points = true) {
   MainSettings settings;
@@ -65,15 +52,16 @@ bool any_found_mark_left(const SurveyStore& store) {
 
 TEST(SimaWriter, WritesTheExampleFileByteForByte) {
   TempDir dir;
-  auto data = testing::load_lines(kExample);
+  auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   ScriptedServices platform;
   export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
 
-  EXPECT_EQ(testing::read_bytes(dir.file("out.SIM")),
-            crlf({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
-                  "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,", "B01,3,K3,",
-                  "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
+  EXPECT_EQ(
+      testing::read_bytes(dir.file("out.SIM")),
+      testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
+                           "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
+                           "B01,3,K3,", "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
   EXPECT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
@@ -82,16 +70,17 @@ TEST(SimaWriter, WritesTheExampleFileByteForByte) {
 }
 
 TEST(SimaWriter, RenumbersPointsAndAdvancesBothStartNumbers) {
-  auto data = testing::load_lines(kExample);
+  auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   SurveyStore& store = *data->store;
   store.sima_compress = 1;
   store.sima_pt_start = 101;
   store.sima_parcel_start = 1;
   const SimaFileText file = sima_file_text(store, data->list, with_range("0"));
-  EXPECT_EQ(file.text, crlf({"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
-                             "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
-                             "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
+  EXPECT_EQ(file.text, testing::crlf_lines(
+                           {"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
+                            "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
+                            "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
   EXPECT_EQ(store.sima_pt_start, 103);
   EXPECT_EQ(store.sima_parcel_start, 2);
   EXPECT_EQ(store.pt_newno[3], 101);
@@ -115,9 +104,10 @@ TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
   data->select_rows({1});
   const std::string second = sima_file_text(store, data->list, with_range("0")).text;
   EXPECT_EQ(second,
-            crlf({"Z00,,", "G00,01,", "A00,", "A01,5,P2,10.000,0.000,0.000,",
-                  "A01,6,P3,10.000,10.000,0.000,", "A01,7,P5,20.000,0.000,0.000,", "A99,", "Z00,,",
-                  "D00,2,2,1,", "B01,5,P2,", "B01,7,P5,", "B01,6,P3,", "D99,", "Z00,"}));
+            testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,5,P2,10.000,0.000,0.000,",
+                                 "A01,6,P3,10.000,10.000,0.000,", "A01,7,P5,20.000,0.000,0.000,",
+                                 "A99,", "Z00,,", "D00,2,2,1,", "B01,5,P2,", "B01,7,P5,",
+                                 "B01,6,P3,", "D99,", "Z00,"}));
   EXPECT_EQ(store.sima_pt_start, 8);
   EXPECT_EQ(store.sima_parcel_start, 3);
 }
@@ -230,10 +220,11 @@ TEST(SimaWriter, LongNumbersNamesWithBlanksAndRepeatedPoints) {
                            "D00,5,12 - 1,1,", "B01,123456,K,", "B01,200000,X,", "B01,123456,K,"});
   data->select_rows({0});
   const SimaFileText file = sima_file_text(*data->store, data->list, with_range("0"));
-  EXPECT_EQ(file.text, crlf({"Z00,,", "G00,01,", "A00,", "A01,123456,K12,1.500,0.000,0.000,",
-                             "A01,200000,ABCDEFGHIJKLMNOPQ,-2.000,3.000,0.000,", "A99,", "Z00,,",
-                             "D00,1,12 - 1,1,", "B01,123456,K12,", "B01,200000,ABCDEFGHIJKLMNO,",
-                             "B01,123456,K12,", "D99,", "Z00,"}));
+  EXPECT_EQ(file.text, testing::crlf_lines(
+                           {"Z00,,", "G00,01,", "A00,", "A01,123456,K12,1.500,0.000,0.000,",
+                            "A01,200000,ABCDEFGHIJKLMNOPQ,-2.000,3.000,0.000,", "A99,", "Z00,,",
+                            "D00,1,12 - 1,1,", "B01,123456,K12,", "B01,200000,ABCDEFGHIJKLMNO,",
+                            "B01,123456,K12,", "D99,", "Z00,"}));
 }
 
 TEST(SimaWriter, CancelledChoiceOrQuestionLeavesTheFileAndTheMarks) {
@@ -286,7 +277,7 @@ TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
 
 TEST(SimaWriter, NumbersBeyondThe32BitRangeAreRefused) {
   TempDir dir;
-  auto data = testing::load_lines(kExample);
+  auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   SurveyStore& store = *data->store;
   store.sima_compress = 1;
