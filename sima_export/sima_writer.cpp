@@ -19,9 +19,10 @@ std::string without_blanks(std::string line) {
 
 std::string coordinate_text(double value) { return without_blanks(fmt_fixed(value, 15, 3)); }
 
-// Whether count numbers from start on all fit the 32-bit numbers of the file's records.
+// Whether count numbers from start on, and the start number left for the next run after
+// them, all fit the 32-bit numbers of the options.
 bool numbers_fit(std::int32_t start, std::int64_t count) {
-  return count == 0 || std::int64_t{start} + count - 1 <= std::numeric_limits<std::int32_t>::max();
+  return std::int64_t{start} + count <= std::numeric_limits<std::int32_t>::max();
 }
 
 void return_found_points(SurveyStore& store) {

@@ -281,15 +281,21 @@ TEST(SimaWriter, NumbersBeyondThe32BitRangeAreRefused) {
   data->select_rows({0});
   SurveyStore& store = *data->store;
   store.sima_compress = 1;
-  store.sima_pt_start = std::numeric_limits<std::int32_t>::max();  // room for one point, not two
+  // Two points to number: the second would leave no next start number.
+  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 1;
   ScriptedServices platform;
   export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
   EXPECT_EQ(platform.messages.shown, std::vector<std::string>{kSimaNumbersExhausted});
   EXPECT_FALSE(file_exists(dir.file("out.SIM")));
+  EXPECT_EQ(store.sima_pt_start, std::numeric_limits<std::int32_t>::max() - 1);
+
+  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 2;  // exactly enough
+  EXPECT_FALSE(sima_file_text(store, data->list, with_range("0")).error);
   EXPECT_EQ(store.sima_pt_start, std::numeric_limits<std::int32_t>::max());
 
-  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 1;  // exactly enough
-  EXPECT_FALSE(sima_file_text(store, data->list, with_range("0")).error);
+  store.sima_compress = 0;
+  store.sima_parcel_start = std::numeric_limits<std::int32_t>::max();
+  EXPECT_TRUE(sima_file_text(store, data->list, with_range("0")).error);
 }
 
 // Loads a file, exports it and loads the export: the same parcels with the same areas.
