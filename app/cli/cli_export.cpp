@@ -1,15 +1,54 @@
 #include "app/cli/cli_commands.h"
+#include "core/gates.h"
+#include "platform/text_file.h"
+#include "sima_export/plot.h"
+#include "sima_export/sima_options.h"
+#include "sima_export/sima_writer.h"
 
 namespace kelvara::cli {
+namespace {
+
+// The window's gate of the SIMA export and the plot; its message, if any, is shown.
+bool gate_passes(Context& ctx) {
+  if (const auto refusal = check_gate(Gate::kSimaSelected, ctx.list, ctx.settings.name_order)) {
+    ctx.message(*refusal);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 int cmd_export(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  if (!gate_passes(ctx)) return kFailed;
+  const Options& o = ctx.options;
+  // The options as the dialog would hold them after its OK.
+  ctx.store.sima_compress = o.renumber ? 1 : 0;
+  const SimaOptionCheck check =
+      store_sima_options(ctx.store, o.point_start.value_or("1"), o.parcel_start.value_or("1"));
+  if (!check.messages.empty()) {
+    for (const std::string& text : check.messages) ctx.message(text);
+    return kUsageError;
+  }
+  const std::string& path = *o.output;
+  if (path != "-" && file_exists(path) && !o.force) {
+    ctx.message(path + " は既存ファイルです。上書きするには --force を指定してください");
+    return kFailed;
+  }
+  const SimaFileText file = sima_file_text(ctx.store, ctx.list, ctx.settings);
+  if (file.error) {
+    ctx.message(*file.error);
+    return kFailed;
+  }
+  if (const int status = write_output(ctx, path, file.text); status != kDone) return status;
+  ctx.message(kSimaRegistered);
+  return kDone;
 }
 
 int cmd_plot_text(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  if (!gate_passes(ctx)) return kFailed;
+  ctx.out << plot_text(ctx.store, ctx.list, ctx.settings);
+  return ctx.out ? kDone : kFailed;
 }
 
 }  // namespace kelvara::cli

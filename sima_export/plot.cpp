@@ -1,0 +1,66 @@
+#include "sima_export/plot.h"
+
+#include "core/numeric.h"
+#include "sima_export/point_search.h"
+
+namespace kelvara {
+namespace {
+
+#ifdef _WIN32
+constexpr char kPathSeparator = '\\';
+constexpr const char* kViewerFiles[] = {"tolvex.exe", "tolvexmini.exe"};
+#else
+constexpr char kPathSeparator = '/';
+constexpr const char* kViewerFiles[] = {"tolvex", "tolvexmini"};
+#endif
+
+std::string number(double value) { return plain_number_text(value); }
+
+}  // namespace
+
+std::string plot_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings) {
+  mark_export_points(store, list, settings);
+  std::string text;
+  text.reserve(4096);
+  text += "Z00,NEW_SIMA\r\n";
+  text += "G00,01," + settings.label_caption + ",\r\n";
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    const std::size_t i = SurveyStore::idx(p);
+    if (!is_export_point(store, p)) continue;
+    // The viewer gets the name as loaded, blanks and all.
+    text += "A01," + number(p) + "," + store.pt_name[i] + "," + number(store.pt_x[i]) + "," +
+            number(store.pt_y[i]) + ",0,\n";
+    if (store.pt_state[i] == kFoundInRange) store.pt_state[i] = kLoaded;
+  }
+  std::int32_t parcel_no = 1;
+  for (const std::int32_t r : selected_parcel_rows(store, list)) {
+    const std::size_t q = SurveyStore::idx(store.parcel_order[SurveyStore::idx(r + 1)]);
+    text += "D00," + number(parcel_no++) + "," + std::string(trim_blanks(store.parcel_label[q])) +
+            ",1,\n";
+    for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
+      text += "B01," + number(store.vertex_pt[SurveyStore::idx(k)]) + "\n";
+    }
+  }
+  text += "Z00,\n";
+  return text;
+}
+
+void plot_selected_parcels(SurveyStore& store, const ListSelection& list,
+                           const MainSettings& settings, const Services& services) {
+  const std::string text = plot_text(store, list, settings);
+  services.clipboard.clear();
+  services.clipboard.set_text(text);
+
+  const std::string folder = services.launcher.program_folder();
+  for (const char* file : kViewerFiles) {
+    const std::string path = folder + kPathSeparator + file;
+    if (!services.launcher.exists(path)) continue;
+    if (!services.launcher.start(path)) {
+      services.messages.show("「" + path + "」を起動できませんでした");
+    }
+    return;
+  }
+  services.messages.show(kViewerNotFound);
+}
+
+}  // namespace kelvara

@@ -1,0 +1,47 @@
+#pragma once
+// The SIMA export options as the options dialog (and kelvara-cli export) read and check them:
+// renumbering on or off, the first point number and the first parcel number.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/survey_store.h"
+
+namespace kelvara {
+
+inline constexpr std::int32_t kMaxPointStart = 489'999;
+inline constexpr std::int32_t kMaxParcelStart = 40'000;
+
+// "座標登録開始番号は、1以上　489999以下にしてください"
+std::string point_start_message();
+inline constexpr const char* kParcelStartMessage =
+    "画地登録開始番号は、1以上　40000以下にしてください";
+// The message on closing the dialog words the parcel range without 以下.
+inline constexpr const char* kParcelStartClosingMessage =
+    "画地登録開始番号は、1以上　40000にしてください";
+
+// A box's text as a start number: its leading number, rounded to the nearest whole number with
+// a half going to the even neighbour. A number beyond the 32-bit range is clamped to its nearer
+// end (so the range check reports it like any other number that is too large or too small).
+std::int32_t start_number_of(std::string_view text);
+
+// Before the dialog shows the options: a start number still 0 becomes 1.
+void prepare_sima_options(SurveyStore& store);
+
+struct SimaOptionCheck {
+  bool point_failed = false;  // the point start is out of range (only tested when renumbering)
+  bool parcel_failed = false;
+  std::vector<std::string> messages;  // in the order they are shown
+};
+
+// OK: both numbers are stored at once, valid or not, then checked.
+SimaOptionCheck store_sima_options(SurveyStore& store, std::string_view point_text,
+                                   std::string_view parcel_text);
+
+// Closing: both numbers are stored again, and each that fails its check is reported and
+// replaced by 1 (the dialog then shows "1" in its box). Closing is never refused.
+SimaOptionCheck close_sima_option_values(SurveyStore& store, std::string_view point_text,
+                                         std::string_view parcel_text);
+
+}  // namespace kelvara

@@ -1,0 +1,39 @@
+#pragma once
+// The SIMA file of the selected parcels: the coordinate records (A01) of their boundary points
+// and of the points found near them, then one parcel block (D00, B01 ..., D99) per selected
+// parcel, optionally renumbered from the export options' start numbers.
+#include <optional>
+#include <string>
+
+#include "core/main_settings.h"
+#include "core/parcel_list.h"
+#include "core/survey_store.h"
+#include "platform/services.h"
+
+namespace kelvara {
+
+inline constexpr const char* kSimaFileFilter = "*.SIM|*.SIM";
+inline constexpr const char* kOverwriteQuestion = " は既存ファイルです。上書きしますか？";
+inline constexpr const char* kSimaRegistered = "登録しました";
+inline constexpr const char* kSimaNumbersExhausted =
+    "登録開始番号が大きすぎて番号を付けられません。SIMA オプションの開始番号を直してください";
+
+struct SimaFileText {
+  std::string text;                  // UTF-8, CR LF after every line
+  std::optional<std::string> error;  // set when the file cannot be numbered; text is then empty
+};
+
+// Builds the file's text for the selection: marks the points afresh, searches the extraction
+// range, renumbers (pt_newno) and advances sima_pt_start and sima_parcel_start past the numbers
+// used. Every mark 4 is back to 1 when it returns.
+SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
+                            const MainSettings& settings);
+
+// The export command after the window's gate: asks for the file (CommonDialog5), asks before
+// replacing an existing one, builds the text and writes it whole, then says "登録しました".
+// A file that cannot be written is reported with its path instead; it is never left half
+// written.
+void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
+               const Services& services);
+
+}  // namespace kelvara

@@ -1,0 +1,344 @@
+#include "sima_export/sima_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cmath>
+#include <limits>
+#include <set>
+
+#include "platform/text_file.h"
+#include "sima_export/point_search.h"
+#include "sima_export/sima_options.h"
+#include "tests/sima_export/example_data.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+using testing::Loaded;
+using testing::TempDir;
+
+MainSettings with_range(const std::string& range, bool exclude_parcel_points = true) {
+  MainSettings settings;
+  settings.range_text = range;
+  settings.exclude_parcel_points = exclude_parcel_points;
+  return settings;
+}
+
+// Runs the export command with path as the file chosen.
+void export_to(Loaded& data, const MainSettings& settings, ScriptedServices& platform,
+               const std::string& path) {
+  platform.files.answers.push_back(path);
+  sima_make(*data.store, data.list, settings, platform.services());
+}
+
+// Point numbers of the A01 lines of a written text.
+std::set<int> a01_numbers(const std::string& text) {
+  std::set<int> numbers;
+  for (std::size_t at = text.find("A01,"); at != std::string::npos;
+       at = text.find("A01,", at + 1)) {
+    numbers.insert(std::stoi(text.substr(at + 4)));
+  }
+  return numbers;
+}
+
+bool any_found_mark_left(const SurveyStore& store) {
+  for (std::int32_t p = 0; p <= store.max_point_no; ++p) {
+    if (store.pt_state[SurveyStore::idx(p)] == kFoundInRange) return true;
+  }
+  return false;
+}
+
+TEST(SimaWriter, WritesTheExampleFileByteForByte) {
+  TempDir dir;
+  auto data = testing::load_lines(testing::kExampleSurvey);
+  data->select_rows({0});
+  ScriptedServices platform;
+  export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
+
+  EXPECT_EQ(
+      testing::read_bytes(dir.file("out.SIM")),
+      testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,3,K3,100.500,-20.250,0.000,",
+                           "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
+                           "B01,3,K3,", "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
+  EXPECT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
+  EXPECT_EQ(data->store->sima_parcel_start, 2);  // 0 is taken as 1, then advanced
+  EXPECT_EQ(data->store->sima_pt_start, 0);      // untouched without renumbering
+}
+
+TEST(SimaWriter, RenumbersPointsAndAdvancesBothStartNumbers) {
+  auto data = testing::load_lines(testing::kExampleSurvey);
+  data->select_rows({0});
+  SurveyStore& store = *data->store;
+  store.sima_compress = 1;
+  store.sima_pt_start = 101;
+  store.sima_parcel_start = 1;
+  const SimaFileText file = sima_file_text(store, data->list, with_range("0"));
+  EXPECT_EQ(file.text, testing::crlf_lines(
+                           {"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
+                            "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
+                            "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
+  EXPECT_EQ(store.sima_pt_start, 103);
+  EXPECT_EQ(store.sima_parcel_start, 2);
+  EXPECT_EQ(store.pt_newno[3], 101);
+  EXPECT_EQ(store.pt_newno[7], 102);
+}
+
+TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
+  auto data =
+      testing::load_lines({"A01,1,P1,0,0,", "A01,2,P2,10,0,", "A01,3,P3,10,10,", "A01,4,P4,0,10,",
+                           "A01,5,P5,20,0,", "D00,1,1,1,", "B01,1,P1,", "B01,2,P2,", "B01,3,P3,",
+                           "B01,4,P4,", "D00,2,2,1,", "B01,2,P2,", "B01,5,P5,", "B01,3,P3,"});
+  SurveyStore& store = *data->store;
+  store.sima_compress = 1;
+  store.sima_pt_start = 1;
+  data->select_rows({0});
+  const std::string first = sima_file_text(store, data->list, with_range("0")).text;
+  EXPECT_NE(first.find("A01,4,P4,"), std::string::npos);
+  EXPECT_NE(first.find("D00,1,1,1,"), std::string::npos);
+
+  data->list.clear_parcels();
+  data->select_rows({1});
+  const std::string second = sima_file_text(store, data->list, with_range("0")).text;
+  EXPECT_EQ(second,
+            testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,5,P2,10.000,0.000,0.000,",
+                                 "A01,6,P3,10.000,10.000,0.000,", "A01,7,P5,20.000,0.000,0.000,",
+                                 "A99,", "Z00,,", "D00,2,2,1,", "B01,5,P2,", "B01,7,P5,",
+                                 "B01,6,P3,", "D99,", "Z00,"}));
+  EXPECT_EQ(store.sima_pt_start, 8);
+  EXPECT_EQ(store.sima_parcel_start, 3);
+}
+
+// A parcel at the origin; point 5 lies 5 m away, point 6 just inside 5 m, point 7 belongs to
+// an unselected parcel 3 m away.
+const std::vector<std::string> kNeighbours = {
+    "A01,1,B1,0,0,", "A01,2,B2,-1,0,", "A01,3,B3,-1,-1,", "A01,5,N5,3,4,", "A01,6,N6,3,3.999,",
+    "A01,7,U7,0,3,", "A01,8,U8,0,30,", "D00,1,1,1,",      "B01,1,B1,",     "B01,2,B2,",
+    "B01,3,B3,",     "D00,2,2,1,",     "B01,7,U7,",       "B01,8,U8,",     "B01,1,B1,"};
+
+TEST(SimaWriter, RangeSearchTakesPointsStrictlyInsideTheRange) {
+  struct Case {
+    std::string range;
+    bool exclude_parcel_points;
+    std::set<int> written;
+  };
+  const Case cases[] = {
+      {"5", true, {1, 2, 3, 6}},      // 5 is exactly 5 m away: not taken
+      {"5", false, {1, 2, 3, 6, 7}},  // a boundary point of the other parcel only unchecked
+      {"5.01", true, {1, 2, 3, 5, 6}}, {"50", false, {1, 2, 3, 5, 6, 7, 8}},
+      {"0", false, {1, 2, 3}},         {"", false, {1, 2, 3}},
+      {"abc", false, {1, 2, 3}},       {"-5", false, {1, 2, 3}},
+  };
+  auto data = testing::load_lines(kNeighbours);
+  data->select_rows({0});
+  // One data set throughout: a search without range must not bring back earlier finds.
+  for (const Case& c : cases) {
+    SCOPED_TRACE("range " + c.range);
+    const SimaFileText file =
+        sima_file_text(*data->store, data->list, with_range(c.range, c.exclude_parcel_points));
+    EXPECT_EQ(a01_numbers(file.text), c.written);
+    EXPECT_FALSE(any_found_mark_left(*data->store));
+    EXPECT_EQ(data->store->pt_state[1], kSelectedBoundary);
+  }
+}
+
+// Brute force over every point: what the indexed search must find when no two X values share
+// one index entry value.
+std::set<int> found_by_distance(const SurveyStore& store, double range, bool exclude) {
+  std::set<int> selected;
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    if (store.pt_state[SurveyStore::idx(p)] == kSelectedBoundary) selected.insert(p);
+  }
+  std::set<int> found = selected;
+  for (std::int32_t q = 1; q <= store.max_point_no; ++q) {
+    const std::int32_t state = store.pt_state[SurveyStore::idx(q)];
+    if (!(state == kLoaded || (state == kBoundary && !exclude))) continue;
+    for (int p : selected) {
+      const double dx = store.pt_x[SurveyStore::idx(p)] - store.pt_x[SurveyStore::idx(q)];
+      const double dy = store.pt_y[SurveyStore::idx(p)] - store.pt_y[SurveyStore::idx(q)];
+      if (std::sqrt(dx * dx + dy * dy) < range) found.insert(q);
+    }
+  }
+  return found;
+}
+
+TEST(SimaWriter, IndexedSearchFindsWhatTheDistancesGiveOnADistrict) {
+  auto data = testing::load_path(std::string(KELVARA_TEST_DATA) + "/district-600.SIM");
+  ASSERT_GT(data->store->max_point_no, 300);
+  for (const bool exclude : {true, false}) {
+    for (const int row : {0, 17, 45}) {
+      SCOPED_TRACE(row);
+      data->list.clear_parcels();
+      data->select_rows({row});
+      mark_export_points(*data->store, data->list, with_range("0"));
+      const std::set<int> expected = found_by_distance(*data->store, 25, exclude);
+      const SimaFileText file = sima_file_text(*data->store, data->list, with_range("25", exclude));
+      EXPECT_EQ(a01_numbers(file.text), expected);
+      EXPECT_GT(expected.size(), 5u);
+    }
+  }
+}
+
+TEST(SimaWriter, StrideStartsTheScanAtTheLastSlotAboveTheWindow) {
+  // 99 points far above, then B and A whose X share one 32-bit index value (A exactly 10 m
+  // above the selected point P, B 9.999 m), 100 points inside the X window but far off in Y,
+  // then P. From slot 1 the scan strides to slot 201 (inside the window), steps back to slot
+  // 101 (A) and goes on from there: B in slot 100 is never compared, although it lies within
+  // the range. This is how the export selects points, and files depend on it.
+  std::vector<std::string> lines;
+  for (int i = 1; i <= 99; ++i)
+    lines.push_back("A01," + std::to_string(i) + ",F,300000," + std::to_string(i) + ",");
+  lines.push_back("A01,100,B,100009.999,0,");
+  lines.push_back("A01,101,A,100010,0,");
+  for (int i = 0; i < 100; ++i) {  // X from 100009.900 down to 100004.950
+    const int mm = 100'009'900 - 50 * i;
+    lines.push_back("A01," + std::to_string(102 + i) + ",M," + std::to_string(mm / 1000) + "." +
+                    std::to_string(1000 + mm % 1000).substr(1) + ",5000,");
+  }
+  lines.push_back("A01,202,P,100000,0,");
+  lines.push_back("D00,1,1,1,");
+  lines.push_back("B01,202,P,");
+  auto data = testing::load_lines(lines);
+  const SurveyStore& store = *data->store;
+  ASSERT_EQ(store.xsort_pt[100], 100);
+  ASSERT_EQ(store.xsort_pt[101], 101);
+  ASSERT_EQ(store.xsort_pt[202], 202);
+  data->select_rows({0});
+  EXPECT_EQ(a01_numbers(sima_file_text(*data->store, data->list, with_range("10")).text),
+            std::set<int>{202});
+  // With a range that reaches past the stride's landing slot B is found by the scan.
+  EXPECT_EQ(a01_numbers(sima_file_text(*data->store, data->list, with_range("11")).text),
+            (std::set<int>{100, 101, 202}));
+}
+
+TEST(SimaWriter, LongNumbersNamesWithBlanksAndRepeatedPoints) {
+  auto data =
+      testing::load_lines({"A01,123456,K 1 2,1.5,-0.0004,", "A01,200000,ABCDEFGHIJKLMNOPQ,-2,3,",
+                           "D00,5,12 - 1,1,", "B01,123456,K,", "B01,200000,X,", "B01,123456,K,"});
+  data->select_rows({0});
+  const SimaFileText file = sima_file_text(*data->store, data->list, with_range("0"));
+  EXPECT_EQ(file.text, testing::crlf_lines(
+                           {"Z00,,", "G00,01,", "A00,", "A01,123456,K12,1.500,0.000,0.000,",
+                            "A01,200000,ABCDEFGHIJKLMNOPQ,-2.000,3.000,0.000,", "A99,", "Z00,,",
+                            "D00,1,12 - 1,1,", "B01,123456,K12,", "B01,200000,ABCDEFGHIJKLMNO,",
+                            "B01,123456,K12,", "D99,", "Z00,"}));
+}
+
+TEST(SimaWriter, CancelledChoiceOrQuestionLeavesTheFileAndTheMarks) {
+  TempDir dir;
+  const std::string path = testing::write_bytes(dir, "old.SIM", "old contents");
+  auto data = testing::load_lines(kNeighbours);
+  data->select_rows({0});
+  ScriptedServices platform;
+  platform.messages.answers.push_back(false);
+  export_to(*data, with_range("50"), platform, path);
+  EXPECT_EQ(platform.messages.shown,
+            std::vector<std::string>{"old.SIM は既存ファイルです。上書きしますか？"});
+  EXPECT_EQ(testing::read_bytes(path), "old contents");
+  EXPECT_EQ(data->store->pt_state[1], kBoundary);  // not even marked
+  EXPECT_EQ(data->store->sima_parcel_start, 0);
+
+  sima_make(*data->store, data->list, with_range("50"), platform.services());  // chooser cancels
+  EXPECT_EQ(platform.messages.shown.size(), 1u);
+
+  export_to(*data, with_range("50"), platform, path);  // OK this time
+  EXPECT_EQ(platform.messages.shown.back(), "登録しました");
+  EXPECT_EQ(a01_numbers(testing::read_cp932(path)), (std::set<int>{1, 2, 3, 5, 6}));
+}
+
+TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
+  TempDir dir;
+  auto data = testing::load_lines(kNeighbours);
+  data->select_rows({0});
+  data->store->sima_compress = 1;
+  data->store->sima_pt_start = 1;
+  ScriptedServices platform;
+
+  const std::string missing = dir.file("no-such-folder/out.SIM");
+  export_to(*data, with_range("50"), platform, missing);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_NE(platform.messages.shown[0].find(missing), std::string::npos);
+  EXPECT_FALSE(file_exists(missing));
+  EXPECT_EQ(data->store->sima_pt_start, 6);  // five points numbered, as for a written file
+  EXPECT_EQ(data->store->sima_parcel_start, 2);
+  EXPECT_FALSE(any_found_mark_left(*data->store));
+
+  const std::string path = testing::write_bytes(dir, "full.SIM", "old contents");
+  testing_hooks::fail_writes_with_errno = ENOSPC;
+  export_to(*data, with_range("50"), platform, path);
+  testing_hooks::fail_writes_with_errno = 0;
+  ASSERT_EQ(platform.messages.shown.size(), 3u);  // the question, then the failure
+  EXPECT_NE(platform.messages.shown[2].find(path), std::string::npos);
+  EXPECT_EQ(testing::read_bytes(path), "old contents");
+}
+
+TEST(SimaWriter, NumbersBeyondThe32BitRangeAreRefused) {
+  TempDir dir;
+  auto data = testing::load_lines(testing::kExampleSurvey);
+  data->select_rows({0});
+  SurveyStore& store = *data->store;
+  store.sima_compress = 1;
+  // Two points to number: the second would leave no next start number.
+  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 1;
+  ScriptedServices platform;
+  export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
+  EXPECT_EQ(platform.messages.shown, std::vector<std::string>{kSimaNumbersExhausted});
+  EXPECT_FALSE(file_exists(dir.file("out.SIM")));
+  EXPECT_EQ(store.sima_pt_start, std::numeric_limits<std::int32_t>::max() - 1);
+
+  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 2;  // exactly enough
+  EXPECT_FALSE(sima_file_text(store, data->list, with_range("0")).error);
+  EXPECT_EQ(store.sima_pt_start, std::numeric_limits<std::int32_t>::max());
+
+  store.sima_compress = 0;
+  store.sima_parcel_start = std::numeric_limits<std::int32_t>::max();
+  EXPECT_TRUE(sima_file_text(store, data->list, with_range("0")).error);
+}
+
+// Loads a file, exports it and loads the export: the same parcels with the same areas.
+void expect_round_trip(const std::string& source, bool renumber, const std::string& range) {
+  TempDir dir;
+  auto original = testing::load_path(source);
+  ASSERT_EQ(original->outcome.status, LoadStatus::kLoaded);
+  original->list.select_all_parcels();
+  original->store->sima_compress = renumber ? 1 : 0;
+  original->store->sima_pt_start = 1;
+  ScriptedServices platform;
+  export_to(*original, with_range(range, false), platform, dir.file("back.SIM"));
+  ASSERT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
+
+  auto back = testing::load_path(dir.file("back.SIM"));
+  EXPECT_TRUE(back->messages.shown.empty());
+  EXPECT_EQ(back->outcome.rows, original->outcome.rows);
+  EXPECT_EQ(back->store->parcel_count, original->store->parcel_count);
+  EXPECT_EQ(back->store->total_area, original->store->total_area);
+}
+
+TEST(SimaWriter, ExportedFileLoadsBackWithTheSameParcelsAndAreas) {
+  const std::string district = std::string(KELVARA_TEST_DATA) + "/district-600.SIM";
+  expect_round_trip(district, false, "0");
+  expect_round_trip(district, true, "50");
+  expect_round_trip(testing::realdata_path(), true, "0");
+}
+
+TEST(SimaOptions, BoxTextsBecomeStartNumbers) {
+  const std::pair<const char*, std::int32_t> cases[] = {
+      {" 1", 1},
+      {"489999", 489999},
+      {"2.5", 2},
+      {"3.5", 4},
+      {"abc", 0},
+      {"", 0},
+      {"12abc", 12},
+      {"-7", -7},
+      {"1e20", std::numeric_limits<std::int32_t>::max()},
+      {"-1e20", std::numeric_limits<std::int32_t>::min()},
+  };
+  for (const auto& [text, number] : cases) EXPECT_EQ(start_number_of(text), number) << text;
+}
+
+}  // namespace
+}  // namespace kelvara

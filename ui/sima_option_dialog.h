@@ -1,0 +1,41 @@
+#pragma once
+// simaoption: the SIMA export options (renumbering, first point number, first parcel number).
+// It does not block the main window; the check box takes effect at once, the numbers on OK or
+// when the dialog closes.
+#include <QDialog>
+
+#include "core/survey_store.h"
+#include "platform/services.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace kelvara {
+
+class SimaOptionDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // main_window is brought forward after a successful OK; it is also the dialog's parent.
+  SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWidget* main_window);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;  // Escape closes through the same closing rules
+
+ private:
+  void on_check_changed(bool checked);
+  void on_ok();
+  void show_messages(const std::vector<std::string>& texts);
+
+  SurveyStore& store_;
+  MessageBox& messages_;
+  QWidget* main_window_;
+  QCheckBox* check1_;
+  QLineEdit* text1_;
+  QLineEdit* text2_;
+  QPushButton* command1_;
+};
+
+}  // namespace kelvara
