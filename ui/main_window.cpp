@@ -24,8 +24,8 @@
 namespace kelvara {
 namespace {
 
-// A button whose caption wraps onto a second line when the button is too narrow for it, as
-// the tall buttons of the window need ("ＳＩＭＡテキスト作成" on two lines).
+// A button whose caption wraps onto a second line when the button is too narrow for it and
+// tall enough for two lines ("ＳＩＭＡテキスト作成" on two lines).
 class CaptionButton : public QPushButton {
  public:
   CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
@@ -39,8 +39,10 @@ class CaptionButton : public QPushButton {
     initStyleOption(&option);
     option.text.clear();
     painter.drawControl(QStyle::CE_PushButton, option);
-    style()->drawItemText(&painter, rect().adjusted(3, 2, -3, -2),
-                          Qt::AlignCenter | Qt::TextWordWrap, palette(), isEnabled(), text(),
+    const QRect inner = rect().adjusted(3, 2, -3, -2);
+    int flags = Qt::AlignCenter;
+    if (inner.height() >= 2 * fontMetrics().lineSpacing()) flags |= Qt::TextWordWrap;
+    style()->drawItemText(&painter, inner, flags, palette(), isEnabled(), text(),
                           QPalette::ButtonText);
   }
 };
@@ -98,6 +100,8 @@ MainWindow::~MainWindow() = default;
 void MainWindow::build_controls() {
   auto* client = new QWidget(this);
   setCentralWidget(client);
+  // The window's captions in the proportional Japanese face of the desktop, 9 points.
+  setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
 
   const auto button = [client](const char* name, const QString& caption, int l, int t, int w,
                                int h) {

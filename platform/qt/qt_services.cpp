@@ -102,6 +102,8 @@ Date SystemClock::today() const {
 void install_font_substitutions() {
   QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
                              {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
   QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"),
                              {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
 }

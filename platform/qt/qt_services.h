@@ -66,8 +66,8 @@ class SystemClock : public Clock {
 
 // The Japanese Windows faces that the window and the reports name, mapped to the installed
 // IPA faces: "ＭＳ ゴシック" to IPAGothic (a full-width character exactly two half-width ones, so
-// the list's columns line up) and "ＭＳ 明朝" to IPAMincho. Call once after the application
-// object exists.
+// the list's columns line up), "ＭＳ Ｐゴシック" (the window's captions) to IPAPGothic and
+// "ＭＳ 明朝" to IPAMincho. Call once after the application object exists.
 void install_font_substitutions();
 
 // One of each, for the desktop program.

@@ -359,6 +359,7 @@ TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
   }
   if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
     list()->item(0)->setSelected(true);
+    list()->scrollToBottom();
     window->grab().save(QString::fromLocal8Bit(grab));
   }
 }
