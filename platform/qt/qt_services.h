@@ -7,42 +7,36 @@ class QWidget;
 
 namespace kelvara {
 
-// Modal message boxes titled "Kelvara" over the given parent window.
-class QtMessageBox : public MessageBox {
+// The window over which a service shows its modal dialogs (none: centred on the screen).
+class DialogParent {
  public:
-  explicit QtMessageBox(QWidget* parent = nullptr) : parent_(parent) {}
   void set_parent(QWidget* parent) { parent_ = parent; }
-  void show(const std::string& text) override;
-  bool ask_ok_cancel(const std::string& text) override;
 
- private:
-  QWidget* parent_;
+ protected:
+  QWidget* parent_ = nullptr;
 };
 
-class QtInputBox : public InputBox {
+// Modal message boxes titled "Kelvara".
+class QtMessageBox : public MessageBox, public DialogParent {
  public:
-  explicit QtInputBox(QWidget* parent = nullptr) : parent_(parent) {}
-  void set_parent(QWidget* parent) { parent_ = parent; }
+  void show(const std::string& text) override;
+  bool ask_ok_cancel(const std::string& text) override;
+};
+
+class QtInputBox : public InputBox, public DialogParent {
+ public:
   std::string ask(const std::string& prompt, const std::string& title,
                   const std::string& default_text, int x_twips, int y_twips) override;
-
- private:
-  QWidget* parent_;
 };
 
 // An open-style file dialog that also accepts a name that does not exist yet, since the same
 // dialog chooses the files the program writes.
-class QtFileChooser : public FileChooser {
+class QtFileChooser : public FileChooser, public DialogParent {
  public:
-  explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
-  void set_parent(QWidget* parent) { parent_ = parent; }
   std::optional<std::string> choose(const FileChoice& choice) override;
 
   // "*.SIM|*.SIM" (description|pattern, pairs separated by bars) as a Qt name filter list.
   static std::string qt_filter(const std::string& filter);
-
- private:
-  QWidget* parent_;
 };
 
 class QtClipboard : public Clipboard {
