@@ -293,10 +293,10 @@ void MainWindow::select_all(bool select) {
       range, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
-void MainWindow::select_name() {
+std::int32_t MainWindow::select_name() {
   ListSelection list = list_selection();
   const ListSelection before = list;
-  select_by_name(store_, list, text2_->text().toStdString());
+  const std::int32_t matched = select_by_name(store_, list, text2_->text().toStdString());
   QItemSelection added;
   for (std::int32_t r = 0; r < list.row_count; ++r) {
     if (list.is_selected(r) && !before.is_selected(r)) {
@@ -305,14 +305,11 @@ void MainWindow::select_name() {
     }
   }
   list1_->selectionModel()->select(added, QItemSelectionModel::Select);
+  return matched;
 }
 
 void MainWindow::name_entered() {
-  ListSelection list = list_selection();
-  if (select_by_name(store_, list, text2_->text().toStdString()) > 0) {
-    select_name();
-    text2_->clear();
-  }
+  if (select_name() > 0) text2_->clear();
   pending_focus_ = command3_;
 }
 
@@ -351,16 +348,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (watched == label1_) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
-      if (drag->mimeData()->hasUrls()) drag->acceptProposedAction();
+      const QList<QUrl> urls = drag->mimeData()->urls();
+      if (!urls.isEmpty() && urls.first().isLocalFile()) drag->acceptProposedAction();
       return true;
     }
     if (event->type() == QEvent::Drop) {
-      // Only the path is taken: nothing is loaded until the load button is pressed.
+      // Only the path of the first file is taken: nothing is loaded until the load button.
       auto* drop = static_cast<QDropEvent*>(event);
       const QList<QUrl> urls = drop->mimeData()->urls();
-      if (!urls.isEmpty()) {
-        const QUrl& first = urls.first();
-        label1_->setText(first.isLocalFile() ? first.toLocalFile() : first.toString());
+      if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        label1_->setText(urls.first().toLocalFile());
         drop->acceptProposedAction();
       }
       return true;

@@ -46,7 +46,7 @@ class MainWindow : public QMainWindow {
 
   void load_file();             // Command8
   void select_all(bool select); // Command1, Command2
-  void select_name();           // select_by_name with the text of Text2
+  std::int32_t select_name();   // select_by_name with the text of Text2; rows matched
   void name_entered();          // Enter in Text2
   void select_button();         // Command3
   bool key_preview(QWidget* target, QKeyEvent* key);
