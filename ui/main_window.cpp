@@ -83,10 +83,15 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
   setFixedSize(px(kClientWidth), px(kClientHeight));
 
   // The readers look at the controls when an output calls them, never at a copy.
-  ctx_ = std::make_unique<WindowContext>(WindowContext{
-      store_, services_, printer, this, [this] { return list_selection(); },
-      [this] { return settings(); }, [this](bool enabled) { list1_->setEnabled(enabled); },
-      {}});
+  ctx_ = std::make_unique<WindowContext>(
+      WindowContext{store_,
+                    services_,
+                    printer,
+                    this,
+                    [this] { return list_selection(); },
+                    [this] { return settings(); },
+                    [this](bool enabled) { list1_->setEnabled(enabled); },
+                    {}});
 
   connect_controls();
   // Start-up: name order (which clears registration-number order) and the exclusion of

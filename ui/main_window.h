@@ -44,11 +44,11 @@ class MainWindow : public QMainWindow {
   // Shows the gate's message and returns false when the output may not run.
   bool pass_gate(Gate gate);
 
-  void load_file();             // Command8
-  void select_all(bool select); // Command1, Command2
-  std::int32_t select_name();   // select_by_name with the text of Text2; rows matched
-  void name_entered();          // Enter in Text2
-  void select_button();         // Command3
+  void load_file();              // Command8
+  void select_all(bool select);  // Command1, Command2
+  std::int32_t select_name();    // select_by_name with the text of Text2; rows matched
+  void name_entered();           // Enter in Text2
+  void select_button();          // Command3
   bool key_preview(QWidget* target, QKeyEvent* key);
 
   SurveyStore& store_;

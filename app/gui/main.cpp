@@ -26,9 +26,10 @@ bool display_available() {
 
 int main(int argc, char* argv[]) {
   if (!display_available()) {
-    std::fputs("kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
-               "a virtual X server (xvfb-run -a kelvara); scripts/run.sh does this for you\n",
-               stderr);
+    std::fputs(
+        "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
+        "a virtual X server (xvfb-run -a kelvara); scripts/run.sh does this for you\n",
+        stderr);
     return 1;
   }
   QApplication app(argc, argv);

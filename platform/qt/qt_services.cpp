@@ -42,7 +42,8 @@ std::string QtInputBox::ask(const std::string& prompt, const std::string& title,
   dialog.setLabelText(q(prompt));
   dialog.setTextValue(q(default_text));
   QPoint origin;
-  if (const QScreen* screen = QGuiApplication::primaryScreen()) origin = screen->geometry().topLeft();
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    origin = screen->geometry().topLeft();
   dialog.move(origin + QPoint(x_twips / kTwipsPerPixel, y_twips / kTwipsPerPixel));
   if (dialog.exec() != QDialog::Accepted) return {};
   return s(dialog.textValue());
@@ -84,9 +85,7 @@ void QtClipboard::set_text(const std::string& text) {
 
 std::string QtClipboard::text() const { return s(QGuiApplication::clipboard()->text()); }
 
-std::string QtLauncher::program_folder() const {
-  return s(QCoreApplication::applicationDirPath());
-}
+std::string QtLauncher::program_folder() const { return s(QCoreApplication::applicationDirPath()); }
 
 bool QtLauncher::exists(const std::string& path) const { return QFileInfo::exists(q(path)); }
 

@@ -33,8 +33,9 @@ TEST(CliArea, ClipPrintsTheCopiedRowsOrRefuses) {
   const auto sima = testing::write_sima(dir, "a.SIM", testing::report_fixture());
   const CliRun two = run_cli({"clip", "--rows", "3,1", sima});
   EXPECT_EQ(two.status, 0);
-  EXPECT_EQ(two.out, "     1   9               0.0000000\r\n"
-                     "     3   12-1          100.0000000\r\n");
+  EXPECT_EQ(two.out,
+            "     1   9               0.0000000\r\n"
+            "     3   12-1          100.0000000\r\n");
   EXPECT_EQ(two.err, "");
 
   const CliRun none = run_cli({"clip", sima});

@@ -38,7 +38,7 @@ TEST(AreaListFile, WritesShiftJisAndOffersTheLastNameNextTime) {
   files.answers = {path, std::nullopt, dir.file("other.txt")};
 
   EXPECT_TRUE(write_area_list_file(*l->store, true, files, messages, dialog));
-  EXPECT_EQ(testing::read_bytes(path), "1,\x8D\x62,0.0000000\r\n");  // 甲 in Shift_JIS
+  EXPECT_EQ(testing::read_bytes(path), "1,\x8D\x62,0.0000000\r\n");              // 甲 in Shift_JIS
   EXPECT_FALSE(write_area_list_file(*l->store, true, files, messages, dialog));  // cancelled
   EXPECT_TRUE(write_area_list_file(*l->store, true, files, messages, dialog));
 

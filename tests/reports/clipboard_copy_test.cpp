@@ -15,8 +15,9 @@ TEST(ClipboardCopy, SelectedRowsWithStoredLabels) {
   auto l = load_lines(report_fixture());
   l->select_rows({0, 1, 3});  // row 3 is the total row: never copied
   // number (6), three blanks, the label as stored (10, its inner blank kept), area (15)
-  const std::string name_order = "     1   9               0.0000000\r\n"
-                                 "     2   1 2            50.0000000\r\n";
+  const std::string name_order =
+      "     1   9               0.0000000\r\n"
+      "     2   1 2            50.0000000\r\n";
   EXPECT_EQ(clipboard_text(*l->store, l->list, true), name_order);
   EXPECT_EQ(clipboard_text(*l->store, l->list, false),
             "1234567   9               0.0000000\r\n"

@@ -25,11 +25,13 @@ namespace {
 using Shown = std::vector<std::string>;
 
 // Two lots named 12-3 (rows 0 and 1 in name order), lot 15 (row 2), then the total row.
+// clang-format off
 const std::vector<std::string> kLots = {
     "A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "A01,4,K4,0,10,",
-    "D00,1,12-3,1,", "B01,1,K1,",      "B01,2,K2,",       "B01,3,K3,",      "B01,4,K4,",
-    "D00,2,15,1,",   "B01,1,K1,",      "B01,2,K2,",       "B01,3,K3,",
-    "D00,3,12-3,1,", "B01,1,K1,",      "B01,3,K3,",       "B01,4,K4,"};
+    "D00,1,12-3,1,", "B01,1,K1,", "B01,2,K2,", "B01,3,K3,", "B01,4,K4,",
+    "D00,2,15,1,",   "B01,1,K1,", "B01,2,K2,", "B01,3,K3,",
+    "D00,3,12-3,1,", "B01,1,K1,", "B01,3,K3,", "B01,4,K4,"};
+// clang-format on
 
 class MainWindowTest : public ::testing::Test {
  protected:
@@ -174,9 +176,17 @@ TEST_F(MainWindowTest, GatesWithoutAFile) {
   const Shown wide{msg::kLoadSimaFirstWide};
   const Shown ascii{msg::kLoadSimaFirst};
   const std::pair<const char*, Shown> cases[] = {
-      {"Command5", wide},  {"Command7", wide},   {"Command4", wide},  {"Command9", wide},
-      {"Command11", wide}, {"Command14", wide},  {"Command6", ascii}, {"Command12", ascii},
-      {"Command10", ascii}, {"Command13", {}},   {"Command3", {msg::kLoadSima}},
+      {"Command5", wide},
+      {"Command7", wide},
+      {"Command4", wide},
+      {"Command9", wide},
+      {"Command11", wide},
+      {"Command14", wide},
+      {"Command6", ascii},
+      {"Command12", ascii},
+      {"Command10", ascii},
+      {"Command13", {}},
+      {"Command3", {msg::kLoadSima}},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(press(name), expected) << name;
   EXPECT_EQ(store->report_kind, 0);
@@ -339,7 +349,7 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(press("Command9"), Shown{});
   EXPECT_EQ(testing::read_bytes(path),
             "1,12-3,100.0000000\r\n2,12-3,50.0000000\r\n3,15,50.0000000\r\n");
-  EXPECT_EQ(press("Command9"), Shown{});  // cancelled: nothing written, nothing said
+  EXPECT_EQ(press("Command9"), Shown{});          // cancelled: nothing written, nothing said
   ASSERT_EQ(platform.files.requests.size(), 3u);  // the load, then the two file choices
   EXPECT_EQ(platform.files.requests[1].title, "テキスト登録");
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
