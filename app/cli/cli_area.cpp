@@ -1,15 +1,27 @@
 #include "app/cli/cli_commands.h"
+#include "core/gates.h"
+#include "reports/area_list_file.h"
+#include "reports/clipboard_copy.h"
 
 namespace kelvara::cli {
 
 int cmd_area_list(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  if (const auto refused = check_gate(Gate::kAllParcels, ctx.list, ctx.settings.name_order)) {
+    ctx.message(*refused);
+    return kFailed;
+  }
+  return write_output(ctx, ctx.options.output.value_or("-"),
+                      area_list_file_text(ctx.store, ctx.settings.name_order));
 }
 
 int cmd_clip(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  if (const auto refused = check_gate(Gate::kSimaSelected, ctx.list, ctx.settings.name_order)) {
+    ctx.message(*refused);
+    return kFailed;
+  }
+  copy_area_list(ctx.store, ctx.list, ctx.settings.name_order, ctx.platform.clipboard);
+  ctx.out << ctx.platform.clipboard.text();
+  return ctx.out ? kDone : kFailed;
 }
 
 }  // namespace kelvara::cli

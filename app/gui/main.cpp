@@ -1,0 +1,45 @@
+// kelvara: the desktop program. It takes no arguments, reads no configuration and saves
+// nothing; the loaded data live in memory until the main window is closed.
+#include <QApplication>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "core/survey_store.h"
+#include "platform/printer_surface.h"
+#include "platform/qt/qt_services.h"
+#include "ui/main_window.h"
+
+namespace {
+
+// Qt aborts when it finds no display to open; say instead what the program needs.
+bool display_available() {
+#if defined(Q_OS_LINUX)
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+         std::getenv("QT_QPA_PLATFORM") != nullptr;
+#else
+  return true;
+#endif
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  if (!display_available()) {
+    std::fputs(
+        "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
+        "a virtual X server (xvfb-run -a kelvara); scripts/run.sh does this for you\n",
+        stderr);
+    return 1;
+  }
+  QApplication app(argc, argv);
+  kelvara::install_font_substitutions();
+
+  auto store = std::make_unique<kelvara::SurveyStore>();
+  kelvara::QtServices services;
+  kelvara::RecordingPrinter printer;  // replaced by the Qt printer surface with printing
+  kelvara::MainWindow window(*store, services.services(), printer);
+  services.set_parent(&window);
+  window.show();
+  return QApplication::exec();
+}

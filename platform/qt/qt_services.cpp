@@ -1,0 +1,110 @@
+#include "platform/qt/qt_services.h"
+
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDate>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScreen>
+
+namespace kelvara {
+namespace {
+
+QString q(const std::string& text) { return QString::fromStdString(text); }
+std::string s(const QString& text) { return text.toStdString(); }
+
+constexpr int kTwipsPerPixel = 15;
+
+}  // namespace
+
+void QtMessageBox::show(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), q(text), QMessageBox::Ok,
+                  parent_);
+  box.exec();
+}
+
+bool QtMessageBox::ask_ok_cancel(const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), q(text),
+                  QMessageBox::Ok | QMessageBox::Cancel, parent_);
+  box.setDefaultButton(QMessageBox::Ok);
+  return box.exec() == QMessageBox::Ok;
+}
+
+std::string QtInputBox::ask(const std::string& prompt, const std::string& title,
+                            const std::string& default_text, int x_twips, int y_twips) {
+  QInputDialog dialog(parent_);
+  dialog.setWindowTitle(q(title));
+  dialog.setLabelText(q(prompt));
+  dialog.setTextValue(q(default_text));
+  QPoint origin;
+  if (const QScreen* screen = QGuiApplication::primaryScreen())
+    origin = screen->geometry().topLeft();
+  dialog.move(origin + QPoint(x_twips / kTwipsPerPixel, y_twips / kTwipsPerPixel));
+  if (dialog.exec() != QDialog::Accepted) return {};
+  return s(dialog.textValue());
+}
+
+std::string QtFileChooser::qt_filter(const std::string& filter) {
+  const QStringList parts = q(filter).split(QLatin1Char('|'));
+  QStringList entries;
+  for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+    QString pattern = parts[i + 1];
+    pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
+    entries << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
+  }
+  return s(entries.join(QStringLiteral(";;")));
+}
+
+std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
+  QFileDialog dialog(parent_);
+  if (!choice.title.empty()) dialog.setWindowTitle(q(choice.title));
+  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setFileMode(QFileDialog::AnyFile);  // a file to be written need not exist yet
+  if (!choice.filter.empty()) dialog.setNameFilter(q(qt_filter(choice.filter)));
+  if (!choice.preset_name.empty()) {
+    const QFileInfo preset(q(choice.preset_name));
+    if (preset.dir().exists()) dialog.setDirectory(preset.absolutePath());
+    dialog.selectFile(preset.fileName());
+  }
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const QStringList chosen = dialog.selectedFiles();
+  if (chosen.isEmpty()) return std::nullopt;
+  return s(chosen.first());
+}
+
+void QtClipboard::clear() { QGuiApplication::clipboard()->clear(); }
+
+void QtClipboard::set_text(const std::string& text) {
+  QGuiApplication::clipboard()->setText(q(text));
+}
+
+std::string QtClipboard::text() const { return s(QGuiApplication::clipboard()->text()); }
+
+std::string QtLauncher::program_folder() const { return s(QCoreApplication::applicationDirPath()); }
+
+bool QtLauncher::exists(const std::string& path) const { return QFileInfo::exists(q(path)); }
+
+bool QtLauncher::start(const std::string& path) {
+  return QProcess::startDetached(q(path), QStringList{});
+}
+
+Date SystemClock::today() const {
+  const QDate date = QDate::currentDate();
+  return Date{date.year(), date.month(), date.day()};
+}
+
+void install_font_substitutions() {
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
+                             {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
+                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+  QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"),
+                             {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
+}
+
+}  // namespace kelvara

@@ -1,0 +1,28 @@
+#include "reports/clipboard_copy.h"
+
+#include "core/numeric.h"
+
+namespace kelvara {
+
+std::string clipboard_text(const SurveyStore& store, const ListSelection& list, bool name_order) {
+  std::string text;
+  for (const std::int32_t r : list.selected_parcel_rows()) {
+    const std::int32_t q = store.parcel_order[SurveyStore::idx(r + 1)];
+    const double number = name_order ? r + 1 : store.parcel_regno[SurveyStore::idx(q)];
+    text += fmt_fixed(number, 6, 0);
+    text += "   ";
+    text += store.parcel_label[SurveyStore::idx(q)];
+    text += fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 15, store.area_digits);
+    text += "\r\n";
+  }
+  return text;
+}
+
+void copy_area_list(const SurveyStore& store, const ListSelection& list, bool name_order,
+                    Clipboard& clipboard) {
+  const std::string text = clipboard_text(store, list, name_order);
+  clipboard.clear();
+  clipboard.set_text(text);
+}
+
+}  // namespace kelvara

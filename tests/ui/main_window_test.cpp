@@ -1,0 +1,378 @@
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QDropEvent>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "core/messages.h"
+#include "reports/area_list_file.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+using Shown = std::vector<std::string>;
+
+// Two lots named 12-3 (rows 0 and 1 in name order), lot 15 (row 2), then the total row.
+// clang-format off
+const std::vector<std::string> kLots = {
+    "A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "A01,4,K4,0,10,",
+    "D00,1,12-3,1,", "B01,1,K1,", "B01,2,K2,", "B01,3,K3,", "B01,4,K4,",
+    "D00,2,15,1,",   "B01,1,K1,", "B01,2,K2,", "B01,3,K3,",
+    "D00,3,12-3,1,", "B01,1,K1,", "B01,3,K3,", "B01,4,K4,"};
+// clang-format on
+
+class MainWindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    shared_text_file_dialog().set_last_chosen("");
+    window = std::make_unique<MainWindow>(*store, platform.services(), printer);
+    window->show();
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  template <class T>
+  T* child(const char* name) {
+    T* w = window->findChild<T*>(QString::fromLatin1(name));
+    if (w == nullptr) ADD_FAILURE() << "no control " << name;
+    return w;
+  }
+  QListWidget* list() { return child<QListWidget>("List1"); }
+  QLineEdit* name_box() { return child<QLineEdit>("Text2"); }
+  void click(const char* name) { child<QPushButton>(name)->click(); }
+
+  void load(const std::vector<std::string>& lines = kLots) {
+    platform.files.answers.push_back(testing::write_sima(dir, "a.SIM", lines));
+    click("Command8");
+  }
+  void select(std::initializer_list<int> rows) {
+    for (int r : rows) list()->item(r)->setSelected(true);
+  }
+  std::vector<int> selected_rows() {
+    std::vector<int> rows;
+    for (int r = 0; r < list()->count(); ++r)
+      if (list()->item(r)->isSelected()) rows.push_back(r);
+    return rows;
+  }
+  // The messages that pressing the button shows.
+  Shown press(const char* name) {
+    platform.messages.shown.clear();
+    click(name);
+    return platform.messages.shown;
+  }
+
+  testing::TempDir dir;
+  std::unique_ptr<SurveyStore> store = std::make_unique<SurveyStore>();
+  ScriptedServices platform;
+  RecordingPrinter printer;
+  std::unique_ptr<MainWindow> window;
+};
+
+TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(window->objectName(), QStringLiteral("xy12"));
+  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
+  EXPECT_EQ(window->centralWidget()->size(), QSize(476, 551));  // 7140 x 8265 twips
+
+  struct Control {
+    const char* name;
+    const char* caption;
+    int left, top, width, height;
+  };
+  const Control controls[] = {
+      {"Command8", "ファイルロード", 120, 120, 1335, 375},
+      {"Label1", "", 1560, 120, 5535, 375},
+      {"Label3", "　座標抽出範囲", 120, 600, 1695, 255},
+      {"Text1", "50", 1680, 600, 495, 270},
+      {"Label2", "m （０は画地使用のみ抽出）", 2280, 620, 2415, 255},
+      {"Check1", "", 4920, 600, 255, 255},
+      {"Check2", "", 4920, 960, 255, 255},
+      {"Check3", "", 240, 960, 255, 255},
+      {"Label7", "名称順並替", -1, 0, 0, 0},
+      {"Label8", "登録番号順", -1, 0, 0, 0},
+      {"Label9", "画地に使われている座標は抽出しない", -1, 0, 0, 0},
+      {"List1", "", 120, 1320, 4335, 6720},
+      {"Image1", "", 4560, 1320, 2535, 4935},
+      {"Label4", "選択した地番が対象", 4680, 1440, 2775, 375},
+      {"Command5", "面積計算書 print out", 4680, 1800, 2295, 375},
+      {"Command7", "範囲内座標 print out", 4680, 2400, 2292, 372},
+      {"Command6", "ＳＩＭＡテキスト作成", 4680, 3000, 1215, 615},
+      {"Command13", "条件", 6240, 3000, 735, 615},
+      {"Command12", "プロット", 4680, 3840, 2295, 375},
+      {"Command10", "クリップボードにコピー", 4680, 4440, 2295, 375},
+      {"Label6", "直接入力", 4800, 4920, 1095, 255},
+      {"Text2", "", 4680, 5160, 1575, 360},
+      {"Command3", "選択", 6360, 4920, 615, 615},
+      {"Command1", "全選択", 4680, 5640, 1095, 495},
+      {"Command2", "全解除", 5880, 5640, 1095, 495},
+      {"Command4", "面積一覧印刷", 4560, 6360, 2415, 375},
+      {"Command9", "面積一覧ファイル作成", 4560, 6840, 2415, 375},
+      {"Command11", "精度管理表出力", 4560, 7320, 2415, 375},
+      {"Command14", "精度管理テキスト作成", 4560, 7800, 2415, 375},
+  };
+  for (const Control& c : controls) {
+    SCOPED_TRACE(c.name);
+    QWidget* w = child<QWidget>(c.name);
+    ASSERT_NE(w, nullptr);
+    if (c.left >= 0) {
+      EXPECT_EQ(w->geometry(), QRect(MainWindow::px(c.left), MainWindow::px(c.top),
+                                     MainWindow::px(c.width), MainWindow::px(c.height)));
+    }
+    QString caption;
+    if (auto* b = qobject_cast<QAbstractButton*>(w)) caption = b->text();
+    if (auto* l = qobject_cast<QLabel*>(w)) caption = l->text();
+    if (auto* e = qobject_cast<QLineEdit*>(w)) caption = e->text();
+    EXPECT_EQ(caption.toStdString(), c.caption);
+    EXPECT_EQ(w->isVisible(), std::string(c.name) != "Command14");
+  }
+  EXPECT_EQ(child<QLineEdit>("Text1")->maxLength(), 4);
+  EXPECT_TRUE(child<QLineEdit>("Text1")->alignment() & Qt::AlignRight);
+  EXPECT_EQ(name_box()->maxLength(), 20);
+  EXPECT_EQ(list()->selectionMode(), QAbstractItemView::ExtendedSelection);
+  EXPECT_TRUE(child<QCheckBox>("Check1")->isChecked());
+  EXPECT_FALSE(child<QCheckBox>("Check2")->isChecked());
+  EXPECT_TRUE(child<QCheckBox>("Check3")->isChecked());
+}
+
+TEST_F(MainWindowTest, ListFontPutsAFullWidthCharacterOnTwoColumns) {
+  const QFont font = list()->font();
+  EXPECT_EQ(QFontInfo(font).family(), QStringLiteral("IPAGothic"));
+  const QFontMetricsF metrics(font);
+  const qreal half = metrics.horizontalAdvance(QStringLiteral("1"));
+  for (const QString& wide : {QStringLiteral("１"), QStringLiteral("合"), QStringLiteral("　"),
+                              QStringLiteral("－"), QStringLiteral("ア")}) {
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(wide), 2 * half) << wide.toStdString();
+  }
+}
+
+TEST_F(MainWindowTest, OrderBoxesExcludeEachOther) {
+  auto* check1 = child<QCheckBox>("Check1");
+  auto* check2 = child<QCheckBox>("Check2");
+  QTest::mouseClick(check1, Qt::LeftButton);
+  EXPECT_FALSE(check1->isChecked());
+  EXPECT_TRUE(check2->isChecked());
+  QTest::mouseClick(check1, Qt::LeftButton);
+  EXPECT_TRUE(check1->isChecked());
+  EXPECT_FALSE(check2->isChecked());
+  QTest::mouseClick(check2, Qt::LeftButton);
+  EXPECT_FALSE(check1->isChecked());
+  QTest::mouseClick(check2, Qt::LeftButton);
+  EXPECT_TRUE(check1->isChecked());
+}
+
+TEST_F(MainWindowTest, GatesWithoutAFile) {
+  const Shown wide{msg::kLoadSimaFirstWide};
+  const Shown ascii{msg::kLoadSimaFirst};
+  const std::pair<const char*, Shown> cases[] = {
+      {"Command5", wide},
+      {"Command7", wide},
+      {"Command4", wide},
+      {"Command9", wide},
+      {"Command11", wide},
+      {"Command14", wide},
+      {"Command6", ascii},
+      {"Command12", ascii},
+      {"Command10", ascii},
+      {"Command13", {}},
+      {"Command3", {msg::kLoadSima}},
+  };
+  for (const auto& [name, expected] : cases) EXPECT_EQ(press(name), expected) << name;
+  EXPECT_EQ(store->report_kind, 0);
+  EXPECT_TRUE(platform.files.requests.empty());
+
+  // Registration-number order is refused first, even with no file.
+  child<QCheckBox>("Check2")->click();
+  EXPECT_EQ(press("Command11"), Shown{msg::kNameOrderFirst});
+  EXPECT_EQ(press("Command14"), Shown{msg::kNameOrderFirst});
+}
+
+TEST_F(MainWindowTest, GatesWithAFile) {
+  load();
+  ASSERT_EQ(list()->count(), 4);
+  const Shown select_first{msg::kSelectParcel};
+  for (const char* name : {"Command5", "Command7", "Command6", "Command12", "Command10"})
+    EXPECT_EQ(press(name), select_first) << name;
+  select({3});  // the total row alone is no selection
+  for (const char* name : {"Command5", "Command7", "Command6", "Command12", "Command10"})
+    EXPECT_EQ(press(name), select_first) << name;
+  EXPECT_EQ(store->report_kind, 0);
+
+  const std::pair<const char*, int> print_kinds[] = {{"Command4", 3}, {"Command11", 4}};
+  for (const auto& [name, kind] : print_kinds) {
+    EXPECT_EQ(press(name), Shown{}) << name;
+    EXPECT_EQ(store->report_kind, kind) << name;
+  }
+  select({1});
+  const std::pair<const char*, int> selected_kinds[] = {{"Command5", 1}, {"Command7", 2}};
+  for (const auto& [name, kind] : selected_kinds) {
+    EXPECT_EQ(press(name), Shown{}) << name;
+    EXPECT_EQ(store->report_kind, kind) << name;
+  }
+  for (const char* name : {"Command6", "Command12", "Command13", "Command14"})
+    EXPECT_EQ(press(name), Shown{}) << name;
+
+  // The order box is read when the button is pressed, not when the file was loaded.
+  child<QCheckBox>("Check1")->click();
+  EXPECT_EQ(press("Command11"), Shown{msg::kNameOrderFirst});
+}
+
+TEST_F(MainWindowTest, SelectAllAndNoneLeaveTheTotalRow) {
+  click("Command1");  // empty list: nothing happens
+  click("Command2");
+  load();
+  click("Command1");
+  EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1, 2}));
+  select({3});
+  click("Command2");
+  EXPECT_EQ(selected_rows(), (std::vector<int>{3}));
+}
+
+TEST_F(MainWindowTest, SelectButtonAddsEveryRowOfTheName) {
+  load();
+  select({2});
+  name_box()->setText(QStringLiteral("  12-3 "));
+  click("Command3");
+  EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(name_box()->text(), QString());
+  EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+TEST_F(MainWindowTest, EnterInTheNameBox) {
+  load();
+  QLineEdit* box = name_box();
+  auto* command3 = child<QPushButton>("Command3");
+  box->setFocus();
+
+  // No row matches: the box keeps its text; the next key moves the focus and is consumed.
+  QTest::keyClicks(box, "99");
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(box->text(), QStringLiteral("99"));
+  EXPECT_TRUE(selected_rows().empty());
+  EXPECT_TRUE(box->hasFocus());
+  QTest::keyClick(box, Qt::Key_5);
+  EXPECT_TRUE(command3->hasFocus());
+  EXPECT_EQ(box->text(), QStringLiteral("99"));
+
+  // Full-width digits never match a stored (half-width) name; typed through the input method.
+  box->setFocus();
+  box->clear();
+  QInputMethodEvent typed;
+  typed.setCommitString(QStringLiteral("１２－３"));
+  QApplication::sendEvent(box, &typed);
+  EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
+  QTest::keyClick(box, Qt::Key_Enter);
+  EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
+  EXPECT_TRUE(selected_rows().empty());
+  QTest::keyClick(box, Qt::Key_A);  // consumed by the focus move
+  EXPECT_TRUE(command3->hasFocus());
+
+  // A match selects and empties the box.
+  box->setFocus();
+  box->setText(QStringLiteral("12-3"));
+  QTest::keyClick(box, Qt::Key_Return);
+  EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(box->text(), QString());
+  EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+TEST_F(MainWindowTest, EnterElsewhereActsOnTheSelectButtonOnceTheNameBoxWasUsed) {
+  load();
+  auto* range = child<QLineEdit>("Text1");
+  range->setFocus();
+  QTest::keyClick(range, Qt::Key_Return);  // the name box was never used: nothing
+  EXPECT_TRUE(selected_rows().empty());
+  name_box()->setText(QStringLiteral("15"));
+  QTest::keyClick(range, Qt::Key_Return);
+  EXPECT_EQ(selected_rows(), (std::vector<int>{2}));
+  EXPECT_EQ(name_box()->text(), QString());
+}
+
+TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
+  const std::string first = testing::write_sima(dir, "first.SIM", kLots);
+  const std::string second = testing::write_sima(dir, "second.SIM", kLots);
+  auto* label = child<QLabel>("Label1");
+  QMimeData mime;
+  mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(first)),
+                QUrl::fromLocalFile(QString::fromStdString(second))});
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(label, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(label, &drop);
+  EXPECT_EQ(label->text().toStdString(), first);
+  EXPECT_EQ(list()->count(), 0);  // nothing is loaded by the drop
+
+  platform.files.answers.push_back(second);
+  click("Command8");
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  EXPECT_EQ(platform.files.requests[0].preset_name, first);
+  EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
+  EXPECT_EQ(label->text().toStdString(), second);
+  EXPECT_EQ(list()->count(), 4);
+  EXPECT_EQ(list()->item(3)->text().left(4), QStringLiteral("  合 "));
+
+  // A cancelled choice empties the list and the caption, and says so.
+  click("Command8");
+  EXPECT_EQ(platform.files.requests[1].preset_name, second);
+  EXPECT_EQ(list()->count(), 0);
+  EXPECT_EQ(label->text(), QString());
+  EXPECT_EQ(platform.messages.shown, Shown{msg::kLoadSima});
+  EXPECT_EQ(store->max_point_no, 0);  // the earlier data are gone
+}
+
+TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
+  load();
+  platform.clipboard.content = "copied earlier";
+  EXPECT_EQ(press("Command10"), Shown{msg::kSelectParcel});
+  EXPECT_EQ(platform.clipboard.content, "copied earlier");  // a refusal keeps it
+
+  select({0, 2, 3});
+  EXPECT_EQ(press("Command10"), Shown{});
+  EXPECT_EQ(platform.clipboard.content,
+            "     1   12-3          100.0000000\r\n"
+            "     3   15             50.0000000\r\n");
+
+  const std::string path = dir.file("areas.txt");
+  platform.files.answers = {path, std::nullopt};
+  EXPECT_EQ(press("Command9"), Shown{});
+  EXPECT_EQ(testing::read_bytes(path),
+            "1,12-3,100.0000000\r\n2,12-3,50.0000000\r\n3,15,50.0000000\r\n");
+  EXPECT_EQ(press("Command9"), Shown{});          // cancelled: nothing written, nothing said
+  ASSERT_EQ(platform.files.requests.size(), 3u);  // the load, then the two file choices
+  EXPECT_EQ(platform.files.requests[1].title, "テキスト登録");
+  EXPECT_EQ(platform.files.requests[2].preset_name, path);
+}
+
+// The real survey file: every row, the total row too, is exactly as wide as 42 half-width
+// characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at the window.
+TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
+  platform.files.answers.push_back(testing::realdata_path());
+  click("Command8");
+  ASSERT_GT(list()->count(), 1);
+  const QFontMetricsF metrics(list()->font());
+  const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
+  for (int r = 0; r < list()->count(); ++r) {
+    const QString row = list()->item(r)->text();
+    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+  }
+  if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
+    list()->item(0)->setSelected(true);
+    list()->scrollToBottom();
+    window->grab().save(QString::fromLocal8Bit(grab));
+  }
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,0 +1,382 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMimeData>
+#include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
+#include <QUrl>
+
+#include "core/messages.h"
+#include "core/sima_reader.h"
+#include "reports/area_list_file.h"
+#include "reports/clipboard_copy.h"
+#include "ui/window_actions.h"
+
+namespace kelvara {
+namespace {
+
+// A button whose caption wraps onto a second line when the button is too narrow for it and
+// tall enough for two lines ("ＳＩＭＡテキスト作成" on two lines).
+class CaptionButton : public QPushButton {
+ public:
+  CaptionButton(const QString& caption, QWidget* parent) : QPushButton(caption, parent) {
+    setAutoDefault(true);  // Enter on a focused button presses it
+  }
+
+ protected:
+  void paintEvent(QPaintEvent* /*event*/) override {
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+    const QRect inner = rect().adjusted(3, 2, -3, -2);
+    int flags = Qt::AlignCenter;
+    if (inner.height() >= 2 * fontMetrics().lineSpacing()) flags |= Qt::TextWordWrap;
+    style()->drawItemText(&painter, inner, flags, palette(), isEnabled(), text(),
+                          QPalette::ButtonText);
+  }
+};
+
+// Places a control by its twips (left, top, width, height) on the client area.
+void place(QWidget* w, int left, int top, int width, int height) {
+  w->setGeometry(MainWindow::px(left), MainWindow::px(top), MainWindow::px(width),
+                 MainWindow::px(height));
+}
+
+// The client area in twips.
+constexpr int kClientWidth = 7140;
+constexpr int kClientHeight = 8265;
+
+// Restores the normal pointer when a long command ends, however it ends.
+struct WaitCursor {
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+bool is_enter(const QKeyEvent* key) {
+  return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& printer,
+                       QWidget* parent)
+    : QMainWindow(parent), store_(store), services_(services) {
+  setObjectName(QStringLiteral("xy12"));
+  setWindowTitle(QStringLiteral("Kelvara v1.323"));
+  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+  build_controls();
+  setFixedSize(px(kClientWidth), px(kClientHeight));
+
+  // The readers look at the controls when an output calls them, never at a copy.
+  ctx_ = std::make_unique<WindowContext>(
+      WindowContext{store_,
+                    services_,
+                    printer,
+                    this,
+                    [this] { return list_selection(); },
+                    [this] { return settings(); },
+                    [this](bool enabled) { list1_->setEnabled(enabled); },
+                    {}});
+
+  connect_controls();
+  // Start-up: name order (which clears registration-number order) and the exclusion of
+  // parcel vertices from the range outputs.
+  check1_->setChecked(true);
+  check3_->setChecked(true);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::build_controls() {
+  auto* client = new QWidget(this);
+  setCentralWidget(client);
+  // The window's captions in the proportional Japanese face of the desktop, 9 points.
+  setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+
+  const auto button = [client](const char* name, const QString& caption, int l, int t, int w,
+                               int h) {
+    auto* b = new CaptionButton(caption, client);
+    b->setObjectName(QString::fromLatin1(name));
+    place(b, l, t, w, h);
+    return static_cast<QPushButton*>(b);
+  };
+  const auto label = [client](const char* name, const QString& caption, int l, int t, int w,
+                              int h) {
+    auto* lb = new QLabel(caption, client);
+    lb->setObjectName(QString::fromLatin1(name));
+    place(lb, l, t, w, h);
+    return lb;
+  };
+  const auto check = [client](const char* name, int l, int t, int w, int h) {
+    auto* c = new QCheckBox(client);
+    c->setObjectName(QString::fromLatin1(name));
+    place(c, l, t, w, h);
+    return c;
+  };
+
+  command8_ = button("Command8", QStringLiteral("ファイルロード"), 120, 120, 1335, 375);
+  label1_ = label("Label1", QString(), 1560, 120, 5535, 375);
+  label1_->setAutoFillBackground(true);
+  QPalette white = label1_->palette();
+  white.setColor(QPalette::Window, Qt::white);
+  label1_->setPalette(white);
+  label1_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  label1_->setAcceptDrops(true);
+
+  label("Label3", QStringLiteral("　座標抽出範囲"), 120, 600, 1695, 255);
+  text1_ = new QLineEdit(QStringLiteral("50"), client);
+  text1_->setObjectName(QStringLiteral("Text1"));
+  text1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  text1_->setMaxLength(4);
+  text1_->setAcceptDrops(false);
+  place(text1_, 1680, 600, 495, 270);
+  label("Label2", QStringLiteral("m （０は画地使用のみ抽出）"), 2280, 620, 2415, 255);
+
+  // The check boxes have no caption of their own; their captions are the labels beside them.
+  check1_ = check("Check1", 4920, 600, 255, 255);
+  label("Label7", QStringLiteral("名称順並替"), 5220, 620, 1800, 255);
+  check2_ = check("Check2", 4920, 960, 255, 255);
+  label("Label8", QStringLiteral("登録番号順"), 5220, 980, 1800, 255);
+  check3_ = check("Check3", 240, 960, 255, 255);
+  label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255);
+
+  list1_ = new QListWidget(client);
+  list1_->setObjectName(QStringLiteral("List1"));
+  list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list1_->setUniformItemSizes(true);
+  list1_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
+  place(list1_, 120, 1320, 4335, 6720);
+
+  auto* image1 = new QFrame(client);
+  image1->setObjectName(QStringLiteral("Image1"));
+  image1->setFrameStyle(QFrame::Box | QFrame::Plain);
+  place(image1, 4560, 1320, 2535, 4935);
+
+  label("Label4", QStringLiteral("選択した地番が対象"), 4680, 1440, 2775, 375);
+  button("Command5", QStringLiteral("面積計算書 print out"), 4680, 1800, 2295, 375);
+  button("Command7", QStringLiteral("範囲内座標 print out"), 4680, 2400, 2292, 372);
+  button("Command6", QStringLiteral("ＳＩＭＡテキスト作成"), 4680, 3000, 1215, 615);
+  button("Command13", QStringLiteral("条件"), 6240, 3000, 735, 615);
+  button("Command12", QStringLiteral("プロット"), 4680, 3840, 2295, 375);
+  button("Command10", QStringLiteral("クリップボードにコピー"), 4680, 4440, 2295, 375);
+  label("Label6", QStringLiteral("直接入力"), 4800, 4920, 1095, 255);
+  text2_ = new QLineEdit(client);
+  text2_->setObjectName(QStringLiteral("Text2"));
+  text2_->setMaxLength(20);
+  text2_->setAcceptDrops(false);
+  place(text2_, 4680, 5160, 1575, 360);
+  command3_ = button("Command3", QStringLiteral("選択"), 6360, 4920, 615, 615);
+  button("Command1", QStringLiteral("全選択"), 4680, 5640, 1095, 495);
+  button("Command2", QStringLiteral("全解除"), 5880, 5640, 1095, 495);
+  button("Command4", QStringLiteral("面積一覧印刷"), 4560, 6360, 2415, 375);
+  button("Command9", QStringLiteral("面積一覧ファイル作成"), 4560, 6840, 2415, 375);
+  button("Command11", QStringLiteral("精度管理表出力"), 4560, 7320, 2415, 375);
+  button("Command14", QStringLiteral("精度管理テキスト作成"), 4560, 7800, 2415, 375)->hide();
+  image1->lower();
+
+  // Every key pressed in the window passes through the window first (pending_focus, Enter).
+  for (QWidget* w : client->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void MainWindow::connect_controls() {
+  const auto on_click = [this](const char* name, auto handler) {
+    auto* b = findChild<QPushButton*>(QString::fromLatin1(name));
+    connect(b, &QPushButton::clicked, this, handler);
+  };
+  // Exactly one of the two orders is checked: changing one sets the other to the opposite.
+  connect(check1_, &QCheckBox::toggled, this, [this](bool on) { check2_->setChecked(!on); });
+  connect(check2_, &QCheckBox::toggled, this, [this](bool on) { check1_->setChecked(!on); });
+  connect(text2_, &QLineEdit::textChanged, this, [this] {
+    command3_default_ = true;
+    command3_->setDefault(true);
+  });
+
+  on_click("Command8", [this] { load_file(); });
+  on_click("Command1", [this] { select_all(true); });
+  on_click("Command2", [this] { select_all(false); });
+  on_click("Command3", [this] { select_button(); });
+
+  const auto print = [this](Gate gate, std::int16_t kind) {
+    return [this, gate, kind] {
+      if (!pass_gate(gate)) return;
+      store_.report_kind = kind;
+      open_print_dialog(*ctx_, false);
+    };
+  };
+  on_click("Command5", print(Gate::kPrintSelected, 1));
+  on_click("Command7", print(Gate::kPrintSelected, 2));
+  on_click("Command4", print(Gate::kAllParcels, 3));
+  on_click("Command11", [this] {
+    if (!pass_gate(Gate::kPrecision)) return;
+    store_.report_kind = 4;
+    run_precision_table(*ctx_);
+  });
+  on_click("Command14", [this] {
+    if (pass_gate(Gate::kPrecision)) run_precision_text(*ctx_);
+  });
+  on_click("Command6", [this] {
+    if (pass_gate(Gate::kSimaSelected)) run_sima_export(*ctx_);
+  });
+  on_click("Command13", [this] { open_sima_options(*ctx_); });
+  on_click("Command12", [this] {
+    if (pass_gate(Gate::kSimaSelected)) run_plot(*ctx_);
+  });
+  on_click("Command10", [this] {
+    if (!pass_gate(Gate::kSimaSelected)) return;
+    copy_area_list(store_, list_selection(), check1_->isChecked(), services_.clipboard);
+  });
+  on_click("Command9", [this] {
+    if (!pass_gate(Gate::kAllParcels)) return;
+    write_area_list_file(store_, check1_->isChecked(), services_.files, services_.messages,
+                         shared_text_file_dialog());
+  });
+}
+
+ListSelection MainWindow::list_selection() const {
+  ListSelection list = ListSelection::for_rows(list1_->count());
+  for (const QModelIndex& index : list1_->selectionModel()->selectedIndexes()) {
+    if (index.row() >= 0 && index.row() < list.row_count)
+      list.selected[static_cast<std::size_t>(index.row())] = true;
+  }
+  return list;
+}
+
+MainSettings MainWindow::settings() const {
+  MainSettings s;
+  s.name_order = check1_->isChecked();
+  s.exclude_parcel_points = check3_->isChecked();
+  s.range_text = text1_->text().toStdString();
+  s.title_text = text2_->text().toStdString();
+  s.label_caption = label1_->text().toStdString();
+  return s;
+}
+
+bool MainWindow::pass_gate(Gate gate) {
+  const auto refused = check_gate(gate, list_selection(), check1_->isChecked());
+  if (refused) services_.messages.show(*refused);
+  return !refused;
+}
+
+void MainWindow::load_file() {
+  store_.reset();
+  list1_->clear();
+  list1_->repaint();
+  const auto chosen =
+      services_.files.choose(FileChoice{"", "*.SIM|*.SIM", label1_->text().toStdString()});
+  const std::string path = chosen.value_or(std::string());
+  label1_->setText(QString::fromStdString(path));
+
+  WaitCursor wait;
+  const LoadOutcome outcome =
+      load_sima_file(store_, path, check1_->isChecked(), services_.messages);
+  QStringList rows;
+  rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
+  for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);
+  list1_->addItems(rows);
+}
+
+void MainWindow::select_all(bool select) {
+  const int parcels = list1_->count() - 1;  // the total row is never selected by these
+  if (parcels < 1) return;
+  const QItemSelection range(list1_->model()->index(0, 0), list1_->model()->index(parcels - 1, 0));
+  list1_->selectionModel()->select(
+      range, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
+}
+
+std::int32_t MainWindow::select_name() {
+  ListSelection list = list_selection();
+  const ListSelection before = list;
+  const std::int32_t matched = select_by_name(store_, list, text2_->text().toStdString());
+  QItemSelection added;
+  for (std::int32_t r = 0; r < list.row_count; ++r) {
+    if (list.is_selected(r) && !before.is_selected(r)) {
+      const QModelIndex index = list1_->model()->index(r, 0);
+      added.select(index, index);
+    }
+  }
+  list1_->selectionModel()->select(added, QItemSelectionModel::Select);
+  return matched;
+}
+
+void MainWindow::name_entered() {
+  if (select_name() > 0) text2_->clear();
+  pending_focus_ = command3_;
+}
+
+void MainWindow::select_button() {
+  if (list1_->count() == 0) {
+    services_.messages.show(msg::kLoadSima);
+  } else {
+    select_name();
+  }
+  text2_->clear();
+}
+
+bool MainWindow::key_preview(QWidget* target, QKeyEvent* key) {
+  if (pending_focus_) {
+    QWidget* next = pending_focus_;
+    pending_focus_ = nullptr;
+    next->setFocus(Qt::OtherFocusReason);
+    return true;
+  }
+  if (!is_enter(key)) return false;
+  if (target == text2_) {
+    name_entered();
+    return true;
+  }
+  if (command3_default_ && qobject_cast<QPushButton*>(target) == nullptr) {
+    command3_->click();
+    return true;
+  }
+  return false;
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress) {
+    return key_preview(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
+  }
+  if (watched == label1_) {
+    if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+      auto* drag = static_cast<QDropEvent*>(event);
+      const QList<QUrl> urls = drag->mimeData()->urls();
+      if (!urls.isEmpty() && urls.first().isLocalFile()) drag->acceptProposedAction();
+      return true;
+    }
+    if (event->type() == QEvent::Drop) {
+      // Only the path of the first file is taken: nothing is loaded until the load button.
+      auto* drop = static_cast<QDropEvent*>(event);
+      const QList<QUrl> urls = drop->mimeData()->urls();
+      if (!urls.isEmpty() && urls.first().isLocalFile()) {
+        label1_->setText(urls.first().toLocalFile());
+        drop->acceptProposedAction();
+      }
+      return true;
+    }
+  }
+  return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  close_sima_options();
+  close_print_dialog();
+  close_report_settings();
+  event->accept();
+  QCoreApplication::quit();
+}
+
+}  // namespace kelvara

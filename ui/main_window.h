@@ -1,0 +1,76 @@
+#pragma once
+// The main window xy12: the load command, the parcel list with its selection, the settings
+// that the outputs read, the selection tools and one button per output.
+#include <QMainWindow>
+#include <QPointer>
+#include <memory>
+
+#include "core/gates.h"
+#include "ui/window_context.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPushButton;
+
+namespace kelvara {
+
+class MainWindow : public QMainWindow {
+  Q_OBJECT
+
+ public:
+  // The window reads and writes the data set, reaches the desktop only through services
+  // (tests hand scripted ones) and gives printer to the printed reports.
+  MainWindow(SurveyStore& store, Services services, PrinterSurface& printer,
+             QWidget* parent = nullptr);
+  ~MainWindow() override;
+
+  WindowContext& context() { return *ctx_; }
+
+  // Twips (1/1440 inch) to pixels at 96 dots an inch: 15 twips a pixel.
+  static int px(int twips) { return (twips + 7) / 15; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+
+ private:
+  void build_controls();
+  void connect_controls();
+
+  ListSelection list_selection() const;
+  MainSettings settings() const;
+  // Shows the gate's message and returns false when the output may not run.
+  bool pass_gate(Gate gate);
+
+  void load_file();              // Command8
+  void select_all(bool select);  // Command1, Command2
+  std::int32_t select_name();    // select_by_name with the text of Text2; rows matched
+  void name_entered();           // Enter in Text2
+  void select_button();          // Command3
+  bool key_preview(QWidget* target, QKeyEvent* key);
+
+  SurveyStore& store_;
+  Services services_;
+  std::unique_ptr<WindowContext> ctx_;
+
+  QPushButton* command8_ = nullptr;
+  QLabel* label1_ = nullptr;
+  QLineEdit* text1_ = nullptr;
+  QCheckBox* check1_ = nullptr;
+  QCheckBox* check2_ = nullptr;
+  QCheckBox* check3_ = nullptr;
+  QListWidget* list1_ = nullptr;
+  QLineEdit* text2_ = nullptr;
+  QPushButton* command3_ = nullptr;
+
+  // The control that receives the focus with the next key press anywhere in the window; the
+  // key itself is then consumed.
+  QPointer<QWidget> pending_focus_;
+  // Set once the name box has been typed in: from then on Enter in a control that is not a
+  // button activates Command3, as a default button would.
+  bool command3_default_ = false;
+};
+
+}  // namespace kelvara
