@@ -15,18 +15,18 @@ namespace {
 constexpr const char* kHeading = "番 号 　  名　称　　　　　          Ｘ　　　     Ｙ";
 constexpr const char* kNothingFound = "近くの座標を検索しましたが、範囲内には見つかりませんでした";
 
-// Whether candidate c lies within range of point p. The two difference tests only spare the
-// square root for pairs that are far apart on one side; the distance decides.
-bool within_range(const SurveyStore& store, std::int32_t p, std::int32_t c, double range) {
-  const double dx = store.pt_x[SurveyStore::idx(p)] - store.pt_x[SurveyStore::idx(c)];
-  const double dy = store.pt_y[SurveyStore::idx(p)] - store.pt_y[SurveyStore::idx(c)];
+// Whether a candidate at (xc, yc) lies within range of a point at (xp, yp). The two
+// difference tests only spare the square root for pairs that are far apart on one side; the
+// distance decides.
+bool within_range(double xp, double yp, double xc, double yc, double range) {
+  const double dx = xp - xc;
+  const double dy = yp - yc;
   if (!(dx < range) || !(dy < range)) return false;
   return std::sqrt(dx * dx + dy * dy) < range;
 }
 
-// Whether slots 1..max_point_no of the X index hold every point with coordinates exactly once,
-// each with its X as a 32-bit float, finite and in descending order. A load always leaves it
-// so; anything else (a data set filled by other means) falls back to the pair comparison.
+}  // namespace
+
 bool x_index_usable(const SurveyStore& store) {
   const std::int32_t n = store.max_point_no;
   if (n < 0 || store.xsort_x.size() <= SurveyStore::idx(n) ||
@@ -53,32 +53,57 @@ bool x_index_usable(const SurveyStore& store) {
   return true;
 }
 
-// Every candidate near point p, found by walking the slots whose indexed X lies within the
+namespace {
+
+// A range candidate in the order of the X index, with its indexed X (a 32-bit float) and its
+// exact coordinates side by side, so that a window of the index is read as one run of memory.
+struct IndexedCandidate {
+  float key;
+  std::int32_t point;
+  double x;
+  double y;
+};
+
+std::vector<IndexedCandidate> indexed_candidates(const SurveyStore& store, bool exclude) {
+  std::vector<IndexedCandidate> out;
+  for (std::int32_t i = 1; i <= store.max_point_no; ++i) {
+    const std::int32_t c = store.xsort_pt[SurveyStore::idx(i)];
+    if (c > 0 && is_range_candidate(store, c, exclude)) {
+      out.push_back({store.xsort_x[SurveyStore::idx(i)], c, store.pt_x[SurveyStore::idx(c)],
+                     store.pt_y[SurveyStore::idx(c)]});
+    }
+  }
+  return out;
+}
+
+// Marks every candidate near point p, walking the candidates whose indexed X lies within the
 // range of p's X. The index holds X as 32-bit floats, which may differ from the exact X by up
 // to 2^-24 of its magnitude; the window is widened by more than that (and by a little more
 // for the rounding of the double differences), and the exact distance decides.
-bool mark_near_by_index(SurveyStore& store, std::int32_t p, bool exclude, double range) {
+bool mark_near(SurveyStore& store, const std::vector<IndexedCandidate>& candidates,
+               std::int32_t p, double range) {
   const double xp = store.pt_x[SurveyStore::idx(p)];
-  const auto first = store.xsort_x.begin() + 1;
-  const auto end = store.xsort_x.begin() + store.max_point_no + 1;
+  const double yp = store.pt_y[SurveyStore::idx(p)];
+  auto it = candidates.begin();
+  auto end = candidates.end();
+  if (std::isfinite(xp)) {
+    const double margin = range * 1e-12 + (std::fabs(xp) + 2 * range) * 0x1p-23 + 1e-30;
+    const double high = xp + range + margin;
+    const double low = xp - range - margin;
+    it = std::partition_point(it, end, [high](const IndexedCandidate& c) {
+      return double{c.key} > high;
+    });
+    end = std::partition_point(it, end, [low](const IndexedCandidate& c) {
+      return double{c.key} >= low;
+    });
+  }  // no window can be placed around an infinite X: such a point is compared with all
   bool found = false;
-  const auto visit = [&](std::ptrdiff_t slot) {
-    const std::int32_t c = store.xsort_pt[static_cast<std::size_t>(slot)];
-    if (c > 0 && is_range_candidate(store, c, exclude) && within_range(store, p, c, range)) {
-      store.pt_state[SurveyStore::idx(c)] = kFoundInRange;
+  for (; it != end; ++it) {
+    if (within_range(xp, yp, it->x, it->y, range)) {
+      store.pt_state[SurveyStore::idx(it->point)] = kFoundInRange;
       found = true;
     }
-  };
-  if (!std::isfinite(xp)) {
-    // No window can be placed around an infinite X; such a point is compared with all.
-    for (auto it = first; it != end; ++it) visit(it - store.xsort_x.begin());
-    return found;
   }
-  const double margin = range * 1e-12 + (std::fabs(xp) + 2 * range) * 0x1p-23 + 1e-30;
-  const double high = xp + range + margin;
-  const double low = xp - range - margin;
-  auto it = std::partition_point(first, end, [high](float f) { return double{f} > high; });
-  for (; it != end && double{*it} >= low; ++it) visit(it - store.xsort_x.begin());
   return found;
 }
 
@@ -99,8 +124,11 @@ bool mark_points_in_range_by_pairs(SurveyStore& store, bool exclude_parcel_point
   bool found = false;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (store.pt_state[SurveyStore::idx(p)] != kSelectedBoundary) continue;
+    const double xp = store.pt_x[SurveyStore::idx(p)];
+    const double yp = store.pt_y[SurveyStore::idx(p)];
     for (const std::int32_t c : candidates) {
-      if (within_range(store, p, c, range)) {
+      if (within_range(xp, yp, store.pt_x[SurveyStore::idx(c)], store.pt_y[SurveyStore::idx(c)],
+                       range)) {
         store.pt_state[SurveyStore::idx(c)] = kFoundInRange;
         found = true;
       }
@@ -115,10 +143,12 @@ bool mark_points_in_range(SurveyStore& store, bool exclude_parcel_points, double
   if (!x_index_usable(store)) {
     return mark_points_in_range_by_pairs(store, exclude_parcel_points, range);
   }
+  const std::vector<IndexedCandidate> candidates =
+      indexed_candidates(store, exclude_parcel_points);
   bool found = false;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (store.pt_state[SurveyStore::idx(p)] != kSelectedBoundary) continue;
-    found = mark_near_by_index(store, p, exclude_parcel_points, range) || found;
+    found = mark_near(store, candidates, p, range) || found;
   }
   return found;
 }

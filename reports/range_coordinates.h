@@ -24,6 +24,11 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
 // compares every pair instead, so the points found are always those of the pair comparison.
 bool mark_points_in_range(SurveyStore& store, bool exclude_parcel_points, double range);
 
+// Whether slots 1..max_point_no of the X index hold every point with coordinates exactly once,
+// each with its X as a 32-bit float, finite and in descending order. A load always leaves it
+// so; anything else (a data set filled by other means) is searched by the pair comparison.
+bool x_index_usable(const SurveyStore& store);
+
 // The same by comparing every marked point with every candidate in point number order.
 bool mark_points_in_range_by_pairs(SurveyStore& store, bool exclude_parcel_points, double range);
 
