@@ -10,6 +10,7 @@
 
 #ifdef KELVARA_CLI_PDF
 #include <QApplication>
+#include <cstdio>
 
 #include "platform/qt/qt_printer.h"
 #endif
@@ -69,6 +70,14 @@ int run_print_kind(Context& ctx, PrinterSurface& printer) {
 // The real printer surface into the PDF file; Qt needs an application object, which runs on
 // the offscreen platform unless one is asked for: the batch front end shows no window.
 int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
+  // Standard error carries the program's own messages; Qt's notes about the desktop session
+  // (no runtime folder, no window system) are no concern of a batch run.
+  const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+          std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        }
+      });
   std::unique_ptr<QApplication> app;
   if (QCoreApplication::instance() == nullptr) {
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -85,6 +94,7 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
   } else {
     status = run_print_kind(ctx, pdf);
   }
+  qInstallMessageHandler(previous);
   return pdf.failed() ? kFailed : status;
 }
 #endif
