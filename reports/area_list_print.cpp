@@ -6,8 +6,7 @@
 namespace kelvara {
 namespace {
 
-constexpr const char* kHeading =
-    "番　号　   地　番　           　面　　　積　    　累　　　計";
+constexpr const char* kHeading = "番　号　   地　番　           　面　　　積　    　累　　　計";
 constexpr const char* kTotalCaption = "合  計                  ";
 
 }  // namespace

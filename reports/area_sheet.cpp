@@ -36,8 +36,7 @@ void print_page_heading(const SurveyStore& store, std::int32_t q, PrinterSurface
 std::string point_line(const SurveyStore& store, std::int32_t p, double side) {
   const auto i = SurveyStore::idx(p);
   return fmt_fixed(p, 5, 0) + "  " + utf8::take_padded(store.pt_name[i], 12) +
-         fmt_fixed(store.pt_x[i], 14, 3) + fmt_fixed(store.pt_y[i], 14, 3) +
-         fmt_fixed(side, 13, 3);
+         fmt_fixed(store.pt_x[i], 14, 3) + fmt_fixed(store.pt_y[i], 14, 3) + fmt_fixed(side, 13, 3);
 }
 
 }  // namespace

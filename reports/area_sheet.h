@@ -8,7 +8,6 @@
 
 namespace kelvara {
 
-void print_area_sheet(const SurveyStore& store, const ListSelection& list,
-                      PrinterSurface& printer);
+void print_area_sheet(const SurveyStore& store, const ListSelection& list, PrinterSurface& printer);
 
 }  // namespace kelvara

@@ -80,23 +80,22 @@ std::vector<IndexedCandidate> indexed_candidates(const SurveyStore& store, bool 
 // range of p's X. The index holds X as 32-bit floats, which may differ from the exact X by up
 // to 2^-24 of its magnitude; the window is widened by more than that (and by a little more
 // for the rounding of the double differences), and the exact distance decides.
-bool mark_near(SurveyStore& store, const std::vector<IndexedCandidate>& candidates,
-               std::int32_t p, double range) {
+bool mark_near(SurveyStore& store, const std::vector<IndexedCandidate>& candidates, std::int32_t p,
+               double range) {
   const double xp = store.pt_x[SurveyStore::idx(p)];
   const double yp = store.pt_y[SurveyStore::idx(p)];
   auto it = candidates.begin();
   auto end = candidates.end();
+  // No window can be placed around an infinite X: such a point is compared with all.
   if (std::isfinite(xp)) {
     const double margin = range * 1e-12 + (std::fabs(xp) + 2 * range) * 0x1p-23 + 1e-30;
     const double high = xp + range + margin;
     const double low = xp - range - margin;
-    it = std::partition_point(it, end, [high](const IndexedCandidate& c) {
-      return double{c.key} > high;
-    });
-    end = std::partition_point(it, end, [low](const IndexedCandidate& c) {
-      return double{c.key} >= low;
-    });
-  }  // no window can be placed around an infinite X: such a point is compared with all
+    it = std::partition_point(it, end,
+                              [high](const IndexedCandidate& c) { return double{c.key} > high; });
+    end = std::partition_point(it, end,
+                               [low](const IndexedCandidate& c) { return double{c.key} >= low; });
+  }
   bool found = false;
   for (; it != end; ++it) {
     if (within_range(xp, yp, it->x, it->y, range)) {
@@ -115,8 +114,7 @@ std::string point_line(const SurveyStore& store, std::int32_t p) {
 
 }  // namespace
 
-bool mark_points_in_range_by_pairs(SurveyStore& store, bool exclude_parcel_points,
-                                   double range) {
+bool mark_points_in_range_by_pairs(SurveyStore& store, bool exclude_parcel_points, double range) {
   std::vector<std::int32_t> candidates;
   for (std::int32_t c = 1; c <= store.max_point_no; ++c) {
     if (is_range_candidate(store, c, exclude_parcel_points)) candidates.push_back(c);
@@ -143,8 +141,7 @@ bool mark_points_in_range(SurveyStore& store, bool exclude_parcel_points, double
   if (!x_index_usable(store)) {
     return mark_points_in_range_by_pairs(store, exclude_parcel_points, range);
   }
-  const std::vector<IndexedCandidate> candidates =
-      indexed_candidates(store, exclude_parcel_points);
+  const std::vector<IndexedCandidate> candidates = indexed_candidates(store, exclude_parcel_points);
   bool found = false;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (store.pt_state[SurveyStore::idx(p)] != kSelectedBoundary) continue;

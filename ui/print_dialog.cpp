@@ -46,9 +46,8 @@ class PrintDialog : public QDialog {
     }
     printers_->setEditText(QString::fromStdString(ctx.printer.current_printer_name()));
 
-    connect(printers_, &QComboBox::activated, this, [this](int) {
-      ctx_->printer.select_printer(printers_->currentText().toStdString());
-    });
+    connect(printers_, &QComboBox::activated, this,
+            [this](int) { ctx_->printer.select_printer(printers_->currentText().toStdString()); });
     connect(properties, &QPushButton::clicked, this, [this] {
       ctx_->printer.show_printer_properties(printers_->currentText().toStdString());
     });

@@ -72,8 +72,8 @@ int run_print_kind(Context& ctx, PrinterSurface& printer) {
 int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
   // Standard error carries the program's own messages; Qt's notes about the desktop session
   // (no runtime folder, no window system) are no concern of a batch run.
-  const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType type, const QMessageLogContext&, const QString& text) {
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
         if (type == QtCriticalMsg || type == QtFatalMsg) {
           std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
         }

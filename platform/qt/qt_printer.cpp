@@ -65,10 +65,10 @@ QPrinter& QtPrinterSurface::printer_for(const std::string& name) {
     slot = std::make_unique<QPrinter>(QPrinter::HighResolution);
     if (name == kPdfPrinterName) {
       slot->setOutputFormat(QPrinter::PdfFormat);
-      slot->setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm,
-                                                kPdfMarginMm),
-                                      QPageLayout::Millimeter));
+      slot->setPageLayout(
+          QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                      QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                      QPageLayout::Millimeter));
     } else {
       slot->setPrinterName(qs(name));
     }

@@ -16,9 +16,9 @@ using testing::run_cli;
 std::string small_file(const testing::TempDir& dir) {
   return testing::write_sima(
       dir, "small.SIM",
-      {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "A01,4,K4,10,-10,",
-       "A01,5,K5,0,-10,", "A01,6,K6,13,10,", "D00,1,1,1,", "B01,1,x,", "B01,2,x,", "B01,3,x,",
-       "D00,2,2,1,", "B01,1,x,", "B01,2,x,", "B01,4,x,", "B01,5,x,"});
+      {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "A01,4,K4,10,-10,", "A01,5,K5,0,-10,",
+       "A01,6,K6,13,10,", "D00,1,1,1,", "B01,1,x,", "B01,2,x,", "B01,3,x,", "D00,2,2,1,",
+       "B01,1,x,", "B01,2,x,", "B01,4,x,", "B01,5,x,"});
 }
 
 std::size_t count(const std::string& text, const std::string& what) {
@@ -33,7 +33,8 @@ TEST(CliPrint, OpsOfTheThreeReports) {
   const CliRun sheet = run_cli({"print", "sheet", "--ops", "--rows", "1", path});
   EXPECT_EQ(sheet.status, 0);
   EXPECT_EQ(sheet.err, "");
-  EXPECT_TRUE(sheet.out.starts_with("y 1000\nfont-name ＭＳ 明朝\nfont-size 12\nx 2000\nline 地  番"))
+  EXPECT_TRUE(
+      sheet.out.starts_with("y 1000\nfont-name ＭＳ 明朝\nfont-size 12\nx 2000\nline 地  番"))
       << sheet.out;
   EXPECT_NE(sheet.out.find("\nline     3  K3                  10.000        10.000       14.142\n"),
             std::string::npos);

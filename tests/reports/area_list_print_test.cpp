@@ -48,8 +48,9 @@ TEST(AreaListPrint, EveryOperationOfAShortList) {
   MainSettings settings;
   settings.title_text = "本町地区";
   const std::vector<std::string> gap = {"font-size 2", "line", "font-size 13"};
-  std::vector<std::string> want = {"font-name ＭＳ 明朝", "font-size 12", "y 1000", "x 2000",
-                                   "line 本町地区", "line", "x 2000", "line " + kHeading};
+  std::vector<std::string> want = {
+      "font-name ＭＳ 明朝", "font-size 12", "y 1000", "x 2000",
+      "line 本町地区",       "line",         "x 2000", "line " + kHeading};
   want.insert(want.end(), gap.begin(), gap.end());
   for (const std::string line :
        {"     1   １－１　　　　　　　      1.6650000         1.6650000",
@@ -111,9 +112,8 @@ TEST(AreaListPrint, EmptyTitleLeavesAnEmptyFirstLine) {
   const auto pb = play(ops);
   ASSERT_EQ(pb.pages, 2);
   for (int page = 1; page <= 2; ++page) {
-    const auto heading = std::find_if(pb.lines.begin(), pb.lines.end(), [page](const auto& line) {
-      return line.page == page;
-    });
+    const auto heading = std::find_if(pb.lines.begin(), pb.lines.end(),
+                                      [page](const auto& line) { return line.page == page; });
     EXPECT_EQ(heading->text, kHeading);
     EXPECT_EQ(heading->y, 1000 + 240 + 240);
   }

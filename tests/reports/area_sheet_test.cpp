@@ -37,8 +37,8 @@ std::vector<std::string> parcel_of(int n, const std::string& d00) {
 TEST(AreaSheet, EveryLineOfOneParcel) {
   // Point 12 named K12 at X 1234.5, Y -567.891; the side to point 13 is 10 m.
   auto l = load_lines({"A01,12,K12,1234.5,-567.891,", "A01,13,K13,1244.5,-567.891,",
-                       "A01,14,K14,1244.5,-557.891,", "D00,3,12-3,1,", "B01,12,K12,",
-                       "B01,13,K13,", "B01,14,K14,"});
+                       "A01,14,K14,1244.5,-557.891,", "D00,3,12-3,1,", "B01,12,K12,", "B01,13,K13,",
+                       "B01,14,K14,"});
   l->select_rows({0});
   std::vector<std::string> want = {"y 1000"};
   const auto add = [&want](const std::vector<std::string>& ops) {
@@ -76,8 +76,7 @@ TEST(AreaSheet, PointLineFields) {
   l->select_rows({0});
   const auto pb = play(ops_of(*l));
   EXPECT_EQ(pb.texts(1), (std::vector<std::string>{
-                             "地  番         1         ",
-                             kHeading,
+                             "地  番         1         ", kHeading,
                              "    1  ABCDEFGHIJKL         0.000         0.000        5.000",
                              "123456  Ｋ１                   3.000         4.000        5.000",
                              "    1  ABCDEFGHIJKL         0.000         0.000        0.000",
@@ -90,8 +89,8 @@ TEST(AreaSheet, PageBreaksAtTheCapacity) {
     int points;
     std::vector<std::vector<std::string>> pages;  // point numbers and the area, page by page
   } cases[] = {
-      {2, {{"1", "2", "area"}}},                     // C - 2: points and area on one page
-      {3, {{"1", "2"}, {"3", "area"}}},              // C - 1: the last point moves on
+      {2, {{"1", "2", "area"}}},         // C - 2: points and area on one page
+      {3, {{"1", "2"}, {"3", "area"}}},  // C - 1: the last point moves on
       {4, {{"1", "2"}, {"3", "4", "area"}}},
       {5, {{"1", "2"}, {"3", "4"}, {"5", "area"}}},
   };

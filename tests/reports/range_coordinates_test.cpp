@@ -21,6 +21,7 @@ const std::string kNothing = "近くの座標を検索しましたが、範囲�
 // Parcel "1" (row 0) is the square 1-2-3-4 of 10 m; parcel "2" (row 1) is 9-10-11 and shares
 // point 3. Point 6 lies exactly 5 m from point 1, point 7 just inside 5 m, point 8 far away,
 // point 12 near both 1 and 2; point 9 is a vertex of parcel 2 close to point 3.
+// clang-format off
 std::unique_ptr<testing::Loaded> district() {
   return testing::load_lines({
       "A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "A01,4,K4,0,10,",
@@ -29,6 +30,7 @@ std::unique_ptr<testing::Loaded> district() {
       "D00,1,1,1,", "B01,1,x,", "B01,2,x,", "B01,3,x,", "B01,4,x,",
       "D00,2,2,1,", "B01,9,x,", "B01,10,x,", "B01,11,x,", "B01,3,x,"});
 }
+// clang-format on
 
 struct RangeRun {
   bool printed = false;
@@ -36,7 +38,8 @@ struct RangeRun {
   std::vector<std::string> messages;
 };
 
-RangeRun run(testing::Loaded& l, const std::string& range, bool exclude, std::int32_t height = 289) {
+RangeRun run(testing::Loaded& l, const std::string& range, bool exclude,
+             std::int32_t height = 289) {
   MainSettings settings;
   settings.range_text = range;
   settings.exclude_parcel_points = exclude;
@@ -65,17 +68,15 @@ TEST(RangeCoordinates, EveryOperationOfAShortList) {
   const RangeRun r = run(*l, "5", true);
   EXPECT_TRUE(r.printed);
   EXPECT_TRUE(r.messages.empty());
-  std::vector<std::string> want = {"font-size 12", "font-name ＭＳ 明朝", "font-size 12",
-                                   "y 1000",       "line",                "x 2000",
-                                   "line " + kHeading, "font-size 2",     "line",
-                                   "font-size 13"};
+  std::vector<std::string> want = {
+      "font-size 12", "font-name ＭＳ 明朝", "font-size 12", "y 1000", "line",
+      "x 2000",       "line " + kHeading,    "font-size 2",  "line",   "font-size 13"};
   const std::string blanks = "　　　　　　　　　　";  // the name filled to 12 characters
-  for (const std::string& line : {
-           "    1  Ｋ１" + blanks + "         0.000         0.000",
-           "    2  Ｋ２" + blanks + "        10.000         0.000",
-           "    3  Ｋ３" + blanks + "        10.000        10.000",
-           "    4  Ｋ４" + blanks + "         0.000        10.000",
-           "    7  Ｋ７" + blanks + "        -3.000        -3.999"}) {
+  for (const std::string& line : {"    1  Ｋ１" + blanks + "         0.000         0.000",
+                                  "    2  Ｋ２" + blanks + "        10.000         0.000",
+                                  "    3  Ｋ３" + blanks + "        10.000        10.000",
+                                  "    4  Ｋ４" + blanks + "         0.000        10.000",
+                                  "    7  Ｋ７" + blanks + "        -3.000        -3.999"}) {
     for (const char* op : {"x 2000", "font-size 12"}) want.push_back(op);
     want.push_back("line " + line);
     for (const char* op : {"font-size 2", "line", "font-size 13"}) want.push_back(op);
@@ -137,8 +138,7 @@ TEST(RangeCoordinates, MarksLeftBehind) {
             (std::vector<std::int32_t>{3, 3, 3, 3, 0, 1, 1, 1, 1, 2, 2, 1}));
   // A name of more than 12 characters is cut, then widened.
   const auto pb = play(run(*l, "11", false).ops);
-  EXPECT_EQ(pb.lines.back().text,
-            "   12  ＡＢＣＤＥＦＧＨＩＪＫＬ         5.000        -1.000");
+  EXPECT_EQ(pb.lines.back().text, "   12  ＡＢＣＤＥＦＧＨＩＪＫＬ         5.000        -1.000");
 }
 
 TEST(RangeCoordinates, PageBreaksAtTheCapacity) {
@@ -172,8 +172,8 @@ void fill_random(SurveyStore& store, std::mt19937& rng, double range, std::int32
   std::uniform_int_distribution<int> kind(0, 9);
   const double base_x = (rng() % 2 ? 1 : -1) * 123456.789;
   const double base_y = -98765.432;
-  const double edge[] = {-range - 0.001, -range, -range + 0.001, range - 0.001, range,
-                         range + 0.001};
+  const double edge[] = {-range - 0.001, -range, -range + 0.001,
+                         range - 0.001,  range,  range + 0.001};
   for (std::int32_t p = 1; p <= n; ++p) {
     const auto i = SurveyStore::idx(p);
     const int k = kind(rng);

@@ -19,9 +19,9 @@ namespace {
 // A main window's worth of context without the window: a loaded file, its list, the settings
 // and a recording printer.
 struct Harness {
-  std::unique_ptr<testing::Loaded> loaded = testing::load_lines(
-      {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,7,1,", "B01,1,x,",
-       "B01,2,x,", "B01,3,x,"});
+  std::unique_ptr<testing::Loaded> loaded =
+      testing::load_lines({"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,7,1,",
+                           "B01,1,x,", "B01,2,x,", "B01,3,x,"});
   ScriptedServices platform;
   RecordingPrinter printer;
   MainSettings settings;
