@@ -7,7 +7,6 @@
 #include <QFontMetricsF>
 #include <QPrinterInfo>
 #include <filesystem>
-#include <regex>
 
 #include "platform/scripted.h"
 #include "reports/print_common.h"
@@ -18,9 +17,10 @@ namespace kelvara {
 namespace {
 
 int pdf_pages(const std::string& path) {
+  // The page tree's count, "/Count N".
   const std::string bytes = testing::read_bytes(path);
-  std::smatch m;
-  return std::regex_search(bytes, m, std::regex("/Count ([0-9]+)")) ? std::stoi(m[1]) : -1;
+  const auto at = bytes.find("/Count ");
+  return at == std::string::npos ? -1 : std::stoi(bytes.substr(at + 7, 12));
 }
 
 TEST(QtPrinter, PrintersAndThePdfPage) {
