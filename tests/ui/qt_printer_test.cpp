@@ -33,8 +33,14 @@ TEST(QtPrinter, PrintersAndThePdfPage) {
   if (QPrinterInfo::availablePrinterNames().isEmpty()) {
     EXPECT_EQ(desktop.current_printer_name(), "PDF ファイルに保存");
   }
+  const std::string current = desktop.current_printer_name();
   desktop.select_printer("no such printer");
-  EXPECT_EQ(desktop.current_printer_name(), names.front());
+  EXPECT_EQ(desktop.current_printer_name(), current);
+  // A name typed in the print dialog that is no printer has no properties to show.
+  desktop.show_printer_properties("no such printer");
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{"プリンター「no such printer」は見つかりません"});
+  messages.shown.clear();
 
   QtPrinterSurface pdf(messages, "unused.pdf");
   EXPECT_EQ(pdf.current_printer_name(), "PDF ファイルに保存");
