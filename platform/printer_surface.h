@@ -41,7 +41,7 @@ class RecordingPrinter : public PrinterSurface {
  public:
   std::vector<std::string> printers{"Recording Printer"};
   std::string current = "Recording Printer";
-  PageMetrics metrics{3.53, 297.0, 289.94};
+  PageMetrics metrics{4.0, 297.0, 289.0};  // the PDF printer's A4 page: H = 289
   std::vector<std::string> ops;
   std::vector<std::string> properties_shown;
 

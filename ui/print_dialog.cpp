@@ -1,9 +1,142 @@
-// Placeholder: filled in with its dialog.
+#include "ui/print_dialog.h"
+
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+
+#include "precision/precision_table.h"
+#include "reports/area_list_print.h"
+#include "reports/area_sheet.h"
+#include "reports/print_common.h"
+#include "reports/range_coordinates.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
+namespace {
 
-void open_print_dialog(WindowContext& /*ctx*/, bool /*modal*/) {}
-void close_print_dialog() {}
+// Places are given in twips; the window shows 15 twips a pixel.
+int px(int twips) { return twips / 15; }
+
+class PrintDialog : public QDialog {
+ public:
+  explicit PrintDialog(WindowContext& ctx)
+      : QDialog(ctx.window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+        ctx_(&ctx) {
+    setObjectName(QStringLiteral("prtout"));
+    setWindowTitle(QStringLiteral("印刷"));
+    setFixedSize(px(4215), px(1215));
+
+    printers_ = new QComboBox(this);
+    printers_->setObjectName(QStringLiteral("Combo1"));
+    printers_->setEditable(true);
+    // A typed name stays text: no completion, no new item, no pick on Enter unless the name
+    // is one of the list's.
+    printers_->setInsertPolicy(QComboBox::NoInsert);
+    printers_->setCompleter(nullptr);
+    printers_->setGeometry(px(0), px(120), px(2655), px(300));
+
+    QPushButton* properties = add_button("Command1", "プロパティー", 2760, 120, 1335, 375);
+    QPushButton* ok = add_button("Command2", "ＯＫ", 120, 720, 1695, 375);
+    QPushButton* cancel = add_button("Command3", "キャンセル", 2280, 720, 1815, 375);
+
+    // The list is read once for each load of the dialog.
+    for (const std::string& name : ctx.printer.list_printers()) {
+      printers_->addItem(QString::fromStdString(name));
+    }
+    printers_->setEditText(QString::fromStdString(ctx.printer.current_printer_name()));
+
+    connect(printers_, &QComboBox::activated, this,
+            [this](int) { ctx_->printer.select_printer(printers_->currentText().toStdString()); });
+    connect(properties, &QPushButton::clicked, this, [this] {
+      ctx_->printer.show_printer_properties(printers_->currentText().toStdString());
+    });
+    connect(ok, &QPushButton::clicked, this, [this] {
+      run_report(*ctx_);
+      hide();
+    });
+    connect(cancel, &QPushButton::clicked, this, [this] { unload(); });
+  }
+
+  void set_context(WindowContext& ctx) { ctx_ = &ctx; }
+
+  // Hides the dialog and lets it go; the next show loads a new one.
+  void unload();
+
+ protected:
+  // Escape and the window's close button unload the dialog, as its cancel button does.
+  void reject() override { unload(); }
+
+ private:
+  QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h) {
+    auto* button = new QPushButton(QString::fromUtf8(caption), this);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setGeometry(px(x), px(y), px(w), px(h));
+    // Enter in the printer box must not print: no button is pressed by Enter unless it has
+    // the focus.
+    button->setAutoDefault(false);
+    return button;
+  }
+
+  WindowContext* ctx_;
+  QComboBox* printers_ = nullptr;
+};
+
+PrintDialog* g_dialog = nullptr;
+
+void PrintDialog::unload() {
+  if (g_dialog == this) g_dialog = nullptr;
+  QWidget* window = ctx_->window;
+  QDialog::hide();
+  deleteLater();
+  if (window != nullptr) window->activateWindow();
+}
+
+}  // namespace
+
+void run_report(WindowContext& ctx) {
+  switch (ctx.store.report_kind) {
+    case kAreaSheetReport:
+      print_area_sheet(ctx.store, ctx.list_selection(), ctx.printer);
+      break;
+    case kRangeCoordinatesReport:
+      print_range_coordinates(ctx.store, ctx.list_selection(), ctx.settings(), ctx.printer,
+                              ctx.services.messages);
+      break;
+    case kAreaListReport:
+      print_area_list(ctx.store, ctx.settings(), ctx.printer);
+      break;
+    case kPrecisionTableReport:
+      print_precision_table(ctx.store, ctx.precision_settings(), ctx.printer);
+      break;
+    default:
+      break;
+  }
+}
+
+void open_print_dialog(WindowContext& ctx, bool modal) {
+  if (g_dialog == nullptr) {
+    g_dialog = new PrintDialog(ctx);
+  } else {
+    g_dialog->set_context(ctx);
+  }
+  if (modal) {
+    g_dialog->hide();  // a dialog shown without blocking is shown again, blocking
+    g_dialog->exec();
+    return;
+  }
+  g_dialog->setModal(false);
+  g_dialog->show();
+  g_dialog->raise();
+  g_dialog->activateWindow();
+}
+
+void close_print_dialog() {
+  if (g_dialog == nullptr) return;
+  PrintDialog* dialog = g_dialog;
+  g_dialog = nullptr;
+  dialog->hide();
+  dialog->deleteLater();
+}
 
 }  // namespace kelvara

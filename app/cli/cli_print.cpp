@@ -1,10 +1,142 @@
+#include <charconv>
+#include <cstdlib>
+#include <memory>
+
 #include "app/cli/cli_commands.h"
+#include "core/gates.h"
+#include "reports/area_list_print.h"
+#include "reports/area_sheet.h"
+#include "reports/range_coordinates.h"
+
+#ifdef KELVARA_CLI_PDF
+#include <QApplication>
+#include <cstdio>
+
+#include "platform/qt/qt_printer.h"
+#endif
 
 namespace kelvara::cli {
+namespace {
+
+// The printable height that the print dialog measures on the PDF printer's A4 page.
+constexpr std::int32_t kDefaultPageHeight = 289;
+
+// Metrics of a page whose printable area is exactly height_mm high, so that prtsize gives it.
+PageMetrics metrics_for_height(std::int32_t height_mm) {
+  return PageMetrics{0.0, static_cast<double>(height_mm), static_cast<double>(height_mm)};
+}
+
+// A printer that draws on another one but reports a page of a given printable height.
+class FixedHeightPrinter : public PrinterSurface {
+ public:
+  FixedHeightPrinter(PrinterSurface& inner, std::int32_t height_mm)
+      : inner_(inner), metrics_(metrics_for_height(height_mm)) {}
+  std::vector<std::string> list_printers() override { return inner_.list_printers(); }
+  std::string current_printer_name() override { return inner_.current_printer_name(); }
+  void select_printer(const std::string& name) override { inner_.select_printer(name); }
+  void show_printer_properties(const std::string& name) override {
+    inner_.show_printer_properties(name);
+  }
+  PageMetrics page_metrics() override { return metrics_; }
+  void set_font_name(const std::string& face) override { inner_.set_font_name(face); }
+  void set_font_size(int points) override { inner_.set_font_size(points); }
+  void set_current_x(int twips) override { inner_.set_current_x(twips); }
+  void set_current_y(int twips) override { inner_.set_current_y(twips); }
+  void print_line(const std::string& text) override { inner_.print_line(text); }
+  void new_page() override { inner_.new_page(); }
+  void end_doc() override { inner_.end_doc(); }
+
+ private:
+  PrinterSurface& inner_;
+  PageMetrics metrics_;
+};
+
+// Runs the report named by the print kind on the printer, as the print dialog's OK does.
+int run_print_kind(Context& ctx, PrinterSurface& printer) {
+  const std::string& kind = ctx.options.print_kind;
+  if (kind == "sheet") {
+    print_area_sheet(ctx.store, ctx.list, printer);
+  } else if (kind == "range") {
+    print_range_coordinates(ctx.store, ctx.list, ctx.settings, printer, ctx.platform.messages);
+  } else if (kind == "list") {
+    print_area_list(ctx.store, ctx.settings, printer);
+  } else {
+    return print_precision(ctx, printer);
+  }
+  return kDone;
+}
+
+#ifdef KELVARA_CLI_PDF
+// The real printer surface into the PDF file; Qt needs an application object, which runs on
+// the offscreen platform unless one is asked for: the batch front end shows no window.
+int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
+  // Standard error carries the program's own messages; Qt's notes about the desktop session
+  // (no runtime folder, no window system) are no concern of a batch run.
+  const QtMessageHandler previous =
+      qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) {
+          std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        }
+      });
+  std::unique_ptr<QApplication> app;
+  if (QCoreApplication::instance() == nullptr) {
+    if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "kelvara-cli";
+    static char* argv[] = {name, nullptr};
+    app = std::make_unique<QApplication>(argc, argv);
+  }
+  QtPrinterSurface pdf(ctx.platform.messages, *ctx.options.pdf);
+  int status = kDone;
+  if (height_mm) {
+    FixedHeightPrinter fixed(pdf, *height_mm);
+    status = run_print_kind(ctx, fixed);
+  } else {
+    status = run_print_kind(ctx, pdf);
+  }
+  qInstallMessageHandler(previous);
+  return pdf.failed() ? kFailed : status;
+}
+#endif
+
+}  // namespace
 
 int cmd_print(Context& ctx) {
-  ctx.err << "kelvara-cli: this command is not available yet\n";
-  return kFailed;
+  const std::string& kind = ctx.options.print_kind;
+  const Gate gate = kind == "list"        ? Gate::kAllParcels
+                    : kind == "precision" ? Gate::kPrecision
+                                          : Gate::kPrintSelected;
+  if (const auto refusal = check_gate(gate, ctx.list, ctx.settings.name_order)) {
+    ctx.message(*refusal);
+    return kFailed;
+  }
+
+  std::optional<std::int32_t> height_mm;
+  if (ctx.options.page_height) {
+    const std::string& text = *ctx.options.page_height;
+    std::int32_t value = 0;
+    const auto res = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (res.ec != std::errc{} || res.ptr != text.data() + text.size() || value < 0) {
+      ctx.err << "kelvara-cli: bad page height: " << text << "\n" << kUsage;
+      return kUsageError;
+    }
+    height_mm = value;
+  }
+
+  if (ctx.options.pdf) {
+#ifdef KELVARA_CLI_PDF
+    return print_pdf(ctx, height_mm);
+#else
+    ctx.err << "kelvara-cli: --pdf needs the build with the desktop program (KELVARA_GUI)\n";
+    return kFailed;
+#endif
+  }
+
+  RecordingPrinter recorder;
+  recorder.metrics = metrics_for_height(height_mm.value_or(kDefaultPageHeight));
+  const int status = run_print_kind(ctx, recorder);
+  for (const std::string& op : recorder.ops) ctx.out << op << "\n";
+  return status;
 }
 
 }  // namespace kelvara::cli

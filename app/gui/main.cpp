@@ -7,6 +7,7 @@
 
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
 #include "ui/main_window.h"
 
@@ -37,7 +38,7 @@ int main(int argc, char* argv[]) {
 
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::QtServices services;
-  kelvara::RecordingPrinter printer;  // replaced by the Qt printer surface with printing
+  kelvara::QtPrinterSurface printer(services.messages);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
   window.show();

@@ -11,7 +11,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
+#include <QApplication>
 #include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QUrl>
 
@@ -66,11 +68,27 @@ class MainWindowTest : public ::testing::Test {
       if (list()->item(r)->isSelected()) rows.push_back(r);
     return rows;
   }
-  // The messages that pressing the button shows.
+  // The messages that pressing the button shows. A modal dialog that the button opens (the
+  // report settings) is closed by its frame, as a user would, and its name kept in `dismissed`.
   Shown press(const char* name) {
     platform.messages.shown.clear();
+    dismissed.clear();
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [this] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        dismissed.push_back(modal->objectName().toStdString());
+        modal->close();
+      }
+    });
+    closer.start(10);
     click(name);
     return platform.messages.shown;
+  }
+  bool window_shown(const char* object_name) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String(object_name) && w->isVisible()) return true;
+    }
+    return false;
   }
 
   testing::TempDir dir;
@@ -78,6 +96,7 @@ class MainWindowTest : public ::testing::Test {
   ScriptedServices platform;
   RecordingPrinter printer;
   std::unique_ptr<MainWindow> window;
+  std::vector<std::string> dismissed;
 };
 
 TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
@@ -209,19 +228,26 @@ TEST_F(MainWindowTest, GatesWithAFile) {
     EXPECT_EQ(press(name), select_first) << name;
   EXPECT_EQ(store->report_kind, 0);
 
-  const std::pair<const char*, int> print_kinds[] = {{"Command4", 3}, {"Command11", 4}};
-  for (const auto& [name, kind] : print_kinds) {
-    EXPECT_EQ(press(name), Shown{}) << name;
-    EXPECT_EQ(store->report_kind, kind) << name;
-  }
+  // The area list print opens the print dialog beside the window; the precision table first
+  // asks for its settings (closed here by its frame, so no print dialog follows).
+  EXPECT_EQ(press("Command4"), Shown{});
+  EXPECT_EQ(store->report_kind, 3);
+  EXPECT_TRUE(window_shown("prtout"));
+  EXPECT_EQ(press("Command11"), Shown{});
+  EXPECT_EQ(store->report_kind, 4);
+  EXPECT_EQ(dismissed, std::vector<std::string>{"HYOU"});
   select({1});
   const std::pair<const char*, int> selected_kinds[] = {{"Command5", 1}, {"Command7", 2}};
   for (const auto& [name, kind] : selected_kinds) {
     EXPECT_EQ(press(name), Shown{}) << name;
     EXPECT_EQ(store->report_kind, kind) << name;
+    EXPECT_TRUE(window_shown("prtout")) << name;
   }
+  platform.launcher.existing.insert(platform.launcher.folder + "/tolvex");  // the plot's viewer
   for (const char* name : {"Command6", "Command12", "Command13", "Command14"})
     EXPECT_EQ(press(name), Shown{}) << name;
+  EXPECT_EQ(platform.launcher.started.size(), 1u);
+  EXPECT_TRUE(window_shown("simaoption"));
 
   // The order box is read when the button is pressed, not when the file was loaded.
   child<QCheckBox>("Check1")->click();

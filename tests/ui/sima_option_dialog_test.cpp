@@ -12,10 +12,6 @@
 #include "tests/support/test_support.h"
 #include "ui/window_actions.h"
 
-// The system's font configuration library keeps its caches for the life of the process; the
-// leak checker of the sanitizer build is told so.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
-
 namespace kelvara {
 namespace {
 

@@ -1,0 +1,181 @@
+#include "platform/qt/qt_printer.h"
+
+#include "platform/qt/qt_services.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSetupDialog>
+#include <QPageSize>
+#include <QPainter>
+#include <QPrinter>
+#include <QPrinterInfo>
+#include <algorithm>
+
+namespace kelvara {
+namespace {
+
+QString qs(const std::string& text) { return QString::fromStdString(text); }
+
+// Every line of text sits in the printable area; the PDF page keeps the same small margin on
+// every side as a desktop printer's unprintable edge.
+constexpr double kPdfMarginMm = 4.0;
+
+}  // namespace
+
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::string> pdf_path)
+    : messages_(messages), pdf_path_(std::move(pdf_path)) {
+  install_font_substitutions();
+  const QString system_default = QPrinterInfo::defaultPrinterName();
+  current_ = pdf_path_ || system_default.isEmpty() ? std::string(kPdfPrinterName)
+                                                   : system_default.toStdString();
+}
+
+QtPrinterSurface::~QtPrinterSurface() {
+  // A job left open is finished rather than lost.
+  if (painter_) painter_->end();
+}
+
+std::vector<std::string> QtPrinterSurface::list_printers() {
+  std::vector<std::string> names;
+  for (const QString& name : QPrinterInfo::availablePrinterNames()) {
+    names.push_back(name.toStdString());
+  }
+  names.push_back(kPdfPrinterName);
+  return names;
+}
+
+bool QtPrinterSurface::is_printer(const std::string& name) {
+  const std::vector<std::string> names = list_printers();
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+void QtPrinterSurface::select_printer(const std::string& name) {
+  if (is_printer(name)) current_ = name;
+}
+
+QPrinter& QtPrinterSurface::printer_for(const std::string& name) {
+  auto& slot = printers_[name];
+  if (!slot) {
+    slot = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    if (name == kPdfPrinterName) {
+      slot->setOutputFormat(QPrinter::PdfFormat);
+      slot->setPageLayout(
+          QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
+                      QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
+                      QPageLayout::Millimeter));
+    } else {
+      slot->setPrinterName(qs(name));
+    }
+  }
+  return *slot;
+}
+
+void QtPrinterSurface::show_printer_properties(const std::string& name) {
+  if (!is_printer(name)) {
+    messages_.show("プリンター「" + name + "」は見つかりません");
+    return;
+  }
+  // The page setup of that printer (paper, orientation, margins); what is chosen there holds
+  // for its later jobs in this process.
+  QPageSetupDialog dialog(&printer_for(name), QApplication::activeWindow());
+  dialog.exec();
+}
+
+PageMetrics QtPrinterSurface::page_metrics() {
+  QPrinter& printer = printer_for(current_);
+  const QRectF paper = printer.paperRect(QPrinter::Millimeter);
+  const QRectF page = printer.pageRect(QPrinter::Millimeter);
+  return PageMetrics{page.top() - paper.top(), paper.height(), page.height()};
+}
+
+void QtPrinterSurface::fail(const std::string& message) {
+  failed_ = true;
+  job_ = Job::kRefused;
+  messages_.show(message);
+}
+
+void QtPrinterSurface::open_job() {
+  QPrinter& printer = printer_for(current_);
+  if (current_ == kPdfPrinterName) {
+    QString path;
+    if (pdf_path_) {
+      path = qs(*pdf_path_);
+    } else {
+      path = QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                          QStringLiteral("PDF ファイルに保存"), QString(),
+                                          QStringLiteral("PDF (*.pdf)"));
+      if (path.isEmpty()) {  // the user cancelled: this document is not printed
+        job_ = Job::kRefused;
+        return;
+      }
+      if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+    }
+    printer.setOutputFileName(path);
+  }
+  painter_ = std::make_unique<QPainter>();
+  if (!painter_->begin(&printer)) {
+    painter_.reset();
+    fail(current_ == kPdfPrinterName
+             ? "PDF ファイル「" + printer.outputFileName().toStdString() + "」に書き込めません"
+             : "プリンター「" + current_ + "」で印刷を始められません");
+    return;
+  }
+  job_printer_ = &printer;
+  job_ = Job::kOpen;
+}
+
+void QtPrinterSurface::print_line(const std::string& text) {
+  if (job_ == Job::kNone) {
+    pending_pages_ = 0;  // a page break before anything was printed starts no page
+    open_job();
+  }
+  if (job_ == Job::kOpen) {
+    for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
+    if (!text.empty()) {
+      QFont font(qs(face_));
+      font.setPointSizeF(size_);
+      font.setHintingPreference(QFont::PreferNoHinting);
+      font.setKerning(false);
+      painter_->setFont(font);
+      const double dots_per_twip = job_printer_->resolution() / 1440.0;
+      const QFontMetricsF metrics(font, job_printer_);
+      // The position is the text's top-left corner; QPainter draws at the baseline.
+      painter_->drawText(QPointF(x_ * dots_per_twip, y_ * dots_per_twip + metrics.ascent()),
+                         qs(text));
+    }
+  }
+  // A line advances by its font size: 20 twips a point.
+  x_ = 0;
+  y_ += size_ * 20;
+}
+
+void QtPrinterSurface::new_page() {
+  // The break is made when the next line comes, so a break just before the end of the
+  // document adds no blank page.
+  if (job_ != Job::kNone) ++pending_pages_;
+  x_ = 0;
+  y_ = 0;
+}
+
+void QtPrinterSurface::end_doc() {
+  if (job_ == Job::kOpen && painter_) {
+    const std::string target = job_printer_->outputFileName().toStdString();
+    if (!painter_->end()) {
+      painter_.reset();
+      fail(target.empty() ? "プリンター「" + current_ + "」に送れませんでした"
+                          : "PDF ファイル「" + target + "」に書き込めません");
+    }
+  }
+  painter_.reset();
+  job_printer_ = nullptr;
+  job_ = Job::kNone;
+  pending_pages_ = 0;
+  x_ = 0;
+  y_ = 0;
+}
+
+}  // namespace kelvara

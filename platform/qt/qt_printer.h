@@ -1,0 +1,72 @@
+#pragma once
+// The printer surface on Qt: the system's printers (CUPS) and one entry that prints into a PDF
+// file. Lines are drawn with QPainter on a QPrinter, positions in twips from the top-left
+// corner of the page's printable area.
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/printer_surface.h"
+#include "platform/services.h"
+
+class QPainter;
+class QPrinter;
+
+namespace kelvara {
+
+// The name of the entry that is always offered: it prints into a PDF file.
+inline constexpr const char* kPdfPrinterName = "PDF ファイルに保存";
+
+class QtPrinterSurface : public PrinterSurface {
+ public:
+  // messages receives what goes wrong with a job (a file that cannot be written, a printer
+  // that refuses). Without pdf_path the PDF entry asks for a file name when a job opens and
+  // the system's default printer is current; with it every job of the PDF entry goes into
+  // that file and the PDF entry is current.
+  explicit QtPrinterSurface(MessageBox& messages, std::optional<std::string> pdf_path = {});
+  ~QtPrinterSurface() override;
+  QtPrinterSurface(const QtPrinterSurface&) = delete;
+  QtPrinterSurface& operator=(const QtPrinterSurface&) = delete;
+
+  std::vector<std::string> list_printers() override;
+  std::string current_printer_name() override { return current_; }
+  void select_printer(const std::string& name) override;
+  void show_printer_properties(const std::string& name) override;
+  PageMetrics page_metrics() override;
+
+  void set_font_name(const std::string& face) override { face_ = face; }
+  void set_font_size(int points) override { size_ = points; }
+  void set_current_x(int twips) override { x_ = twips; }
+  void set_current_y(int twips) override { y_ = twips; }
+  void print_line(const std::string& text) override;
+  void new_page() override;
+  void end_doc() override;
+
+  // Whether a job since the surface was made could not be written or sent.
+  bool failed() const { return failed_; }
+
+ private:
+  enum class Job { kNone, kOpen, kRefused };
+
+  QPrinter& printer_for(const std::string& name);
+  bool is_printer(const std::string& name);
+  void open_job();
+  void fail(const std::string& message);
+
+  MessageBox& messages_;
+  std::optional<std::string> pdf_path_;
+  std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
+  std::string current_;
+  std::unique_ptr<QPainter> painter_;
+  QPrinter* job_printer_ = nullptr;
+  Job job_ = Job::kNone;
+  int pending_pages_ = 0;  // page breaks asked for and not yet made
+  std::string face_ = "ＭＳ 明朝";
+  int size_ = 12;
+  int x_ = 0;
+  int y_ = 0;
+  bool failed_ = false;
+};
+
+}  // namespace kelvara

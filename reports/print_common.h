@@ -1,0 +1,41 @@
+#pragma once
+// What the printed reports share: the face they print in, the page measurement (prtsize), the
+// thin blank line under each data line (printer_gap) and the number of lines a page holds.
+#include <cstdint>
+
+#include "platform/printer_surface.h"
+
+namespace kelvara {
+
+// The fixed-pitch face of every report; its full-width characters are exactly two half-width
+// ones wide, which is what keeps the columns of the reports aligned.
+inline constexpr const char* kReportFace = "ＭＳ 明朝";
+// Size of the text lines of the area reports, in points.
+inline constexpr int kReportFontSize = 12;
+// Left edge of every line of the area reports, and top edge of their first line, in twips.
+inline constexpr int kReportLeft = 2000;
+inline constexpr int kReportTop = 1000;
+
+// The printable height of the current printer's page in whole millimetres, from its top
+// offset, paper height and printable height, each rounded to the nearest millimetre with a
+// half going to the even neighbour. Metrics that are no numbers give 0.
+std::int32_t prtsize(PrinterSurface& printer);
+
+// A 2-point empty line under the line just printed (with it about 5 mm for a 12-point line);
+// leaves the size at 13, so the next text line must set its size again.
+void printer_gap(PrinterSurface& printer);
+
+// The report kinds that the print dialog runs (store.report_kind).
+enum ReportKind : std::int16_t {
+  kAreaSheetReport = 1,
+  kRangeCoordinatesReport = 2,
+  kAreaListReport = 3,
+  kPrecisionTableReport = 4,
+};
+
+// The line count at which a report of that kind starts a new page, for a printable height of
+// height_mm: every data line with its gap takes 5 mm, and the page heading counts 2 lines.
+// Kind 4 prints one page and has no capacity (0).
+std::int32_t page_capacity(std::int16_t report_kind, std::int32_t height_mm);
+
+}  // namespace kelvara

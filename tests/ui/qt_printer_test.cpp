@@ -1,0 +1,102 @@
+#include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_services.h"
+
+#include <gtest/gtest.h>
+
+#include <QFont>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPrinterInfo>
+#include <filesystem>
+
+#include "platform/scripted.h"
+#include "reports/print_common.h"
+#include "tests/support/test_support.h"
+#include "tests/ui/qt_test_app.h"
+
+namespace kelvara {
+namespace {
+
+int pdf_pages(const std::string& path) {
+  // The page tree's count, "/Count N".
+  const std::string bytes = testing::read_bytes(path);
+  const auto at = bytes.find("/Count ");
+  return at == std::string::npos ? -1 : std::stoi(bytes.substr(at + 7, 12));
+}
+
+TEST(QtPrinter, PrintersAndThePdfPage) {
+  testing::qt_app();
+  ScriptedMessages messages;
+  QtPrinterSurface desktop(messages);
+  const auto names = desktop.list_printers();
+  ASSERT_FALSE(names.empty());
+  EXPECT_EQ(names.back(), "PDF ファイルに保存");
+  if (QPrinterInfo::availablePrinterNames().isEmpty()) {
+    EXPECT_EQ(desktop.current_printer_name(), "PDF ファイルに保存");
+  }
+  const std::string current = desktop.current_printer_name();
+  desktop.select_printer("no such printer");
+  EXPECT_EQ(desktop.current_printer_name(), current);
+  // A name typed in the print dialog that is no printer has no properties to show.
+  desktop.show_printer_properties("no such printer");
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{"プリンター「no such printer」は見つかりません"});
+  messages.shown.clear();
+
+  QtPrinterSurface pdf(messages, "unused.pdf");
+  EXPECT_EQ(pdf.current_printer_name(), "PDF ファイルに保存");
+  const PageMetrics m = pdf.page_metrics();
+  EXPECT_NEAR(m.paper_height_mm, 297.0, 0.01);
+  EXPECT_NEAR(m.top_offset_mm, 4.0, 0.01);
+  EXPECT_NEAR(m.printable_height_mm, 289.0, 0.01);
+  EXPECT_EQ(prtsize(pdf), 289);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+TEST(QtPrinter, TheReportFaceIsAFixedPitchMincho) {
+  testing::qt_app();
+  install_font_substitutions();
+  QFont font(QStringLiteral("ＭＳ 明朝"));
+  font.setPointSize(12);
+  EXPECT_EQ(QFontInfo(font).family(), "IPAMincho");
+  const QFontMetricsF metrics(font);
+  EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("番")),
+                   2 * metrics.horizontalAdvance(QStringLiteral("1")));
+  EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(QStringLiteral("　")),
+                   2 * metrics.horizontalAdvance(QStringLiteral(" ")));
+}
+
+TEST(QtPrinter, JobsPagesAndFailures) {
+  testing::qt_app();
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string path = dir.file("out.pdf");
+  {
+    QtPrinterSurface pdf(messages, path);
+    pdf.end_doc();  // no job: nothing is written
+    EXPECT_FALSE(std::filesystem::exists(path));
+    pdf.set_font_name("ＭＳ 明朝");
+    pdf.set_font_size(12);
+    pdf.set_current_x(2000);
+    pdf.print_line("地  番         1");
+    pdf.new_page();
+    pdf.print_line("");
+    pdf.new_page();  // just before the end: no blank third page
+    pdf.end_doc();
+    EXPECT_FALSE(pdf.failed());
+  }
+  EXPECT_EQ(pdf_pages(path), 2);
+  EXPECT_NE(testing::read_bytes(path).find("IPAMincho"), std::string::npos);
+
+  const std::string unwritable = dir.file("missing/out.pdf");
+  QtPrinterSurface bad(messages, unwritable);
+  bad.print_line("x");
+  bad.print_line("y");
+  bad.end_doc();
+  EXPECT_TRUE(bad.failed());
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{"PDF ファイル「" + unwritable + "」に書き込めません"});
+}
+
+}  // namespace
+}  // namespace kelvara
