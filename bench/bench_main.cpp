@@ -1,31 +1,131 @@
-// Times the whole load of a SIMA file (reset, both passes, both sorts, areas, list) as the
-// load command runs it, and prints the figures. Run by scripts/bench.sh.
+// Benchmarks of the load and of every output on one file, one scenario a run so that the
+// peak memory printed is the scenario's own. Run by scripts/bench.sh; not a test.
+//   kelvara_bench SCENARIO FILE.SIM [repeats]
+// Scenarios: load (load and list), range (coordinates in range for a selection of about 1,000
+// boundary points, printed to the recording printer), export (the SIMA file text of the same
+// selection, range 50 m), list-pdf (the area list print of every parcel into a PDF file),
+// tally (both variants).
+#include <sys/resource.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "core/sima_reader.h"
+#include "platform/printer_surface.h"
 #include "platform/scripted.h"
+#include "precision/tally.h"
+#include "reports/area_list_print.h"
+#include "reports/range_coordinates.h"
+#include "sima_export/sima_writer.h"
+
+#ifdef KELVARA_BENCH_PDF
+#include <QApplication>
+
+#include "platform/qt/qt_printer.h"
+#endif
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double best_of(int repeats, const std::function<void()>& run) {
+  double best = 1e9;
+  for (int i = 0; i < repeats; ++i) {
+    const auto start = Clock::now();
+    run();
+    best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+  }
+  return best;
+}
+
+// The first parcel rows whose boundaries hold about `points` vertices together.
+kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int32_t rows,
+                                    int points, int& boundary_points) {
+  auto list = kelvara::ListSelection::for_rows(rows);
+  boundary_points = 0;
+  for (std::int32_t r = 0; r + 1 < rows && boundary_points < points; ++r) {
+    list.selected[static_cast<std::size_t>(r)] = true;
+    boundary_points += store.vertex_count(store.parcel_order[static_cast<std::size_t>(r + 1)]);
+  }
+  return list;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: kelvara_bench FILE.SIM [repeats]\n");
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: kelvara_bench load|range|export|list-pdf|tally FILE.SIM [repeats]\n");
     return 2;
   }
-  const int repeats = argc > 2 ? std::stoi(argv[2]) : 5;
+  const std::string scenario = argv[1];
+  const std::string file = argv[2];
+  const int repeats = argc > 3 ? std::max(1, std::atoi(argv[3])) : 5;
   auto store = std::make_unique<kelvara::SurveyStore>();
-  double best = 1e9;
-  std::size_t rows = 0;
-  for (int i = 0; i < repeats; ++i) {
-    kelvara::ScriptedMessages messages;
-    const auto start = std::chrono::steady_clock::now();
-    const auto outcome = kelvara::load_sima_file(*store, argv[1], true, messages);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-    rows = outcome.rows.size();
+  kelvara::ScriptedMessages messages;
+  kelvara::LoadOutcome loaded;
+  const double load_time = best_of(scenario == "load" ? repeats : 1, [&] {
+    messages.shown.clear();
+    loaded = kelvara::load_sima_file(*store, file, true, messages);
+  });
+  if (loaded.status != kelvara::LoadStatus::kLoaded) {
+    std::fprintf(stderr, "the file did not load\n");
+    return 1;
   }
-  std::printf("load+list: %.3f s (best of %d), %zu rows, %d points, %d parcels\n", best, repeats,
-              rows, store->max_point_no, store->parcel_count);
+  const auto rows = static_cast<std::int32_t>(loaded.rows.size());
+  int boundary_points = 0;
+  const kelvara::ListSelection list = selection_of(*store, rows, 1000, boundary_points);
+  kelvara::MainSettings settings;  // range 50 m, parcel points excluded, name order
+
+  double took = load_time;
+  std::string what = "load and list (" + std::to_string(store->max_point_no) + " points, " +
+                     std::to_string(store->parcel_count) + " parcels)";
+  if (scenario == "range") {
+    took = best_of(repeats, [&] {
+      kelvara::RecordingPrinter printer;
+      kelvara::print_range_coordinates(*store, list, settings, printer, messages);
+    });
+    what = "coordinates in range, " + std::to_string(boundary_points) + " boundary points";
+  } else if (scenario == "export") {
+    took = best_of(repeats, [&] {
+      store->sima_parcel_start = 1;
+      const auto text = kelvara::sima_file_text(*store, list, settings);
+      if (text.text.empty()) std::abort();
+    });
+    what = "SIMA export text, " + std::to_string(boundary_points) + " boundary points";
+  } else if (scenario == "tally") {
+    took = best_of(repeats, [&] {
+      kelvara::tally_categories(*store, kelvara::TallyVariant::kTable, true, true);
+      kelvara::tally_categories(*store, kelvara::TallyVariant::kText, false, false);
+    });
+    what = "tally, both variants";
+  } else if (scenario == "list-pdf") {
+#ifdef KELVARA_BENCH_PDF
+    static int qt_argc = 1;
+    static char name[] = "kelvara_bench";
+    static char* qt_argv[] = {name, nullptr};
+    QApplication app(qt_argc, qt_argv);
+    const std::string pdf = "/tmp/kelvara-bench-list.pdf";
+    took = best_of(repeats, [&] {
+      kelvara::QtPrinterSurface printer(messages, pdf);
+      kelvara::print_area_list(*store, settings, printer);
+    });
+    what = "area list print to PDF, " + std::to_string(store->parcel_count) + " parcels";
+#else
+    std::fprintf(stderr, "list-pdf needs the build with Qt\n");
+    return 1;
+#endif
+  } else if (scenario != "load") {
+    std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
+    return 2;
+  }
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("%-58s %7.3f s   peak memory %4ld MB\n", what.c_str(), took,
+              usage.ru_maxrss / 1024);
   return 0;
 }

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Generates a SIMA file at the limits and times the load and list beside the decode floor.
+# Benchmarks on a file at the limits (499,999 points, 32,000 parcels) generated with the
+# project's generator: the load and list, each output, and the time iconv needs to decode the
+# same file, the floor to compare the load with. Not a test: run it on a quiet machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_GUI=OFF
+scripts/install-deps.sh
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF
 cmake --build build-bench -j "$(nproc)" --target kelvara_bench
 data=build-bench/data
 mkdir -p "$data"
@@ -10,10 +13,18 @@ big="$data/max.SIM"
 [ -f "$big" ] || python3 ../shared/tools/gen_sima.py --points 499999 --parcels 32000 --seed 1 \
   --quirks --undefined-refs 20 --out "$big"
 echo "file: $big ($(stat -c %s "$big") bytes)"
-decode_best=999
-for _ in 1 2 3 4 5; do
-  s=$(date +%s.%N); iconv -f CP932 -t UTF-8 "$big" > /dev/null; e=$(date +%s.%N)
-  decode_best=$(python3 -c "print(min($decode_best, $e - $s))")
+floor=$(python3 - "$big" <<'PY'
+import subprocess, sys, time
+best = 1e9
+for _ in range(5):
+    start = time.perf_counter()
+    subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", sys.argv[1]], stdout=subprocess.DEVNULL, check=True)
+    best = min(best, time.perf_counter() - start)
+print(f"{best:.3f}")
+PY
+)
+printf '%-58s %7s s\n' "decode floor: iconv -f CP932 -t UTF-8 (best of 5)" "$floor"
+export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
+for scenario in load range export list-pdf tally; do
+  build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null
 done
-printf 'decode floor (iconv -f CP932 -t UTF-8): %.3f s (best of 5)\n' "$decode_best"
-build-bench/bench/kelvara_bench "$big" 5

@@ -10,6 +10,8 @@
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
@@ -25,6 +27,12 @@ QString qs(const std::string& text) { return QString::fromStdString(text); }
 constexpr double kPdfMarginMm = 4.0;
 
 }  // namespace
+
+struct QtPrinterSurface::ResolvedFont {
+  QFont font;
+  QRawFont raw;       // the same face at the printer's resolution, for placing glyphs directly
+  double ascent = 0;  // in the printer's dots
+};
 
 QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::string> pdf_path)
     : messages_(messages), pdf_path_(std::move(pdf_path)) {
@@ -136,21 +144,46 @@ void QtPrinterSurface::print_line(const std::string& text) {
   if (job_ == Job::kOpen) {
     for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
     if (!text.empty()) {
-      QFont font(qs(face_));
-      font.setPointSizeF(size_);
-      font.setHintingPreference(QFont::PreferNoHinting);
-      font.setKerning(false);
-      painter_->setFont(font);
+      const ResolvedFont& font = resolved_font();
       const double dots_per_twip = job_printer_->resolution() / 1440.0;
-      const QFontMetricsF metrics(font, job_printer_);
-      // The position is the text's top-left corner; QPainter draws at the baseline.
-      painter_->drawText(QPointF(x_ * dots_per_twip, y_ * dots_per_twip + metrics.ascent()),
-                         qs(text));
+      // The position is the text's top-left corner; glyphs stand on the baseline. The face is
+      // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
+      // their advances, without the text shaping that drawing a string costs.
+      const QString line = qs(text);
+      const QList<quint32> glyphs = font.raw.glyphIndexesForString(line);
+      const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs);
+      QList<QPointF> positions;
+      positions.reserve(glyphs.size());
+      QPointF pen(x_ * dots_per_twip, y_ * dots_per_twip + font.ascent);
+      for (const QPointF& advance : advances) {
+        positions.push_back(pen);
+        pen += advance;
+      }
+      QGlyphRun run;
+      run.setRawFont(font.raw);
+      run.setGlyphIndexes(glyphs);
+      run.setPositions(positions);
+      painter_->drawGlyphRun(QPointF(0, 0), run);
     }
   }
   // A line advances by its font size: 20 twips a point.
   x_ = 0;
   y_ += size_ * 20;
+}
+
+const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
+  auto& slot = fonts_[{face_, size_}];
+  if (!slot) {
+    slot = std::make_unique<ResolvedFont>();
+    slot->font = QFont(qs(face_));
+    slot->font.setPointSizeF(size_);
+    slot->font.setHintingPreference(QFont::PreferNoHinting);
+    slot->font.setKerning(false);
+    slot->ascent = QFontMetricsF(slot->font, job_printer_).ascent();
+    slot->raw = QRawFont::fromFont(slot->font);
+    slot->raw.setPixelSize(size_ * job_printer_->resolution() / 72.0);
+  }
+  return *slot;
 }
 
 void QtPrinterSurface::new_page() {
@@ -174,6 +207,7 @@ void QtPrinterSurface::end_doc() {
   job_printer_ = nullptr;
   job_ = Job::kNone;
   pending_pages_ = 0;
+  fonts_.clear();  // resolved against this job's printer
   x_ = 0;
   y_ = 0;
 }

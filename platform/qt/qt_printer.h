@@ -64,6 +64,12 @@ class QtPrinterSurface : public PrinterSurface {
   int pending_pages_ = 0;  // page breaks asked for and not yet made
   std::string face_ = "ＭＳ 明朝";
   int size_ = 12;
+
+  // Fonts resolved once per face and size for the open job: a report sets its font before
+  // every line, and resolving a font against the printer is far slower than drawing a line.
+  struct ResolvedFont;
+  const ResolvedFont& resolved_font();
+  std::map<std::pair<std::string, int>, std::unique_ptr<ResolvedFont>> fonts_;
   int x_ = 0;
   int y_ = 0;
   bool failed_ = false;
