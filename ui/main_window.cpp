@@ -328,6 +328,11 @@ void MainWindow::select_button() {
 }
 
 bool MainWindow::key_preview(QWidget* target, QKeyEvent* key) {
+  // One keystroke is first a key down, then a key press. The key down of Enter in the name
+  // box selects by name and leaves a pending focus move; the key press of the same keystroke,
+  // which the window sees before the control with the focus, carries it out and is consumed,
+  // so the Enter leaves the focus on Command3 and never reaches the name box.
+  if (is_enter(key) && target == text2_) name_entered();
   if (pending_focus_) {
     QWidget* next = pending_focus_;
     pending_focus_ = nullptr;
@@ -335,10 +340,6 @@ bool MainWindow::key_preview(QWidget* target, QKeyEvent* key) {
     return true;
   }
   if (!is_enter(key)) return false;
-  if (target == text2_) {
-    name_entered();
-    return true;
-  }
   if (command3_default_ && qobject_cast<QPushButton*>(target) == nullptr) {
     command3_->click();
     return true;

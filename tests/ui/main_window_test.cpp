@@ -281,15 +281,17 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   auto* command3 = child<QPushButton>("Command3");
   box->setFocus();
 
-  // No row matches: the box keeps its text; the next key moves the focus and is consumed.
+  // No row matches: the box keeps its text. The Enter itself hands the focus to the select
+  // button, so the next key is not swallowed by a focus move.
   QTest::keyClicks(box, "99");
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(box->text(), QStringLiteral("99"));
   EXPECT_TRUE(selected_rows().empty());
-  EXPECT_TRUE(box->hasFocus());
-  QTest::keyClick(box, Qt::Key_5);
   EXPECT_TRUE(command3->hasFocus());
-  EXPECT_EQ(box->text(), QStringLiteral("99"));
+  box->setFocus();
+  QTest::keyClick(box, Qt::Key_5);
+  EXPECT_TRUE(box->hasFocus());
+  EXPECT_EQ(box->text(), QStringLiteral("995"));
 
   // Full-width digits never match a stored (half-width) name; typed through the input method.
   box->setFocus();
@@ -301,7 +303,6 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   QTest::keyClick(box, Qt::Key_Enter);
   EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
   EXPECT_TRUE(selected_rows().empty());
-  QTest::keyClick(box, Qt::Key_A);  // consumed by the focus move
   EXPECT_TRUE(command3->hasFocus());
 
   // A match selects and empties the box.
@@ -310,6 +311,7 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1}));
   EXPECT_EQ(box->text(), QString());
+  EXPECT_TRUE(command3->hasFocus());
   EXPECT_TRUE(platform.messages.shown.empty());
 }
 
