@@ -131,6 +131,7 @@ void MainWindow::build_controls() {
 
   command8_ = button("Command8", QStringLiteral("ファイルロード"), 120, 120, 1335, 375);
   label1_ = label("Label1", QString(), 1560, 120, 5535, 375);
+  label1_->setTextFormat(Qt::PlainText);  // a path is shown as it is, never as markup
   label1_->setAutoFillBackground(true);
   QPalette white = label1_->palette();
   white.setColor(QPalette::Window, Qt::white);

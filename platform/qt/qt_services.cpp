@@ -87,7 +87,8 @@ std::string QtClipboard::text() const { return s(QGuiApplication::clipboard()->t
 
 std::string QtLauncher::program_folder() const { return s(QCoreApplication::applicationDirPath()); }
 
-bool QtLauncher::exists(const std::string& path) const { return QFileInfo::exists(q(path)); }
+// A viewer is a program file: a folder of the same name does not count.
+bool QtLauncher::exists(const std::string& path) const { return QFileInfo(q(path)).isFile(); }
 
 bool QtLauncher::start(const std::string& path) {
   return QProcess::startDetached(q(path), QStringList{});

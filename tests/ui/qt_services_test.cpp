@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <filesystem>
 #include <QApplication>
 #include <QFileDialog>
 #include <QInputDialog>
@@ -80,6 +81,22 @@ TEST(QtServices, MessageBoxOkAndCancel) {
   EXPECT_EQ(title, "Kelvara");
   answer_dialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
   EXPECT_TRUE(messages.ask_ok_cancel("上書きしますか"));
+}
+
+}  // namespace
+}  // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+TEST(QtServices, LauncherFindsProgramFilesOnly) {
+  testing::TempDir dir;
+  const std::string viewer = testing::write_bytes(dir, "tolvexmini", "#!/bin/sh\n");
+  std::filesystem::create_directory(dir.path() / "tolvex");
+  QtLauncher launcher;
+  EXPECT_TRUE(launcher.exists(viewer));
+  EXPECT_FALSE(launcher.exists(dir.file("tolvex")));  // a folder of that name is no viewer
+  EXPECT_FALSE(launcher.exists(dir.file("missing")));
 }
 
 }  // namespace
