@@ -6,19 +6,13 @@
 namespace kelvara::cli {
 
 int cmd_area_list(Context& ctx) {
-  if (const auto refused = check_gate(Gate::kAllParcels, ctx.list, ctx.settings.name_order)) {
-    ctx.message(*refused);
-    return kFailed;
-  }
+  if (!ctx.passes(Gate::kAllParcels)) return kFailed;
   return write_output(ctx, ctx.options.output.value_or("-"),
                       area_list_file_text(ctx.store, ctx.settings.name_order));
 }
 
 int cmd_clip(Context& ctx) {
-  if (const auto refused = check_gate(Gate::kSimaSelected, ctx.list, ctx.settings.name_order)) {
-    ctx.message(*refused);
-    return kFailed;
-  }
+  if (!ctx.passes(Gate::kSimaSelected)) return kFailed;
   copy_area_list(ctx.store, ctx.list, ctx.settings.name_order, ctx.platform.clipboard);
   ctx.out << ctx.platform.clipboard.text();
   return ctx.out ? kDone : kFailed;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/cli/cli_options.h"
+#include "core/gates.h"
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
@@ -32,6 +33,15 @@ struct Context {
 
   // Shows a message as the window would (here: one line on standard error).
   void message(const std::string& text) { platform.messages.show(text); }
+
+  // The check the window's button makes before this output; false after showing its refusal.
+  bool passes(Gate gate) {
+    if (const auto refusal = check_gate(gate, list, settings.name_order)) {
+      message(*refusal);
+      return false;
+    }
+    return true;
+  }
 };
 
 // Writes bytes to the file named by -o, or to standard output for "-". Returns kDone, or

@@ -6,21 +6,9 @@
 #include "sima_export/sima_writer.h"
 
 namespace kelvara::cli {
-namespace {
-
-// The window's gate of the SIMA export and the plot; its message, if any, is shown.
-bool gate_passes(Context& ctx) {
-  if (const auto refusal = check_gate(Gate::kSimaSelected, ctx.list, ctx.settings.name_order)) {
-    ctx.message(*refusal);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 int cmd_export(Context& ctx) {
-  if (!gate_passes(ctx)) return kFailed;
+  if (!ctx.passes(Gate::kSimaSelected)) return kFailed;
   const Options& o = ctx.options;
   // The options as the dialog would hold them after its OK.
   ctx.store.sima_compress = o.renumber ? 1 : 0;
@@ -46,7 +34,7 @@ int cmd_export(Context& ctx) {
 }
 
 int cmd_plot_text(Context& ctx) {
-  if (!gate_passes(ctx)) return kFailed;
+  if (!ctx.passes(Gate::kSimaSelected)) return kFailed;
   ctx.out << plot_text(ctx.store, ctx.list, ctx.settings);
   return ctx.out ? kDone : kFailed;
 }

@@ -12,15 +12,6 @@
 namespace kelvara::cli {
 namespace {
 
-// The precision outputs need the parcels in name order, as the window's buttons require.
-bool precision_gate_passes(Context& ctx) {
-  if (const auto refusal = check_gate(Gate::kPrecision, ctx.list, ctx.settings.name_order)) {
-    ctx.message(*refusal);
-    return false;
-  }
-  return true;
-}
-
 // The local date, as the settings dialog reads it when it is loaded.
 Date local_today() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
@@ -32,7 +23,7 @@ Date local_today() {
 }  // namespace
 
 int cmd_tally(Context& ctx) {
-  if (!precision_gate_passes(ctx)) return kFailed;
+  if (!ctx.passes(Gate::kPrecision)) return kFailed;
   const TallyVariant variant =
       ctx.options.variant == "table" ? TallyVariant::kTable : TallyVariant::kText;
   const CategoryTally tally =
@@ -48,14 +39,14 @@ int cmd_tally(Context& ctx) {
 }
 
 int cmd_precision_text(Context& ctx) {
-  if (!precision_gate_passes(ctx)) return kFailed;
+  if (!ctx.passes(Gate::kPrecision)) return kFailed;
   // --outer is what the user types in the input box; without it the box's default is taken.
   const std::string answer = ctx.options.outer.value_or(outer_area_default(ctx.store));
   return write_output(ctx, *ctx.options.output, precision_text(ctx.store, answer));
 }
 
 int print_precision(Context& ctx, PrinterSurface& printer) {
-  if (!precision_gate_passes(ctx)) return kFailed;
+  if (!ctx.passes(Gate::kPrecision)) return kFailed;
   ctx.platform.clock.date = local_today();
   // Each box holds what the settings dialog shows after it is loaded unless an option says
   // otherwise.

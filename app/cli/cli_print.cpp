@@ -106,10 +106,7 @@ int cmd_print(Context& ctx) {
   const Gate gate = kind == "list"        ? Gate::kAllParcels
                     : kind == "precision" ? Gate::kPrecision
                                           : Gate::kPrintSelected;
-  if (const auto refusal = check_gate(gate, ctx.list, ctx.settings.name_order)) {
-    ctx.message(*refusal);
-    return kFailed;
-  }
+  if (!ctx.passes(gate)) return kFailed;
 
   std::optional<std::int32_t> height_mm;
   if (ctx.options.page_height) {
