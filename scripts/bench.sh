@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_GUI=ON
 cmake --build build-bench -j "$(nproc)" --target kelvara_bench
 data=build-bench/data
 mkdir -p "$data"
@@ -26,5 +26,5 @@ PY
 printf '%-58s %7s s\n' "decode floor: iconv -f CP932 -t UTF-8 (best of 5)" "$floor"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for scenario in load range export list-pdf tally; do
-  build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null
+  build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null || echo "$scenario: failed"
 done
