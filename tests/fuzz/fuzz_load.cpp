@@ -1,6 +1,7 @@
 // Fuzz target over the whole load: reset, both passes, both sorts, areas and the parcel list,
 // in the order the first input byte chooses; then the data set's invariants are checked, so a
-// load that silently corrupts the tables fails as loudly as one that crashes.
+// load that silently corrupts the tables fails as loudly as one that crashes. Every output then
+// runs on what was loaded (a damaged file that loads must not break an export or a print).
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -11,7 +12,18 @@
 #include "core/marks.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
+#include "platform/printer_surface.h"
 #include "platform/services.h"
+#include "precision/precision_table.h"
+#include "precision/precision_text.h"
+#include "precision/tally.h"
+#include "reports/area_list_file.h"
+#include "reports/area_list_print.h"
+#include "reports/area_sheet.h"
+#include "reports/clipboard_copy.h"
+#include "reports/range_coordinates.h"
+#include "sima_export/plot.h"
+#include "sima_export/sima_writer.h"
 
 namespace {
 
@@ -69,9 +81,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto outcome = kelvara::load_sima_bytes(*store, bytes, "fuzz.SIM", name_order, messages);
   if (outcome.status != kelvara::LoadStatus::kLoaded) return 0;
   check_invariants(*store, outcome);
-  // Select every other parcel and mark, as the range outputs do at their start.
+  // Every other parcel selected; the extraction range and the order setting from the first
+  // byte, as the window's controls would hold them.
   auto list = kelvara::ListSelection::for_rows(static_cast<std::int32_t>(outcome.rows.size()));
   for (std::size_t r = 0; r < list.selected.size(); r += 2) list.selected[r] = true;
-  kelvara::mark_boundary_points(*store, list);
+  static const char* const kRanges[] = {"50", "0", "5", "-3", "abc", "1e3", "", "0.001"};
+  kelvara::MainSettings settings;
+  settings.name_order = name_order;
+  settings.range_text = kRanges[(data[0] >> 1) & 7];
+  settings.exclude_parcel_points = (data[0] & 16) == 0;
+  settings.title_text = "title";
+
+  kelvara::RecordingPrinter printer;
+  kelvara::print_area_sheet(*store, list, printer);
+  kelvara::print_range_coordinates(*store, list, settings, printer, messages);
+  kelvara::print_area_list(*store, settings, printer);
+  kelvara::print_precision_table(*store, kelvara::PrecisionSettings{}, printer);
+  store->sima_compress = (data[0] & 32) != 0 ? 1 : 0;
+  store->sima_pt_start = 1;
+  store->sima_parcel_start = 1;
+  require(!kelvara::sima_file_text(*store, list, settings).text.empty());
+  require(!kelvara::plot_text(*store, list, settings).empty());
+  for (std::int32_t p = 1; p <= store->max_point_no; ++p) {
+    require(store->pt_state[kelvara::SurveyStore::idx(p)] != kelvara::kFoundInRange);
+  }
+  kelvara::tally_categories(*store, kelvara::TallyVariant::kTable, true, true);
+  kelvara::area_list_file_text(*store, name_order);
+  kelvara::clipboard_text(*store, list, name_order);
+  kelvara::precision_text(*store, "123.5");
   return 0;
 }
