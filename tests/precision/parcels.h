@@ -11,16 +11,16 @@
 
 namespace kelvara::testing {
 
-struct ParcelSpec {
+struct LotEntry {
   std::string label;  // narrow form, filled to 10 characters here
   double area = 0;
 };
 
-inline std::unique_ptr<SurveyStore> store_of(const std::vector<ParcelSpec>& parcels) {
+inline std::unique_ptr<SurveyStore> store_of(const std::vector<LotEntry>& parcels) {
   auto store = std::make_unique<SurveyStore>();
   store->parcel_count = 0;  // a fresh store holds the index the first parcel of a load receives
   double total = 0;
-  for (const ParcelSpec& p : parcels) {
+  for (const LotEntry& p : parcels) {
     const auto k = ++store->parcel_count;
     store->parcel_label[SurveyStore::idx(k)] = utf8::take_padded(p.label, 10);
     store->parcel_area[SurveyStore::idx(k)] = p.area;

@@ -57,7 +57,7 @@ TEST(PrecisionText, TheFourLineExampleThroughTheBoxAndTheDialog) {
 
 TEST(PrecisionText, LinesOfTheTextVariant) {
   struct Case {
-    std::vector<testing::ParcelSpec> parcels;
+    std::vector<testing::LotEntry> parcels;
     const char* answer;
     const char* text;
   };

@@ -115,7 +115,7 @@ TEST(Tally, CountsAreasRowsAndTheRowSum) {
 
 TEST(Tally, MunicipalRoadRowTakesTheKindMetLast) {
   struct Case {
-    std::vector<testing::ParcelSpec> parcels;
+    std::vector<testing::LotEntry> parcels;
     const char* label;
   };
   const Case cases[] = {
@@ -164,7 +164,7 @@ TEST(Tally, MergesRoadsAndRiversInTheTableOnly) {
 }
 
 TEST(Tally, CountsBeyondSixteenBits) {
-  std::vector<testing::ParcelSpec> parcels(40'000, {"1", 1});
+  std::vector<testing::LotEntry> parcels(40'000, {"1", 1});
   auto store = store_of(parcels);
   const CategoryTally t = tally_categories(*store, TallyVariant::kText, false, false);
   EXPECT_EQ(t.slots[0].count, 40'000);
