@@ -9,9 +9,9 @@ namespace kelvara::cli {
 namespace {
 
 // Applies one --rows list ("3", "1,4,9", "2-5" or a mix) to the selection.
-bool select_rows(const std::string& spec, ListSelection& list, std::int32_t parcels,
+bool select_rows(const std::string& row_list, ListSelection& list, std::int32_t parcels,
                  std::string& error) {
-  std::string_view rest(spec);
+  std::string_view rest(row_list);
   while (true) {
     const auto comma = rest.find(',');
     const std::string_view item = rest.substr(0, comma);
@@ -26,7 +26,7 @@ bool select_rows(const std::string& spec, ListSelection& list, std::int32_t parc
                         ? read(item, from) && (to = from, true)
                         : read(item.substr(0, dash), from) && read(item.substr(dash + 1), to);
     if (!ok || from > to) {
-      error = "bad row list: " + spec;
+      error = "bad row list: " + row_list;
       return false;
     }
     if (from < 1 || to > parcels) {
@@ -89,9 +89,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   Context ctx{options, out, err, *store, loaded.rows,
               ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())), settings,
               platform};
-  for (const std::string& spec : options.rows) {
+  for (const std::string& row_list : options.rows) {
     std::string error;
-    if (!select_rows(spec, ctx.list, store->parcel_count, error)) {
+    if (!select_rows(row_list, ctx.list, store->parcel_count, error)) {
       err << "kelvara-cli: " << error << "\n" << kUsage;
       return kUsageError;
     }

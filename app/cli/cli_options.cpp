@@ -33,7 +33,7 @@ namespace {
 constexpr unsigned bit(Command c) { return 1u << static_cast<unsigned>(c); }
 constexpr unsigned kEvery = 0xFFu;
 
-struct Spec {
+struct OptionRule {
   std::string_view name;
   bool takes_value;
   unsigned commands;
@@ -41,7 +41,7 @@ struct Spec {
 
 constexpr unsigned kPrecisionCommands = bit(Command::kPrecisionText) | bit(Command::kPrint);
 
-constexpr std::array<Spec, 30> kSpecs = {{
+constexpr std::array<OptionRule, 30> kOptionRules = {{
     {"--regno-order", false, kEvery},
     {"--range", true, kEvery},
     {"--include-parcel-points", false, kEvery},
@@ -86,8 +86,8 @@ std::optional<Command> command_named(std::string_view name) {
   return std::nullopt;
 }
 
-const Spec* spec_named(std::string_view name) {
-  for (const Spec& s : kSpecs) {
+const OptionRule* rule_named(std::string_view name) {
+  for (const OptionRule& s : kOptionRules) {
     if (s.name == name) return &s;
   }
   return nullptr;
@@ -149,8 +149,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       inline_value = arg.substr(eq + 1);
     }
-    const Spec* spec = spec_named(name);
-    if (spec == nullptr) {
+    const OptionRule* rule = rule_named(name);
+    if (rule == nullptr) {
       result.error = "unknown option " + name;
       return result;
     }
@@ -167,7 +167,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       return result;
     }
     std::string value;
-    if (spec->takes_value) {
+    if (rule->takes_value) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
@@ -208,8 +208,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
   }
   for (const std::string& name : given) {
-    const Spec* spec = spec_named(name);
-    bool allowed = (spec->commands & bit(o.command)) != 0;
+    const OptionRule* rule = rule_named(name);
+    bool allowed = (rule->commands & bit(o.command)) != 0;
     if (allowed && o.command == Command::kPrint && precision_only(name)) {
       allowed = o.print_kind == "precision";
     }
