@@ -1,5 +1,6 @@
 #include "ui/print_dialog.h"
 
+#include <QPointer>
 #include <QComboBox>
 #include <QDialog>
 #include <QPushButton>
@@ -82,7 +83,8 @@ class PrintDialog : public QDialog {
   QComboBox* printers_ = nullptr;
 };
 
-PrintDialog* g_dialog = nullptr;
+// The one print dialog; it belongs to the main window and is gone with it.
+QPointer<PrintDialog> g_dialog;
 
 void PrintDialog::unload() {
   if (g_dialog == this) g_dialog = nullptr;
@@ -133,7 +135,7 @@ void open_print_dialog(WindowContext& ctx, bool modal) {
 
 void close_print_dialog() {
   if (g_dialog == nullptr) return;
-  PrintDialog* dialog = g_dialog;
+  PrintDialog* dialog = g_dialog.data();
   g_dialog = nullptr;
   dialog->hide();
   dialog->deleteLater();

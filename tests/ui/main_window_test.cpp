@@ -254,6 +254,18 @@ TEST_F(MainWindowTest, GatesWithAFile) {
   EXPECT_EQ(press("Command11"), Shown{msg::kNameOrderFirst});
 }
 
+TEST_F(MainWindowTest, ClosingTheWindowClosesTheDialogsBesideIt) {
+  load();
+  select({0});
+  press("Command13");  // the export options
+  press("Command5");   // the print dialog
+  ASSERT_TRUE(window_shown("simaoption"));
+  ASSERT_TRUE(window_shown("prtout"));
+  window->close();
+  EXPECT_FALSE(window_shown("simaoption"));
+  EXPECT_FALSE(window_shown("prtout"));
+}
+
 TEST_F(MainWindowTest, SelectAllAndNoneLeaveTheTotalRow) {
   click("Command1");  // empty list: nothing happens
   click("Command2");
