@@ -59,7 +59,8 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: kelvara_bench load|range|export|list-pdf|tally FILE.SIM [repeats]\n");
+    std::fprintf(stderr,
+                 "usage: kelvara_bench load|range|export|list-pdf|tally FILE.SIM [repeats]\n");
     return 2;
   }
   const std::string scenario = argv[1];
@@ -125,7 +126,6 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-58s %7.3f s   peak memory %4ld MB\n", what.c_str(), took,
-              usage.ru_maxrss / 1024);
+  std::printf("%-58s %7.3f s   peak memory %4ld MB\n", what.c_str(), took, usage.ru_maxrss / 1024);
   return 0;
 }

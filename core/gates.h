@@ -9,10 +9,10 @@
 namespace kelvara {
 
 enum class Gate {
-  kPrintSelected,   // area calculation sheet, coordinates in range: a file and a selection
-  kAllParcels,      // area list print, area list file: a file
-  kSimaSelected,    // SIMA export, plot, clipboard copy: a file and a selection (sima wording)
-  kPrecision,       // precision table and text: name order, then a file
+  kPrintSelected,  // area calculation sheet, coordinates in range: a file and a selection
+  kAllParcels,     // area list print, area list file: a file
+  kSimaSelected,   // SIMA export, plot, clipboard copy: a file and a selection (sima wording)
+  kPrecision,      // precision table and text: name order, then a file
 };
 
 std::optional<std::string> check_gate(Gate gate, const ListSelection& list, bool name_order);

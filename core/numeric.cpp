@@ -1,5 +1,6 @@
 #include "core/numeric.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -22,7 +23,8 @@ std::string fixed_magnitude(double magnitude, int decimals) {
                                  std::chars_format::fixed, decimals + 30);
   std::string full(buf.data(), res.ptr);
   const auto point = full.find('.');
-  std::string digits = full.substr(0, point) + full.substr(point + 1, static_cast<std::size_t>(decimals));
+  std::string digits =
+      full.substr(0, point) + full.substr(point + 1, static_cast<std::size_t>(decimals));
   const bool up = full[point + 1 + static_cast<std::size_t>(decimals)] >= '5';
   if (up) {
     std::size_t i = digits.size();
@@ -101,17 +103,14 @@ constexpr std::array<char32_t, 63> kHalfToFull = {
 constexpr char32_t kHalfVoiced = 0xFF9E;
 constexpr char32_t kHalfSemiVoiced = 0xFF9F;
 
-// Full-width katakana with a voiced (+1) form; the ha row also has a semi-voiced (+2) form.
+// Full-width katakana with a voiced (+1) form: the ka, sa, ta (not the small tsu) and ha rows.
+// The ha row also has a semi-voiced (+2) form.
+constexpr std::array<char32_t, 20> kVoiceable = {0x30AB, 0x30AD, 0x30AF, 0x30B1, 0x30B3,   // ka row
+                                                 0x30B5, 0x30B7, 0x30B9, 0x30BB, 0x30BD,   // sa row
+                                                 0x30BF, 0x30C1, 0x30C4, 0x30C6, 0x30C8,   // ta row
+                                                 0x30CF, 0x30D2, 0x30D5, 0x30D8, 0x30DB};  // ha row
 bool has_voiced(char32_t full) {
-  switch (full) {
-    case 0x30AB: case 0x30AD: case 0x30AF: case 0x30B1: case 0x30B3:  // ka row
-    case 0x30B5: case 0x30B7: case 0x30B9: case 0x30BB: case 0x30BD:  // sa row
-    case 0x30BF: case 0x30C1: case 0x30C4: case 0x30C6: case 0x30C8:  // ta row
-    case 0x30CF: case 0x30D2: case 0x30D5: case 0x30D8: case 0x30DB:  // ha row
-      return true;
-    default:
-      return false;
-  }
+  return std::find(kVoiceable.begin(), kVoiceable.end(), full) != kVoiceable.end();
 }
 bool has_semi_voiced(char32_t full) {
   return full == 0x30CF || full == 0x30D2 || full == 0x30D5 || full == 0x30D8 || full == 0x30DB;
@@ -231,9 +230,9 @@ double leading_number(std::string_view text) {
   // Exact fast path for the common short decimals (coordinates, lot numbers): at most 15
   // significant digits and a power of ten up to 10^22 are exact doubles, so one multiplication
   // or division rounds correctly, giving the same value as the general conversion.
-  static constexpr std::array<double, 23> kPowers = {
-      1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  static constexpr std::array<double, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && ignorable(text[i])) ++i;

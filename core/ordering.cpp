@@ -19,11 +19,20 @@ struct Prefix {
 
 // Tested in this order: a longer prefix is tested before the shorter one it begins with.
 constexpr std::array<Prefix, 14> kPrefixes = {{
-    {"道水", 2, 220'000},   {"水道", 2, 230'000},   {"道", 1, 100'000},
-    {"水路", 2, 210'000},   {"水", 1, 200'000},     {"国道", 2, 300'000},
-    {"県道", 2, 400'000},   {"市道", 2, 500'000},   {"町道", 2, 510'000},
-    {"村道", 2, 520'000},   {"河川", 2, 600'000},   {"ため池", 3, 700'000},
-    {"白地", 2, 900'000},   {"無番地", 3, 910'000},
+    {"道水", 2, 220'000},
+    {"水道", 2, 230'000},
+    {"道", 1, 100'000},
+    {"水路", 2, 210'000},
+    {"水", 1, 200'000},
+    {"国道", 2, 300'000},
+    {"県道", 2, 400'000},
+    {"市道", 2, 500'000},
+    {"町道", 2, 510'000},
+    {"村道", 2, 520'000},
+    {"河川", 2, 600'000},
+    {"ため池", 3, 700'000},
+    {"白地", 2, 900'000},
+    {"無番地", 3, 910'000},
 }};
 
 // Halving of the gaps: the quotient rounded to the nearest whole number, halves to even.
@@ -95,8 +104,8 @@ void SHELLSORTx(SurveyStore& store) {
   };
   std::vector<Slot> slots(SurveyStore::idx(n) + 1);
   for (std::int32_t i = 1; i <= n; ++i) {
-    slots[SurveyStore::idx(i)] = Slot{store.xsort_x[SurveyStore::idx(i)],
-                                      store.xsort_pt[SurveyStore::idx(i)]};
+    slots[SurveyStore::idx(i)] =
+        Slot{store.xsort_x[SurveyStore::idx(i)], store.xsort_pt[SurveyStore::idx(i)]};
   }
   for (std::int32_t gap = halve(n); gap > 0; gap = halve(gap)) {
     // Walking a = gap+1..n in order visits every chain's elements in chain order, as walking

@@ -58,7 +58,8 @@ std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) 
     store.parcel_area[SurveyStore::idx(k)] = area;
     total += area;
     const double number = name_order ? n : store.parcel_regno[SurveyStore::idx(k)];
-    rows.push_back(fmt_fixed(number, 6, 0) + " " + to_wide(store.parcel_label[SurveyStore::idx(k)]) +
+    rows.push_back(fmt_fixed(number, 6, 0) + " " +
+                   to_wide(store.parcel_label[SurveyStore::idx(k)]) +
                    fmt_fixed(area, 15, store.area_digits));
   }
   rows.push_back(std::string(kTotalCaption) + fmt_fixed(total, 20, store.area_digits));

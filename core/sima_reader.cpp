@@ -8,9 +8,9 @@
 #include "core/numeric.h"
 #include "core/ordering.h"
 #include "core/parcel_list.h"
-#include "platform/utf8.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {
@@ -49,8 +49,7 @@ struct RejectedPoint {
   std::string number_field;
 };
 
-std::string rejected_points_message(const std::vector<RejectedPoint>& rejected,
-                                    std::size_t total) {
+std::string rejected_points_message(const std::vector<RejectedPoint>& rejected, std::size_t total) {
   std::string text = "座標ナンバーが 1～" + std::to_string(SurveyStore::kMaxPointNo) +
                      " の範囲にない座標データ（A01）を読み飛ばしました：";
   for (std::size_t i = 0; i < rejected.size(); ++i) {
@@ -123,8 +122,7 @@ std::string limit_message(const char* what, std::int32_t limit) {
 
 // Pass 2, line by line: parcels and their boundary points. Returns false when a limit of the
 // tables was reached (the message has been shown).
-bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order,
-                  MessageBox& messages) {
+bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, MessageBox& messages) {
   while (!reader.at_end()) {
     const std::string_view line = reader.read_line();
     const std::string_view code = line.substr(0, 3);

@@ -10,21 +10,21 @@ namespace kelvara {
 
 // Marks of pt_state.
 enum PointState : std::int32_t {
-  kNoCoordinate = 0,       // no A01 record defined the point
-  kLoaded = 1,             // coordinates loaded
-  kBoundary = 2,           // a boundary vertex of some parcel
-  kSelectedBoundary = 3,   // a boundary vertex of a selected parcel (set by an output)
-  kFoundInRange = 4,       // found within the extraction range (set by an output for its run)
+  kNoCoordinate = 0,      // no A01 record defined the point
+  kLoaded = 1,            // coordinates loaded
+  kBoundary = 2,          // a boundary vertex of some parcel
+  kSelectedBoundary = 3,  // a boundary vertex of a selected parcel (set by an output)
+  kFoundInRange = 4,      // found within the extraction range (set by an output for its run)
 };
 
 // pt_name of a point number that no A01 record defined.
 inline constexpr const char* kUndefinedPointName = "_?>";
 
 struct SurveyStore {
-  static constexpr std::int32_t kMaxPointNo = 499'999;     // point numbers 1..499,999
-  static constexpr std::int32_t kMaxVertices = 499'999;    // accepted B01 records per file
-  static constexpr std::int32_t kMaxParcels = 50'000;      // D00/F00 records per file
-  static constexpr std::int32_t kLabelLength = 10;         // characters of parcel_label
+  static constexpr std::int32_t kMaxPointNo = 499'999;   // point numbers 1..499,999
+  static constexpr std::int32_t kMaxVertices = 499'999;  // accepted B01 records per file
+  static constexpr std::int32_t kMaxParcels = 50'000;    // D00/F00 records per file
+  static constexpr std::int32_t kLabelLength = 10;       // characters of parcel_label
 
   SurveyStore();
 
@@ -50,7 +50,7 @@ struct SurveyStore {
   // Parcel table, indexed by the parcel's place in file order.
   std::vector<std::int32_t> parcel_first;
   std::vector<std::int32_t> parcel_last;
-  std::vector<std::string> parcel_label;   // 10 characters, narrow form
+  std::vector<std::string> parcel_label;  // 10 characters, narrow form
   std::vector<std::int32_t> parcel_regno;
   std::vector<double> parcel_area;
   std::vector<double> parcel_sortkey;      // after a load: the key of display position n
@@ -70,7 +70,9 @@ struct SurveyStore {
   std::int32_t sima_parcel_start = 0;
 
   // Number of vertices of parcel k (0 for a parcel without boundary records).
-  std::int32_t vertex_count(std::int32_t k) const { return parcel_last[idx(k)] - parcel_first[idx(k)] + 1; }
+  std::int32_t vertex_count(std::int32_t k) const {
+    return parcel_last[idx(k)] - parcel_first[idx(k)] + 1;
+  }
 
   static std::size_t idx(std::int32_t i) { return static_cast<std::size_t>(i); }
 };

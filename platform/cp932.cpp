@@ -1,7 +1,5 @@
 #include "platform/cp932.h"
 
-#include "platform/utf8.h"
-
 #include <iconv.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <cerrno>
 #include <stdexcept>
 #include <vector>
+
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {
@@ -155,8 +155,7 @@ EncodeResult encode_cp932(std::string_view utf8) {
     if (conv.convert(in, left, result.bytes) == 0) break;
     ++result.unmappable;
     result.bytes += '?';
-    const std::size_t skip =
-        std::min(left, utf8_sequence_length(static_cast<unsigned char>(*in)));
+    const std::size_t skip = std::min(left, utf8_sequence_length(static_cast<unsigned char>(*in)));
     in += skip;
     left -= skip;
   }

@@ -8,8 +8,8 @@
 namespace kelvara {
 
 struct DecodeResult {
-  std::string text;            // UTF-8
-  std::size_t bad_bytes = 0;   // bytes that are not valid CP932, each replaced by U+FFFD
+  std::string text;                // UTF-8
+  std::size_t bad_bytes = 0;       // bytes that are not valid CP932, each replaced by U+FFFD
   std::size_t first_bad_line = 0;  // 1-based line of the first such byte (0 when none)
 };
 
@@ -18,8 +18,8 @@ struct DecodeResult {
 DecodeResult decode_cp932(std::string_view bytes);
 
 struct EncodeResult {
-  std::string bytes;                // CP932
-  std::size_t unmappable = 0;       // characters CP932 cannot hold, each written as '?'
+  std::string bytes;           // CP932
+  std::size_t unmappable = 0;  // characters CP932 cannot hold, each written as '?'
 };
 
 EncodeResult encode_cp932(std::string_view utf8);

@@ -8,7 +8,7 @@
 namespace kelvara {
 
 struct PageMetrics {
-  double top_offset_mm = 0;        // printable area's top edge below the paper's top edge
+  double top_offset_mm = 0;  // printable area's top edge below the paper's top edge
   double paper_height_mm = 0;
   double printable_height_mm = 0;
 };

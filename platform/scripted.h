@@ -13,9 +13,9 @@ namespace kelvara {
 
 class ScriptedMessages : public MessageBox {
  public:
-  std::vector<std::string> shown;     // every text shown, in order (questions too)
-  std::deque<bool> answers;           // answers to ask_ok_cancel; OK when none is left
-  std::ostream* echo = nullptr;       // when set, each text is written there, one a line
+  std::vector<std::string> shown;  // every text shown, in order (questions too)
+  std::deque<bool> answers;        // answers to ask_ok_cancel; OK when none is left
+  std::ostream* echo = nullptr;    // when set, each text is written there, one a line
 
   void show(const std::string& text) override;
   bool ask_ok_cancel(const std::string& text) override;
@@ -62,8 +62,8 @@ class MemoryClipboard : public Clipboard {
 class ScriptedLauncher : public Launcher {
  public:
   std::string folder = "/opt/kelvara";
-  std::set<std::string> existing;     // paths that exist
-  std::vector<std::string> started;   // paths started, in order
+  std::set<std::string> existing;    // paths that exist
+  std::vector<std::string> started;  // paths started, in order
 
   std::string program_folder() const override { return folder; }
   bool exists(const std::string& path) const override { return existing.count(path) > 0; }

@@ -1,8 +1,8 @@
 #include "ui/print_dialog.h"
 
-#include <QPointer>
 #include <QComboBox>
 #include <QDialog>
+#include <QPointer>
 #include <QPushButton>
 
 #include "precision/precision_table.h"

@@ -18,11 +18,11 @@ struct WindowContext {
   SurveyStore& store;
   Services services;
   PrinterSurface& printer;
-  QWidget* window = nullptr;                          // parent of the dialogs
+  QWidget* window = nullptr;  // parent of the dialogs
 
-  std::function<ListSelection()> list_selection;      // List1: rows and selected flags
-  std::function<MainSettings()> settings;             // Check1, Check3, Text1, Text2, Label1
-  std::function<void(bool)> set_list_enabled;         // List1 enabled or not
+  std::function<ListSelection()> list_selection;  // List1: rows and selected flags
+  std::function<MainSettings()> settings;         // Check1, Check3, Text1, Text2, Label1
+  std::function<void(bool)> set_list_enabled;     // List1 enabled or not
 
   // The precision print's settings, read from the report settings dialog while it is hidden;
   // set by the code that owns that dialog.

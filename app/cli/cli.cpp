@@ -42,14 +42,22 @@ bool select_rows(const std::string& row_list, ListSelection& list, std::int32_t 
 
 int dispatch(Context& ctx) {
   switch (ctx.options.command) {
-    case Command::kList: return cmd_list(ctx);
-    case Command::kAreaList: return cmd_area_list(ctx);
-    case Command::kClip: return cmd_clip(ctx);
-    case Command::kExport: return cmd_export(ctx);
-    case Command::kPlotText: return cmd_plot_text(ctx);
-    case Command::kTally: return cmd_tally(ctx);
-    case Command::kPrecisionText: return cmd_precision_text(ctx);
-    case Command::kPrint: return cmd_print(ctx);
+    case Command::kList:
+      return cmd_list(ctx);
+    case Command::kAreaList:
+      return cmd_area_list(ctx);
+    case Command::kClip:
+      return cmd_clip(ctx);
+    case Command::kExport:
+      return cmd_export(ctx);
+    case Command::kPlotText:
+      return cmd_plot_text(ctx);
+    case Command::kTally:
+      return cmd_tally(ctx);
+    case Command::kPrecisionText:
+      return cmd_precision_text(ctx);
+    case Command::kPrint:
+      return cmd_print(ctx);
   }
   return kUsageError;
 }
@@ -86,9 +94,10 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
       load_sima_file(*store, options.file, settings.name_order, platform.messages);
   if (loaded.status != LoadStatus::kLoaded) return kFailed;
 
-  Context ctx{options, out, err, *store, loaded.rows,
-              ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())), settings,
-              platform};
+  Context ctx{options,     out,
+              err,         *store,
+              loaded.rows, ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())),
+              settings,    platform};
   for (const std::string& row_list : options.rows) {
     std::string error;
     if (!select_rows(row_list, ctx.list, store->parcel_count, error)) {

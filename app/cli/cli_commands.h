@@ -29,7 +29,7 @@ struct Context {
   std::vector<std::string> rows;  // the parcel list as loaded
   ListSelection list;
   MainSettings settings;
-  ScriptedServices& platform;     // messages are echoed to err
+  ScriptedServices& platform;  // messages are echoed to err
 
   // Shows a message as the window would (here: one line on standard error).
   void message(const std::string& text) { platform.messages.show(text); }

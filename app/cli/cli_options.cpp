@@ -101,32 +101,58 @@ bool precision_only(std::string_view name) {
 }
 
 void apply(Options& o, std::string_view name, const std::string& value) {
-  if (name == "--regno-order") o.regno_order = true;
-  else if (name == "--range") o.range = std::string(utf8::take(value, 4));
-  else if (name == "--include-parcel-points") o.include_parcel_points = true;
-  else if (name == "--title") o.title = std::string(utf8::take(value, 20));
-  else if (name == "--label") o.label = value;
-  else if (name == "--rows") o.rows.push_back(value);
-  else if (name == "--name") o.names.push_back(value);
-  else if (name == "--all") o.all = true;
-  else if (name == "-o") o.output = value;
-  else if (name == "--renumber") o.renumber = true;
-  else if (name == "--point-start") o.point_start = value;
-  else if (name == "--parcel-start") o.parcel_start = value;
-  else if (name == "--force") o.force = true;
-  else if (name == "--variant") o.variant = value;
-  else if (name == "--merge-roads") o.merge_roads = true;
-  else if (name == "--merge-rivers") o.merge_rivers = true;
-  else if (name == "--outer") o.outer = value;
-  else if (name == "--ops") o.ops = true;
-  else if (name == "--pdf") o.pdf = value;
-  else if (name == "--page-height") o.page_height = value;
-  else if (name == "--year") o.year = value;
-  else if (name == "--city") o.city = value;
-  else if (name == "--district") o.district = value;
-  else if (name == "--date") o.date = value;
-  else if (name == "--writer") o.writer = value;
-  else if (name == "--checker") o.checker = value;
+  if (name == "--regno-order")
+    o.regno_order = true;
+  else if (name == "--range")
+    o.range = std::string(utf8::take(value, 4));
+  else if (name == "--include-parcel-points")
+    o.include_parcel_points = true;
+  else if (name == "--title")
+    o.title = std::string(utf8::take(value, 20));
+  else if (name == "--label")
+    o.label = value;
+  else if (name == "--rows")
+    o.rows.push_back(value);
+  else if (name == "--name")
+    o.names.push_back(value);
+  else if (name == "--all")
+    o.all = true;
+  else if (name == "-o")
+    o.output = value;
+  else if (name == "--renumber")
+    o.renumber = true;
+  else if (name == "--point-start")
+    o.point_start = value;
+  else if (name == "--parcel-start")
+    o.parcel_start = value;
+  else if (name == "--force")
+    o.force = true;
+  else if (name == "--variant")
+    o.variant = value;
+  else if (name == "--merge-roads")
+    o.merge_roads = true;
+  else if (name == "--merge-rivers")
+    o.merge_rivers = true;
+  else if (name == "--outer")
+    o.outer = value;
+  else if (name == "--ops")
+    o.ops = true;
+  else if (name == "--pdf")
+    o.pdf = value;
+  else if (name == "--page-height")
+    o.page_height = value;
+  else if (name == "--year")
+    o.year = value;
+  else if (name == "--city")
+    o.city = value;
+  else if (name == "--district")
+    o.district = value;
+  else if (name == "--date")
+    o.date = value;
+  else if (name == "--writer")
+    o.writer = value;
+  else if (name == "--checker")
+    o.checker = value;
 }
 
 }  // namespace

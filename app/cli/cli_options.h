@@ -17,11 +17,11 @@ struct Options {
   bool regno_order = false;
   std::optional<std::string> range;  // cut to the box's 4 characters
   bool include_parcel_points = false;
-  std::string title;                 // cut to the box's 20 characters
+  std::string title;  // cut to the box's 20 characters
   std::optional<std::string> label;
 
   // The selection.
-  std::vector<std::string> rows;     // each a list such as "3", "1,4,9", "2-5"
+  std::vector<std::string> rows;  // each a list such as "3", "1,4,9", "2-5"
   std::vector<std::string> names;
   bool all = false;
 
@@ -45,7 +45,7 @@ struct ParseResult {
   std::optional<Options> options;  // nothing: help, version or an error
   bool help = false;
   bool version = false;
-  std::string error;               // a usage error when not empty
+  std::string error;  // a usage error when not empty
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);

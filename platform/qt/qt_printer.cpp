@@ -1,21 +1,21 @@
 #include "platform/qt/qt_printer.h"
 
-#include "platform/qt/qt_services.h"
-
 #include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPageLayout>
 #include <QPageSetupDialog>
 #include <QPageSize>
-#include <QGlyphRun>
-#include <QRawFont>
 #include <QPainter>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <QRawFont>
 #include <algorithm>
+
+#include "platform/qt/qt_services.h"
 
 namespace kelvara {
 namespace {
