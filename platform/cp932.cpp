@@ -47,17 +47,6 @@ class Converter {
   iconv_t cd_;
 };
 
-std::size_t utf8_sequence_length(unsigned char lead) {
-  if (lead < 0x80) return 1;
-  if ((lead & 0xE0) == 0xC0) return 2;
-  if ((lead & 0xF0) == 0xE0) return 3;
-  if ((lead & 0xF8) == 0xF0) return 4;
-  return 1;
-}
-
-}  // namespace
-
-namespace {
 
 // Decoding table built once from glibc's CP932 converter, so that it gives exactly the Windows
 // mapping while decoding a large file many times faster than calling iconv on it.
@@ -155,7 +144,10 @@ EncodeResult encode_cp932(std::string_view utf8) {
     if (conv.convert(in, left, result.bytes) == 0) break;
     ++result.unmappable;
     result.bytes += '?';
-    const std::size_t skip = std::min(left, utf8_sequence_length(static_cast<unsigned char>(*in)));
+    // Pass over the one character that CP932 cannot hold.
+    const std::string_view rest(in, left);
+    std::size_t skip = 0;
+    utf8::next(rest, skip);
     in += skip;
     left -= skip;
   }
