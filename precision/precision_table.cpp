@@ -30,7 +30,7 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
   const double row_sum = tally.row_sum();
   const double outer = leading_number(settings.outer);
 
-  printer.set_font_name("ＭＳ 明朝");
+  printer.set_font_name(kReportFace);
   printer.set_font_size(20);
   for (int i = 0; i < 8; ++i) printer.print_line("");
   printer.print_line("　　　　　　地積測定精度管理表（世界測地系）");

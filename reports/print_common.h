@@ -1,15 +1,13 @@
 #pragma once
-// What the printed reports share: the face they print in, the page measurement (prtsize), the
-// thin blank line under each data line (printer_gap) and the number of lines a page holds.
+// What the printed reports share beside their face (kReportFace, with the printer surface): the
+// page measurement (prtsize), the thin blank line under each data line (printer_gap) and the
+// number of lines a page holds.
 #include <cstdint>
 
 #include "platform/printer_surface.h"
 
 namespace kelvara {
 
-// The fixed-pitch face of every report; its full-width characters are exactly two half-width
-// ones wide, which is what keeps the columns of the reports aligned.
-inline constexpr const char* kReportFace = "ＭＳ 明朝";
 // Size of the text lines of the area reports, in points.
 inline constexpr int kReportFontSize = 12;
 // Left edge of every line of the area reports, and top edge of their first line, in twips.

@@ -17,6 +17,7 @@
 
 #include "core/messages.h"
 #include "core/sima_reader.h"
+#include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
 #include "ui/window_actions.h"
@@ -261,9 +262,9 @@ MainSettings MainWindow::settings() const {
   MainSettings s;
   s.name_order = check1_->isChecked();
   s.exclude_parcel_points = check3_->isChecked();
-  s.range_text = text1_->text().toStdString();
-  s.title_text = text2_->text().toStdString();
-  s.label_caption = label1_->text().toStdString();
+  s.range_text = to_utf8(text1_->text());
+  s.title_text = to_utf8(text2_->text());
+  s.label_caption = to_utf8(label1_->text());
   return s;
 }
 
@@ -278,16 +279,16 @@ void MainWindow::load_file() {
   list1_->clear();
   list1_->repaint();
   const auto chosen =
-      services_.files.choose(FileChoice{"", "*.SIM|*.SIM", label1_->text().toStdString()});
+      services_.files.choose(FileChoice{"", "*.SIM|*.SIM", to_utf8(label1_->text())});
   const std::string path = chosen.value_or(std::string());
-  label1_->setText(QString::fromStdString(path));
+  label1_->setText(to_qstring(path));
 
   WaitCursor wait;
   const LoadOutcome outcome =
       load_sima_file(store_, path, check1_->isChecked(), services_.messages);
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
-  for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);
+  for (const std::string& row : outcome.rows) rows << to_qstring(row);
   list1_->addItems(rows);
 }
 
@@ -302,7 +303,7 @@ void MainWindow::select_all(bool select) {
 std::int32_t MainWindow::select_name() {
   ListSelection list = list_selection();
   const ListSelection before = list;
-  const std::int32_t matched = select_by_name(store_, list, text2_->text().toStdString());
+  const std::int32_t matched = select_by_name(store_, list, to_utf8(text2_->text()));
   QItemSelection added;
   for (std::int32_t r = 0; r < list.row_count; ++r) {
     if (list.is_selected(r) && !before.is_selected(r)) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/gates.h"
+#include "platform/qt/twips.h"
 #include "ui/window_context.h"
 
 class QCheckBox;
@@ -28,8 +29,8 @@ class MainWindow : public QMainWindow {
 
   WindowContext& context() { return *ctx_; }
 
-  // Twips (1/1440 inch) to pixels at 96 dots an inch: 15 twips a pixel.
-  static int px(int twips) { return (twips + 7) / 15; }
+  // The controls' places in pixels, from the twips of the form.
+  static int px(int twips) { return twips_to_pixels(twips); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

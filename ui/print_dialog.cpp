@@ -5,6 +5,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include "platform/qt/qt_text.h"
+#include "platform/qt/twips.h"
 #include "precision/precision_table.h"
 #include "reports/area_list_print.h"
 #include "reports/area_sheet.h"
@@ -15,9 +17,6 @@
 namespace kelvara {
 namespace {
 
-// Places are given in twips; the window shows 15 twips a pixel.
-int px(int twips) { return twips / 15; }
-
 class PrintDialog : public QDialog {
  public:
   explicit PrintDialog(WindowContext& ctx)
@@ -26,7 +25,7 @@ class PrintDialog : public QDialog {
         ctx_(&ctx) {
     setObjectName(QStringLiteral("prtout"));
     setWindowTitle(QStringLiteral("印刷"));
-    setFixedSize(px(4215), px(1215));
+    setFixedSize(twips_to_pixels(4215), twips_to_pixels(1215));
 
     printers_ = new QComboBox(this);
     printers_->setObjectName(QStringLiteral("Combo1"));
@@ -35,7 +34,8 @@ class PrintDialog : public QDialog {
     // is one of the list's.
     printers_->setInsertPolicy(QComboBox::NoInsert);
     printers_->setCompleter(nullptr);
-    printers_->setGeometry(px(0), px(120), px(2655), px(300));
+    printers_->setGeometry(twips_to_pixels(0), twips_to_pixels(120), twips_to_pixels(2655),
+                           twips_to_pixels(300));
 
     QPushButton* properties = add_button("Command1", "プロパティー", 2760, 120, 1335, 375);
     QPushButton* ok = add_button("Command2", "ＯＫ", 120, 720, 1695, 375);
@@ -43,15 +43,14 @@ class PrintDialog : public QDialog {
 
     // The list is read once for each load of the dialog.
     for (const std::string& name : ctx.printer.list_printers()) {
-      printers_->addItem(QString::fromStdString(name));
+      printers_->addItem(to_qstring(name));
     }
-    printers_->setEditText(QString::fromStdString(ctx.printer.current_printer_name()));
+    printers_->setEditText(to_qstring(ctx.printer.current_printer_name()));
 
     connect(printers_, &QComboBox::activated, this,
-            [this](int) { ctx_->printer.select_printer(printers_->currentText().toStdString()); });
-    connect(properties, &QPushButton::clicked, this, [this] {
-      ctx_->printer.show_printer_properties(printers_->currentText().toStdString());
-    });
+            [this](int) { ctx_->printer.select_printer(to_utf8(printers_->currentText())); });
+    connect(properties, &QPushButton::clicked, this,
+            [this] { ctx_->printer.show_printer_properties(to_utf8(printers_->currentText())); });
     connect(ok, &QPushButton::clicked, this, [this] {
       run_report(*ctx_);
       hide();
@@ -72,7 +71,8 @@ class PrintDialog : public QDialog {
   QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h) {
     auto* button = new QPushButton(QString::fromUtf8(caption), this);
     button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(px(x), px(y), px(w), px(h));
+    button->setGeometry(twips_to_pixels(x), twips_to_pixels(y), twips_to_pixels(w),
+                        twips_to_pixels(h));
     // Enter in the printer box must not print: no button is pressed by Enter unless it has
     // the focus.
     button->setAutoDefault(false);

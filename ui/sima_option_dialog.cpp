@@ -9,14 +9,13 @@
 #include <algorithm>
 
 #include "core/numeric.h"
+#include "platform/qt/qt_text.h"
 #include "sima_export/sima_options.h"
 
 namespace kelvara {
 namespace {
 
 constexpr int kParcelBoxLength = 6;
-
-QString qt_text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
@@ -60,8 +59,8 @@ SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWi
   // handling enables the point box), and the boxes show the numbers as number_text does.
   prepare_sima_options(store_);
   if (store_.sima_compress == 1) check1_->setChecked(true);
-  text1_->setText(qt_text(number_text(store_.sima_pt_start)));
-  const QString parcel = qt_text(number_text(store_.sima_parcel_start));
+  text1_->setText(to_qstring(number_text(store_.sima_pt_start)));
+  const QString parcel = to_qstring(number_text(store_.sima_parcel_start));
   // The limit holds for typing; a stored number longer than the box is still shown whole.
   text2_->setMaxLength(std::max(kParcelBoxLength, static_cast<int>(parcel.size())));
   text2_->setText(parcel);
@@ -78,7 +77,7 @@ void SimaOptionDialog::show_messages(const std::vector<std::string>& texts) {
 
 void SimaOptionDialog::on_ok() {
   const SimaOptionCheck check =
-      store_sima_options(store_, text1_->text().toStdString(), text2_->text().toStdString());
+      store_sima_options(store_, to_utf8(text1_->text()), to_utf8(text2_->text()));
   if (check.point_failed) {
     messages_.show(check.messages.front());
     text1_->selectAll();
@@ -99,7 +98,7 @@ void SimaOptionDialog::on_ok() {
 
 void SimaOptionDialog::closeEvent(QCloseEvent* event) {
   const SimaOptionCheck check =
-      close_sima_option_values(store_, text1_->text().toStdString(), text2_->text().toStdString());
+      close_sima_option_values(store_, to_utf8(text1_->text()), to_utf8(text2_->text()));
   show_messages(check.messages);
   if (check.point_failed) text1_->setText(QStringLiteral("1"));
   if (check.parcel_failed) text2_->setText(QStringLiteral("1"));

@@ -16,11 +16,10 @@
 #include <algorithm>
 
 #include "platform/qt/qt_services.h"
+#include "platform/qt/qt_text.h"
 
 namespace kelvara {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Every line of text sits in the printable area; the PDF page keeps the same small margin on
 // every side as a desktop printer's unprintable edge.
@@ -39,7 +38,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::stri
   install_font_substitutions();
   const QString system_default = QPrinterInfo::defaultPrinterName();
   current_ = pdf_path_ || system_default.isEmpty() ? std::string(kPdfPrinterName)
-                                                   : system_default.toStdString();
+                                                   : to_utf8(system_default);
 }
 
 QtPrinterSurface::~QtPrinterSurface() {
@@ -50,7 +49,7 @@ QtPrinterSurface::~QtPrinterSurface() {
 std::vector<std::string> QtPrinterSurface::list_printers() {
   std::vector<std::string> names;
   for (const QString& name : QPrinterInfo::availablePrinterNames()) {
-    names.push_back(name.toStdString());
+    names.push_back(to_utf8(name));
   }
   names.push_back(kPdfPrinterName);
   return names;
@@ -76,7 +75,7 @@ QPrinter& QtPrinterSurface::printer_for(const std::string& name) {
                       QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
                       QPageLayout::Millimeter));
     } else {
-      slot->setPrinterName(qs(name));
+      slot->setPrinterName(to_qstring(name));
     }
   }
   return *slot;
@@ -111,7 +110,7 @@ void QtPrinterSurface::open_job() {
   if (current_ == kPdfPrinterName) {
     QString path;
     if (pdf_path_) {
-      path = qs(*pdf_path_);
+      path = to_qstring(*pdf_path_);
     } else {
       path = QFileDialog::getSaveFileName(QApplication::activeWindow(),
                                           QStringLiteral("PDF ファイルに保存"), QString(),
@@ -128,7 +127,7 @@ void QtPrinterSurface::open_job() {
   if (!painter_->begin(&printer)) {
     painter_.reset();
     fail(current_ == kPdfPrinterName
-             ? "PDF ファイル「" + printer.outputFileName().toStdString() + "」に書き込めません"
+             ? "PDF ファイル「" + to_utf8(printer.outputFileName()) + "」に書き込めません"
              : "プリンター「" + current_ + "」で印刷を始められません");
     return;
   }
@@ -149,7 +148,7 @@ void QtPrinterSurface::print_line(const std::string& text) {
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
-      const QString line = qs(text);
+      const QString line = to_qstring(text);
       const QList<quint32> glyphs = font.raw.glyphIndexesForString(line);
       const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs);
       QList<QPointF> positions;
@@ -175,7 +174,7 @@ const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
   auto& slot = fonts_[{face_, size_}];
   if (!slot) {
     slot = std::make_unique<ResolvedFont>();
-    slot->font = QFont(qs(face_));
+    slot->font = QFont(to_qstring(face_));
     slot->font.setPointSizeF(size_);
     slot->font.setHintingPreference(QFont::PreferNoHinting);
     slot->font.setKerning(false);
@@ -196,7 +195,7 @@ void QtPrinterSurface::new_page() {
 
 void QtPrinterSurface::end_doc() {
   if (job_ == Job::kOpen && painter_) {
-    const std::string target = job_printer_->outputFileName().toStdString();
+    const std::string target = to_utf8(job_printer_->outputFileName());
     if (!painter_->end()) {
       painter_.reset();
       fail(target.empty() ? "プリンター「" + current_ + "」に送れませんでした"

@@ -62,7 +62,7 @@ class QtPrinterSurface : public PrinterSurface {
   QPrinter* job_printer_ = nullptr;
   Job job_ = Job::kNone;
   int pending_pages_ = 0;  // page breaks asked for and not yet made
-  std::string face_ = "ＭＳ 明朝";
+  std::string face_ = kReportFace;
   int size_ = 12;
 
   // Fonts resolved once per face and size for the open job: a report sets its font before
