@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "core/utf8.h"
 
 namespace kelvara {
@@ -125,7 +126,7 @@ CategoryTally tally_categories(const SurveyStore& store, TallyVariant variant, b
   }
 
   for (std::int32_t p = 1; p <= store.parcel_count; ++p) {
-    const std::int32_t k = store.parcel_order[SurveyStore::idx(p)];
+    const std::int32_t k = parcel_at(store, p);
     const Classified c = classify(store.parcel_label[SurveyStore::idx(k)], variant);
     if (!c.slot) continue;
     CategorySlot& slot = slot_at(tally, *c.slot);

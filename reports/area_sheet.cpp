@@ -47,7 +47,7 @@ void print_area_sheet(const SurveyStore& store, const ListSelection& list,
   const std::int32_t parcels = std::min(list.row_count - 1, store.parcel_count);
   for (std::int32_t r = 0; r < parcels; ++r) {
     if (!list.is_selected(r)) continue;
-    const std::int32_t q = store.parcel_order[SurveyStore::idx(r + 1)];
+    const std::int32_t q = parcel_of_row(store, r);
     const std::int32_t first = store.parcel_first[SurveyStore::idx(q)];
     const std::int32_t last = store.parcel_last[SurveyStore::idx(q)];
     std::int32_t lines = 0;

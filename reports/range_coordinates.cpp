@@ -164,7 +164,7 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
   std::int32_t lines = 0;
   printer.set_font_size(kReportFontSize);
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    std::int32_t& state = store.pt_state[SurveyStore::idx(p)];
+    const std::int32_t state = store.pt_state[SurveyStore::idx(p)];
     if (state != kSelectedBoundary && state != kFoundInRange) continue;
     if (lines == 0) {
       printer.set_font_name(kReportFace);
@@ -181,8 +181,7 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
     printer.print_line(point_line(store, p));
     printer_gap(printer);
     ++lines;
-    // A point found for this run only goes back to an ordinary loaded point.
-    if (state == kFoundInRange) state = kLoaded;
+    release_found_point(store, p);
     if (lines == capacity) {
       printer.new_page();
       lines = 0;

@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/marks.h"
 #include "core/numeric.h"
 #include "core/utf8.h"
 #include "platform/text_file.h"
@@ -25,14 +26,6 @@ bool numbers_fit(std::int32_t start, std::int64_t count) {
   return std::int64_t{start} + count <= std::numeric_limits<std::int32_t>::max();
 }
 
-void return_found_points(SurveyStore& store) {
-  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (store.pt_state[SurveyStore::idx(p)] == kFoundInRange) {
-      store.pt_state[SurveyStore::idx(p)] = kLoaded;
-    }
-  }
-}
-
 }  // namespace
 
 SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
@@ -47,7 +40,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
   if ((renumber && !numbers_fit(store.sima_pt_start, written_points)) ||
       !numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
-    return_found_points(store);
+    release_found_points(store);
     return SimaFileText{{}, kSimaNumbersExhausted};
   }
 
@@ -66,14 +59,14 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
     out.write_line(without_blanks("A01," + std::to_string(number) + "," + store.pt_name[i] + "," +
                                   coordinate_text(store.pt_x[i]) + "," +
                                   coordinate_text(store.pt_y[i]) + ",0.000,"));
-    if (store.pt_state[i] == kFoundInRange) store.pt_state[i] = kLoaded;
+    release_found_point(store, p);
   }
   out.write_line("A99,");
   out.write_line("Z00,,");
 
   store.sima_parcel_start = parcel_start;
   for (const std::int32_t r : rows) {
-    const std::size_t q = SurveyStore::idx(store.parcel_order[SurveyStore::idx(r + 1)]);
+    const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     // The label keeps its inner blanks; only its padding goes.
     out.write_line("D00," + std::to_string(store.sima_parcel_start) + "," +
                    std::string(trim_blanks(store.parcel_label[q])) + ",1,");
