@@ -213,19 +213,19 @@ void MainWindow::connect_controls() {
   on_click("Command2", [this] { select_all(false); });
   on_click("Command3", [this] { select_button(); });
 
-  const auto print = [this](Gate gate, std::int16_t kind) {
-    return [this, gate, kind] {
-      if (!pass_gate(gate)) return;
+  const auto print = [this](ReportKind kind) {
+    return [this, kind] {
+      if (!pass_gate(report_gate(kind))) return;
       store_.report_kind = kind;
       open_print_dialog(*ctx_, false);
     };
   };
-  on_click("Command5", print(Gate::kPrintSelected, 1));
-  on_click("Command7", print(Gate::kPrintSelected, 2));
-  on_click("Command4", print(Gate::kAllParcels, 3));
+  on_click("Command5", print(kAreaSheetReport));
+  on_click("Command7", print(kRangeCoordinatesReport));
+  on_click("Command4", print(kAreaListReport));
   on_click("Command11", [this] {
-    if (!pass_gate(Gate::kPrecision)) return;
-    store_.report_kind = 4;
+    if (!pass_gate(report_gate(kPrecisionTableReport))) return;
+    store_.report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
   on_click("Command14", [this] {

@@ -7,11 +7,7 @@
 
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
-#include "precision/precision_table.h"
-#include "reports/area_list_print.h"
-#include "reports/area_sheet.h"
-#include "reports/print_common.h"
-#include "reports/range_coordinates.h"
+#include "reports/print_report.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -97,23 +93,8 @@ void PrintDialog::unload() {
 }  // namespace
 
 void run_report(WindowContext& ctx) {
-  switch (ctx.store.report_kind) {
-    case kAreaSheetReport:
-      print_area_sheet(ctx.store, ctx.list_selection(), ctx.printer);
-      break;
-    case kRangeCoordinatesReport:
-      print_range_coordinates(ctx.store, ctx.list_selection(), ctx.settings(), ctx.printer,
-                              ctx.services.messages);
-      break;
-    case kAreaListReport:
-      print_area_list(ctx.store, ctx.settings(), ctx.printer);
-      break;
-    case kPrecisionTableReport:
-      print_precision_table(ctx.store, ctx.precision_settings(), ctx.printer);
-      break;
-    default:
-      break;
-  }
+  print_report(static_cast<ReportKind>(ctx.store.report_kind), ctx.store, ctx.list_selection(),
+               ctx.settings(), ctx.precision_settings, ctx.printer, ctx.services.messages);
 }
 
 void open_print_dialog(WindowContext& ctx, bool modal) {

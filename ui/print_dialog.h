@@ -5,9 +5,8 @@
 
 namespace kelvara {
 
-// Runs the report of store.report_kind on the current printer, with the main window's
-// selection and boxes as they are now: 1 the area calculation sheet, 2 the coordinates in
-// range, 3 the area list, 4 the precision management table; any other kind prints nothing.
+// Runs the report of store.report_kind (print_report) on the current printer, with the main
+// window's selection and boxes as they are now.
 void run_report(WindowContext& ctx);
 
 }  // namespace kelvara

@@ -5,8 +5,8 @@
 
 namespace kelvara {
 
-// print_dialog.cpp: shows the print dialog for report_kind 1 to 3 without blocking the window,
-// or for kind 4 modally; its OK runs the report of store.report_kind.
+// print_dialog.cpp: shows the print dialog without blocking the window (the area reports), or
+// modally (the precision table); its OK runs the report of store.report_kind.
 void open_print_dialog(WindowContext& ctx, bool modal);
 // Closes the print dialog if it is open (the main window is closing).
 void close_print_dialog();

@@ -14,6 +14,7 @@
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
 #include "platform/scripted.h"
+#include "precision/precision_settings.h"
 
 namespace kelvara::cli {
 
@@ -57,7 +58,12 @@ int cmd_plot_text(Context& ctx);       // cli_export.cpp
 int cmd_tally(Context& ctx);           // cli_precision.cpp
 int cmd_precision_text(Context& ctx);  // cli_precision.cpp
 int cmd_print(Context& ctx);           // cli_print.cpp
-// The precision table on the surface that cmd_print has set up (cli_precision.cpp).
+// The report of that kind on the surface that cmd_print has set up, after its check
+// (cli_print.cpp); print_precision is the precision table's.
+int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer);
 int print_precision(Context& ctx, PrinterSurface& printer);
+// The report settings of print precision: each box as the settings dialog loads it, unless an
+// option gives its text (cli_precision.cpp).
+PrecisionSettings precision_print_settings(Context& ctx);
 
 }  // namespace kelvara::cli

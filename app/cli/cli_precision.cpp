@@ -4,7 +4,6 @@
 #include "app/cli/cli_commands.h"
 #include "core/gates.h"
 #include "core/numeric.h"
-#include "precision/precision_table.h"
 #include "precision/precision_text.h"
 #include "precision/report_settings.h"
 #include "precision/tally.h"
@@ -45,8 +44,7 @@ int cmd_precision_text(Context& ctx) {
   return write_output(ctx, *ctx.options.output, precision_text(ctx.store, answer));
 }
 
-int print_precision(Context& ctx, PrinterSurface& printer) {
-  if (!ctx.passes(Gate::kPrecision)) return kFailed;
+PrecisionSettings precision_print_settings(Context& ctx) {
   ctx.platform.clock.date = local_today();
   // Each box holds what the settings dialog shows after it is loaded unless an option says
   // otherwise.
@@ -62,8 +60,7 @@ int print_precision(Context& ctx, PrinterSurface& printer) {
   if (o.checker) settings.checker = *o.checker;
   settings.merge_roads = o.merge_roads;
   settings.merge_rivers = o.merge_rivers;
-  print_precision_table(ctx.store, settings, printer);
-  return kDone;
+  return settings;
 }
 
 }  // namespace kelvara::cli
