@@ -44,7 +44,7 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
   printer.print_line("　　　　　　　　地　目　　　筆　数　　　　　面積（㎡）　　　　備考");
   printer.print_line(kRule);
   for (int s : tally.output_rows()) {
-    const CategorySlot& slot = tally.slots[static_cast<std::size_t>(s)];
+    const CategorySlot& slot = tally.slot(s);
     printer.print_line(kIndent + std::string(utf8::take(slot.label, kLabelColumns)) +
                        fmt_fixed(slot.count, kCountWidth, 0) + area(slot.area));
   }

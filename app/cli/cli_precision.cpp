@@ -28,7 +28,7 @@ int cmd_tally(Context& ctx) {
   const CategoryTally tally =
       tally_categories(ctx.store, variant, ctx.options.merge_roads, ctx.options.merge_rivers);
   for (int s : tally.output_rows()) {
-    const CategorySlot& slot = tally.slots[static_cast<std::size_t>(s)];
+    const CategorySlot& slot = tally.slot(s);
     ctx.out << slot.label << '\t' << plain_number_text(slot.count) << '\t'
             << plain_number_text(slot.area) << '\n';
   }
