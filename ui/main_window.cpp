@@ -84,15 +84,14 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
   setFixedSize(px(kClientWidth), px(kClientHeight));
 
   // The readers look at the controls when an output calls them, never at a copy.
-  ctx_ = std::make_unique<WindowContext>(
-      WindowContext{store_,
-                    services_,
-                    printer,
-                    this,
-                    [this] { return list_selection(); },
-                    [this] { return settings(); },
-                    [this](bool enabled) { list1_->setEnabled(enabled); },
-                    {}});
+  ctx_.reset(new WindowContext{store_,
+                               services_,
+                               printer,
+                               this,
+                               [this] { return list_selection(); },
+                               [this] { return settings(); },
+                               [this](bool enabled) { list1_->setEnabled(enabled); },
+                               {}});
 
   connect_controls();
   // Start-up: name order (which clears registration-number order) and the exclusion of
@@ -245,7 +244,7 @@ void MainWindow::connect_controls() {
   on_click("Command9", [this] {
     if (!pass_gate(Gate::kAllParcels)) return;
     write_area_list_file(store_, check1_->isChecked(), services_.files, services_.messages,
-                         shared_text_file_dialog());
+                         ctx_->dialogs.text_files);
   });
 }
 
@@ -375,9 +374,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  close_sima_options();
-  close_print_dialog();
-  close_report_settings();
+  close_sima_options(*ctx_);
+  close_print_dialog(*ctx_);
+  close_report_settings(*ctx_);
   event->accept();
   QCoreApplication::quit();
 }

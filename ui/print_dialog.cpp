@@ -1,8 +1,6 @@
 #include "ui/print_dialog.h"
 
 #include <QComboBox>
-#include <QDialog>
-#include <QPointer>
 #include <QPushButton>
 
 #include "platform/qt/qt_text.h"
@@ -11,86 +9,64 @@
 #include "ui/window_actions.h"
 
 namespace kelvara {
-namespace {
 
-class PrintDialog : public QDialog {
- public:
-  explicit PrintDialog(WindowContext& ctx)
-      : QDialog(ctx.window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
-        ctx_(&ctx) {
-    setObjectName(QStringLiteral("prtout"));
-    setWindowTitle(QStringLiteral("印刷"));
-    setFixedSize(twips_to_pixels(4215), twips_to_pixels(1215));
+PrintDialog::PrintDialog(WindowContext& ctx)
+    : QDialog(ctx.window, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
+      ctx_(ctx) {
+  setObjectName(QStringLiteral("prtout"));
+  setWindowTitle(QStringLiteral("印刷"));
+  setFixedSize(twips_to_pixels(4215), twips_to_pixels(1215));
 
-    printers_ = new QComboBox(this);
-    printers_->setObjectName(QStringLiteral("Combo1"));
-    printers_->setEditable(true);
-    // A typed name stays text: no completion, no new item, no pick on Enter unless the name
-    // is one of the list's.
-    printers_->setInsertPolicy(QComboBox::NoInsert);
-    printers_->setCompleter(nullptr);
-    printers_->setGeometry(twips_to_pixels(0), twips_to_pixels(120), twips_to_pixels(2655),
-                           twips_to_pixels(300));
+  printers_ = new QComboBox(this);
+  printers_->setObjectName(QStringLiteral("Combo1"));
+  printers_->setEditable(true);
+  // A typed name stays text: no completion, no new item, no pick on Enter unless the name
+  // is one of the list's.
+  printers_->setInsertPolicy(QComboBox::NoInsert);
+  printers_->setCompleter(nullptr);
+  printers_->setGeometry(twips_to_pixels(0), twips_to_pixels(120), twips_to_pixels(2655),
+                         twips_to_pixels(300));
 
-    QPushButton* properties = add_button("Command1", "プロパティー", 2760, 120, 1335, 375);
-    QPushButton* ok = add_button("Command2", "ＯＫ", 120, 720, 1695, 375);
-    QPushButton* cancel = add_button("Command3", "キャンセル", 2280, 720, 1815, 375);
+  QPushButton* properties = add_button("Command1", "プロパティー", 2760, 120, 1335, 375);
+  QPushButton* ok = add_button("Command2", "ＯＫ", 120, 720, 1695, 375);
+  QPushButton* cancel = add_button("Command3", "キャンセル", 2280, 720, 1815, 375);
 
-    // The list is read once for each load of the dialog.
-    for (const std::string& name : ctx.printer.list_printers()) {
-      printers_->addItem(to_qstring(name));
-    }
-    printers_->setEditText(to_qstring(ctx.printer.current_printer_name()));
-
-    connect(printers_, &QComboBox::activated, this,
-            [this](int) { ctx_->printer.select_printer(to_utf8(printers_->currentText())); });
-    connect(properties, &QPushButton::clicked, this,
-            [this] { ctx_->printer.show_printer_properties(to_utf8(printers_->currentText())); });
-    connect(ok, &QPushButton::clicked, this, [this] {
-      run_report(*ctx_);
-      hide();
-    });
-    connect(cancel, &QPushButton::clicked, this, [this] { unload(); });
+  for (const std::string& name : ctx.printer.list_printers()) {
+    printers_->addItem(to_qstring(name));
   }
+  printers_->setEditText(to_qstring(ctx.printer.current_printer_name()));
 
-  void set_context(WindowContext& ctx) { ctx_ = &ctx; }
+  connect(printers_, &QComboBox::activated, this,
+          [this](int) { ctx_.printer.select_printer(to_utf8(printers_->currentText())); });
+  connect(properties, &QPushButton::clicked, this,
+          [this] { ctx_.printer.show_printer_properties(to_utf8(printers_->currentText())); });
+  connect(ok, &QPushButton::clicked, this, [this] {
+    run_report(ctx_);
+    hide();
+  });
+  connect(cancel, &QPushButton::clicked, this, [this] { unload(); });
+}
 
-  // Hides the dialog and lets it go; the next show loads a new one.
-  void unload();
-
- protected:
-  // Escape and the window's close button unload the dialog, as its cancel button does.
-  void reject() override { unload(); }
-
- private:
-  QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h) {
-    auto* button = new QPushButton(QString::fromUtf8(caption), this);
-    button->setObjectName(QString::fromLatin1(name));
-    button->setGeometry(twips_to_pixels(x), twips_to_pixels(y), twips_to_pixels(w),
-                        twips_to_pixels(h));
-    // Enter in the printer box must not print: no button is pressed by Enter unless it has
-    // the focus.
-    button->setAutoDefault(false);
-    return button;
-  }
-
-  WindowContext* ctx_;
-  QComboBox* printers_ = nullptr;
-};
-
-// The one print dialog; it belongs to the main window and is gone with it.
-QPointer<PrintDialog> g_dialog;
+QPushButton* PrintDialog::add_button(const char* name, const char* caption, int x, int y, int w,
+                                     int h) {
+  auto* button = new QPushButton(QString::fromUtf8(caption), this);
+  button->setObjectName(QString::fromLatin1(name));
+  button->setGeometry(twips_to_pixels(x), twips_to_pixels(y), twips_to_pixels(w),
+                      twips_to_pixels(h));
+  // Enter in the printer box must not print: no button is pressed by Enter unless it has the
+  // focus.
+  button->setAutoDefault(false);
+  return button;
+}
 
 void PrintDialog::unload() {
-  if (g_dialog == this) g_dialog = nullptr;
-  QWidget* window = ctx_->window;
+  if (ctx_.dialogs.print == this) ctx_.dialogs.print = nullptr;
+  QWidget* window = ctx_.window;
   QDialog::hide();
   deleteLater();
   if (window != nullptr) window->activateWindow();
 }
-
-}  // namespace
 
 void run_report(WindowContext& ctx) {
   print_report(static_cast<ReportKind>(ctx.store.report_kind), ctx.store, ctx.list_selection(),
@@ -98,26 +74,23 @@ void run_report(WindowContext& ctx) {
 }
 
 void open_print_dialog(WindowContext& ctx, bool modal) {
-  if (g_dialog == nullptr) {
-    g_dialog = new PrintDialog(ctx);
-  } else {
-    g_dialog->set_context(ctx);
-  }
+  QPointer<PrintDialog>& dialog = ctx.dialogs.print;
+  if (dialog == nullptr) dialog = new PrintDialog(ctx);
   if (modal) {
-    g_dialog->hide();  // a dialog shown without blocking is shown again, blocking
-    g_dialog->exec();
+    dialog->hide();  // a dialog shown without blocking is shown again, blocking
+    dialog->exec();
     return;
   }
-  g_dialog->setModal(false);
-  g_dialog->show();
-  g_dialog->raise();
-  g_dialog->activateWindow();
+  dialog->setModal(false);
+  dialog->show();
+  dialog->raise();
+  dialog->activateWindow();
 }
 
-void close_print_dialog() {
-  if (g_dialog == nullptr) return;
-  PrintDialog* dialog = g_dialog.data();
-  g_dialog = nullptr;
+void close_print_dialog(WindowContext& ctx) {
+  if (ctx.dialogs.print == nullptr) return;
+  PrintDialog* dialog = ctx.dialogs.print.data();
+  ctx.dialogs.print = nullptr;
   dialog->hide();
   dialog->deleteLater();
 }

@@ -1,9 +1,33 @@
 #pragma once
 // The print dialog prtout: chooses the printer and runs the report that the main window asked
 // for (store.report_kind). open_print_dialog and close_print_dialog are in window_actions.h.
+#include <QDialog>
+
 #include "ui/window_context.h"
 
+class QComboBox;
+class QPushButton;
+
 namespace kelvara {
+
+class PrintDialog : public QDialog {
+ public:
+  // The printer list is read once, when the dialog is made (loaded).
+  explicit PrintDialog(WindowContext& ctx);
+
+  // Hides the dialog and lets it go; the next show loads a new one.
+  void unload();
+
+ protected:
+  // Escape and the window's close button unload the dialog, as its cancel button does.
+  void reject() override { unload(); }
+
+ private:
+  QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h);
+
+  WindowContext& ctx_;
+  QComboBox* printers_ = nullptr;  // Combo1
+};
 
 // Runs the report of store.report_kind (print_report) on the current printer, with the main
 // window's selection and boxes as they are now.

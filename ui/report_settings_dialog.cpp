@@ -16,8 +16,6 @@
 namespace kelvara {
 namespace {
 
-QPointer<ReportSettingsDialog> the_dialog;
-
 template <typename W>
 W* place(W* widget, const char* name, int left, int top, int width, int height) {
   widget->setObjectName(name);
@@ -136,15 +134,13 @@ void ReportSettingsDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-ReportSettingsDialog* report_settings_dialog() { return the_dialog.data(); }
-
 void run_precision_table(WindowContext& ctx,
                          const std::function<void(WindowContext&)>& open_print) {
-  if (the_dialog.isNull()) {
-    the_dialog =
+  if (ctx.dialogs.report_settings.isNull()) {
+    ctx.dialogs.report_settings =
         new ReportSettingsDialog(ctx.services.clock.today(), ctx.store.total_area, ctx.window);
   }
-  const QPointer<ReportSettingsDialog> dialog = the_dialog;
+  const QPointer<ReportSettingsDialog> dialog = ctx.dialogs.report_settings;
   dialog->exec();
   if (dialog.isNull() || dialog->settings_cancelled()) return;
   ctx.precision_settings = [dialog] {

@@ -39,10 +39,7 @@ struct Harness {
     printer.printers = {"Office", "PDF ファイルに保存"};
     printer.current = "PDF ファイルに保存";
   }
-  ~Harness() {
-    close_print_dialog();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  ~Harness() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 QDialog* dialog() {

@@ -49,16 +49,13 @@ struct Harness {
   WindowContext ctx{*store, platform.services(), printer, nullptr, {}, {}, {}, {}};
   std::vector<PrecisionSettings> prints;
 
-  Harness() {
-    close_report_settings();  // every test starts before the dialog's first load
-  }
-  ~Harness() { close_report_settings(); }
+  ReportSettingsDialog* dialog() { return ctx.dialogs.report_settings.data(); }
 
   // Runs Command11's hand-over while `user` works the modal dialog from inside its event loop;
   // `user` must leave the dialog (OK, Cancel, frame) or the modal show would not return.
   void command11(const std::function<void(ReportSettingsDialog&)>& user) {
-    QTimer::singleShot(0, [user] {
-      ReportSettingsDialog* dialog = report_settings_dialog();
+    QTimer::singleShot(0, [this, user] {
+      ReportSettingsDialog* dialog = this->dialog();
       ASSERT_NE(dialog, nullptr);
       EXPECT_TRUE(dialog->isVisible());
       EXPECT_TRUE(dialog->isModal());
@@ -93,8 +90,8 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
     child<QRadioButton>(&d, "Option2")->setChecked(true);
     child<QPushButton>(&d, "Command2")->click();
   });
-  ASSERT_NE(report_settings_dialog(), nullptr);
-  ReportSettingsDialog* first = report_settings_dialog();
+  ASSERT_NE(h.dialog(), nullptr);
+  ReportSettingsDialog* first = h.dialog();
   EXPECT_TRUE(first->settings_cancelled());
   EXPECT_FALSE(first->isVisible());
   EXPECT_TRUE(h.prints.empty());
@@ -142,7 +139,7 @@ TEST(ReportSettingsDialog, AFrameCloseCountsAsCancelAndEscapeDoesNothing) {
     EXPECT_TRUE(d.isVisible());
     d.close();
   });
-  EXPECT_TRUE(report_settings_dialog()->settings_cancelled());
+  EXPECT_TRUE(h.dialog()->settings_cancelled());
   EXPECT_EQ(h.prints.size(), 1u);
 }
 
@@ -156,13 +153,13 @@ TEST(ReportSettingsDialog, TheWindowsCommand11OpensNothingAfterACancel) {
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr) return;
-    if (modal != report_settings_dialog()) other_modals.push_back(modal->objectName());
+    if (modal != h.dialog()) other_modals.push_back(modal->objectName());
     modal->close();
   });
   watcher.start(5);
   run_precision_table(h.ctx);
   watcher.stop();
-  EXPECT_TRUE(report_settings_dialog()->settings_cancelled());
+  EXPECT_TRUE(h.dialog()->settings_cancelled());
   EXPECT_TRUE(other_modals.empty());
 }
 

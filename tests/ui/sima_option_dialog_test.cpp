@@ -153,7 +153,7 @@ TEST(SimaOptionDialog, ClosingReplacesNumbersOutOfRangeByOne) {
   w.check1()->click();
   w.text1()->setText(QStringLiteral("0"));
   w.ok()->click();
-  close_sima_options();
+  close_sima_options(w.ctx);
   EXPECT_EQ(w.platform.messages.shown.back(),
             "座標登録開始番号は、1以上　489999以下にしてください");
   EXPECT_EQ(w.platform.messages.shown.size(), 3u);  // OK's message and the closing one
