@@ -30,12 +30,14 @@ struct FileChoice {
   std::string title;        // empty: the dialog's own title
   std::string filter;       // as "*.SIM|*.SIM": a description and a pattern, bar-separated
   std::string preset_name;  // initial file name, may be empty
+  bool save = false;        // a save dialog, which asks before an existing file is replaced
 };
 
 class FileChooser {
  public:
   virtual ~FileChooser() = default;
-  // Shows an open-style file dialog; the chosen path, or nothing when cancelled.
+  // Shows an open-style file dialog (a save dialog when choice.save); the chosen path, or
+  // nothing when cancelled.
   virtual std::optional<std::string> choose(const FileChoice& choice) = 0;
 };
 

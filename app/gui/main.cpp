@@ -38,7 +38,7 @@ int main(int argc, char* argv[]) {
 
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::QtServices services;
-  kelvara::QtPrinterSurface printer(services.messages);
+  kelvara::QtPrinterSurface printer(services.messages, services.files);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
   window.show();

@@ -1,7 +1,6 @@
 #include "platform/qt/qt_printer.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -33,8 +32,15 @@ struct QtPrinterSurface::ResolvedFont {
   double ascent = 0;  // in the printer's dots
 };
 
-QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::string> pdf_path)
-    : messages_(messages), pdf_path_(std::move(pdf_path)) {
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser& files)
+    : QtPrinterSurface(messages, &files, std::nullopt) {}
+
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::string pdf_path)
+    : QtPrinterSurface(messages, nullptr, std::move(pdf_path)) {}
+
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
+                                   std::optional<std::string> pdf_path)
+    : messages_(messages), files_(files), pdf_path_(std::move(pdf_path)) {
   install_font_substitutions();
   const QString system_default = QPrinterInfo::defaultPrinterName();
   current_ = pdf_path_ || system_default.isEmpty() ? std::string(kPdfPrinterName)
@@ -112,13 +118,15 @@ void QtPrinterSurface::open_job() {
     if (pdf_path_) {
       path = to_qstring(*pdf_path_);
     } else {
-      path = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                          QStringLiteral("PDF ファイルに保存"), QString(),
-                                          QStringLiteral("PDF (*.pdf)"));
-      if (path.isEmpty()) {  // the user cancelled: this document is not printed
+      // The file dialog is titled with the entry's name and offers PDF files ("PDF (*.pdf)").
+      const std::optional<std::string> chosen =
+          files_ == nullptr ? std::nullopt
+                            : files_->choose(FileChoice{kPdfPrinterName, "PDF|*.pdf", "", true});
+      if (!chosen || chosen->empty()) {  // the user cancelled: this document is not printed
         job_ = Job::kRefused;
         return;
       }
+      path = to_qstring(*chosen);
       if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     }
     printer.setOutputFileName(path);

@@ -57,7 +57,7 @@ std::string QtFileChooser::qt_filter(const std::string& filter) {
 std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   QFileDialog dialog(parent_);
   if (!choice.title.empty()) dialog.setWindowTitle(to_qstring(choice.title));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
+  dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // a file to be written need not exist yet
   if (!choice.filter.empty()) dialog.setNameFilter(to_qstring(qt_filter(choice.filter)));
   if (!choice.preset_name.empty()) {

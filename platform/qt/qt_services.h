@@ -30,7 +30,7 @@ class QtInputBox : public InputBox, public DialogParent {
 };
 
 // An open-style file dialog that also accepts a name that does not exist yet, since the same
-// dialog chooses the files the program writes.
+// dialog chooses the files the program writes; or, when the choice asks for it, a save dialog.
 class QtFileChooser : public FileChooser, public DialogParent {
  public:
   std::optional<std::string> choose(const FileChoice& choice) override;

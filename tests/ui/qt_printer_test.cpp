@@ -27,7 +27,8 @@ int pdf_pages(const std::string& path) {
 TEST(QtPrinter, PrintersAndThePdfPage) {
   testing::qt_app();
   ScriptedMessages messages;
-  QtPrinterSurface desktop(messages);
+  ScriptedFiles files;
+  QtPrinterSurface desktop(messages, files);
   const auto names = desktop.list_printers();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "PDF ファイルに保存");
@@ -87,6 +88,29 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   }
   EXPECT_EQ(pdf_pages(path), 2);
   EXPECT_NE(testing::read_bytes(path).find("IPAMincho"), std::string::npos);
+
+  // On the desktop the PDF entry asks for the file through the file chooser when the job
+  // opens: a cancelled choice prints nothing and is no failure; a name without an extension
+  // gets .pdf.
+  ScriptedFiles files;
+  files.answers = {std::nullopt, dir.file("sheet")};
+  QtPrinterSurface desktop(messages, files);
+  desktop.select_printer(kPdfPrinterName);
+  for (int job = 0; job < 2; ++job) {
+    desktop.print_line("x");
+    desktop.new_page();
+    desktop.print_line("y");
+    desktop.end_doc();
+  }
+  EXPECT_FALSE(desktop.failed());
+  ASSERT_EQ(files.requests.size(), 2u);
+  EXPECT_EQ(files.requests[0].title, "PDF ファイルに保存");
+  EXPECT_EQ(files.requests[0].filter, "PDF|*.pdf");
+  EXPECT_EQ(files.requests[0].preset_name, "");
+  EXPECT_TRUE(files.requests[0].save);
+  EXPECT_EQ(pdf_pages(dir.file("sheet.pdf")), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sheet")));
+  EXPECT_TRUE(messages.shown.empty());
 
   const std::string unwritable = dir.file("missing/out.pdf");
   QtPrinterSurface bad(messages, unwritable);

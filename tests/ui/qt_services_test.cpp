@@ -54,6 +54,16 @@ TEST(QtServices, FileChooserOffersThePresetAndAcceptsANewName) {
 
   answer_dialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(chooser.choose(FileChoice{"", "*.SIM|*.SIM", ""}), std::nullopt);
+
+  // A choice to save shows a save dialog (which asks before replacing a file).
+  EXPECT_EQ(QtFileChooser::qt_filter("PDF|*.pdf"), "PDF (*.pdf)");
+  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+  answer_dialog<QFileDialog>([&mode](QFileDialog* dialog) {
+    mode = dialog->acceptMode();
+    dialog->reject();
+  });
+  EXPECT_EQ(chooser.choose(FileChoice{"PDF ファイルに保存", "PDF|*.pdf", "", true}), std::nullopt);
+  EXPECT_EQ(mode, QFileDialog::AcceptSave);
 }
 
 TEST(QtServices, InputBoxGivesTheTextOrNothingWhenCancelled) {
