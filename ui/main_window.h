@@ -47,31 +47,30 @@ class MainWindow : public QMainWindow {
 
   void load_file();              // Command8
   void select_all(bool select);  // Command1, Command2
-  std::int32_t select_name();    // select_by_name with the text of Text2; rows matched
-  void name_entered();           // Enter in Text2
-  void select_button();          // Command3
+  std::int32_t select_name();    // select_by_name with the name box's text; rows matched
+  void name_entered();           // Enter in the name box
+  void select_pressed();         // Command3
   bool key_preview(QWidget* target, QKeyEvent* key);
 
   SurveyStore& store_;
   Services services_;
   std::unique_ptr<WindowContext> ctx_;
 
-  QPushButton* command8_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLineEdit* text1_ = nullptr;
-  QCheckBox* check1_ = nullptr;
-  QCheckBox* check2_ = nullptr;
-  QCheckBox* check3_ = nullptr;
-  QListWidget* list1_ = nullptr;
-  QLineEdit* text2_ = nullptr;
-  QPushButton* command3_ = nullptr;
+  QLabel* file_label_ = nullptr;          // Label1: the file chosen or dropped last
+  QLineEdit* range_box_ = nullptr;        // Text1: the extraction range in metres
+  QCheckBox* name_order_box_ = nullptr;   // Check1: 名称順並替
+  QCheckBox* regno_order_box_ = nullptr;  // Check2: 登録番号順
+  QCheckBox* exclude_box_ = nullptr;  // Check3: 画地に使われている座標は抽出しない
+  QListWidget* parcel_list_ = nullptr;    // List1
+  QLineEdit* name_box_ = nullptr;         // Text2: 直接入力, also the area list's title
+  QPushButton* select_button_ = nullptr;  // Command3: 選択
 
   // The control that receives the focus with the next key press anywhere in the window; the
   // key itself is then consumed.
   QPointer<QWidget> pending_focus_;
   // Set once the name box has been typed in: from then on Enter in a control that is not a
-  // button activates Command3, as a default button would.
-  bool command3_default_ = false;
+  // button activates the select button, as a default button would.
+  bool select_is_default_ = false;
 };
 
 }  // namespace kelvara
