@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLineEdit>
@@ -10,7 +11,6 @@
 #include <QTimer>
 
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_test_app.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -35,7 +35,6 @@ struct Harness {
                     [] { return PrecisionSettings{}; }};
 
   Harness() {
-    testing::qt_app();
     printer.printers = {"Office", "PDF ファイルに保存"};
     printer.current = "PDF ファイルに保存";
   }

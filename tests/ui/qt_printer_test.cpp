@@ -12,7 +12,6 @@
 #include "platform/scripted.h"
 #include "reports/print_common.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_test_app.h"
 
 namespace kelvara {
 namespace {
@@ -25,7 +24,6 @@ int pdf_pages(const std::string& path) {
 }
 
 TEST(QtPrinter, PrintersAndThePdfPage) {
-  testing::qt_app();
   ScriptedMessages messages;
   ScriptedFiles files;
   QtPrinterSurface desktop(messages, files);
@@ -55,7 +53,6 @@ TEST(QtPrinter, PrintersAndThePdfPage) {
 }
 
 TEST(QtPrinter, TheReportFaceIsAFixedPitchMincho) {
-  testing::qt_app();
   install_font_substitutions();
   QFont font(QStringLiteral("ＭＳ 明朝"));
   font.setPointSize(12);
@@ -68,7 +65,6 @@ TEST(QtPrinter, TheReportFaceIsAFixedPitchMincho) {
 }
 
 TEST(QtPrinter, JobsPagesAndFailures) {
-  testing::qt_app();
   testing::TempDir dir;
   ScriptedMessages messages;
   const std::string path = dir.file("out.pdf");

@@ -16,23 +16,6 @@
 namespace kelvara {
 namespace {
 
-// One application for the whole test program, deleted after the last test so that the
-// toolkit's resources are released before the leak check runs.
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[19] = "ui_precision_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 template <typename W>
 W* child(QWidget* dialog, const char* name) {
   W* widget = dialog->findChild<W*>(name);

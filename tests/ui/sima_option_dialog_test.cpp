@@ -15,14 +15,6 @@
 namespace kelvara {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_sima_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* application = new QApplication(argc, argv);
-  return *application;
-}
-
 // A main window stand-in with the context the real window hands to the SIMA actions.
 struct Window {
   // Works on the given data set, or on an empty one of its own.
@@ -30,7 +22,6 @@ struct Window {
       : owned(data == nullptr ? std::make_unique<SurveyStore>() : nullptr),
         store(data == nullptr ? *owned : *data) {}
 
-  QApplication& application = app();  // before any widget
   std::unique_ptr<SurveyStore> owned;
   SurveyStore& store;
   ScriptedServices platform;
