@@ -1,5 +1,6 @@
 #include "gis_export/ogr_writer.h"
 
+#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <gdal_priv.h>
@@ -179,15 +180,18 @@ class LayerWriter {
     OGRFeature feature(layer.GetLayerDefn());
     const int number = feature.GetFieldIndex(kNumber);
     const int name = feature.GetFieldIndex(kName);
-    std::vector<PlanePoint> position(1);
-    for (const std::int32_t p : layers.points) {
+    // Converted all at once: one call to PROJ rather than one per point.
+    std::vector<PlanePoint> positions;
+    positions.reserve(layers.points.size());
+    for (const std::int32_t p : layers.points) positions.push_back(plane_point(store_, p));
+    if (to_lon_lat_ && !to_lon_lat_->convert(positions)) return false;
+    for (std::size_t i = 0; i < layers.points.size(); ++i) {
+      const std::int32_t p = layers.points[i];
       feature.SetFID(OGRNullFID);
       feature.SetField(number, p);
       feature.SetField(
           name, layout_.text(trim_blanks(store_.pt_name[SurveyStore::idx(p)]), notes_).c_str());
-      position.front() = plane_point(store_, p);
-      if (to_lon_lat_ && !to_lon_lat_->convert(position)) return false;
-      feature.SetGeometryDirectly(new OGRPoint(position.front().x, position.front().y));
+      feature.SetGeometryDirectly(new OGRPoint(positions[i].x, positions[i].y));
       if (layer.CreateFeature(&feature) != OGRERR_NONE) return false;
     }
     return true;
@@ -240,6 +244,10 @@ std::optional<std::string> write_ogr(const SurveyStore& store, const ExportLayer
                                      WriteNotes& notes) {
   register_drivers();
   GdalErrors errors;
+  // The file is written in a staging folder that nobody else sees and flushed to the disk as a
+  // whole before it takes the target's place, so SQLite's own flushes would only slow a large
+  // GeoPackage down.
+  CPLConfigOptionSetter unsynced("OGR_SQLITE_SYNCHRONOUS", "OFF", false);
   errno = 0;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name(request.format));
   if (driver == nullptr) return std::string("GDAL にこの形式のドライバーがありません");
