@@ -97,30 +97,14 @@ std::optional<int> zone_named(std::string_view text) {
   return zone;
 }
 
-std::string unknown_format_message(std::string_view name) {
-  return "出力形式「" + std::string(name) +
-         "」は扱えません。gpkg、shp、geojson、dxf のいずれかを指定してください";
-}
-
-std::string unknown_datum_message(std::string_view name) {
-  return "測地系「" + std::string(name) + "」は扱えません。jgd2011 か jgd2000 を指定してください";
-}
-
-std::string unknown_zone_message(std::string_view text) {
-  return "系番号「" + std::string(text) +
-         "」は扱えません。平面直角座標系の系は 1 から 19 の数で指定してください";
-}
-
 int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
 
 std::optional<std::string> gis_request_problem(const GisRequest& request) {
   if (request.zone && (*request.zone < kMinZone || *request.zone > kMaxZone)) {
-    return unknown_zone_message(std::to_string(*request.zone));
+    return "系「" + std::to_string(*request.zone) + "」は扱えません。" + kZoneChoices;
   }
   if (request.format == GisFormat::kGeoJson && !request.zone) {
-    return std::string(
-        "GeoJSON は世界測地系の経緯度（WGS84）で書くため、平面直角座標系の系（1 から "
-        "19）を指定してください");
+    return std::string(kGeoJsonNeedsZone);
   }
   if (request.path.empty()) return std::string("書き出し先を指定してください");
   return std::nullopt;
@@ -148,20 +132,21 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   if (request.format == GisFormat::kDxf) {
     error = write_text_file(request.path, dxf_text(store, layers, notes));
   } else {
+    // The target is checked first; the files are written out only when GDAL made them all.
     const bool folder = request.format == GisFormat::kShapefile;
-    const std::string staged_name = folder                                  ? std::string()
-                                    : request.format == GisFormat::kGeoJson ? "export.geojson"
-                                                                            : "export.gpkg";
     StagingFolder staging = folder ? StagingFolder::for_folder(request.path, shapefile_names())
                                    : StagingFolder::for_file(request.path);
     error = staging.error();
-    if (!error) {
-      if (auto failed = write_ogr(store, layers, request, staging.path(staged_name), notes)) {
-        error = write_failure_message(request.path, *failed);
-      } else {
-        error = staging.commit(staged_name);
-      }
+    OgrFiles written;
+    if (!error) written = write_ogr(store, layers, request, notes);
+    if (!error && written.error) error = write_failure_message(request.path, *written.error);
+    if (!error && written.files.empty()) {
+      error = write_failure_message(request.path, "GDAL がファイルを作りませんでした");
     }
+    for (const MemoryFile& file : written.files) {
+      if (!error) error = staging.write(file.name, file.bytes());
+    }
+    if (!error) error = staging.commit(folder ? std::string() : written.files.front().name);
   }
   if (error) {
     outcome.message = std::move(*error);

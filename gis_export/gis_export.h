@@ -34,10 +34,14 @@ std::optional<GisFormat> gis_format_named(std::string_view name);
 std::optional<Datum> datum_named(std::string_view name);
 std::optional<int> zone_named(std::string_view text);
 
-// The messages for names that are not known.
-std::string unknown_format_message(std::string_view name);
-std::string unknown_datum_message(std::string_view name);
-std::string unknown_zone_message(std::string_view text);
+// What may be named, for the message about a name that is not known.
+inline constexpr const char* kFormatChoices =
+    "出力形式は gpkg、shp、geojson、dxf のいずれかを指定してください";
+inline constexpr const char* kDatumChoices = "測地系は jgd2011 か jgd2000 を指定してください";
+inline constexpr const char* kZoneChoices = "平面直角座標系の系は 1 から 19 の数で指定してください";
+inline constexpr const char* kGeoJsonNeedsZone =
+    "GeoJSON は世界測地系の経緯度（WGS84）で書くため、平面直角座標系の系（1 から 19）を指定して"
+    "ください";
 
 // Why the request cannot be carried out as it stands (a zone outside 1 to 19, GeoJSON without a
 // zone), or nothing.

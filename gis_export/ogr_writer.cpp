@@ -3,18 +3,18 @@
 #include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
+#include <cpl_vsi.h>
 #include <gdal_priv.h>
 #include <ogrsf_frmts.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <atomic>
 #include <memory>
 #include <mutex>
 
 #include "core/parcel_list.h"
 #include "gis_export/plane_crs.h"
 #include "platform/cp932.h"
-#include "platform/text_file.h"
 
 namespace kelvara {
 namespace {
@@ -30,11 +30,8 @@ class GdalErrors {
 
   bool failed() const { return !failure_.empty(); }
 
-  // The reason for the user: a full disk or a refused write in the words every file message
-  // uses, otherwise GDAL's own message.
+  // The reason for the user: GDAL's own message, or the fallback when it gave none.
   std::string reason(const char* fallback) const {
-    const int err = errno;
-    if (err == ENOSPC || err == EDQUOT || err == EACCES || err == EROFS) return describe_errno(err);
     return failure_.empty() ? fallback : "GDAL: " + failure_;
   }
 
@@ -239,16 +236,13 @@ std::vector<std::string> shapefile_names() {
   return names;
 }
 
-std::optional<std::string> write_ogr(const SurveyStore& store, const ExportLayers& layers,
-                                     const GisRequest& request, const std::string& path,
-                                     WriteNotes& notes) {
-  register_drivers();
+namespace {
+
+// Writes the dataset at path (in GDAL's memory file system).
+std::optional<std::string> write_dataset(const SurveyStore& store, const ExportLayers& layers,
+                                         const GisRequest& request, const std::string& path,
+                                         WriteNotes& notes) {
   GdalErrors errors;
-  // The file is written in a staging folder that nobody else sees and flushed to the disk as a
-  // whole before it takes the target's place, so SQLite's own flushes would only slow a large
-  // GeoPackage down.
-  CPLConfigOptionSetter unsynced("OGR_SQLITE_SYNCHRONOUS", "OFF", false);
-  errno = 0;
   GDALDriver* driver = GetGDALDriverManager()->GetDriverByName(driver_name(request.format));
   if (driver == nullptr) return std::string("GDAL にこの形式のドライバーがありません");
 
@@ -310,6 +304,44 @@ std::optional<std::string> write_ogr(const SurveyStore& store, const ExportLayer
   ds.reset();  // flushes and closes: a failure here is a failure of the file
   if (errors.failed()) return errors.reason("書き込みに失敗しました");
   return std::nullopt;
+}
+
+// A folder of GDAL's memory file system, removed with whatever is left in it.
+struct MemoryFolder {
+  std::string path;
+  explicit MemoryFolder(std::string p) : path(std::move(p)) { VSIMkdir(path.c_str(), 0755); }
+  ~MemoryFolder() { VSIRmdirRecursive(path.c_str()); }
+  MemoryFolder(const MemoryFolder&) = delete;
+  MemoryFolder& operator=(const MemoryFolder&) = delete;
+};
+
+}  // namespace
+
+OgrFiles write_ogr(const SurveyStore& store, const ExportLayers& layers, const GisRequest& request,
+                   WriteNotes& notes) {
+  register_drivers();
+  // GDAL writes into memory and the files are written out by the caller: some of GDAL's
+  // writers (GeoJSON's among them) do not notice a write that fails, which on a full disk
+  // would report a truncated file as written.
+  static std::atomic<unsigned> serial{0};
+  const MemoryFolder folder("/vsimem/kelvara-gis-" + std::to_string(++serial));
+  const char* file = request.format == GisFormat::kGeoPackage ? "export.gpkg"
+                     : request.format == GisFormat::kGeoJson  ? "export.geojson"
+                                                              : nullptr;
+  OgrFiles result;
+  result.error =
+      write_dataset(store, layers, request, file ? folder.path + "/" + file : folder.path, notes);
+  if (result.error) return result;
+  char** names = VSIReadDir(folder.path.c_str());
+  for (int i = 0; names != nullptr && names[i] != nullptr; ++i) {
+    const std::string name = names[i];
+    if (name == "." || name == ".." || (file && name != file)) continue;
+    vsi_l_offset size = 0;
+    GByte* data = VSIGetMemFileBuffer((folder.path + "/" + name).c_str(), &size, TRUE);
+    result.files.push_back(MemoryFile{name, {data, &VSIFree}, static_cast<std::size_t>(size)});
+  }
+  CSLDestroy(names);
+  return result;
 }
 
 }  // namespace kelvara

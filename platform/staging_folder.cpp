@@ -15,10 +15,6 @@
 
 namespace kelvara {
 
-namespace testing_hooks {
-int fail_commit_with_errno = 0;
-}
-
 namespace {
 
 constexpr const char* kForeignFiles = "フォルダーに書き出し以外のファイルがあります";
@@ -28,17 +24,6 @@ mode_t default_mode(mode_t bits) {
   const mode_t mask = ::umask(0);
   ::umask(mask);
   return static_cast<mode_t>(bits & ~mask);
-}
-
-// Flushes one file to the disk; errno is kept on failure.
-bool sync_file(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool ok = ::fsync(fd) == 0;
-  const int err = errno;
-  ::close(fd);
-  errno = err;
-  return ok;
 }
 
 // The names in a folder, without "." and "..". Nothing when it cannot be read.
@@ -133,11 +118,22 @@ std::optional<std::string> StagingFolder::check_target() const {
   return std::nullopt;
 }
 
+std::optional<std::string> StagingFolder::write(const std::string& name, std::string_view bytes) {
+  if (error_) return error_;
+  const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return write_failure_message(target_, errno);
+  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) return write_failure_message(target_, err);
+  return std::nullopt;
+}
+
 std::optional<std::string> StagingFolder::commit(const std::string& name) {
   if (error_) return error_;
-  if (testing_hooks::fail_commit_with_errno != 0) {
-    return write_failure_message(target_, std::exchange(testing_hooks::fail_commit_with_errno, 0));
-  }
   if (const auto refused = check_target()) return refused;
   return folder_ ? commit_folder() : commit_file(name);
 }
@@ -146,19 +142,13 @@ std::optional<std::string> StagingFolder::commit_file(const std::string& name) {
   const std::string staged = path(name);
   struct stat old {};
   const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? old.st_mode & 07777 : default_mode(0666);
-  if (::chmod(staged.c_str(), mode) != 0 || !sync_file(staged) ||
-      ::rename(staged.c_str(), target_.c_str()) != 0) {
+  if (::chmod(staged.c_str(), mode) != 0 || ::rename(staged.c_str(), target_.c_str()) != 0) {
     return write_failure_message(target_, errno);
   }
   return std::nullopt;
 }
 
 std::optional<std::string> StagingFolder::commit_folder() {
-  const auto names = names_in(staging_);
-  if (!names) return write_failure_message(target_, errno);
-  for (const std::string& name : *names) {
-    if (!sync_file(path(name))) return write_failure_message(target_, errno);
-  }
   struct stat old {};
   const bool exists = ::stat(target_.c_str(), &old) == 0;
   const mode_t mode = exists ? old.st_mode & 07777 : default_mode(0777);

@@ -1,10 +1,11 @@
 #pragma once
-// Files that a library writes itself, under names of its own (a GeoPackage, a set of shapefiles),
-// are made in a fresh hidden folder beside the target and moved into place only once they are
-// complete: a failed or interrupted write never leaves a half-written file at the target, and an
-// existing target stays as it was until the new one replaces it whole.
+// A result of one file or of a set of files (a GeoPackage, a folder of shapefiles) is written
+// into a fresh hidden folder beside the target and moved into place only once every file is
+// complete and on the disk: a failed or interrupted write never leaves a half-written file at the
+// target, and an existing target stays as it was until the new one replaces it whole.
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kelvara {
@@ -26,13 +27,16 @@ class StagingFolder {
 
   // The message naming the target when the target was refused or the folder could not be made.
   const std::optional<std::string>& error() const { return error_; }
-  // Where the writer puts its result: for a file target the file `name` in the staging folder,
-  // for a folder target the staging folder itself (name empty).
+  // The file `name` in the staging folder (the folder itself for an empty name).
   std::string path(const std::string& name = {}) const;
 
+  // Writes the file `name` of the result into the staging folder and flushes it to the disk.
+  // Returns the message naming the target when it cannot (a full disk, a refused write).
+  std::optional<std::string> write(const std::string& name, std::string_view bytes);
+
   // Moves the staged file `name` over the target (a file target) or the staging folder into the
-  // target's place (a folder target), after its files have reached the disk. A replaced file
-  // keeps its permissions. Returns the message naming the target when the move fails.
+  // target's place (a folder target). A replaced file or folder keeps its permissions. Returns
+  // the message naming the target when the move fails.
   std::optional<std::string> commit(const std::string& name = {});
 
  private:
@@ -47,11 +51,5 @@ class StagingFolder {
   std::string staging_;  // empty once moved into place, or when it could not be made
   std::optional<std::string> error_;
 };
-
-namespace testing_hooks {
-// When non-zero, the next commit fails with this errno before it moves anything (a file system
-// that refuses the rename at the last moment).
-extern int fail_commit_with_errno;
-}  // namespace testing_hooks
 
 }  // namespace kelvara

@@ -60,9 +60,7 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-namespace {
-
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (testing_hooks::fail_writes_with_errno != 0) {
@@ -78,8 +76,6 @@ bool write_all(int fd, const std::string& bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 void TextReader::consume_line_end() {
   if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;

@@ -11,7 +11,7 @@
 #include "core/messages.h"
 #include "gis_export/plane_crs.h"
 #include "platform/cp932.h"
-#include "platform/staging_folder.h"
+#include "platform/text_file.h"
 #include "sima_export/sima_writer.h"
 #include "tests/gis_export/ogr_read.h"
 #include "tests/support/test_support.h"
@@ -414,7 +414,6 @@ TEST(GisExport, RefusesBadRequestsAndLeavesNothingBehind) {
   EXPECT_EQ(zone_named("19"), 19);
   for (const char* bad : {"0", "20", "-1", "9a", "", "IX", "1.5"})
     EXPECT_FALSE(zone_named(bad)) << bad;
-  EXPECT_NE(unknown_zone_message("20").find("1 から 19"), std::string::npos);
 
   TempDir dir;
   auto data = district();
@@ -454,10 +453,11 @@ TEST(GisExport, AnExistingExportIsReplacedWholeOrNotAtAll) {
   const std::string gpkg = testing::write_bytes(dir, "old.gpkg", "the old file");
   fs::permissions(gpkg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
-  // The move into place fails at the last moment: the old file stays as it was.
-  testing_hooks::fail_commit_with_errno = ENOSPC;
+  // The flush before the move into place fails: the old file stays as it was.
+  testing_hooks::fail_writes_with_errno = ENOSPC;
   const GisOutcome failed =
       export_gis(*data->store, data->list, range("0"), request(GisFormat::kGeoPackage, gpkg));
+  testing_hooks::fail_writes_with_errno = 0;
   EXPECT_FALSE(failed.written);
   EXPECT_NE(failed.message.find("ディスクの空き容量が足りません"), std::string::npos);
   EXPECT_EQ(testing::read_bytes(gpkg), "the old file");
