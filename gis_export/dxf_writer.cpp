@@ -110,41 +110,41 @@ void write_header(DxfBuilder& dxf, PlanePoint low, PlanePoint high) {
   dxf.pair(0, "ENDSEC");
 }
 
+// The head of a table of `entries` entries, and the head of one entry.
+void begin_table(DxfBuilder& dxf, const char* type, int entries) {
+  dxf.pair(0, "TABLE");
+  dxf.pair(2, type);
+  dxf.pair(70, entries);
+}
+void begin_entry(DxfBuilder& dxf, const char* type, const char* name) {
+  dxf.pair(0, type);
+  dxf.pair(2, name);
+  dxf.pair(70, 0);
+}
+
 void write_tables(DxfBuilder& dxf) {
   dxf.pair(0, "SECTION");
   dxf.pair(2, "TABLES");
 
-  dxf.pair(0, "TABLE");
-  dxf.pair(2, "LTYPE");
-  dxf.pair(70, 1);
-  dxf.pair(0, "LTYPE");
-  dxf.pair(2, "CONTINUOUS");
-  dxf.pair(70, 0);
+  begin_table(dxf, "LTYPE", 1);
+  begin_entry(dxf, "LTYPE", "CONTINUOUS");
   dxf.pair(3, "Solid line");
   dxf.pair(72, 65);
   dxf.pair(73, 0);
   dxf.number(40, 0);
   dxf.pair(0, "ENDTAB");
 
-  dxf.pair(0, "TABLE");
-  dxf.pair(2, "LAYER");
-  dxf.pair(70, static_cast<int>(std::size(kLayers)));
+  begin_table(dxf, "LAYER", static_cast<int>(std::size(kLayers)));
   for (const Layer& layer : kLayers) {
-    dxf.pair(0, "LAYER");
-    dxf.pair(2, layer.name);
-    dxf.pair(70, 0);
+    begin_entry(dxf, "LAYER", layer.name);
     dxf.pair(62, layer.colour);
     dxf.pair(6, "CONTINUOUS");
   }
   dxf.pair(0, "ENDTAB");
 
   // Japanese CAD shows Japanese text through a big font beside the text font.
-  dxf.pair(0, "TABLE");
-  dxf.pair(2, "STYLE");
-  dxf.pair(70, 1);
-  dxf.pair(0, "STYLE");
-  dxf.pair(2, "STANDARD");
-  dxf.pair(70, 0);
+  begin_table(dxf, "STYLE", 1);
+  begin_entry(dxf, "STYLE", "STANDARD");
   dxf.number(40, 0);
   dxf.number(41, 1);
   dxf.number(50, 0);

@@ -1,6 +1,5 @@
 #include "gis_export/ogr_writer.h"
 
-#include <cpl_conv.h>
 #include <cpl_error.h>
 #include <cpl_string.h>
 #include <cpl_vsi.h>

@@ -135,36 +135,20 @@ TEST_F(OutputFaults, AReallyFullFileSystemKeepsTheOldFile) {
   } unmount{small.string()};
   const std::string target = (small / "old.txt").string();
   { std::ofstream(target) << "the surveyor's old file"; }
+  // A set of shapefiles is a folder: an earlier one stays as it was.
+  fs::create_directory(small / "shp");
+  { std::ofstream(small / "shp" / "parcels.dbf") << "the old table"; }
   // Fill what is left, so that no output fits.
   { std::ofstream(small / "filler") << std::string(200 * 1024, 'x'); }
   const auto before = contents(small);
   expect_refused(*loaded, target, "tmpfs of 64 KiB", "ディスクの空き容量が足りません");
-  EXPECT_EQ(contents(small), before);
-}
 
-// A set of shapefiles is a folder: on a full disk the old folder stays as it was, and no
-// staging folder is left beside it.
-TEST_F(OutputFaults, AFullFileSystemKeepsTheOldShapefileFolder) {
-  testing::TempDir dir;
-  const fs::path small = dir.path() / "small";
-  fs::create_directory(small);
-  if (::mount("kelvara-test", small.c_str(), "tmpfs", 0, "size=64k") != 0) {
-    GTEST_SKIP() << "cannot mount a small file system here (" << std::strerror(errno) << ")";
-  }
-  struct Unmount {
-    std::string path;
-    ~Unmount() { ::umount(path.c_str()); }
-  } unmount{small.string()};
-  fs::create_directory(small / "shp");
-  { std::ofstream(small / "shp" / "parcels.dbf") << "the old table"; }
-  { std::ofstream(small / "filler") << std::string(200 * 1024, 'x'); }
-  const auto before = contents(small);
+  const std::string shp = (small / "shp").string();
   loaded->list.select_all_parcels();
-  const GisOutcome outcome =
-      export_gis(*loaded->store, loaded->list, MainSettings{},
-                 GisRequest{GisFormat::kShapefile, 9, Datum::kJgd2011, (small / "shp").string()});
+  const GisOutcome outcome = export_gis(*loaded->store, loaded->list, MainSettings{},
+                                        GisRequest{GisFormat::kShapefile, 9, Datum::kJgd2011, shp});
   EXPECT_FALSE(outcome.written);
-  EXPECT_NE(outcome.message.find((small / "shp").string()), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find(shp), std::string::npos) << outcome.message;
   EXPECT_NE(outcome.message.find("ディスクの空き容量が足りません"), std::string::npos)
       << outcome.message;
   EXPECT_EQ(contents(small), before);
