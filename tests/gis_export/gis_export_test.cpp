@@ -265,7 +265,8 @@ TEST(GisExport, PointsAreThoseTheSimaExportWrites) {
                            request(GisFormat::kGeoPackage, dir.file("p.gpkg")))
                     .written);
     std::set<std::string> written;
-    for (const ReadFeature* p : testing::read_dataset(dir.file("p.gpkg")).in(kPointLayer)) {
+    const ReadDataset read = testing::read_dataset(dir.file("p.gpkg"));
+    for (const ReadFeature* p : read.in(kPointLayer)) {
       written.insert(p->at("number"));
     }
     EXPECT_EQ(written, expected);
