@@ -2,6 +2,7 @@
 
 #include <array>
 #include <charconv>
+#include <cmath>
 
 #include "core/gates.h"
 #include "core/messages.h"
@@ -125,6 +126,17 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   if (layers.parcels.empty()) {
     outcome.message = msg::kSelectParcel;
     return outcome;
+  }
+  // A coordinate too large for a number (1e400 in the file) has no place in a drawing or a map;
+  // every boundary point of the selection is among the points.
+  for (const std::int32_t p : layers.points) {
+    const PlanePoint at = plane_point(store, p);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+      outcome.message = "点 " + std::to_string(p) + "（" +
+                        std::string(trim_blanks(store.pt_name[SurveyStore::idx(p)])) +
+                        "）の座標が数として扱えない値のため、書き出せません。";
+      return outcome;
+    }
   }
 
   WriteNotes notes;
