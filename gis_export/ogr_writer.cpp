@@ -72,7 +72,6 @@ constexpr const char* kName = "name";
 
 // How the format wants its layers and texts.
 struct Layout {
-  GisFormat format;
   bool dbf = false;  // a shapefile: text fields have a width in bytes, at most 254
 
   // A text as the format can hold it; a text that had to be cut is counted.
@@ -260,7 +259,7 @@ std::optional<std::string> write_dataset(const SurveyStore& store, const ExportL
   Dataset ds(driver->Create(path.c_str(), 0, 0, 0, GDT_Unknown, nullptr));
   if (!ds) return errors.reason("ファイルを作れませんでした");
 
-  const Layout layout{request.format, request.format == GisFormat::kShapefile};
+  const Layout layout{request.format == GisFormat::kShapefile};
   CPLStringList options;
   if (layout.dbf) options.SetNameValue("ENCODING", "CP932");
   if (request.format == GisFormat::kGeoJson) {
