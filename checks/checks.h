@@ -58,7 +58,7 @@ struct CheckOptions {
 struct CheckReport {
   std::vector<Finding> findings;  // in the parcel list's order, errors of a parcel first
   // Per parcel index (entry 0 unused): the boundary's sense as walked, seen on the map with
-  // north up; kNone for a parcel without area or without usable coordinates.
+  // north up; kNone for a parcel not checked, without area or without usable coordinates.
   std::vector<Orientation> orientation;
   std::int32_t parcels_checked = 0;
 };

@@ -218,9 +218,11 @@ void ShapeBuilder::build() {
 
   const double signed_area = parcel_signed_area(s, k_);
   shape.sense = signed_area < 0 ? -1 : 1;
-  run_.report.orientation[SurveyStore::idx(k_)] = signed_area > 0   ? Orientation::kCounterClockwise
-                                                  : signed_area < 0 ? Orientation::kClockwise
-                                                                    : Orientation::kNone;
+  if (report_) {
+    run_.report.orientation[SurveyStore::idx(k_)] = signed_area > 0 ? Orientation::kCounterClockwise
+                                                    : signed_area < 0 ? Orientation::kClockwise
+                                                                      : Orientation::kNone;
+  }
   for (const Vertex& v : ring_) shape.box.add(v.e, v.n);
   if (s.parcel_area[SurveyStore::idx(k_)] == 0) {
     if (Finding* f = add(FindingKind::kZeroArea, "面積がゼロです")) {

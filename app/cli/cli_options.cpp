@@ -26,6 +26,10 @@ const char* const kUsage =
     "  print sheet|range|list|precision (--ops | --pdf PATH) [--page-height MM]\n"
     "        precision: [--year T] [--city T] [--district T] [--outer T] [--date T]\n"
     "                   [--writer T] [--checker T] [--merge-roads] [--merge-rivers]\n"
+    "  check [--format table|tsv] [--fail-on error|warning]\n"
+    "                                        the geometry checks of the selected parcels (every\n"
+    "                                        parcel without a selection); exit 3 with --fail-on\n"
+    "                                        when a finding of that severity or worse is found\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -105,6 +109,13 @@ constexpr OptionRule kOptionRules[] = {
     {"--date", forms({Command::kPrintPrecision}), &Options::date},
     {"--writer", forms({Command::kPrintPrecision}), &Options::writer},
     {"--checker", forms({Command::kPrintPrecision}), &Options::checker},
+    // The geometry checks.
+    {"--format", forms({Command::kCheck}), &Options::format, 0, false,
+     [](std::string_view v) { return v == "table" || v == "tsv"; },
+     "check takes --format table or --format tsv"},
+    {"--fail-on", forms({Command::kCheck}), &Options::fail_on, 0, false,
+     [](std::string_view v) { return v == "error" || v == "warning"; },
+     "check takes --fail-on error or --fail-on warning"},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -153,6 +164,7 @@ constexpr CommandRule kCommandRules[] = {
     {"print", "range", Command::kPrintRange, cmd_print, one_print_target},
     {"print", "list", Command::kPrintList, cmd_print, one_print_target},
     {"print", "precision", Command::kPrintPrecision, cmd_print, one_print_target},
+    {"check", "", Command::kCheck, cmd_check},
 };
 
 const CommandRule* command_named(std::string_view name) {

@@ -25,6 +25,7 @@ enum class Command : unsigned {
   kPrintRange,
   kPrintList,
   kPrintPrecision,
+  kCheck,
 };
 
 struct Options {
@@ -59,6 +60,8 @@ struct Options {
   std::optional<std::string> pdf;
   std::optional<std::string> page_height;
   std::optional<std::string> year, city, district, date, writer, checker;
+  std::string format;   // check: table (the default) or tsv
+  std::string fail_on;  // check: error or warning, or empty
 };
 
 struct ParseResult {
