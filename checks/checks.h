@@ -53,6 +53,9 @@ struct CheckOptions {
   double max_gap_width = 0.10;         // m: a wider space between parcels is not a sliver
   double min_gap_area = 0.01;          // m²
   double same_point_distance = 0.001;  // m: two point numbers this close are one place
+  // Pairs of parcels looked at, at most (a hundredth of them measured); beyond, the checks
+  // between parcels stop with a finding. A district has a few pairs a parcel.
+  std::size_t most_pairs = 1'000'000;
 };
 
 struct CheckReport {

@@ -151,6 +151,18 @@ class Neighbours {
   std::unique_ptr<GEOSSTRtree, TreeDeleter> chunk_tree_{nullptr, TreeDeleter{h_}};
   std::unique_ptr<GEOSSTRtree, TreeDeleter> parcel_tree_{nullptr, TreeDeleter{h_}};
   std::unordered_set<std::uint64_t> touching_;  // pairs whose edges come within the gap width
+  // A bound on the work, so that a damaged file (thousands of parcels stacked on one place)
+  // ends in a finding instead of running for hours or filling the memory.
+  std::uint64_t work_ = 0;
+  std::int32_t cut_at_ = 0;  // the parcel being compared when the bound was reached
+  bool spend(std::int32_t parcel) {
+    if (cut_at_ == 0 &&
+        (++work_ > 25 * run_.options.most_pairs || touching_.size() >= run_.options.most_pairs ||
+         flags_.size() >= run_.options.most_pairs)) {
+      cut_at_ = parcel;
+    }
+    return cut_at_ != 0;
+  }
   std::unordered_map<std::uint64_t, PairFlags> flags_;
   struct GapPiece {
     Geom geometry;
@@ -246,6 +258,7 @@ void Neighbours::find_contained() {
     const GEOSGeometry* point;
   };
   for (const std::int32_t k : parcels_) {
+    if (cut_at_ != 0) return;
     const Shape& s = run_.shape(k);
     const Vertex& v = run_.vertex(s, 0);
     const Geom point = point_at(run_, v.e, v.n);
@@ -258,6 +271,7 @@ void Neighbours::find_contained() {
           Neighbours& self = *query.self;
           const std::int32_t outer = self.parcels_[index_of(item)];
           const std::int32_t inner = query.inner;
+          if (self.spend(inner)) return;
           if (outer == inner || !self.run_.shape(outer).box.holds(self.run_.shape(inner).box))
             return;
           if (!self.run_.is_selected(outer) && !self.run_.is_selected(inner)) return;
@@ -281,7 +295,7 @@ void Neighbours::check() {
     Neighbours* self;
     std::size_t chunk;
   };
-  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+  for (std::size_t i = 0; i < chunks_.size() && cut_at_ == 0; ++i) {
     if (!run_.is_selected(chunks_[i].parcel)) continue;
     const Geom reach = rectangle(run_, chunks_[i].box.grown(width_));
     if (!reach) continue;
@@ -294,7 +308,7 @@ void Neighbours::check() {
           const std::size_t j = index_of(item);
           const Chunk& c = self.chunks_[query.chunk];
           const Chunk& d = self.chunks_[j];
-          if (c.parcel == d.parcel) return;
+          if (c.parcel == d.parcel || self.spend(c.parcel)) return;
           // A pair of chunks of two selected parcels is compared once, from the first.
           if (self.run_.is_selected(d.parcel) && j < query.chunk) return;
           self.compare(c, d);
@@ -308,6 +322,15 @@ void Neighbours::check() {
     if (f.overlap || f.near) keys.push_back(key);
   }
   std::sort(keys.begin(), keys.end());
+  if (keys.size() > run_.options.most_pairs / 100) {
+    keys.resize(run_.options.most_pairs / 100);
+    if (cut_at_ == 0) cut_at_ = static_cast<std::int32_t>(keys.back() >> 32);
+  }
+  if (cut_at_ != 0) {
+    run_.add(FindingKind::kGeometryFailure, {cut_at_},
+             "重なり合う画地や隣り合う画地が多すぎるため、ここから先の重なりとすき間の検査を"
+             "打ち切りました");
+  }
   for (const std::uint64_t key : keys) {
     const auto a = static_cast<std::int32_t>(key >> 32);
     const auto b = static_cast<std::int32_t>(key & 0xFFFFFFFFu);

@@ -451,6 +451,23 @@ TEST(Checks, DamagedDataGivesFindingsNeverACrash) {
   EXPECT_EQ(r.report.orientation[5], Orientation::kCounterClockwise);
 }
 
+// Forty copies of one square: every pair overlaps. With a bound of 100 pairs the checks between
+// parcels stop with a finding instead of measuring all 780.
+TEST(Checks, ADistrictOfStackedParcelsIsCutShortWithAFinding) {
+  std::vector<Lot> lots;
+  for (int i = 1; i <= 40; ++i) lots.push_back({std::to_string(i), {1, 2, 5, 4}});
+  const auto lines = sima(grid(), lots);
+  EXPECT_EQ(check(lines).report.findings.size(), 780u);
+  checks::CheckOptions bounded;
+  bounded.most_pairs = 100;
+  const Checked r = check(lines, bounded);
+  ASSERT_FALSE(r.report.findings.empty());
+  EXPECT_LE(r.report.findings.size(), 2u) << r.listing();
+  EXPECT_EQ(std::count_if(r.report.findings.begin(), r.report.findings.end(),
+                          [](const Finding& f) { return f.kind == FindingKind::kGeometryFailure; }),
+            1);
+}
+
 // GEOS failures (here: every operation interrupted) become findings on the parcels.
 TEST(Checks, AGeometryLibraryFailureIsReportedOnTheParcel) {
   const auto lines = sima(
