@@ -149,7 +149,8 @@ class ShapeBuilder {
   bool collinear() const;
   void analyse_walk(Geom plain);
   bool keyholes_hold(const Split& split, std::vector<bool>& accepted);
-  void report_crossings(const std::vector<std::int32_t>& bridge_ends, const Geom& plain);
+  void report_crossings(const std::vector<std::int32_t>& bridge_ends, bool explained,
+                        const Geom& plain);
 
   Run& run_;
   std::int32_t k_;
@@ -357,12 +358,14 @@ void ShapeBuilder::analyse_walk(Geom plain) {
   // told once, by the edge: a keyhole to something that is no hole, or a walk to a dead end
   // (reported where it turns round).
   std::vector<std::int32_t> bridge_ends;
+  bool explained = false;
   for (std::size_t b = 0; b < split.bridges.size(); ++b) {
     const Vertex& a = ring_[static_cast<std::size_t>(split.bridges[b].out)];
     const Vertex& c = ring_[(static_cast<std::size_t>(split.bridges[b].out) + 1) % n];
     bridge_ends.push_back(a.place);
     bridge_ends.push_back(c.place);
     if (accepted[b] || split.bridges[b].dead_end) continue;
+    explained = true;
     if (Finding* f = add(FindingKind::kSelfIntersection,
                          "辺 " + std::to_string(a.point) + "-" + std::to_string(c.point) +
                              " を往復していますが、その先は内側の穴ではありません")) {
@@ -370,7 +373,7 @@ void ShapeBuilder::analyse_walk(Geom plain) {
       run_.locate(*f, (a.e + c.e) / 2, (a.n + c.n) / 2);
     }
   }
-  if (report_) report_crossings(bridge_ends, plain);
+  if (report_) report_crossings(bridge_ends, explained, plain);
   Geom repaired = run_.own(GEOSMakeValid_r(run_.h(), plain.get()));
   if (!repaired) return failure();
   shape.polygon = polygonal(run_, std::move(repaired));
@@ -378,7 +381,7 @@ void ShapeBuilder::analyse_walk(Geom plain) {
 }
 
 // Reports each place where the boundary crosses, touches or doubles back on itself.
-void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends,
+void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends, bool explained,
                                     const Geom& plain) {
   const GEOSContextHandle_t h = run_.h();
   const auto n = ring_.size();
@@ -481,7 +484,7 @@ void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends
     }
   }
   if (more && reported > 0) findings.back().text += "（この画地にはほかにも交差があります）";
-  if (reported > 0) return;
+  if (reported > 0 || explained) return;
 
   // GEOS saw a fault the edges did not show: report it where GEOS places it.
   char* reason = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <sstream>
 
@@ -101,268 +102,132 @@ std::set<int> as_set(const std::vector<std::int32_t>& v) {
   return std::set<int>(v.begin(), v.end());
 }
 
-// One fixture a finding kind: the file, then what the single finding must be. The location is
-// checked to the millimetre, or (for an area's inner point) to lie within the given box.
-struct KindCase {
-  const char* what;
-  std::vector<std::string> lines;
+// One fixture a finding kind: the file, then what its single finding must be. The location is
+// checked to the millimetre, or (for a point inside an overlap or a gap) to lie within bounds.
+struct Bounds {
+  double x_min, x_max, y_min, y_max;
+};
+Bounds at(double x, double y) { return Bounds{x, x, y, y}; }
+
+struct Expected {
   FindingKind kind;
   Severity severity;
   std::vector<std::string> parcels;
   std::set<int> points;
-  bool located;
-  double x_min, x_max, y_min, y_max;  // the location's bounds (equal for an exact place)
-  double area;                        // overlap or gap, 0 otherwise
+  std::optional<Bounds> place;
+  double area;  // overlap or gap, computed by hand; 0 for other kinds
 };
 
+struct KindCase {
+  const char* what;
+  std::vector<std::string> lines;
+  Expected expect;
+};
+
+constexpr Severity kError = Severity::kError;
+constexpr Severity kWarning = Severity::kWarning;
+
 std::vector<KindCase> kind_cases() {
+  using K = FindingKind;
   const std::vector<Pt> g = grid();
   // A 30 m square (21-24) round a 10 m square hole (31-34), for keyholes and containment.
   const std::vector<Pt> ring = {{21, "0", "0"},   {22, "0", "30"},  {23, "30", "30"},
                                 {24, "30", "0"},  {31, "10", "10"}, {32, "20", "10"},
                                 {33, "20", "20"}, {34, "10", "20"}};
+  auto undefined = sima(g, {{"1", {1, 2, 5, 4}}});
+  undefined.insert(undefined.end() - 3, "B01,77,K77,");  // after point 2
   return {
       {"a parcel of two points",
        sima(g, {{"1", {1, 2}}}),
-       FindingKind::kTooFewPoints,
-       Severity::kError,
-       {"1"},
-       {1, 2},
-       true,
-       0,
-       0,
-       0,
-       0,
-       0},
+       {K::kTooFewPoints, kError, {"1"}, {1, 2}, at(0, 0), 0}},
       {"a parcel without boundary records",
        sima(g, {{"1", {}}}),
-       FindingKind::kTooFewPoints,
-       Severity::kError,
-       {"1"},
-       {},
-       false,
-       0,
-       0,
-       0,
-       0,
-       0},
+       {K::kTooFewPoints, kError, {"1"}, {}, std::nullopt, 0}},
       {"a point twice in a row",
        sima(g, {{"1", {1, 2, 2, 5, 4}}}),
-       FindingKind::kRepeatedPoint,
-       Severity::kWarning,
-       {"1"},
-       {2},
-       true,
-       0,
-       0,
-       10,
-       10,
-       0},
+       {K::kRepeatedPoint, kWarning, {"1"}, {2}, at(0, 10), 0}},
       {"the first point again at the end",
        sima(g, {{"1", {1, 2, 5, 4, 1}}}),
-       FindingKind::kRepeatedPoint,
-       Severity::kWarning,
-       {"1"},
-       {1},
-       true,
-       0,
-       0,
-       0,
-       0,
-       0},
+       {K::kRepeatedPoint, kWarning, {"1"}, {1}, at(0, 0), 0}},
       {"points on one line",
        sima(g, {{"1", {1, 2, 3}}}),
-       FindingKind::kZeroArea,
-       Severity::kError,
-       {"1"},
-       {1, 2, 3},
-       true,
-       0,
-       0,
-       10,
-       10,
-       0},
+       {K::kZeroArea, kError, {"1"}, {1, 2, 3}, at(0, 10), 0}},
       // Edges 2-3 and 4-1 cross at X 5, Y 5: lobes of 25 and 45 m² walked in opposite senses.
       {"a boundary that crosses itself",
-       sima(with({}, {{1, "0", "0"}, {2, "0", "10"}, {3, "10", "0"}, {4, "14", "14"}}),
+       sima({{1, "0", "0"}, {2, "0", "10"}, {3, "10", "0"}, {4, "14", "14"}},
             {{"1", {1, 2, 3, 4}}}),
-       FindingKind::kSelfIntersection,
-       Severity::kError,
-       {"1"},
-       {1, 2, 3, 4},
-       true,
-       5,
-       5,
-       5,
-       5,
-       0},
+       {K::kSelfIntersection, kError, {"1"}, {1, 2, 3, 4}, at(5, 5), 0}},
       // Two triangles meeting at point 5, walked in the same sense: a touch, not a keyhole.
       {"a boundary through one point twice",
        sima(g, {{"1", {1, 2, 5, 6, 9, 5}}}),
-       FindingKind::kSelfIntersection,
-       Severity::kError,
-       {"1"},
-       {5},
-       true,
-       10,
-       10,
-       10,
-       10,
-       0},
+       {K::kSelfIntersection, kError, {"1"}, {5}, at(10, 10), 0}},
       {"a walk out to a dead end and back",
        sima(g, {{"1", {1, 2, 3, 2, 5, 4}}}),
-       FindingKind::kSelfIntersection,
-       Severity::kError,
-       {"1"},
-       {2, 3},
-       true,
-       0,
-       0,
-       20,
-       20,
-       0},
+       {K::kSelfIntersection, kError, {"1"}, {2, 3}, at(0, 20), 0}},
       // Out along 21-31, round the hole the other way, back along 31-21: 900 - 100 m².
       {"a keyhole to a hole",
        sima(ring, {{"1", {21, 31, 32, 33, 34, 31, 21, 22, 23, 24}}}),
-       FindingKind::kKeyhole,
-       Severity::kNote,
-       {"1"},
-       {21, 31},
-       true,
-       5,
-       5,
-       5,
-       5,
-       0},
-      // Point 15 stands 1 mm from point 5; the right-hand squares use it.
+       {K::kKeyhole, Severity::kNote, {"1"}, {21, 31}, at(5, 5), 0}},
+      // The same walk with the hole walked the same way round as the outer boundary.
+      {"a keyhole to a ring that is no hole",
+       sima(ring, {{"1", {21, 31, 34, 33, 32, 31, 21, 22, 23, 24}}}),
+       {K::kSelfIntersection, kError, {"1"}, {21, 31}, at(5, 5), 0}},
+      // Point 15 stands 1 mm from point 5; the right-hand square uses it.
       {"two numbers for one corner",
        sima(with(g, {{15, "10.001", "10"}}), {{"1", {1, 2, 5, 4}}, {"2", {2, 3, 6, 15}}}),
-       FindingKind::kDuplicatePoint,
-       Severity::kWarning,
-       {"1", "2"},
-       {5, 15},
-       true,
-       10,
-       10,
-       10,
-       10,
-       0},
+       {K::kDuplicatePoint, kWarning, {"1", "2"}, {5, 15}, at(10, 10), 0}},
+      {"two numbers for one corner of one parcel",
+       sima(with(g, {{12, "0", "10"}}), {{"1", {1, 2, 12, 5, 4}}}),
+       {K::kDuplicatePoint, kWarning, {"1"}, {2, 12}, at(0, 10), 0}},
       // The second square is moved 0.5 m west over the first: 10 m x 0.5 m.
       {"two parcels that overlap",
        sima(with(g, {{12, "0", "9.5"}, {13, "0", "19.5"}, {15, "10", "9.5"}, {16, "10", "19.5"}}),
             {{"1", {1, 2, 5, 4}}, {"2", {12, 13, 16, 15}}}),
-       FindingKind::kOverlap,
-       Severity::kError,
-       {"1", "2"},
-       {2, 5, 12, 15},
-       true,
-       0,
-       10,
-       9.5,
-       10,
-       5.0},
+       {K::kOverlap, kError, {"1", "2"}, {2, 5, 12, 15}, Bounds{0, 10, 9.5, 10}, 5.0}},
       {"a parcel inside another",
        sima(ring, {{"1", {21, 22, 23, 24}}, {"2", {31, 32, 33, 34}}}),
-       FindingKind::kOverlap,
-       Severity::kError,
-       {"1", "2"},
-       {31, 32, 33, 34},
-       true,
-       10,
-       20,
-       10,
-       20,
-       100.0},
+       {K::kOverlap, kError, {"1", "2"}, {31, 32, 33, 34}, Bounds{10, 20, 10, 20}, 100.0}},
       {"the same parcel twice",
        sima(g, {{"1", {1, 2, 5, 4}}, {"1-2", {2, 5, 4, 1}}}),
-       FindingKind::kOverlap,
-       Severity::kError,
-       {"1", "1-2"},
-       {1, 2, 4, 5},
-       true,
-       0,
-       10,
-       0,
-       10,
-       100.0},
+       {K::kOverlap, kError, {"1", "1-2"}, {1, 2, 4, 5}, Bounds{0, 10, 0, 10}, 100.0}},
       // The second square starts 2 cm east of the first: 10 m x 0.02 m between them.
       {"a strip left between two parcels",
        sima(with(g, {{12, "0", "10.02"}, {15, "10", "10.02"}}),
             {{"1", {1, 2, 5, 4}}, {"2", {12, 3, 6, 15}}}),
-       FindingKind::kGap,
-       Severity::kWarning,
-       {"1", "2"},
-       {2, 5, 12, 15},
-       true,
-       0,
-       10,
-       10,
-       10.02,
-       0.2},
+       {K::kGap, kWarning, {"1", "2"}, {2, 5, 12, 15}, Bounds{0, 10, 10, 10.02}, 0.2}},
       // The second square bends its shared side 3 cm east at X 5: a triangle of 10 x 0.03 / 2.
       {"a sliver where one side bends",
        sima(with(g, {{14, "5", "10.03"}}), {{"1", {1, 2, 5, 4}}, {"2", {2, 3, 6, 5, 14}}}),
-       FindingKind::kGap,
-       Severity::kWarning,
-       {"1", "2"},
-       {2, 5, 14},
-       true,
-       0,
-       10,
-       10,
-       10.03,
-       0.15},
+       {K::kGap, kWarning, {"1", "2"}, {2, 5, 14}, Bounds{0, 10, 10, 10.03}, 0.15}},
       {"a boundary point without coordinates",
-       [&] {
-         auto lines = sima(g, {{"1", {1, 2, 5, 4}}});
-         lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(lines.size()) - 3, "B01,77,K77,");
-         return lines;
-       }(),
-       FindingKind::kUndefinedPoint,
-       Severity::kError,
-       {"1"},
-       {77},
-       true,
-       0,
-       0,
-       10,
-       10,
-       0},
+       undefined,
+       {K::kUndefinedPoint, kError, {"1"}, {77}, at(0, 10), 0}},
       {"a coordinate beyond any map",
        sima(with(g, {{10, "1e400", "5"}}), {{"1", {1, 2, 10}}}),
-       FindingKind::kBadCoordinate,
-       Severity::kError,
-       {"1"},
-       {10},
-       true,
-       0,
-       0,
-       0,
-       0,
-       0},
+       {K::kBadCoordinate, kError, {"1"}, {10}, at(0, 0), 0}},
   };
 }
 
 TEST(Checks, EachKindIsFoundWithItsParcelsPointsAndPlace) {
   for (const KindCase& c : kind_cases()) {
     SCOPED_TRACE(c.what);
+    const Expected& e = c.expect;
     const Checked r = check(c.lines);
     ASSERT_EQ(r.report.findings.size(), 1u) << r.listing();
     const Finding& f = r.report.findings.front();
-    EXPECT_EQ(f.kind, c.kind) << r.listing();
-    EXPECT_EQ(f.severity, c.severity);
-    EXPECT_EQ(r.labels(f), c.parcels);
-    EXPECT_EQ(as_set(f.points), c.points);
+    EXPECT_EQ(f.kind, e.kind) << r.listing();
+    EXPECT_EQ(f.severity, e.severity);
+    EXPECT_EQ(r.labels(f), e.parcels);
+    EXPECT_EQ(as_set(f.points), e.points);
     EXPECT_FALSE(f.text.empty());
-    ASSERT_EQ(f.has_location, c.located);
-    if (c.located) {
-      EXPECT_GE(f.x, c.x_min - 5e-4) << f.x;
-      EXPECT_LE(f.x, c.x_max + 5e-4) << f.x;
-      EXPECT_GE(f.y, c.y_min - 5e-4) << f.y;
-      EXPECT_LE(f.y, c.y_max + 5e-4) << f.y;
+    ASSERT_EQ(f.has_location, e.place.has_value());
+    if (e.place) {
+      EXPECT_GE(f.x, e.place->x_min - 5e-4) << f.x;
+      EXPECT_LE(f.x, e.place->x_max + 5e-4) << f.x;
+      EXPECT_GE(f.y, e.place->y_min - 5e-4) << f.y;
+      EXPECT_LE(f.y, e.place->y_max + 5e-4) << f.y;
     }
-    // Overlap and gap areas as computed by hand above.
-    EXPECT_NEAR(f.area, c.area, 1e-6);
+    EXPECT_NEAR(f.area, e.area, 1e-6);
   }
 }
 
