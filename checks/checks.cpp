@@ -229,28 +229,20 @@ CheckReport check_parcels(const SurveyStore& store, const CheckOptions& options)
   return std::move(run.report);
 }
 
+namespace {
+
+// Labels and names, in the order of the enumeration.
+constexpr const char* kSeverityLabels[] = {"エラー", "警告", "注意"};
+constexpr const char* kSeverityNames[] = {"error", "warning", "note"};
+
+}  // namespace
+
 const char* severity_label(Severity severity) {
-  switch (severity) {
-    case Severity::kError:
-      return "エラー";
-    case Severity::kWarning:
-      return "警告";
-    case Severity::kNote:
-      return "注意";
-  }
-  return "";
+  return kSeverityLabels[static_cast<std::size_t>(severity)];
 }
 
 const char* severity_name(Severity severity) {
-  switch (severity) {
-    case Severity::kError:
-      return "error";
-    case Severity::kWarning:
-      return "warning";
-    case Severity::kNote:
-      return "note";
-  }
-  return "";
+  return kSeverityNames[static_cast<std::size_t>(severity)];
 }
 
 namespace {
