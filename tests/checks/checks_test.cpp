@@ -243,6 +243,13 @@ TEST(Checks, ACleanMapHasNoFindingAndEveryParcelItsOrientation) {
   EXPECT_EQ(r.report.orientation[3], Orientation::kClockwise);
   EXPECT_STREQ(checks::orientation_label(Orientation::kClockwise), "右回り");
 
+  // Neither is a gap: a corner of the second square on the first one's side (a T-junction), nor
+  // two parcels leaving one corner 10 degrees apart with open land between them.
+  const Checked t =
+      check(sima(with(grid(), {{14, "5", "10"}, {20, "10", "-5"}, {21, "10", "-1.763"}}),
+                 {{"1", {1, 2, 5, 4}}, {"2", {2, 3, 6, 5, 14}}, {"3", {1, 20, 21}}}));
+  EXPECT_TRUE(t.report.findings.empty()) << t.listing();
+
   // A generated district of 600 points: shared corners everywhere, nothing to report.
   auto district = testing::load_path(std::string(KELVARA_TEST_DATA) + "/district-600.SIM");
   const CheckReport d = check_parcels(*district->store);
