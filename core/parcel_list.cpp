@@ -48,6 +48,12 @@ double parcel_signed_area(const SurveyStore& store, std::int32_t k) {
   return area;
 }
 
+std::string list_area_text(const SurveyStore& store, double area) {
+  return fmt_fixed(area, 15, store.area_digits);
+}
+
+std::string list_label_text(std::string_view label) { return to_wide(label); }
+
 std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) {
   std::vector<std::string> rows;
   rows.reserve(SurveyStore::idx(store.parcel_count) + 1);
@@ -58,12 +64,20 @@ std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) 
     store.parcel_area[SurveyStore::idx(k)] = area;
     total += area;
     rows.push_back(fmt_fixed(list_number(store, n, name_order), 6, 0) + " " +
-                   to_wide(store.parcel_label[SurveyStore::idx(k)]) +
-                   fmt_fixed(area, 15, store.area_digits));
+                   list_label_text(store.parcel_label[SurveyStore::idx(k)]) +
+                   list_area_text(store, area));
   }
   rows.push_back(std::string(kTotalCaption) + fmt_fixed(total, 20, store.area_digits));
   store.total_area = total;
   return rows;
+}
+
+std::vector<std::int32_t> display_positions(const SurveyStore& store) {
+  std::vector<std::int32_t> position(SurveyStore::idx(store.parcel_count) + 1, 0);
+  for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
+    position[SurveyStore::idx(parcel_at(store, n))] = n;
+  }
+  return position;
 }
 
 bool ListSelection::any_parcel_selected() const {

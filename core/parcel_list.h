@@ -17,6 +17,13 @@ std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order);
 // Area of parcel k by the coordinate method, signed, rounded to area_digits.
 double parcel_signed_area(const SurveyStore& store, std::int32_t k);
 
+// The area column of a list row: the area with area_digits decimals, right-aligned in 15
+// characters.
+std::string list_area_text(const SurveyStore& store, double area);
+
+// The label column of a list row: the stored label in its full-width form.
+std::string list_label_text(std::string_view label);
+
 // The parcel (its index in file order) at display position n, 1-based.
 inline std::int32_t parcel_at(const SurveyStore& store, std::int32_t n) {
   return store.parcel_order[SurveyStore::idx(n)];
@@ -26,6 +33,10 @@ inline std::int32_t parcel_at(const SurveyStore& store, std::int32_t n) {
 inline std::int32_t parcel_of_row(const SurveyStore& store, std::int32_t r) {
   return parcel_at(store, r + 1);
 }
+
+// The display position of every parcel, indexed by the parcel (0 for none): the inverse of
+// parcel_at.
+std::vector<std::int32_t> display_positions(const SurveyStore& store);
 
 // The list number that every output shows for display position n: the position itself in name
 // order, the parcel's registration number (from its D00 record) in registration-number order.

@@ -27,6 +27,8 @@ enum class Command : unsigned {
   kPrintRange,
   kPrintList,
   kPrintPrecision,
+  kGisExport,
+  kCheck,
 };
 
 struct Options {
@@ -61,6 +63,10 @@ struct Options {
   std::optional<std::string> pdf;
   std::optional<std::string> page_height;
   std::optional<std::string> year, city, district, date, writer, checker;
+  // gis-export: gpkg, shp, geojson or dxf; check: table (the default) or tsv.
+  std::optional<std::string> format;
+  std::optional<std::string> zone, datum;  // gis-export
+  std::string fail_on;                     // check: error or warning, or empty
 };
 
 struct ParseResult {
