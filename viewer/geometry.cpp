@@ -84,6 +84,17 @@ struct ByPotential {
   bool operator()(const Cell& a, const Cell& b) const { return a.potential < b.potential; }
 };
 
+// Twice the ring's signed area, relative to its first point for precision far from the origin.
+double twice_area(std::span<const MapPoint> ring) {
+  double sum = 0;
+  const MapPoint origin = ring[0];
+  for (std::size_t i = 0, j = ring.size() - 1; i < ring.size(); j = i++) {
+    sum += (ring[j].x - origin.x) * (ring[i].y - origin.y) -
+           (ring[i].x - origin.x) * (ring[j].y - origin.y);
+  }
+  return sum;
+}
+
 // The area-weighted centre of the ring: a good first guess for a convex lot.
 MapPoint area_centre(std::span<const MapPoint> ring) {
   double area = 0;
@@ -125,7 +136,7 @@ MapPoint label_point(std::span<const MapPoint> ring, double precision) {
   const double width = box.width();
   const double height = box.height();
   double side = std::min(width, height);
-  if (!(side > 0) || !std::isfinite(side)) return box.centre();
+  if (!(side > 0) || !std::isfinite(side) || twice_area(ring) == 0) return box.centre();
   // A long thin lot (a road) would need very many cells of its width: make them larger.
   const double area_cells = width * height / (side * side);
   if (area_cells > static_cast<double>(kMaxFirstCells)) {
@@ -173,6 +184,7 @@ std::string degrees_minutes_seconds(double degrees) {
   if (!std::isfinite(degrees)) return "-";
   const bool negative = degrees < 0;
   auto seconds = static_cast<long long>(std::floor(std::fabs(degrees) * 3600 + 0.5));
+  if (seconds == 360LL * 3600) seconds = 0;  // a direction a hair short of north is north
   const long long d = seconds / 3600;
   seconds %= 3600;
   char text[64];

@@ -59,7 +59,8 @@ MapPoint label_point(std::span<const MapPoint> ring, double precision);
 // Direction angle from a to b as surveyors give it: from north (+X) clockwise, 0 to 360 degrees.
 double bearing_degrees(const MapPoint& a, const MapPoint& b);
 
-// Degrees as degrees, minutes and whole seconds: "123°04′05″" (seconds rounded half up).
+// A direction in degrees as degrees, minutes and whole seconds: "123°04′05″" (seconds rounded
+// half up; what rounds to a full turn is 0°00′00″).
 std::string degrees_minutes_seconds(double degrees);
 
 }  // namespace kelvara::viewer
