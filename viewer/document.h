@@ -22,9 +22,9 @@ struct Document {
   std::unique_ptr<SurveyStore> store;  // the loaded data set; empty when nothing loaded
   DrawingModel model;
   std::string source;  // the file's path, or empty for the clipboard
-  std::string error;   // why nothing can be shown; empty when the model has points
+  std::string error;   // why nothing can be shown; empty when loaded
 
-  bool loaded() const { return error.empty(); }
+  bool loaded() const { return store != nullptr && error.empty(); }
 };
 
 // The clipboard's text (UTF-8), as the plot button leaves it. A plot text and a SIMA file's

@@ -140,7 +140,6 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
                               : QString());
   });
   show_document(Document{});
-  map_->set_message(QStringLiteral("表示するデータがありません。"), true);
 }
 
 ViewerWindow::~ViewerWindow() { wait_for_load(); }
@@ -588,6 +587,7 @@ void ViewerWindow::closeEvent(QCloseEvent* event) {
 }
 
 void ViewerWindow::write_summary_if_asked() const {
+  if (!doc_->loaded() && doc_->error.empty()) return;  // nothing opened yet
   // A script or test that started the viewer (the plot button passes no arguments) learns what
   // it shows from this file: one line a parcel and a point, and the process id.
   const QString path = qEnvironmentVariable("TOLVEXMINI_SUMMARY_FILE");
