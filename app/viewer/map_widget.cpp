@@ -333,7 +333,7 @@ void MapWidget::click(const QPointF& at) {
     return;
   }
   const MapPoint place = view_.to_map(at);
-  const auto p = MapPainter(*model_, *index_).shows_point_marks(view_)
+  const auto p = MapPainter(*model_, *index_).shows_point_marks(view_, *this)
                      ? index_->nearest_point(place, kPickRadius / view_.scale())
                      : std::nullopt;
   if (p && (options_.other_points || model_->points[*p].boundary)) {

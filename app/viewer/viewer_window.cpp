@@ -389,6 +389,7 @@ void ViewerWindow::show_document(Document doc) {
                         true);
     }
   }
+  show_overview();
   notes_dock_->setWindowTitle(QStringLiteral("注意（%1）").arg(notes_->count()));
   notes_dock_->setVisible(notes_->count() > 0);
   update_title();
@@ -439,9 +440,38 @@ void ViewerWindow::update_map_options() {
   map_->set_options(options);
 }
 
+void ViewerWindow::show_overview() {
+  if (!doc_ || !doc_->loaded()) {
+    info_->setHtml(QStringLiteral("<p style='color:#555'>SIMA ファイルを開くか（ファイル &gt; 開く、"
+                                  "またはウィンドウへドロップ）、Kelvara のプロットボタンから"
+                                  "起動してください。</p>"));
+    return;
+  }
+  const DrawingModel& m = doc_->model;
+  std::size_t boundary = 0;
+  for (const PointMark& p : m.points) boundary += p.boundary ? 1 : 0;
+  QString html = QStringLiteral("<h3>%1</h3><table>").arg(html_escape(q(m.title)));
+  html += info_row(QStringLiteral("読込元"), doc_->source.empty() ? QStringLiteral("クリップボード")
+                                                                : q(doc_->source));
+  html += info_row(QStringLiteral("画地"), QString::number(m.parcels.size()));
+  html += info_row(QStringLiteral("点"), QStringLiteral("%1（境界点 %2）")
+                                              .arg(m.points.size())
+                                              .arg(boundary));
+  if (!m.bounds.empty()) {
+    html += info_row(QStringLiteral("X の範囲"),
+                     QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_x), metres(m.bounds.max_x)));
+    html += info_row(QStringLiteral("Y の範囲"),
+                     QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_y), metres(m.bounds.max_y)));
+  }
+  if (!m.notes.empty()) html += info_row(QStringLiteral("注意"), QString::number(m.notes.size()));
+  html += QStringLiteral("</table><p style='color:#555'>画地や点をクリックすると、ここに面積・周長や"
+                         "座標を表示します。M キーで距離と方向角を測ります。</p>");
+  info_->setHtml(html);
+}
+
 void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
   if (!parcel || !doc_) {
-    info_->clear();
+    show_overview();
     return;
   }
   const ParcelShape& p = doc_->model.parcels[*parcel];

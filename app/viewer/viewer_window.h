@@ -76,6 +76,7 @@ class ViewerWindow : public QMainWindow {
   void choose_file();
   void print_sheet();
   void update_title();
+  void show_overview();  // what is shown, while nothing is clicked
   void show_parcel_info(std::optional<std::size_t> parcel);
   void show_point_info(std::size_t point);
   void show_measure(const MapPoint& from, const MapPoint& to);

@@ -13,9 +13,9 @@ namespace kelvara::viewer {
 namespace {
 
 // Level of detail: beyond these counts in view, the finer layers wait for a closer view.
-constexpr std::size_t kMaxPointLabels = 800;
 constexpr int kMaxLotLabels = 4000;
 constexpr std::size_t kAntialiasParcels = 6000;  // fewer outlines than this are smoothed
+constexpr std::size_t kPaleOutlines = 3000;       // more outlines than this are drawn paler
 constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
 
@@ -121,8 +121,14 @@ QString point_label(const PointMark& point, bool with_name, bool with_number) {
   return name.isEmpty() ? number : number + QLatin1Char(' ') + name;
 }
 
-bool MapPainter::shows_point_marks(const MapTransform& view) const {
-  return index_.points_in(view.visible()).size() <= kMaxPointMarks;
+std::size_t MapPainter::point_room(const MapTransform& view, const MapStyle& style, double mm2) {
+  const double area_mm2 = view.rect().width() * view.rect().height() / (style.per_mm * style.per_mm);
+  return std::min(kMaxPointMarks, static_cast<std::size_t>(std::max(area_mm2 / mm2, 0.0)));
+}
+
+bool MapPainter::shows_point_marks(const MapTransform& view, const QPaintDevice& device) const {
+  return index_.points_in(view.visible()).size() <=
+         point_room(view, MapStyle::for_device(device), kMarkRoomMm2);
 }
 
 MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
@@ -138,7 +144,11 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
   painter.setRenderHint(QPainter::Antialiasing, parcels.size() < kAntialiasParcels);
 
   // Parcels: light fill and outline; those too small to see become dots.
-  QPen line(MapStyle::parcel_line(), std::max(style.mm(0.18), 0.8));
+  // Where thousands of lots share the view their outlines are drawn paler, so that the mesh
+  // stays a texture rather than a dark blot and the blocks and roads still read.
+  QColor line_colour = MapStyle::parcel_line();
+  if (parcels.size() > kPaleOutlines) line_colour.setAlpha(110);
+  QPen line(line_colour, std::max(style.mm(0.18), 0.8));
   line.setJoinStyle(Qt::MiterJoin);
   painter.setPen(line);
   painter.setBrush(MapStyle::parcel_fill());
@@ -170,7 +180,7 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
       return !model_.points[static_cast<std::size_t>(i)].boundary;
     });
   }
-  const bool marks = points.size() <= kMaxPointMarks;
+  const bool marks = points.size() <= point_room(view, style, kMarkRoomMm2);
   if (marks) {
     const double r = style.mm(0.45);
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -217,7 +227,8 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
       ++stats.lot_labels;
     }
   }
-  if ((options.point_names || options.point_numbers) && marks && points.size() <= kMaxPointLabels) {
+  if ((options.point_names || options.point_numbers) && marks &&
+      points.size() <= point_room(view, style, kNameRoomMm2)) {
     const QFont font = map_font(kPointFontPt);
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);
@@ -398,9 +409,17 @@ void MapPainter::paint_north_arrow(QPainter& painter, const QPointF& top_centre,
 void MapPainter::paint_scale_and_north(QPainter& painter, const MapTransform& view) {
   const MapStyle style = MapStyle::for_device(*painter.device());
   const QRectF r = view.rect();
-  paint_scale_bar(painter, QPointF(r.left() + style.mm(6), r.bottom() - style.mm(5)), view.scale(),
-                  style.mm(30), style);
-  paint_north_arrow(painter, QPointF(r.right() - style.mm(9), r.top() + style.mm(4)),
+  // Each on a pale ground of its own, so that it reads over a dense survey.
+  const QColor ground(255, 255, 255, 215);
+  const QPointF bar(r.left() + style.mm(6), r.bottom() - style.mm(5));
+  const double bar_room = style.mm(30);
+  painter.fillRect(QRectF(bar.x() - style.mm(3), bar.y() - style.mm(6), bar_room + style.mm(9),
+                          style.mm(8)),
+                   ground);
+  paint_scale_bar(painter, bar, view.scale(), bar_room, style);
+  const QRectF north(r.right() - style.mm(14), r.top() + style.mm(2), style.mm(10), style.mm(16));
+  painter.fillRect(north, ground);
+  paint_north_arrow(painter, QPointF(north.center().x(), north.top() + style.mm(1.5)),
                     style.mm(13));
 }
 

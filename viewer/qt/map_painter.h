@@ -67,12 +67,18 @@ class MapPainter {
  public:
   MapPainter(const DrawingModel& model, const SpatialIndex& index) : model_(model), index_(index) {}
 
-  // Level of detail: with more points than this in view their marks (and names) are left out,
-  // and a click picks a parcel rather than a point nobody can see.
+  // Level of detail: point marks are drawn when each point in view has about 5 x 5 mm of the
+  // device to itself (and never more than kMaxPointMarks of them), names when each has about
+  // 12 x 12 mm; otherwise they wait for a closer view, and a click picks a parcel rather than
+  // a point nobody can see.
   static constexpr std::size_t kMaxPointMarks = 15000;
+  static constexpr double kMarkRoomMm2 = 25;
+  static constexpr double kNameRoomMm2 = 144;
 
-  // Whether the view shows point marks.
-  bool shows_point_marks(const MapTransform& view) const;
+  // How many points the view has room to mark or to name.
+  static std::size_t point_room(const MapTransform& view, const MapStyle& style, double mm2);
+  // Whether the view shows point marks on the device.
+  bool shows_point_marks(const MapTransform& view, const QPaintDevice& device) const;
 
   // The survey itself: background, parcels, points and labels, within the transform's rect.
   MapStats paint(QPainter& painter, const MapTransform& view, const MapOptions& options) const;
