@@ -82,40 +82,35 @@ SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model) {
   });
 }
 
-std::vector<std::int32_t> SpatialIndex::parcels_in(const Bounds& box) const {
+template <typename Keep>
+std::vector<std::int32_t> SpatialIndex::Grid::items_in(const Bounds& b, Keep&& keep) const {
   std::vector<std::int32_t> found;
   int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-  if (model_ == nullptr || !parcels_.cells(box, r0, r1, c0, c1)) return found;
+  if (!cells(b, r0, r1, c0, c1)) return found;
   for (int r = r0; r <= r1; ++r) {
     for (int c = c0; c <= c1; ++c) {
-      const auto cell = static_cast<std::size_t>(r * parcels_.columns + c);
-      for (std::size_t k = parcels_.start[cell]; k < parcels_.start[cell + 1]; ++k) {
-        const std::int32_t i = parcels_.items[k];
-        if (model_->parcels[static_cast<std::size_t>(i)].bounds.intersects(box)) {
-          found.push_back(i);
-        }
+      const auto cell = static_cast<std::size_t>(r * columns + c);
+      for (std::size_t k = start[cell]; k < start[cell + 1]; ++k) {
+        if (keep(static_cast<std::size_t>(items[k]))) found.push_back(items[k]);
       }
     }
   }
+  return found;
+}
+
+std::vector<std::int32_t> SpatialIndex::parcels_in(const Bounds& box) const {
+  if (model_ == nullptr) return {};
+  std::vector<std::int32_t> found = parcels_.items_in(
+      box, [&](std::size_t i) { return model_->parcels[i].bounds.intersects(box); });
+  // A parcel over several cells was met in each of them.
   std::sort(found.begin(), found.end());
   found.erase(std::unique(found.begin(), found.end()), found.end());
   return found;
 }
 
 std::vector<std::int32_t> SpatialIndex::points_in(const Bounds& box) const {
-  std::vector<std::int32_t> found;
-  int r0 = 0, r1 = 0, c0 = 0, c1 = 0;
-  if (model_ == nullptr || !points_.cells(box, r0, r1, c0, c1)) return found;
-  for (int r = r0; r <= r1; ++r) {
-    for (int c = c0; c <= c1; ++c) {
-      const auto cell = static_cast<std::size_t>(r * points_.columns + c);
-      for (std::size_t k = points_.start[cell]; k < points_.start[cell + 1]; ++k) {
-        const std::int32_t i = points_.items[k];
-        if (box.contains(model_->points[static_cast<std::size_t>(i)].at)) found.push_back(i);
-      }
-    }
-  }
-  return found;
+  if (model_ == nullptr) return {};
+  return points_.items_in(box, [&](std::size_t i) { return box.contains(model_->points[i].at); });
 }
 
 std::optional<std::size_t> SpatialIndex::parcel_at(const MapPoint& at) const {

@@ -40,6 +40,9 @@ class SpatialIndex {
     void layout(const Bounds& all, std::size_t item_count);
     // The range of cells that a box covers, clamped to the grid; false when it misses it.
     bool cells(const Bounds& b, int& r0, int& r1, int& c0, int& c1) const;
+    // The items of the cells that the box covers for which keep(item) holds.
+    template <typename Keep>
+    std::vector<std::int32_t> items_in(const Bounds& b, Keep&& keep) const;
   };
 
   const DrawingModel* model_ = nullptr;

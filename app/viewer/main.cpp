@@ -12,19 +12,6 @@
 #include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_services.h"
 
-namespace {
-
-bool display_available() {
-#if defined(Q_OS_LINUX)
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-         std::getenv("QT_QPA_PLATFORM") != nullptr;
-#else
-  return true;
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   using kelvara::viewer::ViewerArgs;
   const ViewerArgs args = kelvara::viewer::parse_viewer_args(
@@ -38,7 +25,7 @@ int main(int argc, char* argv[]) {
       return 0;
     case ViewerArgs::Mode::kRender: {
       // Drawing needs no screen: without one, Qt's offscreen platform serves.
-      if (!display_available()) qputenv("QT_QPA_PLATFORM", "offscreen");
+      if (!kelvara::display_available()) qputenv("QT_QPA_PLATFORM", "offscreen");
       QGuiApplication app(argc, argv);
       kelvara::install_font_substitutions();
       const kelvara::QtClipboard clipboard;
@@ -48,7 +35,7 @@ int main(int argc, char* argv[]) {
     case ViewerArgs::Mode::kWindow:
       break;
   }
-  if (!display_available()) {
+  if (!kelvara::display_available()) {
     std::fputs(
         "tolvexmini: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside a "
         "virtual X server (xvfb-run -a tolvexmini); --render draws without one\n",

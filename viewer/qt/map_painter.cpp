@@ -22,14 +22,6 @@ constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
 constexpr double kLotFontPt = 9;
 constexpr double kPointFontPt = 6.5;
 
-QFont map_font(double points, bool bold = false) {
-  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  return font;
-}
-
 // Rectangles of the labels placed so far, in coarse buckets, so that each new label is tested
 // only against its neighbours.
 class LabelSpace {
@@ -90,6 +82,14 @@ QRectF device_box(const Bounds& b, const MapTransform& view) {
 }
 
 }  // namespace
+
+QFont map_font(double points, bool bold) {
+  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
 
 MapStyle MapStyle::for_device(const QPaintDevice& device) {
   MapStyle style;

@@ -5,6 +5,7 @@
 // overlap or not fit is left out, and when too many points are in view their marks and names
 // wait for a closer view.
 #include <QColor>
+#include <QFont>
 #include <QString>
 #include <cstddef>
 #include <optional>
@@ -108,6 +109,10 @@ class MapPainter {
   const DrawingModel& model_;
   const SpatialIndex& index_;
 };
+
+// The drawing's face (the IPA P Gothic through the program's font substitution) at a size in
+// points.
+QFont map_font(double points, bool bold = false);
 
 // The display form of a point's label: the name without blanks at its ends or control
 // characters, cut to a readable length, with the number before it on demand.

@@ -18,14 +18,6 @@ constexpr double kTitleBlockMm = 16;   // height of the title block at the foot 
 constexpr double kMapInsetMm = 2;      // frame to the map's clip
 constexpr int kPdfResolution = 1200;   // dots per inch of the PDF's coordinates
 
-QFont sheet_font(double points, bool bold = false) {
-  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
-  font.setPointSizeF(points);
-  font.setBold(bold);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  return font;
-}
-
 }  // namespace
 
 QString scale_text(int denominator) {
@@ -100,9 +92,9 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
   painter.drawLine(scale_cell.topLeft(), scale_cell.bottomLeft());
   painter.drawLine(date_cell.topLeft(), date_cell.bottomLeft());
 
-  const QFont caption = sheet_font(6.5);
-  const QFont title_font = sheet_font(13, true);
-  const QFont value_font = sheet_font(10);
+  const QFont caption = map_font(6.5);
+  const QFont title_font = map_font(13, true);
+  const QFont value_font = map_font(10);
   const auto caption_at = [&](const QRectF& cell, const QString& text) {
     painter.setFont(caption);
     painter.setPen(QColor(80, 80, 80));
