@@ -121,14 +121,17 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
 
   connect(map_, &MapWidget::parcel_clicked, this, [this](std::optional<std::size_t> parcel) {
     show_parcel_info(parcel);
+    // The list follows the map without zooming the map to the parcel.
+    syncing_list_ = true;
     if (parcel) {
-      const QModelIndex source = parcel_model_->index(static_cast<int>(*parcel), 0);
-      QSignalBlocker block(parcel_view_->selectionModel());
-      parcel_view_->setCurrentIndex(parcel_filter_->mapFromSource(source));
-      parcel_view_->scrollTo(parcel_filter_->mapFromSource(source));
+      const QModelIndex row = parcel_filter_->mapFromSource(
+          parcel_model_->index(static_cast<int>(*parcel), 0));
+      parcel_view_->setCurrentIndex(row);
+      parcel_view_->scrollTo(row);
     } else {
       parcel_view_->clearSelection();
     }
+    syncing_list_ = false;
   });
   connect(map_, &MapWidget::point_clicked, this, &ViewerWindow::show_point_info);
   connect(map_, &MapWidget::measured, this, &ViewerWindow::show_measure);
@@ -494,6 +497,9 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
 }
 
 void ViewerWindow::show_point_info(std::size_t point) {
+  syncing_list_ = true;
+  parcel_view_->clearSelection();
+  syncing_list_ = false;
   const PointMark& p = doc_->model.points[point];
   QString html = QStringLiteral("<h3>点 %1</h3><table>").arg(p.number);
   html += info_row(QStringLiteral("点番号"), QString::number(p.number));
@@ -532,7 +538,7 @@ void ViewerWindow::select_parcel(std::size_t parcel) {
 
 void ViewerWindow::list_row_selected() {
   const QModelIndexList rows = parcel_view_->selectionModel()->selectedRows();
-  if (rows.isEmpty() || !doc_) return;
+  if (syncing_list_ || rows.isEmpty() || !doc_) return;
   const auto parcel = static_cast<std::size_t>(parcel_filter_->mapToSource(rows.first()).row());
   map_->select_point(std::nullopt);
   map_->select_parcel(parcel);

@@ -115,6 +115,7 @@ class ViewerWindow : public QMainWindow {
   QAction* measure_ = nullptr;
   QList<QAction*> needs_survey_;  // enabled only while a survey is shown
   QString measure_text_;
+  bool syncing_list_ = false;  // the list is being set to what the map selected
 };
 
 }  // namespace kelvara::viewer

@@ -54,7 +54,7 @@ struct MapStyle {
   static QColor background() { return {255, 255, 255}; }
   static QColor parcel_fill() { return {255, 246, 214}; }
   static QColor parcel_line() { return {36, 71, 107}; }
-  static QColor selected_fill() { return {255, 196, 92, 150}; }
+  static QColor selected_fill() { return {255, 190, 80, 95}; }
   static QColor selected_line() { return {214, 72, 15}; }
   static QColor boundary_point() { return {176, 42, 42}; }
   static QColor other_point() { return {60, 110, 160}; }
