@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
@@ -119,17 +120,37 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
       shape.drawable = true;
       for (const MapPoint& p : ring) shape.bounds.add(p);
       shape.perimeter = perimeter(ring);
-      const double size = std::max(shape.bounds.width(), shape.bounds.height());
-      shape.label_at = label_point(ring, std::max(size / 40, 0.01));
-      shape.label_room = ring.size() < 3 ? 0 : distance_to_ring(ring, shape.label_at);
       if (shape.distinct_points < 3) {
         thin.add(name + "は境界点が " + std::to_string(shape.distinct_points) +
                      " 点しかなく、面になりません（線で表示します）",
-                 shape.label_at, {index});
+                 shape.bounds.centre(), {index});
       }
     }
     model.parcels.push_back(std::move(shape));
   }
+}
+
+// The label points, the bulk of the work for a large survey, shared out over the processor's
+// cores: each parcel's is its own business.
+void add_label_points(DrawingModel& model) {
+  const auto place = [&model](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < model.parcels.size(); i += step) {
+      ParcelShape& shape = model.parcels[i];
+      if (!shape.drawable) continue;
+      const std::span<const MapPoint> ring = model.ring_of(i);
+      const double size = std::max(shape.bounds.width(), shape.bounds.height());
+      shape.label_at = label_point(ring, std::max(size / 40, 0.01));
+      shape.label_room = shape.distinct_points < 3 ? 0 : distance_to_ring(ring, shape.label_at);
+    }
+  };
+  constexpr std::size_t kPerThread = 2000;  // fewer parcels are not worth a thread
+  const std::size_t threads = std::clamp<std::size_t>(
+      std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
+      std::max<std::size_t>(model.parcels.size() / kPerThread, 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
+  place(0, threads);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace
@@ -156,6 +177,7 @@ DrawingModel build_drawing_model(const SurveyStore& store, const std::string& ti
   }
   add_points(store, model);
   add_parcels(store, model);
+  add_label_points(model);
   return model;
 }
 

@@ -48,12 +48,18 @@ class ViewerWindowTest : public ::testing::Test {
 };
 
 TEST_F(ViewerWindowTest, AnEmptyClipboardSaysSoAndOffersToOpenAFile) {
-  for (const char* content : {"", "no survey here\n"}) {
+  // An image leaves no text on the clipboard; a huge text is refused before it is read.
+  const std::pair<std::string, const char*> cases[] = {
+      {"", "テキストがありません"},
+      {"no survey here\n", "座標データ（A01）がない"},
+      {std::string(kMaxInputBytes + 10, 'A'), "大きすぎる"}};
+  for (const auto& [content, says] : cases) {
     platform.clipboard.content = content;
     window->open_clipboard();
     window->wait_for_load();
     ASSERT_NE(window->document(), nullptr);
     EXPECT_FALSE(window->document()->loaded());
+    EXPECT_NE(window->document()->error.find(says), std::string::npos) << window->document()->error;
     QPushButton* open = nullptr;
     for (QPushButton* b : window->map()->findChildren<QPushButton*>()) {
       if (b->text().startsWith(QStringLiteral("ファイルを開く"))) open = b;
