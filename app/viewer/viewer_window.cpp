@@ -145,7 +145,13 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
   show_document(Document{});
 }
 
-ViewerWindow::~ViewerWindow() { wait_for_load(); }
+ViewerWindow::~ViewerWindow() {
+  wait_for_load();
+  // The widgets outlive this body (Qt deletes them with the window afterwards): they must not
+  // look at the document once it is gone.
+  parcel_model_->set_model(nullptr);
+  map_->set_survey(nullptr, nullptr);
+}
 
 void ViewerWindow::build_docks() {
   parcel_model_ = new ParcelTableModel(this);
