@@ -79,11 +79,12 @@ int main(int argc, char** argv) {
   std::printf("%-58s %7.3f s\n", "viewer: open (read, load, drawing model)", best_open);
   std::printf("%-58s %7.3f s\n", "viewer: spatial index", best_index);
   std::printf("%-58s %7.3f s\n", "viewer: first drawing of the whole survey", best_draw);
-  std::printf("%-58s %7.3f s  (goal 2 s; processor time %.3f s)\n",
-              "viewer: open + first drawing", best_total, best_cpu);
+  std::printf("%-58s %7.3f s  (goal 2 s; processor time %.3f s)\n", "viewer: open + first drawing",
+              best_total, best_cpu);
   struct rusage usage {};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-58s %7.0f MB\n", "viewer: peak memory", static_cast<double>(usage.ru_maxrss) / 1024);
+  std::printf("%-58s %7.0f MB\n", "viewer: peak memory",
+              static_cast<double>(usage.ru_maxrss) / 1024);
 
   // Frames: the survey drawn at zooms from the whole to a few lots, and a pan across it.
   const kelvara::viewer::SpatialIndex index(doc.model);
@@ -91,8 +92,8 @@ int main(int argc, char** argv) {
   QImage frame(window, QImage::Format_ARGB32_Premultiplied);
   frame.setDotsPerMeterX(3780);
   frame.setDotsPerMeterY(3780);
-  const auto fit = kelvara::viewer::MapTransform::fit(doc.model.bounds, QRectF(QPointF(0, 0), window),
-                                                      kelvara::viewer::kFitMargin);
+  const auto fit = kelvara::viewer::MapTransform::fit(
+      doc.model.bounds, QRectF(QPointF(0, 0), window), kelvara::viewer::kFitMargin);
   const auto frame_ms = [&](const kelvara::viewer::MapTransform& view) {
     double best = 1e9;
     kelvara::viewer::MapStats stats;
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
     return std::pair{best, stats};
   };
   for (const double zoom : {1.0, 4.0, 16.0, 64.0, 256.0}) {
-    const auto [ms, stats] = frame_ms(fit.zoomed(zoom, QPointF(window.width() / 2.0, window.height() / 2.0)));
+    const auto [ms, stats] =
+        frame_ms(fit.zoomed(zoom, QPointF(window.width() / 2.0, window.height() / 2.0)));
     char what[128];
     std::snprintf(what, sizeof what, "viewer: frame at zoom x%g (%d outlines, %d labels)", zoom,
                   stats.parcels, stats.lot_labels + stats.point_labels);
@@ -123,6 +125,7 @@ int main(int argc, char** argv) {
     worst = std::max(worst, ms);
     sum += ms;
   }
-  std::printf("%-58s %7.1f ms (worst %.1f ms)\n", "viewer: pan at zoom x16, mean frame", sum / 40, worst);
+  std::printf("%-58s %7.1f ms (worst %.1f ms)\n", "viewer: pan at zoom x16, mean frame", sum / 40,
+              worst);
   return 0;
 }

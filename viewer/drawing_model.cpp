@@ -30,10 +30,8 @@ class NoteKind {
   NoteKind& operator=(const NoteKind&) = delete;
   ~NoteKind() {
     if (left_out_ > 0) {
-      notes_.push_back(ViewerNote{severity_,
-                                  "ほか " + std::to_string(left_out_) + " 件の" + more_text_,
-                                  std::nullopt,
-                                  {}});
+      notes_.push_back(ViewerNote{
+          severity_, "ほか " + std::to_string(left_out_) + " 件の" + more_text_, std::nullopt, {}});
     }
   }
   void add(std::string text, std::optional<MapPoint> at = std::nullopt,
@@ -144,9 +142,9 @@ void add_label_points(DrawingModel& model) {
     }
   };
   constexpr std::size_t kPerThread = 2000;  // fewer parcels are not worth a thread
-  const std::size_t threads = std::clamp<std::size_t>(
-      std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
-      std::max<std::size_t>(model.parcels.size() / kPerThread, 1));
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
+                              std::max<std::size_t>(model.parcels.size() / kPerThread, 1));
   std::vector<std::thread> helpers;
   for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
   place(0, threads);

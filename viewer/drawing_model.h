@@ -24,22 +24,22 @@ struct PointMark {
   std::int32_t number = 0;  // the SIMA point number
   std::string name;         // as loaded, blanks and all
   MapPoint at;
-  bool boundary = false;   // a boundary point of some parcel
-  bool drawable = true;    // finite coordinates within kDrawableLimit
+  bool boundary = false;  // a boundary point of some parcel
+  bool drawable = true;   // finite coordinates within kDrawableLimit
   bool operator==(const PointMark&) const = default;
 };
 
 struct ParcelShape {
-  std::int32_t store_index = 0;  // the parcel's index in the data set
-  std::int32_t list_row = 0;     // its row in the parcel list (0-based)
-  std::string label;             // the lot label without its padding
-  double area = 0;               // the list's area (rounded as the list rounds it)
-  std::string area_text;         // the area as the list shows it
-  double perimeter = 0;          // metres, along the boundary and back to its first point
+  std::int32_t store_index = 0;    // the parcel's index in the data set
+  std::int32_t list_row = 0;       // its row in the parcel list (0-based)
+  std::string label;               // the lot label without its padding
+  double area = 0;                 // the list's area (rounded as the list rounds it)
+  std::string area_text;           // the area as the list shows it
+  double perimeter = 0;            // metres, along the boundary and back to its first point
   std::vector<std::int32_t> ring;  // point numbers in boundary order, repeats kept
   std::int32_t distinct_points = 0;
   Bounds bounds;
-  MapPoint label_at;  // a point inside the parcel for its label
+  MapPoint label_at;      // a point inside the parcel for its label
   double label_room = 0;  // metres from label_at to the nearest edge: how much text fits there
   bool drawable = false;  // every boundary point drawable and at least one of them
   bool operator==(const ParcelShape&) const = default;
@@ -58,11 +58,11 @@ struct ViewerNote {
 };
 
 struct DrawingModel {
-  std::string title;                // the path from the head record, else the file name
-  std::vector<PointMark> points;    // ordered by point number
-  std::vector<ParcelShape> parcels; // in the parcel list's order
+  std::string title;                 // the path from the head record, else the file name
+  std::vector<PointMark> points;     // ordered by point number
+  std::vector<ParcelShape> parcels;  // in the parcel list's order
   std::vector<ViewerNote> notes;
-  Bounds bounds;                    // of every drawable point
+  Bounds bounds;  // of every drawable point
 
   // Coordinates of each parcel's ring, flattened: parcel i owns ring_xy[ring_start[i] ..
   // ring_start[i + 1]). Kept apart from ParcelShape so that drawing walks one array.

@@ -72,9 +72,9 @@ double signed_distance(std::span<const MapPoint> ring, const MapPoint& p) {
 
 struct Cell {
   MapPoint centre;
-  double half = 0;      // half the cell's side
-  double d = 0;         // signed distance from the centre to the boundary
-  double potential = 0; // the best distance any point of the cell can have
+  double half = 0;       // half the cell's side
+  double d = 0;          // signed distance from the centre to the boundary
+  double potential = 0;  // the best distance any point of the cell can have
 
   Cell(const MapPoint& c, double h, std::span<const MapPoint> ring)
       : centre(c), half(h), d(signed_distance(ring, c)), potential(d + h * std::sqrt(2.0)) {}
@@ -147,8 +147,10 @@ MapPoint label_point(std::span<const MapPoint> ring, double precision) {
   std::priority_queue<Cell, std::vector<Cell>, ByPotential> queue;
   const double half = side / 2;
   // Counted rather than stepped, so that a side below the coordinates' resolution still ends.
-  const auto rows = static_cast<int>(std::min(std::ceil(height / side), static_cast<double>(kMaxFirstCells)));
-  const auto columns = static_cast<int>(std::min(std::ceil(width / side), static_cast<double>(kMaxFirstCells)));
+  const auto rows =
+      static_cast<int>(std::min(std::ceil(height / side), static_cast<double>(kMaxFirstCells)));
+  const auto columns =
+      static_cast<int>(std::min(std::ceil(width / side), static_cast<double>(kMaxFirstCells)));
   for (int i = 0; i < rows; ++i) {
     for (int j = 0; j < columns; ++j) {
       queue.emplace(MapPoint{box.min_x + i * side + half, box.min_y + j * side + half}, half, ring);

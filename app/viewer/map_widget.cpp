@@ -16,12 +16,12 @@
 namespace kelvara::viewer {
 namespace {
 
-constexpr int kDragThreshold = 4;       // pixels the hand moves before a press becomes a drag
-constexpr double kPickRadius = 7;       // pixels around a point mark that pick it
-constexpr double kSnapRadius = 10;      // pixels within which a measured place snaps to a point
-constexpr double kSlowDrawMs = 30;      // a drawing slower than this is not repeated per move
-constexpr int kSettleMs = 120;          // rest before the survey is drawn afresh
-constexpr double kWheelStep = 1.0015;   // zoom per eighth of a degree of the wheel
+constexpr int kDragThreshold = 4;      // pixels the hand moves before a press becomes a drag
+constexpr double kPickRadius = 7;      // pixels around a point mark that pick it
+constexpr double kSnapRadius = 10;     // pixels within which a measured place snaps to a point
+constexpr double kSlowDrawMs = 30;     // a drawing slower than this is not repeated per move
+constexpr int kSettleMs = 120;         // rest before the survey is drawn afresh
+constexpr double kWheelStep = 1.0015;  // zoom per eighth of a degree of the wheel
 
 QString metres(double v) { return QString::number(v, 'f', 3); }
 
@@ -219,8 +219,8 @@ void MapWidget::paintEvent(QPaintEvent*) {
 }
 
 void MapWidget::resizeEvent(QResizeEvent*) {
-  view_ = view_.valid() ? view_.resized(QRectF(rect()))
-                        : MapTransform(QRectF(rect()), MapPoint{}, 1.0);
+  view_ =
+      view_.valid() ? view_.resized(QRectF(rect())) : MapTransform(QRectF(rect()), MapPoint{}, 1.0);
   if (model_ != nullptr && !cache_valid_ && cache_.isNull()) {
     view_ = MapTransform::fit(model_->bounds, QRectF(rect()), kFitMargin);
   }
@@ -292,10 +292,18 @@ void MapWidget::keyPressEvent(QKeyEvent* event) {
   const double step = 60;  // pixels an arrow key pans
   QPointF delta;
   switch (event->key()) {
-    case Qt::Key_Left: delta = QPointF(step, 0); break;
-    case Qt::Key_Right: delta = QPointF(-step, 0); break;
-    case Qt::Key_Up: delta = QPointF(0, step); break;
-    case Qt::Key_Down: delta = QPointF(0, -step); break;
+    case Qt::Key_Left:
+      delta = QPointF(step, 0);
+      break;
+    case Qt::Key_Right:
+      delta = QPointF(-step, 0);
+      break;
+    case Qt::Key_Up:
+      delta = QPointF(0, step);
+      break;
+    case Qt::Key_Down:
+      delta = QPointF(0, -step);
+      break;
     default:
       QWidget::keyPressEvent(event);
       return;

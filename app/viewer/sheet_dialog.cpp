@@ -40,11 +40,11 @@ SheetDialog::SheetDialog(const SheetOptions& start, QWidget* parent)
   hint->setWordWrap(true);
 
   auto* buttons = new QDialogButtonBox(this);
-  QPushButton* preview = buttons->addButton(QStringLiteral("プレビュー…"),
-                                            QDialogButtonBox::ActionRole);
+  QPushButton* preview =
+      buttons->addButton(QStringLiteral("プレビュー…"), QDialogButtonBox::ActionRole);
   QPushButton* print = buttons->addButton(QStringLiteral("印刷…"), QDialogButtonBox::AcceptRole);
-  QPushButton* pdf = buttons->addButton(QStringLiteral("PDF に保存…"),
-                                        QDialogButtonBox::AcceptRole);
+  QPushButton* pdf =
+      buttons->addButton(QStringLiteral("PDF に保存…"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QDialogButtonBox::Cancel);
   print->setDefault(true);
   const auto choose = [this](Choice c) {
@@ -64,8 +64,8 @@ SheetDialog::SheetDialog(const SheetOptions& start, QWidget* parent)
 
 SheetOptions SheetDialog::options() const {
   SheetOptions options = start_;
-  options.paper = paper_->currentData().toInt() == static_cast<int>(Paper::kA3) ? Paper::kA3
-                                                                                 : Paper::kA4;
+  options.paper =
+      paper_->currentData().toInt() == static_cast<int>(Paper::kA3) ? Paper::kA3 : Paper::kA4;
   options.landscape = orientation_->currentData().toBool();
   options.scale = scale_->currentData().toInt();
   options.title = title_->text();

@@ -114,7 +114,8 @@ ViewerArgs parse_viewer_args(const std::vector<std::string>& args) {
     }
   }
   if (render_only && parsed.mode != ViewerArgs::Mode::kRender) {
-    return fail("--size、--scale、--paper、--portrait、--landscape、--title は --render と使います");
+    return fail(
+        "--size、--scale、--paper、--portrait、--landscape、--title は --render と使います");
   }
   return parsed;
 }

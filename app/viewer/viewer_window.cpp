@@ -7,7 +7,6 @@
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QSaveFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -19,6 +18,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
 #include <QTableView>
@@ -54,24 +54,31 @@ class ParcelTableModel : public QAbstractTableModel {
     const ParcelShape& p = model_->parcels[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) {
       switch (index.column()) {
-        case 0: return QString::fromStdString(p.label);
-        case 1: return QString::fromStdString(p.area_text);
-        default: return static_cast<int>(p.ring.size());
+        case 0:
+          return QString::fromStdString(p.label);
+        case 1:
+          return QString::fromStdString(p.area_text);
+        default:
+          return static_cast<int>(p.ring.size());
       }
     }
     if (role == Qt::TextAlignmentRole && index.column() > 0) {
       return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
     }
     if (role == Qt::ForegroundRole && !p.drawable) return QColor(200, 30, 30);
-    if (role == Qt::ToolTipRole && !p.drawable) return QStringLiteral("描けない画地です（注意の一覧を参照）");
+    if (role == Qt::ToolTipRole && !p.drawable)
+      return QStringLiteral("描けない画地です（注意の一覧を参照）");
     return {};
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
     switch (section) {
-      case 0: return QStringLiteral("地番");
-      case 1: return QStringLiteral("面積 (m²)");
-      default: return QStringLiteral("点数");
+      case 0:
+        return QStringLiteral("地番");
+      case 1:
+        return QStringLiteral("面積 (m²)");
+      default:
+        return QStringLiteral("点数");
     }
   }
 
@@ -93,9 +100,12 @@ QString info_row(const QString& name, const QString& value) {
 
 QString severity_mark(Severity s) {
   switch (s) {
-    case Severity::kError: return QStringLiteral("✖ ");
-    case Severity::kWarning: return QStringLiteral("▲ ");
-    case Severity::kNote: break;
+    case Severity::kError:
+      return QStringLiteral("✖ ");
+    case Severity::kWarning:
+      return QStringLiteral("▲ ");
+    case Severity::kNote:
+      break;
   }
   return QStringLiteral("● ");
 }
@@ -124,8 +134,8 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
     // The list follows the map without zooming the map to the parcel.
     syncing_list_ = true;
     if (parcel) {
-      const QModelIndex row = parcel_filter_->mapFromSource(
-          parcel_model_->index(static_cast<int>(*parcel), 0));
+      const QModelIndex row =
+          parcel_filter_->mapFromSource(parcel_model_->index(static_cast<int>(*parcel), 0));
       parcel_view_->setCurrentIndex(row);
       parcel_view_->scrollTo(row);
     } else {
@@ -217,11 +227,13 @@ void ViewerWindow::build_actions() {
     return a;
   };
   QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-  QAction* open = action(QStringLiteral("開く(&O)…"), QKeySequence::Open, [this] { choose_file(); });
-  QAction* clip = action(QStringLiteral("クリップボードから読む(&V)"),
-                         QKeySequence(QStringLiteral("Ctrl+Shift+V")), [this] { open_clipboard(); });
-  QAction* print = action(QStringLiteral("印刷・PDF(&P)…"), QKeySequence::Print,
-                          [this] { print_sheet(); }, true);
+  QAction* open =
+      action(QStringLiteral("開く(&O)…"), QKeySequence::Open, [this] { choose_file(); });
+  QAction* clip =
+      action(QStringLiteral("クリップボードから読む(&V)"),
+             QKeySequence(QStringLiteral("Ctrl+Shift+V")), [this] { open_clipboard(); });
+  QAction* print = action(
+      QStringLiteral("印刷・PDF(&P)…"), QKeySequence::Print, [this] { print_sheet(); }, true);
   file->addAction(open);
   file->addAction(clip);
   file->addSeparator();
@@ -233,18 +245,21 @@ void ViewerWindow::build_actions() {
   file->addAction(action(QStringLiteral("終了(&Q)"), QKeySequence::Quit, [this] { close(); }));
 
   view_menu_ = menuBar()->addMenu(QStringLiteral("表示(&V)"));
-  QAction* fit = action(QStringLiteral("全体を表示"), QKeySequence(Qt::Key_Home),
-                        [this] { map_->fit_all(); }, true);
-  QAction* zoom_in = action(QStringLiteral("拡大"), QKeySequence(Qt::Key_Plus),
-                            [this] { map_->zoom_by(2.0); }, true);
-  zoom_in->setShortcuts({QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal),
-                         QKeySequence::ZoomIn});
-  QAction* zoom_out = action(QStringLiteral("縮小"), QKeySequence(Qt::Key_Minus),
-                             [this] { map_->zoom_by(0.5); }, true);
+  QAction* fit = action(
+      QStringLiteral("全体を表示"), QKeySequence(Qt::Key_Home), [this] { map_->fit_all(); }, true);
+  QAction* zoom_in = action(
+      QStringLiteral("拡大"), QKeySequence(Qt::Key_Plus), [this] { map_->zoom_by(2.0); }, true);
+  zoom_in->setShortcuts(
+      {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
+  QAction* zoom_out = action(
+      QStringLiteral("縮小"), QKeySequence(Qt::Key_Minus), [this] { map_->zoom_by(0.5); }, true);
   zoom_out->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
-  QAction* to_parcel = action(QStringLiteral("選択した画地へ"), QKeySequence(Qt::Key_F), [this] {
-    if (map_->options().selected_parcel) map_->zoom_to_parcel(*map_->options().selected_parcel);
-  }, true);
+  QAction* to_parcel = action(
+      QStringLiteral("選択した画地へ"), QKeySequence(Qt::Key_F),
+      [this] {
+        if (map_->options().selected_parcel) map_->zoom_to_parcel(*map_->options().selected_parcel);
+      },
+      true);
   view_menu_->addAction(fit);
   view_menu_->addAction(zoom_in);
   view_menu_->addAction(zoom_out);
@@ -378,9 +393,9 @@ void ViewerWindow::show_document(Document doc) {
   const bool has_survey = doc_->loaded() && !doc_->model.empty();
   for (QAction* a : needs_survey_) a->setEnabled(has_survey);
   if (!has_survey) {
-    map_->set_message(doc_->error.empty() ? QStringLiteral("表示するデータがありません。")
-                                          : q(doc_->error),
-                      true);
+    map_->set_message(
+        doc_->error.empty() ? QStringLiteral("表示するデータがありません。") : q(doc_->error),
+        true);
   } else {
     index_ = std::make_unique<SpatialIndex>(doc_->model);
     parcel_model_->set_model(&doc_->model);
@@ -394,8 +409,8 @@ void ViewerWindow::show_document(Document doc) {
     }
     map_->set_markers(std::move(markers));
     if (doc_->model.drawable_points() == 0) {
-      map_->set_message(QStringLiteral("描ける座標の点がありません。注意の一覧を確かめてください。"),
-                        true);
+      map_->set_message(
+          QStringLiteral("描ける座標の点がありません。注意の一覧を確かめてください。"), true);
     }
   }
   show_overview();
@@ -412,7 +427,8 @@ void ViewerWindow::update_title() {
     title = q(doc_->model.title) + QStringLiteral(" — tolvexmini");
     const QString file = QFileInfo(q(doc_->source)).fileName();
     if (!doc_->source.empty() && file != q(doc_->model.title)) {
-      title = file + QStringLiteral("（") + q(doc_->model.title) + QStringLiteral("） — tolvexmini");
+      title =
+          file + QStringLiteral("（") + q(doc_->model.title) + QStringLiteral("） — tolvexmini");
     }
   }
   setWindowTitle(title);
@@ -430,8 +446,9 @@ void ViewerWindow::update_status() {
   // The screen's scale: metres a millimetre of screen shows.
   const double per_mm = logicalDpiX() / 25.4;
   const double denominator = per_mm * 1000 / map_->transform().scale();
-  scale_label_->setText(QStringLiteral("画面縮尺 約 1/%1").arg(
-      QLocale(QLocale::English).toString(static_cast<qlonglong>(std::llround(denominator)))));
+  scale_label_->setText(QStringLiteral("画面縮尺 約 1/%1")
+                            .arg(QLocale(QLocale::English)
+                                     .toString(static_cast<qlonglong>(std::llround(denominator)))));
 }
 
 QString ViewerWindow::status_text() const {
@@ -451,30 +468,33 @@ void ViewerWindow::update_map_options() {
 
 void ViewerWindow::show_overview() {
   if (!doc_ || !doc_->loaded()) {
-    info_->setHtml(QStringLiteral("<p style='color:#555'>SIMA ファイルを開くか（ファイル &gt; 開く、"
-                                  "またはウィンドウへドロップ）、Kelvara のプロットボタンから"
-                                  "起動してください。</p>"));
+    info_->setHtml(
+        QStringLiteral("<p style='color:#555'>SIMA ファイルを開くか（ファイル &gt; 開く、"
+                       "またはウィンドウへドロップ）、Kelvara のプロットボタンから"
+                       "起動してください。</p>"));
     return;
   }
   const DrawingModel& m = doc_->model;
   std::size_t boundary = 0;
   for (const PointMark& p : m.points) boundary += p.boundary ? 1 : 0;
   QString html = QStringLiteral("<h3>%1</h3><table>").arg(html_escape(q(m.title)));
-  html += info_row(QStringLiteral("読込元"), doc_->source.empty() ? QStringLiteral("クリップボード")
-                                                                : q(doc_->source));
+  html += info_row(QStringLiteral("読込元"),
+                   doc_->source.empty() ? QStringLiteral("クリップボード") : q(doc_->source));
   html += info_row(QStringLiteral("画地"), QString::number(m.parcels.size()));
-  html += info_row(QStringLiteral("点"), QStringLiteral("%1（境界点 %2）")
-                                              .arg(m.points.size())
-                                              .arg(boundary));
+  html += info_row(QStringLiteral("点"),
+                   QStringLiteral("%1（境界点 %2）").arg(m.points.size()).arg(boundary));
   if (!m.bounds.empty()) {
-    html += info_row(QStringLiteral("X の範囲"),
-                     QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_x), metres(m.bounds.max_x)));
-    html += info_row(QStringLiteral("Y の範囲"),
-                     QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_y), metres(m.bounds.max_y)));
+    html +=
+        info_row(QStringLiteral("X の範囲"),
+                 QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_x), metres(m.bounds.max_x)));
+    html +=
+        info_row(QStringLiteral("Y の範囲"),
+                 QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_y), metres(m.bounds.max_y)));
   }
   if (!m.notes.empty()) html += info_row(QStringLiteral("注意"), QString::number(m.notes.size()));
-  html += QStringLiteral("</table><p style='color:#555'>画地や点をクリックすると、ここに面積・周長や"
-                         "座標を表示します。M キーで距離と方向角を測ります。</p>");
+  html += QStringLiteral(
+      "</table><p style='color:#555'>画地や点をクリックすると、ここに面積・周長や"
+      "座標を表示します。M キーで距離と方向角を測ります。</p>");
   info_->setHtml(html);
 }
 
@@ -492,11 +512,13 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
   if (p.ring.size() > 200) ring += QStringLiteral(" …");
   QString html = QStringLiteral("<h3>画地 %1</h3><table>").arg(html_escape(q(p.label)));
   html += info_row(QStringLiteral("面積"), q(p.area_text) + QStringLiteral(" m²"));
-  if (p.drawable) html += info_row(QStringLiteral("周長"), metres(p.perimeter) + QStringLiteral(" m"));
+  if (p.drawable)
+    html += info_row(QStringLiteral("周長"), metres(p.perimeter) + QStringLiteral(" m"));
   html += info_row(QStringLiteral("頂点数"),
                    QStringLiteral("%1（異なる点 %2）").arg(p.ring.size()).arg(p.distinct_points));
   html += info_row(QStringLiteral("境界点"), ring);
-  if (!p.drawable) html += info_row(QStringLiteral("表示"), QStringLiteral("描けません（注意を参照）"));
+  if (!p.drawable)
+    html += info_row(QStringLiteral("表示"), QStringLiteral("描けません（注意を参照）"));
   html += QStringLiteral("</table>");
   info_->setHtml(html);
   info_dock_->show();
@@ -512,8 +534,8 @@ void ViewerWindow::show_point_info(std::size_t point) {
   html += info_row(QStringLiteral("点名"), q(p.name));
   html += info_row(QStringLiteral("X（北）"), q(plain_number_text(p.at.x)));
   html += info_row(QStringLiteral("Y（東）"), q(plain_number_text(p.at.y)));
-  html += info_row(QStringLiteral("種類"), p.boundary ? QStringLiteral("境界点")
-                                                      : QStringLiteral("その他の点"));
+  html += info_row(QStringLiteral("種類"),
+                   p.boundary ? QStringLiteral("境界点") : QStringLiteral("その他の点"));
   html += QStringLiteral("</table>");
   info_->setHtml(html);
   info_dock_->show();
@@ -522,12 +544,13 @@ void ViewerWindow::show_point_info(std::size_t point) {
 void ViewerWindow::show_measure(const MapPoint& from, const MapPoint& to) {
   measure_text_ = measure_description(from, to);
   QString html = QStringLiteral("<h3>測定</h3><table>");
-  html += info_row(QStringLiteral("始点"), QStringLiteral("X %1　Y %2").arg(metres(from.x), metres(from.y)));
-  html += info_row(QStringLiteral("終点"), QStringLiteral("X %1　Y %2").arg(metres(to.x), metres(to.y)));
+  html += info_row(QStringLiteral("始点"),
+                   QStringLiteral("X %1　Y %2").arg(metres(from.x), metres(from.y)));
+  html += info_row(QStringLiteral("終点"),
+                   QStringLiteral("X %1　Y %2").arg(metres(to.x), metres(to.y)));
   html += info_row(QStringLiteral("距離"), metres(distance(from, to)) + QStringLiteral(" m"));
-  html += info_row(QStringLiteral("方向角"),
-                   q(degrees_minutes_seconds(bearing_degrees(from, to))) +
-                       QStringLiteral("（北から右回り）"));
+  html += info_row(QStringLiteral("方向角"), q(degrees_minutes_seconds(bearing_degrees(from, to))) +
+                                                 QStringLiteral("（北から右回り）"));
   html += info_row(QStringLiteral("ΔX / ΔY"),
                    QStringLiteral("%1 / %2").arg(metres(to.x - from.x), metres(to.y - from.y)));
   html += QStringLiteral("</table>");

@@ -5,8 +5,8 @@
 // clipboard never freezes the window.
 #include <QFutureWatcher>
 #include <QMainWindow>
-#include <memory>
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include "platform/services.h"

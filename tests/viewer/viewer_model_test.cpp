@@ -37,12 +37,26 @@ TEST(ViewerGeometry, LabelPointLiesWellInsideConcaveAndKeyholeParcels) {
       // A thin diagonal strip, as a road between blocks.
       {"strip", ring({{0, 0}, {100, 100}, {100, 103}, {0, 3}}), 0.9},
       // A lot around a hole, its boundary walking in to the hole and back out (a keyhole).
-      {"keyhole", ring({{0, 0}, {0, 30}, {30, 30}, {30, 0}, {10, 0}, {10, 10}, {20, 10}, {20, 20},
-                        {10, 20}, {10, 0}}),
+      {"keyhole",
+       ring({{0, 0},
+             {0, 30},
+             {30, 30},
+             {30, 0},
+             {10, 0},
+             {10, 10},
+             {20, 10},
+             {20, 20},
+             {10, 20},
+             {10, 0}}),
        4.5},
       // Far from the origin, as plane rectangular coordinates are.
-      {"far L", ring({{-44300, 5800}, {-44300, 5820}, {-44296, 5820}, {-44296, 5804},
-                      {-44280, 5804}, {-44280, 5800}}),
+      {"far L",
+       ring({{-44300, 5800},
+             {-44300, 5820},
+             {-44296, 5820},
+             {-44296, 5804},
+             {-44280, 5804},
+             {-44280, 5800}}),
        1.9},
   };
   for (const Case& c : cases) {
@@ -61,8 +75,12 @@ TEST(ViewerGeometry, BearingRunsClockwiseFromNorthInDegreesMinutesSeconds) {
     const char* text;
   };
   const Case cases[] = {
-      {{10, 0}, "0°00′00″"},     {{10, 10}, "45°00′00″"},   {{0, 10}, "90°00′00″"},
-      {{-10, 0}, "180°00′00″"},  {{0, -10}, "270°00′00″"},  {{10, -10}, "315°00′00″"},
+      {{10, 0}, "0°00′00″"},
+      {{10, 10}, "45°00′00″"},
+      {{0, 10}, "90°00′00″"},
+      {{-10, 0}, "180°00′00″"},
+      {{0, -10}, "270°00′00″"},
+      {{10, -10}, "315°00′00″"},
       // atan(1/2) = 26.565051°: 26°33′54.18″
       {{20, 10}, "26°33′54″"},
       // Just short of a full turn rounds up to the next whole second, not to 360°.
@@ -76,11 +94,11 @@ TEST(ViewerGeometry, BearingRunsClockwiseFromNorthInDegreesMinutesSeconds) {
 }
 
 // Orders parcels by label and ring so that two loads can be compared whatever their numbering.
-std::vector<std::tuple<std::string, std::vector<std::int32_t>, std::string, double, double,
-                       double, bool>>
+std::vector<
+    std::tuple<std::string, std::vector<std::int32_t>, std::string, double, double, double, bool>>
 parcel_facts(const DrawingModel& model) {
-  std::vector<std::tuple<std::string, std::vector<std::int32_t>, std::string, double, double,
-                         double, bool>>
+  std::vector<
+      std::tuple<std::string, std::vector<std::int32_t>, std::string, double, double, double, bool>>
       facts;
   for (const ParcelShape& p : model.parcels) {
     facts.emplace_back(p.label, p.ring, p.area_text, p.perimeter, p.label_at.x, p.label_at.y,
@@ -169,8 +187,8 @@ TEST(ViewerDocument, DamagedInputIsListedAndTheRestDrawn) {
 
   std::string notes;
   for (const ViewerNote& note : m.notes) notes += note.text + "\n";
-  for (const char* expected : {"座標ナンバー  99", "点 5（far）", "点 6（inf）", "「empty」",
-                               "「two」", "「wild」"}) {
+  for (const char* expected :
+       {"座標ナンバー  99", "点 5（far）", "点 6（inf）", "「empty」", "「two」", "「wild」"}) {
     EXPECT_NE(notes.find(expected), std::string::npos) << expected << "\n" << notes;
   }
 }
@@ -196,9 +214,14 @@ TEST(ViewerDocument, WhatCannotBeShownSaysWhy) {
 }
 
 TEST(ViewerDocument, AFileIsReadAsShiftJisOrAsUtf8) {
-  const std::vector<std::string> lines = {"G00,01,東町 1 丁目,", "A01,1,境界１,0,0,",
-                                          "A01,2,ｶﾅ,0,10,", "A01,3,三,10,0,", "D00,1,１２－３,",
-                                          "B01,1,", "B01,2,", "B01,3,"};
+  const std::vector<std::string> lines = {"G00,01,東町 1 丁目,",
+                                          "A01,1,境界１,0,0,",
+                                          "A01,2,ｶﾅ,0,10,",
+                                          "A01,3,三,10,0,",
+                                          "D00,1,１２－３,",
+                                          "B01,1,",
+                                          "B01,2,",
+                                          "B01,3,"};
   testing::TempDir dir;
   const Document sjis = open_file(testing::write_sima(dir, "a.SIM", lines));
   const Document utf8 = open_file(testing::write_bytes(dir, "b.SIM", testing::crlf_lines(lines)));

@@ -17,11 +17,10 @@ namespace {
 
 // Two square lots, 10 m a side: "北東" 50 m north and 50 m east of "南西"; a station between.
 const std::vector<std::string> kTwoParcels = {
-    "G00,01,二筆,",     "A01,1,a,50,50,",   "A01,2,b,50,60,",   "A01,3,c,60,60,",
-    "A01,4,d,60,50,",   "A01,5,e,0,0,",     "A01,6,f,0,10,",    "A01,7,g,10,10,",
-    "A01,8,h,10,0,",    "A01,9,K9,30,30,",  "D00,1,北東,",      "B01,1,",
-    "B01,2,",           "B01,3,",           "B01,4,",           "D00,2,南西,",
-    "B01,5,",           "B01,6,",           "B01,7,",           "B01,8,"};
+    "G00,01,二筆,", "A01,1,a,50,50,", "A01,2,b,50,60,", "A01,3,c,60,60,", "A01,4,d,60,50,",
+    "A01,5,e,0,0,", "A01,6,f,0,10,",  "A01,7,g,10,10,", "A01,8,h,10,0,",  "A01,9,K9,30,30,",
+    "D00,1,北東,",  "B01,1,",         "B01,2,",         "B01,3,",         "B01,4,",
+    "D00,2,南西,",  "B01,5,",         "B01,6,",         "B01,7,",         "B01,8,"};
 
 struct Centre {
   double x = 0, y = 0;
@@ -220,12 +219,12 @@ TEST(ViewerRender, ThePrintedScaleIsTrue) {
     const double crop = 60 * px_per_mm;
     const auto n = [](double v) { return QString::number(static_cast<int>(v)); };
     QProcess p;
-    p.start(QStringLiteral("pdftoppm"),
-            {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
-             QStringLiteral("-singlefile"), QStringLiteral("-x"),
-             n(paper_w / 2 * px_per_mm - crop / 2), QStringLiteral("-y"),
-             n((paper_h - 16) / 2 * px_per_mm - crop / 2), QStringLiteral("-W"), n(crop),
-             QStringLiteral("-H"), n(crop), QString::fromStdString(pdf), stem});
+    p.start(
+        QStringLiteral("pdftoppm"),
+        {QStringLiteral("-r"), QStringLiteral("600"), QStringLiteral("-png"),
+         QStringLiteral("-singlefile"), QStringLiteral("-x"), n(paper_w / 2 * px_per_mm - crop / 2),
+         QStringLiteral("-y"), n((paper_h - 16) / 2 * px_per_mm - crop / 2), QStringLiteral("-W"),
+         n(crop), QStringLiteral("-H"), n(crop), QString::fromStdString(pdf), stem});
     ASSERT_TRUE(p.waitForFinished(60000));
     const QImage page(stem + QStringLiteral(".png"));
     ASSERT_FALSE(page.isNull());

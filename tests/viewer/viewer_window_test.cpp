@@ -1,5 +1,7 @@
 // The viewer window on the offscreen platform with scripted services: the empty state, the
 // clicks, the parcel list, the measure tool and the zoom about the cursor.
+#include "app/viewer/viewer_window.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -7,7 +9,6 @@
 #include <QWheelEvent>
 
 #include "app/viewer/map_widget.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/scripted.h"
 #include "tests/support/test_support.h"
 
@@ -16,10 +17,10 @@ namespace {
 
 // Two square lots 10 m a side, 40 m apart, and a station.
 const std::vector<std::string> kSurvey = {
-    "G00,01,東町,",    "A01,1,a,50,50,",  "A01,2,b,50,60,", "A01,3,c,60,60,", "A01,4,d,60,50,",
-    "A01,5,e,0,0,",    "A01,6,f,0,10,",   "A01,7,g,10,10,", "A01,8,h,10,0,",  "A01,9,K9,30,30,",
-    "D00,1,12-1,",     "B01,1,",          "B01,2,",         "B01,3,",         "B01,4,",
-    "D00,2,12-2,",     "B01,5,",          "B01,6,",         "B01,7,",         "B01,8,"};
+    "G00,01,東町,", "A01,1,a,50,50,", "A01,2,b,50,60,", "A01,3,c,60,60,", "A01,4,d,60,50,",
+    "A01,5,e,0,0,", "A01,6,f,0,10,",  "A01,7,g,10,10,", "A01,8,h,10,0,",  "A01,9,K9,30,30,",
+    "D00,1,12-1,",  "B01,1,",         "B01,2,",         "B01,3,",         "B01,4,",
+    "D00,2,12-2,",  "B01,5,",         "B01,6,",         "B01,7,",         "B01,8,"};
 
 class ViewerWindowTest : public ::testing::Test {
  protected:

@@ -12,7 +12,8 @@ QImage render_image(const DrawingModel& model, const SpatialIndex& index, const 
   image.setDotsPerMeterY(3780);
   image.fill(MapStyle::background());
   QPainter painter(&image);
-  const MapTransform view = MapTransform::fit(model.bounds, QRectF(QPointF(0, 0), size), kFitMargin);
+  const MapTransform view =
+      MapTransform::fit(model.bounds, QRectF(QPointF(0, 0), size), kFitMargin);
   const MapPainter map(model, index);
   const MapStats drawn = map.paint(painter, view, options);
   map.paint_selection(painter, view, options);

@@ -15,7 +15,7 @@ namespace {
 // Level of detail: beyond these counts in view, the finer layers wait for a closer view.
 constexpr int kMaxLotLabels = 4000;
 constexpr std::size_t kAntialiasParcels = 6000;  // fewer outlines than this are smoothed
-constexpr std::size_t kPaleOutlines = 3000;       // more outlines than this are drawn paler
+constexpr std::size_t kPaleOutlines = 3000;      // more outlines than this are drawn paler
 constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
 
@@ -57,7 +57,9 @@ class LabelSpace {
   int row(double v) const {
     return std::clamp(static_cast<int>((v - area_.top()) / bucket_), 0, rows_ - 1);
   }
-  std::vector<QRectF>& cell(int x, int y) { return cells_[static_cast<std::size_t>(y * columns_ + x)]; }
+  std::vector<QRectF>& cell(int x, int y) {
+    return cells_[static_cast<std::size_t>(y * columns_ + x)];
+  }
 
   QRectF area_;
   double bucket_;
@@ -122,7 +124,8 @@ QString point_label(const PointMark& point, bool with_name, bool with_number) {
 }
 
 std::size_t MapPainter::point_room(const MapTransform& view, const MapStyle& style, double mm2) {
-  const double area_mm2 = view.rect().width() * view.rect().height() / (style.per_mm * style.per_mm);
+  const double area_mm2 =
+      view.rect().width() * view.rect().height() / (style.per_mm * style.per_mm);
   return std::min(kMaxPointMarks, static_cast<std::size_t>(std::max(area_mm2 / mm2, 0.0)));
 }
 
@@ -242,9 +245,9 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
       const double w = metrics.horizontalAdvance(text);
       const double h = metrics.height();
       // Up and right of the mark, else down and right, else to the left.
-      for (const QPointF corner : {QPointF(at.x() + gap, at.y() - gap - h),
-                                   QPointF(at.x() + gap, at.y() + gap),
-                                   QPointF(at.x() - gap - w, at.y() - gap - h)}) {
+      for (const QPointF corner :
+           {QPointF(at.x() + gap, at.y() - gap - h), QPointF(at.x() + gap, at.y() + gap),
+            QPointF(at.x() - gap - w, at.y() - gap - h)}) {
         const QRectF r(corner, QSizeF(w, h));
         if (!space.take(r)) continue;
         painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
@@ -374,9 +377,9 @@ void MapPainter::paint_scale_bar(QPainter& painter, const QPointF& left_bottom, 
   const QFontMetricsF metrics(font, painter.device());
   painter.setFont(font);
   const double baseline = left_bottom.y() - h - style.mm(0.8);
-  painter.drawText(QPointF(left_bottom.x() - metrics.horizontalAdvance(QStringLiteral("0")) / 2,
-                           baseline),
-                   QStringLiteral("0"));
+  painter.drawText(
+      QPointF(left_bottom.x() - metrics.horizontalAdvance(QStringLiteral("0")) / 2, baseline),
+      QStringLiteral("0"));
   const QString end = (metres >= 1000 ? QString::number(metres / 1000) + QStringLiteral(" km")
                                       : QString::number(metres) + QStringLiteral(" m"));
   painter.drawText(QPointF(left_bottom.x() + length - metrics.horizontalAdvance(end) / 2, baseline),
@@ -413,9 +416,9 @@ void MapPainter::paint_scale_and_north(QPainter& painter, const MapTransform& vi
   const QColor ground(255, 255, 255, 215);
   const QPointF bar(r.left() + style.mm(6), r.bottom() - style.mm(5));
   const double bar_room = style.mm(30);
-  painter.fillRect(QRectF(bar.x() - style.mm(3), bar.y() - style.mm(6), bar_room + style.mm(9),
-                          style.mm(8)),
-                   ground);
+  painter.fillRect(
+      QRectF(bar.x() - style.mm(3), bar.y() - style.mm(6), bar_room + style.mm(9), style.mm(8)),
+      ground);
   paint_scale_bar(painter, bar, view.scale(), bar_room, style);
   const QRectF north(r.right() - style.mm(14), r.top() + style.mm(2), style.mm(10), style.mm(16));
   painter.fillRect(north, ground);

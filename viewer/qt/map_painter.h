@@ -37,8 +37,8 @@ struct MapMarker {
 
 // What one paint drew, for the benchmark and the tests.
 struct MapStats {
-  int parcels = 0;        // drawn as outlines
-  int parcel_dots = 0;    // too small to show as more than a dot
+  int parcels = 0;      // drawn as outlines
+  int parcel_dots = 0;  // too small to show as more than a dot
   int point_marks = 0;
   int lot_labels = 0;
   int point_labels = 0;

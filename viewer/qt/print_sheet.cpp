@@ -1,8 +1,8 @@
 #include "viewer/qt/print_sheet.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QFontMetricsF>
+#include <QLocale>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
@@ -13,10 +13,10 @@
 namespace kelvara::viewer {
 namespace {
 
-constexpr double kMarginMm = 10;       // paper edge to frame
-constexpr double kTitleBlockMm = 16;   // height of the title block at the foot of the frame
-constexpr double kMapInsetMm = 2;      // frame to the map's clip
-constexpr int kPdfResolution = 1200;   // dots per inch of the PDF's coordinates
+constexpr double kMarginMm = 10;      // paper edge to frame
+constexpr double kTitleBlockMm = 16;  // height of the title block at the foot of the frame
+constexpr double kMapInsetMm = 2;     // frame to the map's clip
+constexpr int kPdfResolution = 1200;  // dots per inch of the PDF's coordinates
 
 }  // namespace
 
@@ -37,7 +37,8 @@ QPageLayout sheet_page_layout(const SheetOptions& options) {
 int fitting_scale(const Bounds& bounds, double width_mm, double height_mm) {
   if (bounds.empty()) return 500;
   // Metres per millimetre of paper, times 1000, is the denominator; keep 5 % of room.
-  const double need = std::max(bounds.width() / width_mm, bounds.height() / height_mm) * 1000 * 1.05;
+  const double need =
+      std::max(bounds.width() / width_mm, bounds.height() / height_mm) * 1000 * 1.05;
   if (!(need > 1)) return 1;
   const double power = std::pow(10.0, std::floor(std::log10(need)) - 1);
   const double rounded = std::ceil(need / power - 1e-9) * power;
@@ -54,15 +55,13 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
                      mm(paper_mm.height() - 2 * kMarginMm));
   const QRectF block(frame.left(), frame.bottom() - mm(kTitleBlockMm), frame.width(),
                      mm(kTitleBlockMm));
-  const QRectF map_area = QRectF(frame.left(), frame.top(), frame.width(),
-                                 frame.height() - block.height())
-                              .adjusted(mm(kMapInsetMm), mm(kMapInsetMm), -mm(kMapInsetMm),
-                                        -mm(kMapInsetMm));
+  const QRectF map_area =
+      QRectF(frame.left(), frame.top(), frame.width(), frame.height() - block.height())
+          .adjusted(mm(kMapInsetMm), mm(kMapInsetMm), -mm(kMapInsetMm), -mm(kMapInsetMm));
 
-  const int scale = options.scale > 0
-                        ? options.scale
-                        : fitting_scale(model.bounds, map_area.width() / style.per_mm,
-                                        map_area.height() / style.per_mm);
+  const int scale = options.scale > 0 ? options.scale
+                                      : fitting_scale(model.bounds, map_area.width() / style.per_mm,
+                                                      map_area.height() / style.per_mm);
   const double per_metre = style.per_mm * 1000.0 / scale;
   const MapTransform view(map_area, options.centre.value_or(model.bounds.centre()), per_metre);
 
@@ -113,8 +112,8 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
   const QRectF scale_value = scale_cell.adjusted(mm(3), mm(4), 0, 0);
   painter.drawText(scale_value, Qt::AlignLeft | Qt::AlignVCenter, scale_text(scale));
   const QFontMetricsF value_metrics(value_font, painter.device());
-  const double bar_left = scale_value.left() + value_metrics.horizontalAdvance(scale_text(scale)) +
-                          mm(5);
+  const double bar_left =
+      scale_value.left() + value_metrics.horizontalAdvance(scale_text(scale)) + mm(5);
   MapPainter::paint_scale_bar(painter, QPointF(bar_left, block.bottom() - mm(4.5)), per_metre,
                               std::max(scale_cell.right() - bar_left - mm(6), mm(10)), style);
 
@@ -127,8 +126,8 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
 }
 
 std::optional<std::string> write_sheet_pdf(const std::string& path, const DrawingModel& model,
-                                           const SpatialIndex& index,
-                                           const SheetOptions& options, int* used_scale) {
+                                           const SpatialIndex& index, const SheetOptions& options,
+                                           int* used_scale) {
   const QString file = QString::fromStdString(path);
   const auto failed = [&] { return "PDF ファイル「" + path + "」に書き込めません"; };
   QSaveFile out(file);

@@ -20,7 +20,7 @@ enum class Paper { kA4, kA3 };
 struct SheetOptions {
   Paper paper = Paper::kA4;
   bool landscape = true;
-  int scale = 0;                   // the denominator: 500 for 1/500; 0 fits the survey to the sheet
+  int scale = 0;  // the denominator: 500 for 1/500; 0 fits the survey to the sheet
   QString title;
   Date date;                       // printed as the drawing's date
   std::optional<MapPoint> centre;  // the survey point at the middle of the map; default its middle
@@ -45,8 +45,8 @@ int fitting_scale(const Bounds& bounds, double width_mm, double height_mm);
 // Writes the sheet as a PDF file, replacing the file only when it is complete. Returns a
 // message naming the path when it cannot be written.
 std::optional<std::string> write_sheet_pdf(const std::string& path, const DrawingModel& model,
-                                           const SpatialIndex& index,
-                                           const SheetOptions& options, int* used_scale = nullptr);
+                                           const SpatialIndex& index, const SheetOptions& options,
+                                           int* used_scale = nullptr);
 
 // "1/2,500"
 QString scale_text(int denominator);
