@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QMimeData>
 #include <QPushButton>
 #include <QTest>
+#include <QUrl>
 #include <QWheelEvent>
 
 #include "app/viewer/map_widget.h"
@@ -76,6 +78,21 @@ TEST_F(ViewerWindowTest, AnEmptyClipboardSaysSoAndOffersToOpenAFile) {
     EXPECT_FALSE(open->isVisibleTo(window.get()));
     EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("東町")));
   }
+}
+
+TEST_F(ViewerWindowTest, ADroppedFileIsOpened) {
+  auto* mime = new QMimeData;
+  mime->setUrls({QUrl::fromLocalFile(
+      QString::fromStdString(testing::write_sima(dir, "dropped.SIM", kSurvey)))});
+  QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window.get(), &drop);
+  window->wait_for_load();
+  ASSERT_TRUE(window->document()->loaded()) << window->document()->error;
+  EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("dropped.SIM")));
+  delete mime;
 }
 
 TEST_F(ViewerWindowTest, ClickingShowsTheParcelOrThePoint) {
