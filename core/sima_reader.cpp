@@ -3,6 +3,8 @@
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/messages.h"
 #include "core/numeric.h"
@@ -68,6 +70,8 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
   std::vector<RejectedPoint> rejected;
   std::size_t rejected_total = 0;
   while (!reader.at_end()) {
+    // A line without the letters of the code holds no field that starts a record.
+    if (reader.skip_line_without("A01")) continue;
     if (reader.read_field() != "A01") continue;
     const std::size_t line = reader.line_number();
     if (reader.at_end()) {
@@ -199,10 +203,19 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
     outcome.status = LoadStatus::kNoPoints;
     return outcome;
   }
-  SHELLSORTx(store);
   store.loaded_file = path;
   reader.rewind();
+  // The X index is ordered on a second thread while the parcels are read, ordered and listed:
+  // none of that reads the index, and the sort touches nothing else. Without a thread to spare
+  // the sort runs first.
+  std::jthread sorter;
+  try {
+    sorter = std::jthread([&store] { SHELLSORTx(store); });
+  } catch (const std::system_error&) {
+    SHELLSORTx(store);
+  }
   if (!read_parcels(reader, store, name_order, messages)) {
+    if (sorter.joinable()) sorter.join();
     store.reset();
     outcome.status = LoadStatus::kLimitExceeded;
     return outcome;
@@ -210,7 +223,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   SHELLSORT(store);
   outcome.rows = build_parcel_list(store, name_order);
   outcome.status = LoadStatus::kLoaded;
-  return outcome;
+  return outcome;  // once the sort has ended: the thread is joined here
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -101,18 +103,19 @@ DecodeResult decode_cp932(std::string_view bytes) {
   DecodeResult result;
   std::string& out = result.text;
   out.reserve(bytes.size() + bytes.size() / 4);
-  std::size_t line = 1;
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII, most of a SIMA file, are copied as they are.
+    // Runs of ASCII, most of a SIMA file, are copied as they are; the run is found eight
+    // bytes at a time.
     std::size_t j = i;
+    for (std::uint64_t word = 0; j + sizeof word <= n; j += sizeof word) {
+      std::memcpy(&word, bytes.data() + j, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
     while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
     if (j > i) {
       out.append(bytes.substr(i, j - i));
-      if (result.bad_bytes == 0) {
-        for (std::size_t k = i; k < j; ++k) line += bytes[k] == '\n' ? 1u : 0u;
-      }
       i = j;
       if (i >= n) break;
     }
@@ -125,7 +128,12 @@ DecodeResult decode_cp932(std::string_view bytes) {
     }
     if (c == kInvalid) {
       // An invalid byte, or a lead byte without a valid second byte: replace the byte alone.
-      if (result.bad_bytes++ == 0) result.first_bad_line = line;
+      // Its line is counted only then: every line end before it stood in a run of ASCII, as no
+      // character of code page 932 holds the byte of a line end.
+      if (result.bad_bytes++ == 0) {
+        const auto before = bytes.substr(0, i);
+        result.first_bad_line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+      }
       c = 0xFFFD;
     }
     utf8::append(out, c);
