@@ -4,7 +4,8 @@
 // Scenarios: load (load and list), range (coordinates in range for a selection of about 1,000
 // boundary points, printed to the recording printer), export (the SIMA file text of the same
 // selection, range 50 m), list-pdf (the area list print of every parcel into a PDF file),
-// tally (both variants).
+// tally (both variants), window (the main window's load until its list is painted, beside the
+// load alone).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -25,8 +26,11 @@
 
 #ifdef KELVARA_BENCH_PDF
 #include <QApplication>
+#include <QPushButton>
 
 #include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_services.h"
+#include "ui/main_window.h"
 #endif
 
 namespace {
@@ -60,7 +64,7 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally FILE.SIM [repeats]\n");
+                 "usage: kelvara_bench load|range|export|list-pdf|tally|window FILE.SIM [repeats]\n");
     return 2;
   }
   const std::string scenario = argv[1];
@@ -118,6 +122,39 @@ int main(int argc, char** argv) {
     what = "area list print to PDF, " + std::to_string(store->parcel_count) + " parcels";
 #else
     std::fprintf(stderr, "list-pdf needs the build with Qt\n");
+    return 1;
+#endif
+  } else if (scenario == "window") {
+#ifdef KELVARA_BENCH_PDF
+    // The main window's load button on the same file, until the list is painted; beside it
+    // the load alone, in the same process, on the same store.
+    static int qt_argc = 1;
+    static char name[] = "kelvara_bench";
+    static char* qt_argv[] = {name, nullptr};
+    QApplication app(qt_argc, qt_argv);
+    kelvara::install_font_substitutions();
+    kelvara::ScriptedServices platform;
+    kelvara::RecordingPrinter printer;
+    kelvara::MainWindow window(*store, platform.services(), printer);
+    window.show();
+    QApplication::processEvents();
+    auto* load_button = window.findChild<QPushButton*>(QStringLiteral("Command8"));
+    took = best_of(repeats, [&] {
+      platform.files.answers.push_back(file);
+      load_button->click();
+      window.repaint();
+      QApplication::processEvents();
+    });
+    const double load_alone = best_of(repeats, [&] {
+      messages.shown.clear();
+      kelvara::load_sima_file(*store, file, true, messages);
+    });
+    char note[96];
+    std::snprintf(note, sizeof note, " (load alone %.3f s: +%.3f s)", load_alone,
+                  took - load_alone);
+    what = "window: load and paint the list" + std::string(note);
+#else
+    std::fprintf(stderr, "window needs the build with Qt\n");
     return 1;
 #endif
   } else if (scenario != "load") {

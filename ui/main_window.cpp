@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -19,6 +19,7 @@
 #include "core/sima_reader.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
+#include "ui/parcel_list_model.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -156,8 +157,10 @@ void MainWindow::build_controls() {
   check3_ = check("Check3", 240, 960, 255, 255);
   label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255);
 
-  list1_ = new QListWidget(client);
+  list1_ = new QListView(client);
   list1_->setObjectName(QStringLiteral("List1"));
+  list_rows_ = new ParcelListModel(list1_);
+  list1_->setModel(list_rows_);
   list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   list1_->setUniformItemSizes(true);
   list1_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
@@ -249,7 +252,7 @@ void MainWindow::connect_controls() {
 }
 
 ListSelection MainWindow::list_selection() const {
-  ListSelection list = ListSelection::for_rows(list1_->count());
+  ListSelection list = ListSelection::for_rows(list_rows_->rowCount());
   for (const QModelIndex& index : list1_->selectionModel()->selectedIndexes()) {
     if (index.row() >= 0 && index.row() < list.row_count)
       list.selected[static_cast<std::size_t>(index.row())] = true;
@@ -275,7 +278,7 @@ bool MainWindow::pass_gate(Gate gate) {
 
 void MainWindow::load_file() {
   store_.reset();
-  list1_->clear();
+  list_rows_->set_rows({});
   list1_->repaint();
   const auto chosen =
       services_.files.choose(FileChoice{"", "*.SIM|*.SIM", label1_->text().toStdString()});
@@ -283,16 +286,12 @@ void MainWindow::load_file() {
   label1_->setText(QString::fromStdString(path));
 
   WaitCursor wait;
-  const LoadOutcome outcome =
-      load_sima_file(store_, path, check1_->isChecked(), services_.messages);
-  QStringList rows;
-  rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
-  for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);
-  list1_->addItems(rows);
+  LoadOutcome outcome = load_sima_file(store_, path, check1_->isChecked(), services_.messages);
+  list_rows_->set_rows(std::move(outcome.rows));
 }
 
 void MainWindow::select_all(bool select) {
-  const int parcels = list1_->count() - 1;  // the total row is never selected by these
+  const int parcels = list_rows_->rowCount() - 1;  // the total row is never selected by these
   if (parcels < 1) return;
   const QItemSelection range(list1_->model()->index(0, 0), list1_->model()->index(parcels - 1, 0));
   list1_->selectionModel()->select(
@@ -320,7 +319,7 @@ void MainWindow::name_entered() {
 }
 
 void MainWindow::select_button() {
-  if (list1_->count() == 0) {
+  if (list_rows_->rowCount() == 0) {
     services_.messages.show(msg::kLoadSima);
   } else {
     select_name();

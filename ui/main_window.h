@@ -11,10 +11,12 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace kelvara {
+
+class ParcelListModel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -61,7 +63,8 @@ class MainWindow : public QMainWindow {
   QCheckBox* check1_ = nullptr;
   QCheckBox* check2_ = nullptr;
   QCheckBox* check3_ = nullptr;
-  QListWidget* list1_ = nullptr;
+  QListView* list1_ = nullptr;
+  ParcelListModel* list_rows_ = nullptr;  // the rows List1 shows
   QLineEdit* text2_ = nullptr;
   QPushButton* command3_ = nullptr;
 
