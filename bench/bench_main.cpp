@@ -87,6 +87,7 @@ int main(int argc, char** argv) {
   kelvara::MainSettings settings;  // range 50 m, parcel points excluded, name order
 
   double took = load_time;
+  double goal = 0;  // seconds; 0 for a figure without one
   std::string what = "load and list (" + std::to_string(store->max_point_no) + " points, " +
                      std::to_string(store->parcel_count) + " parcels)";
   if (scenario == "range") {
@@ -149,10 +150,12 @@ int main(int argc, char** argv) {
       messages.shown.clear();
       kelvara::load_sima_file(*store, file, true, messages);
     });
-    char note[96];
-    std::snprintf(note, sizeof note, " (load alone %.3f s: +%.3f s)", load_alone,
-                  took - load_alone);
-    what = "window: load and paint the list" + std::string(note);
+    // The figure is what the window adds to the load; its goal is 0.3 s.
+    std::printf("%-58s %7.3f s\n", "window: load and paint the list", took);
+    std::printf("%-58s %7.3f s\n", "window: the load alone", load_alone);
+    what = "window: what the window adds to the load";
+    took -= load_alone;
+    goal = 0.3;
 #else
     std::fprintf(stderr, "window needs the build with Qt\n");
     return 1;
@@ -163,6 +166,8 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-58s %7.3f s   peak memory %4ld MB\n", what.c_str(), took, usage.ru_maxrss / 1024);
+  std::printf("%-58s %7.3f s   peak memory %4ld MB", what.c_str(), took, usage.ru_maxrss / 1024);
+  if (goal > 0) std::printf("   goal < %g s   %s", goal, took < goal ? "met" : "NOT MET");
+  std::printf("\n");
   return 0;
 }

@@ -119,8 +119,9 @@ std::string_view TextReader::read_line() {
 bool TextReader::skip_line_without(std::string_view text) {
   const std::string_view all(text_);
   if (pos_ >= all.size() || (pos_ > 0 && !is_line_end(all[pos_ - 1]))) return false;
-  std::size_t end = all.find_first_of("\r\n", pos_);
-  if (end == std::string_view::npos) end = all.size();
+  if (all.substr(pos_, text.size()) == text) return false;  // the usual place of a record code
+  std::size_t end = pos_;
+  while (end < all.size() && !is_line_end(all[end])) ++end;
   if (all.substr(pos_, end - pos_).find(text) != std::string_view::npos) return false;
   pos_ = end;
   if (pos_ < all.size()) consume_line_end();
