@@ -70,7 +70,7 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
   std::vector<RejectedPoint> rejected;
   std::size_t rejected_total = 0;
   while (!reader.at_end()) {
-    // A line without the letters of the code holds no field that starts a record.
+    // The rest of a line without the letters of the code holds no field that starts a record.
     if (reader.skip_line_without("A01")) continue;
     if (reader.read_field() != "A01") continue;
     const std::size_t line = reader.line_number();

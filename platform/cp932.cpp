@@ -32,14 +32,17 @@ class Converter {
   // the next sequence is invalid or unmappable (0 when everything was converted).
   std::size_t convert(const char*& in, std::size_t& in_left, std::string& out) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::array<char, 1 << 16> chunk{};
     while (in_left > 0) {
-      char* out_ptr = chunk.data();
-      std::size_t out_left = chunk.size();
+      // Straight into the output: the text of a code page 932 character never takes more
+      // bytes than its UTF-8.
+      const std::size_t start = out.size();
+      out.resize(start + in_left + 16);
+      char* out_ptr = out.data() + start;
+      std::size_t out_left = out.size() - start;
       char* in_ptr = const_cast<char*>(in);
       const std::size_t rc = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
       in = in_ptr;
-      out.append(chunk.data(), chunk.size() - out_left);
+      out.resize(out.size() - out_left);
       if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return in_left;
     }
     return 0;
@@ -146,18 +149,33 @@ EncodeResult encode_cp932(std::string_view utf8) {
   thread_local Converter conv("CP932", "UTF-8");
   EncodeResult result;
   result.bytes.reserve(utf8.size());
-  const char* in = utf8.data();
-  std::size_t left = utf8.size();
-  while (left > 0) {
-    if (conv.convert(in, left, result.bytes) == 0) break;
-    ++result.unmappable;
-    result.bytes += '?';
-    // Pass over the one character that CP932 cannot hold.
-    const std::string_view rest(in, left);
-    std::size_t skip = 0;
-    utf8::next(rest, skip);
-    in += skip;
-    left -= skip;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    // ASCII is the same bytes in CP932: runs of it, most of a file, are copied as they are.
+    // Only the runs between them go through the converter; no UTF-8 sequence holds an ASCII
+    // byte, so a run never cuts a character.
+    const auto is_ascii = [&utf8](std::size_t k) {
+      return (static_cast<unsigned char>(utf8[k]) & 0x80) == 0;
+    };
+    std::size_t ascii_end = i;
+    while (ascii_end < utf8.size() && is_ascii(ascii_end)) ++ascii_end;
+    result.bytes.append(utf8.substr(i, ascii_end - i));
+    std::size_t end = ascii_end;
+    while (end < utf8.size() && !is_ascii(end)) ++end;
+    const char* in = utf8.data() + ascii_end;
+    std::size_t left = end - ascii_end;
+    while (left > 0) {
+      if (conv.convert(in, left, result.bytes) == 0) break;
+      ++result.unmappable;
+      result.bytes += '?';
+      // Pass over the one character that CP932 cannot hold.
+      const std::string_view rest(in, left);
+      std::size_t skip = 0;
+      utf8::next(rest, skip);
+      in += skip;
+      left -= skip;
+    }
+    i = end;
   }
   return result;
 }

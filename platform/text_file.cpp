@@ -118,7 +118,7 @@ std::string_view TextReader::read_line() {
 
 bool TextReader::skip_line_without(std::string_view text) {
   const std::string_view all(text_);
-  if (pos_ >= all.size() || (pos_ > 0 && !is_line_end(all[pos_ - 1]))) return false;
+  if (pos_ >= all.size()) return false;
   if (all.substr(pos_, text.size()) == text) return false;  // the usual place of a record code
   std::size_t end = pos_;
   while (end < all.size() && !is_line_end(all[end])) ++end;

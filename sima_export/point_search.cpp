@@ -36,30 +36,46 @@ class IndexView {
   explicit IndexView(const SurveyStore& store) : store_(store), n_(store.max_point_no) {}
 
   // Whether the index is what a load leaves: every slot's float is its point's X rounded to
-  // a float, finite, and the floats do not increase. The shortcut relies on nothing else.
-  bool usable() const {
-    const auto table = store_.pt_x.size();
+  // a float, finite, the floats do not increase, and no point stands in two slots. The
+  // shortcut relies on nothing else. Keeps the X of every slot at hand, and the slot of every
+  // point. The point table is read in its own order, the slots in theirs.
+  bool load() {
+    const auto table = std::min({store_.pt_x.size(), store_.pt_y.size(), store_.pt_state.size()});
     if (n_ < 1 || store_.xsort_x.size() <= idx(n_) || store_.xsort_pt.size() <= idx(n_)) {
       return false;
     }
+    slot_of_.assign(table, 0);
+    x_.resize(idx(n_) + 1);
     float previous = std::numeric_limits<float>::infinity();
     for (std::int32_t s = 1; s <= n_; ++s) {
       const std::int32_t q = point(s);
-      if (q < 0 || idx(q) >= table || store_.pt_y.size() <= idx(q)) return false;
-      const double x = store_.pt_x[idx(q)];
       const float f = key(s);
-      if (!std::isfinite(f) || !(std::fabs(x) <= kFloatMax) || static_cast<float>(x) != f ||
-          f > previous) {
-        return false;
-      }
+      if (q < 0 || idx(q) >= table || !std::isfinite(f) || f > previous) return false;
       previous = f;
+      if (q == 0) {  // a point number that no record defined
+        if (!matches(store_.pt_x[0], f)) return false;
+        x_[idx(s)] = store_.pt_x[0];
+      } else if (slot_of_[idx(q)] != 0) {
+        return false;
+      } else {
+        slot_of_[idx(q)] = s;
+      }
+    }
+    for (std::size_t q = 1; q < table; ++q) {
+      const std::int32_t s = slot_of_[q];
+      if (s == 0) continue;
+      const double x = store_.pt_x[q];
+      if (!matches(x, key(s))) return false;
+      x_[idx(s)] = x;
     }
     return true;
   }
 
+  // The slot of point q, 0 for a point the index does not hold.
+  std::int32_t slot_of(std::size_t q) const { return q < slot_of_.size() ? slot_of_[q] : 0; }
   std::int32_t slots() const { return n_; }
   std::int32_t point(std::int32_t slot) const { return store_.xsort_pt[idx(slot)]; }
-  double x(std::int32_t slot) const { return store_.pt_x[idx(point(slot))]; }
+  double x(std::int32_t slot) const { return x_[idx(slot)]; }
 
   // The slots of the walk for a point at px, as the walk finds them.
   SlotWindow window(double px, double range) const {
@@ -107,6 +123,10 @@ class IndexView {
  private:
   static constexpr double kFloatMax = std::numeric_limits<float>::max();
 
+  static bool matches(double x, float f) {
+    return std::fabs(x) <= kFloatMax && static_cast<float>(x) == f;
+  }
+
   static std::size_t idx(std::int32_t i) { return SurveyStore::idx(i); }
   static std::int32_t probe(std::int32_t m) { return 1 + kSearchStride * m; }
   float key(std::int32_t slot) const { return store_.xsort_x[idx(slot)]; }
@@ -123,6 +143,8 @@ class IndexView {
 
   const SurveyStore& store_;
   std::int32_t n_;
+  std::vector<double> x_;               // X of the point in each slot
+  std::vector<std::int32_t> slot_of_;  // slot of each point number, 0 for none
 };
 
 // Candidates of the search filed by square cells of the plane, so that each selected point
@@ -159,6 +181,24 @@ class CandidateGrid {
     return true;
   }
 
+  // Puts items in the order of the cells that hold them (a counting sort); place(item) gives
+  // an item's x and y.
+  template <class Item, class Place>
+  void order_by_cell(std::vector<Item>& items, Place place) const {
+    std::vector<std::uint32_t> start(start_.size(), 0);
+    for (const Item& item : items) {
+      const auto [x, y] = place(item);
+      ++start[cell_of(x, y) + 1];
+    }
+    for (std::size_t c = 1; c < start.size(); ++c) start[c] += start[c - 1];
+    std::vector<Item> ordered(items.size());
+    for (const Item& item : items) {
+      const auto [x, y] = place(item);
+      ordered[start[cell_of(x, y)]++] = item;
+    }
+    items = std::move(ordered);
+  }
+
   // Calls take(entry) for the live entries in the cells around (x, y); an entry for which it
   // returns true leaves the grid.
   template <class Take>
@@ -181,7 +221,7 @@ class CandidateGrid {
   }
 
  private:
-  static constexpr std::int32_t kCells = 512;
+  static constexpr std::int32_t kCells = 1024;
   // Above this a distance of at least the range squares to a normal number, which the test
   // never takes for less than the range.
   static constexpr double kSmallestRange = 1e-150;
@@ -246,8 +286,8 @@ void find_points_in_range_by_walk(SurveyStore& store, double range, bool exclude
 
 void find_points_in_range(SurveyStore& store, double range, bool exclude_parcel_points) {
   if (!(range > 0)) return;
-  const IndexView index(store);
-  if (!index.usable()) {
+  IndexView index(store);
+  if (!index.load()) {
     find_points_in_range_by_walk(store, range, exclude_parcel_points);
     return;
   }
@@ -256,21 +296,25 @@ void find_points_in_range(SurveyStore& store, double range, bool exclude_parcel_
   // Which selected point finds it does not matter: a found point is never a candidate again.
   // A point whose Y is no finite number is never within range of another.
   std::vector<CandidateGrid::Entry> candidates;
-  std::vector<std::int32_t> selected;  // slots
+  // Y of the selected points by slot, no number where none is selected.
+  std::vector<double> chosen(SurveyStore::idx(index.slots()) + 1,
+                             std::numeric_limits<double>::quiet_NaN());
   double min_x = std::numeric_limits<double>::infinity();
   double max_x = -min_x;
   double min_y = min_x;
   double max_y = -min_x;
-  for (std::int32_t s = 1; s <= index.slots(); ++s) {
-    const std::int32_t q = index.point(s);
+  for (std::int32_t q = 1; q <= store.max_point_no; ++q) {
+    const std::int32_t s = index.slot_of(SurveyStore::idx(q));
+    if (s == 0) continue;
     const double x = index.x(s);
     const double y = store.pt_y[SurveyStore::idx(q)];
-    const bool chosen = store.pt_state[SurveyStore::idx(q)] == kSelectedBoundary;
-    if (!(chosen || is_range_candidate(store, q, exclude_parcel_points)) || !std::isfinite(y)) {
+    const bool selected_point = store.pt_state[SurveyStore::idx(q)] == kSelectedBoundary;
+    if (!(selected_point || is_range_candidate(store, q, exclude_parcel_points)) ||
+        !std::isfinite(y)) {
       continue;
     }
-    if (chosen) {
-      selected.push_back(s);
+    if (selected_point) {
+      chosen[SurveyStore::idx(s)] = y;
     } else {
       candidates.push_back({x, y, s, q});
     }
@@ -279,31 +323,45 @@ void find_points_in_range(SurveyStore& store, double range, bool exclude_parcel_
     min_y = std::min(min_y, y);
     max_y = std::max(max_y, y);
   }
+  // The selected points with their windows, found top to bottom, where one window's search
+  // starts where the last one's ended.
+  struct Selected {
+    double x;
+    double y;
+    SlotWindow window;
+  };
+  std::vector<Selected> selected;
+  for (std::int32_t s = 1; s <= index.slots(); ++s) {
+    const double y = chosen[SurveyStore::idx(s)];
+    if (std::isnan(y)) continue;
+    const SlotWindow w = index.window(index.x(s), range);
+    if (w.first != 0) selected.push_back({index.x(s), y, w});
+  }
   if (selected.empty() || candidates.empty()) return;
 
-  const auto take = [&store, exclude_parcel_points, range](double px, double py, std::int32_t q,
-                                                            double qx, double qy) {
-    if (!is_range_candidate(store, q, exclude_parcel_points)) return true;
-    if (!within_range(px, py, qx, qy, range)) return false;
+  // Each point stands in one slot, so an entry of the grid is a candidate until it is found.
+  const auto take = [&store, range](const Selected& p, std::int32_t q, double qx, double qy) {
+    if (!within_range(p.x, p.y, qx, qy, range)) return false;
     store.pt_state[SurveyStore::idx(q)] = kFoundInRange;
     return true;
   };
   CandidateGrid grid;
-  const bool by_grid = grid.build(std::move(candidates), min_x, max_x, min_y, max_y, range);
-  for (const std::int32_t s : selected) {
-    const double px = index.x(s);
-    const double py = store.pt_y[SurveyStore::idx(index.point(s))];
-    const SlotWindow w = index.window(px, range);
-    if (w.first == 0) continue;
-    if (!by_grid) {  // the window slot by slot
-      for (std::int32_t j = w.first; j < w.end; ++j) {
+  if (!grid.build(std::move(candidates), min_x, max_x, min_y, max_y, range)) {
+    for (const Selected& p : selected) {  // each window slot by slot
+      for (std::int32_t j = p.window.first; j < p.window.end; ++j) {
         const std::int32_t q = index.point(j);
-        take(px, py, q, index.x(j), store.pt_y[SurveyStore::idx(q)]);
+        if (is_range_candidate(store, q, exclude_parcel_points)) {
+          take(p, q, index.x(j), store.pt_y[SurveyStore::idx(q)]);
+        }
       }
-      continue;
     }
-    grid.visit_near(px, py, [&](const CandidateGrid::Entry& e) {
-      return e.slot >= w.first && e.slot < w.end && take(px, py, e.point, e.x, e.y);
+    return;
+  }
+  // Cell by cell, so that neighbouring points look at the same cells one after the other.
+  grid.order_by_cell(selected, [](const Selected& p) { return std::pair{p.x, p.y}; });
+  for (const Selected& p : selected) {
+    grid.visit_near(p.x, p.y, [&](const CandidateGrid::Entry& e) {
+      return e.slot >= p.window.first && e.slot < p.window.end && take(p, e.point, e.x, e.y);
     });
   }
 }

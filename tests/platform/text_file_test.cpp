@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
 
 #include "platform/cp932.h"
 #include "tests/support/test_support.h"
@@ -36,6 +37,53 @@ TEST(TextReader, LinesEndAtCrLfLfOrCr) {
   while (!reader.at_end()) lines.emplace_back(reader.read_line());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
   EXPECT_EQ(reader.line_number(), 4u);
+}
+
+TEST(TextReader, SkippingALineWithoutTheCodeEndsWhereReadingItsFieldsWould) {
+  // Every field "A01" with the two fields after it and its line, read field by field, and
+  // read while lines without the code are skipped whole.
+  const auto records = [](const std::string& text, bool skip) {
+    TextReader reader(text);
+    std::vector<std::string> seen;
+    while (!reader.at_end()) {
+      if (skip && reader.skip_line_without("A01")) continue;
+      if (reader.read_field() != "A01") continue;
+      std::string record = std::to_string(reader.line_number());
+      for (int i = 0; i < 2 && !reader.at_end(); ++i) record += "|" + std::string(reader.read_field());
+      seen.push_back(record);
+    }
+    seen.push_back("end " + std::to_string(reader.line_number()));
+    return seen;
+  };
+  const std::string texts[] = {
+      "A01,1,K1,2,3,\r\nB01,5,x,\r\n\"A01\",2,y,4,5\nfoo,A01,3,z\rD00,1,\"a,b\",\r\n",
+      "B01,1\r\nA01,4\r\n,w,6,\r\n\r\n  A01,9,q\nB01,\"A0\"1,x\nX,\"A01\r\nA01",
+      "\n\r\rB01,7,\"K 7\",\r\nZ00,\r\nA01,", "B01,1,a"};
+  for (const std::string& text : texts) EXPECT_EQ(records(text, true), records(text, false)) << text;
+}
+
+TEST(Cp932, EncodingPieceByPieceGivesTheSameBytes) {
+  // ASCII, Japanese, half-width katakana, characters CP932 cannot hold and bytes that are no
+  // UTF-8, in every order: the whole text encodes as its pieces do one by one.
+  const std::vector<std::string> pieces = {"A01,12,", "地番", "ｶﾞ", "😀", "\xff", "\xc0\xaf",
+                                           "\\~", "①", "－", "x", "\r\n", "é"};
+  std::mt19937 rng(932);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::string expected;
+    std::size_t unmappable = 0;
+    for (int i = 0; i < 12; ++i) {
+      const std::string& piece = pieces[rng() % pieces.size()];
+      text += piece;
+      const auto encoded = encode_cp932(piece);
+      expected += encoded.bytes;
+      unmappable += encoded.unmappable;
+    }
+    const auto whole = encode_cp932(text);
+    ASSERT_EQ(whole.bytes, expected) << text;
+    ASSERT_EQ(whole.unmappable, unmappable) << text;
+  }
+  EXPECT_EQ(encode_cp932("\xff地").bytes, "?\x92\x6e");
 }
 
 TEST(Cp932, RoundTripsJapaneseAndKeepsBackslashAndTilde) {
