@@ -302,6 +302,28 @@ double leading_number(std::string_view text) {
   static constexpr std::array<double, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                                      1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                                      1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  {
+    // Plainest of all: a sign, digits and a point, nothing else, as coordinates are written.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool minus = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t mantissa = 0;
+    const char* const digits = p;
+    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const char* const point = p;
+    std::ptrdiff_t decimals = 0;
+    if (p != end && *p == '.') {
+      for (++p; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      decimals = p - point - 1;
+    }
+    const std::ptrdiff_t count = (point - digits) + decimals;
+    if (p == end && count > 0 && count <= 15) {
+      const double m = static_cast<double>(mantissa);
+      const double value = decimals == 0 ? m : m / kPowers[static_cast<std::size_t>(decimals)];
+      return minus ? -value : value;
+    }
+  }
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && ignorable(text[i])) ++i;

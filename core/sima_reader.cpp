@@ -1,5 +1,6 @@
 #include "core/sima_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -30,6 +31,14 @@ std::string with_commas(std::int64_t n) {
 // A field "reads as a number" when all of it is one decimal number.
 std::optional<double> whole_number(std::string_view field) {
   if (field.empty()) return 0.0;
+  if (field.size() <= 9 && std::all_of(field.begin(), field.end(), [](char c) {
+        return c >= '0' && c <= '9';
+      })) {
+    // Plain digits, as nearly every point number is: the number itself.
+    std::int32_t value = 0;
+    for (const char c : field) value = value * 10 + (c - '0');
+    return value;
+  }
   std::string_view digits = field;
   if (digits.front() == '+') digits.remove_prefix(1);
   double value = 0;
@@ -70,8 +79,6 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
   std::vector<RejectedPoint> rejected;
   std::size_t rejected_total = 0;
   while (!reader.at_end()) {
-    // The rest of a line without the letters of the code holds no field that starts a record.
-    if (reader.skip_line_without("A01")) continue;
     if (reader.read_field() != "A01") continue;
     const std::size_t line = reader.line_number();
     if (reader.at_end()) {

@@ -26,11 +26,6 @@ class TextReader {
   // The characters up to the next line end, without it.
   std::string_view read_line();
 
-  // At the start of a field: when the rest of the line does not hold `text`, so that none of
-  // its fields can be that text, moves past the line end as reading those fields would and
-  // returns true; otherwise leaves the position.
-  bool skip_line_without(std::string_view text);
-
   // 1-based number of the line that holds the next character.
   std::size_t line_number() const { return line_; }
 

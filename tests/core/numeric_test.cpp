@@ -5,6 +5,8 @@
 #include <charconv>
 #include <cmath>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace kelvara {
 namespace {
@@ -135,6 +137,25 @@ TEST(PlainNumberText, FifteenSignificantDigitsAsPrintfGivesThem) {
   EXPECT_EQ(plain_number_text(0.5), "0.5");
   EXPECT_EQ(plain_number_text(1e15), "1E+15");
   EXPECT_EQ(plain_number_text(0.00001), "1E-05");
+}
+
+TEST(LeadingNumber, PlainDecimalsReadAsTheCorrectlyRoundedNumber) {
+  // Signs, leading zeros, points at either end, up to 17 digits: every plain decimal reads as
+  // the double nearest to it.
+  std::mt19937_64 rng(1325);
+  for (int i = 0; i < 100'000; ++i) {
+    std::string text = std::vector<std::string>{"", "-", "+"}[rng() % 3];
+    const std::size_t digits = 1 + rng() % 17;
+    const std::size_t point = rng() % (digits + 1);
+    for (std::size_t d = 0; d < digits; ++d) {
+      if (d == point && rng() % 2) text += '.';
+      text += static_cast<char>('0' + rng() % 10);
+    }
+    double expected = 0;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);
+    std::from_chars(first, text.data() + text.size(), expected);
+    ASSERT_EQ(leading_number(text), expected) << text;
+  }
 }
 
 TEST(LeadingNumber, ReadsAsTheTextToNumberConversionDoes) {

@@ -31,35 +31,21 @@ TEST(TextReader, FieldsAreSeparatedByCommasAndLineEnds) {
   EXPECT_EQ(fields_of(",,"), (std::vector<std::string>{"", ""}));
 }
 
+TEST(TextReader, ANulByteIsAnOrdinaryCharacter) {
+  using namespace std::string_literals;
+  EXPECT_EQ(fields_of("a\0b,\0\r\nc\0"s), (std::vector<std::string>{"a\0b"s, "\0"s, "c\0"s}));
+  TextReader reader("x\0y\nz\0"s);
+  EXPECT_EQ(reader.read_line(), "x\0y"s);
+  EXPECT_EQ(reader.read_line(), "z\0"s);
+  EXPECT_TRUE(reader.at_end());
+}
+
 TEST(TextReader, LinesEndAtCrLfLfOrCr) {
   TextReader reader("one\r\ntwo\nthree\rfour");
   std::vector<std::string> lines;
   while (!reader.at_end()) lines.emplace_back(reader.read_line());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
   EXPECT_EQ(reader.line_number(), 4u);
-}
-
-TEST(TextReader, SkippingALineWithoutTheCodeEndsWhereReadingItsFieldsWould) {
-  // Every field "A01" with the two fields after it and its line, read field by field, and
-  // read while lines without the code are skipped whole.
-  const auto records = [](const std::string& text, bool skip) {
-    TextReader reader(text);
-    std::vector<std::string> seen;
-    while (!reader.at_end()) {
-      if (skip && reader.skip_line_without("A01")) continue;
-      if (reader.read_field() != "A01") continue;
-      std::string record = std::to_string(reader.line_number());
-      for (int i = 0; i < 2 && !reader.at_end(); ++i) record += "|" + std::string(reader.read_field());
-      seen.push_back(record);
-    }
-    seen.push_back("end " + std::to_string(reader.line_number()));
-    return seen;
-  };
-  const std::string texts[] = {
-      "A01,1,K1,2,3,\r\nB01,5,x,\r\n\"A01\",2,y,4,5\nfoo,A01,3,z\rD00,1,\"a,b\",\r\n",
-      "B01,1\r\nA01,4\r\n,w,6,\r\n\r\n  A01,9,q\nB01,\"A0\"1,x\nX,\"A01\r\nA01",
-      "\n\r\rB01,7,\"K 7\",\r\nZ00,\r\nA01,", "B01,1,a"};
-  for (const std::string& text : texts) EXPECT_EQ(records(text, true), records(text, false)) << text;
 }
 
 TEST(Cp932, EncodingPieceByPieceGivesTheSameBytes) {
