@@ -63,8 +63,9 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally|window FILE.SIM [repeats]\n");
+    std::fprintf(
+        stderr,
+        "usage: kelvara_bench load|range|export|list-pdf|tally|window FILE.SIM [repeats]\n");
     return 2;
   }
   const std::string scenario = argv[1];

@@ -66,9 +66,9 @@ bool fixed_magnitude_exact(double magnitude, int decimals, std::string& out) {
   if (k > 0 && scaled - (whole << k) >= Wide{1} << (k - 1)) ++whole;  // a half goes up
   if (whole > std::numeric_limits<std::uint64_t>::max()) return false;
   std::array<char, 24> digits{};
-  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(),
-                                 static_cast<std::uint64_t>(whole))
-                       .ptr;
+  const auto end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint64_t>(whole))
+          .ptr;
   const auto count = static_cast<std::size_t>(end - digits.data());
   const auto d = static_cast<std::size_t>(decimals);
   out.clear();
@@ -94,8 +94,8 @@ bool thousandths_text(double number, std::string& out) {
   if (!(std::fabs(number) < 1e12)) return false;
   const auto k = static_cast<std::int64_t>(std::nearbyint(number * 1000));
   if (static_cast<double>(k) / 1000 != number) return false;
-  const std::uint64_t magnitude = k < 0 ? 0 - static_cast<std::uint64_t>(k)
-                                        : static_cast<std::uint64_t>(k);
+  const std::uint64_t magnitude =
+      k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
   std::array<char, 24> digits{};
   const auto end =
       std::to_chars(digits.data(), digits.data() + digits.size(), magnitude / 1000).ptr;
@@ -310,11 +310,13 @@ double leading_number(std::string_view text) {
     if (p != end && (*p == '-' || *p == '+')) ++p;
     std::uint64_t mantissa = 0;
     const char* const digits = p;
-    for (; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    for (; p != end && is_digit(*p); ++p)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
     const char* const point = p;
     std::ptrdiff_t decimals = 0;
     if (p != end && *p == '.') {
-      for (++p; p != end && is_digit(*p); ++p) mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      for (++p; p != end && is_digit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
       decimals = p - point - 1;
     }
     const std::ptrdiff_t count = (point - digits) + decimals;

@@ -31,9 +31,8 @@ std::string with_commas(std::int64_t n) {
 // A field "reads as a number" when all of it is one decimal number.
 std::optional<double> whole_number(std::string_view field) {
   if (field.empty()) return 0.0;
-  if (field.size() <= 9 && std::all_of(field.begin(), field.end(), [](char c) {
-        return c >= '0' && c <= '9';
-      })) {
+  if (field.size() <= 9 &&
+      std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
     // Plain digits, as nearly every point number is: the number itself.
     std::int32_t value = 0;
     for (const char c : field) value = value * 10 + (c - '0');

@@ -135,7 +135,8 @@ DecodeResult decode_cp932(std::string_view bytes) {
       // character of code page 932 holds the byte of a line end.
       if (result.bad_bytes++ == 0) {
         const auto before = bytes.substr(0, i);
-        result.first_bad_line = 1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        result.first_bad_line =
+            1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
       }
       c = 0xFFFD;
     }

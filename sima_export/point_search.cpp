@@ -143,7 +143,7 @@ class IndexView {
 
   const SurveyStore& store_;
   std::int32_t n_;
-  std::vector<double> x_;               // X of the point in each slot
+  std::vector<double> x_;              // X of the point in each slot
   std::vector<std::int32_t> slot_of_;  // slot of each point number, 0 for none
 };
 

@@ -67,11 +67,10 @@ std::string fixed_by_expansion(double value, int decimals) {
   const double c = decimals <= 6 ? 1e-7 : (decimals == 7 ? 1e-8 : 1e-9);
   const double v = value + (value > 0 ? c : (value < 0 ? -c : 0.0));
   std::string exact(1200, '\0');
-  exact.resize(static_cast<std::size_t>(
-      std::to_chars(exact.data(), exact.data() + exact.size(), std::fabs(v),
-                    std::chars_format::fixed, 1100)
-          .ptr -
-      exact.data()));
+  exact.resize(static_cast<std::size_t>(std::to_chars(exact.data(), exact.data() + exact.size(),
+                                                      std::fabs(v), std::chars_format::fixed, 1100)
+                                            .ptr -
+                                        exact.data()));
   const auto point = exact.find('.');
   std::string digits = exact.substr(0, point) + exact.substr(point + 1, std::size_t(decimals));
   if (exact[point + 1 + std::size_t(decimals)] >= '5') {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/marks.h"
+#include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
 #include "platform/printer_surface.h"
@@ -22,7 +23,6 @@
 #include "reports/area_sheet.h"
 #include "reports/clipboard_copy.h"
 #include "reports/range_coordinates.h"
-#include "core/numeric.h"
 #include "sima_export/plot.h"
 #include "sima_export/point_search.h"
 #include "sima_export/sima_writer.h"

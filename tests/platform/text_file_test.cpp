@@ -1,9 +1,8 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -52,7 +51,7 @@ TEST(Cp932, EncodingPieceByPieceGivesTheSameBytes) {
   // ASCII, Japanese, half-width katakana, characters CP932 cannot hold and bytes that are no
   // UTF-8, in every order: the whole text encodes as its pieces do one by one.
   const std::vector<std::string> pieces = {"A01,12,", "地番", "ｶﾞ", "😀", "\xff", "\xc0\xaf",
-                                           "\\~", "①", "－", "x", "\r\n", "é"};
+                                           "\\~",     "①",    "－", "x", "\r\n", "é"};
   std::mt19937 rng(932);
   for (int round = 0; round < 300; ++round) {
     std::string text;

@@ -73,15 +73,15 @@ TEST(PointSearch, FindsExactlyWhatTheWalkFindsAmongTiedIndexEntries) {
   std::mt19937 rng(20261214);
   int ties_at_work = 0;
   for (int district = 0; district < 6; ++district) {
-    auto data = testing::load_lines(
-        crowded_district(rng, 2500, 60, std::vector<int>{4000, 400, 60}[static_cast<std::size_t>(district % 3)]));
+    auto data = testing::load_lines(crowded_district(
+        rng, 2500, 60, std::vector<int>{4000, 400, 60}[static_cast<std::size_t>(district % 3)]));
     ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded);
     SurveyStore& store = *data->store;
     for (int run = 0; run < 8; ++run) {
       // Ranges from below one index entry's width to the whole district; every few rows, or
       // every row, selected.
-      const double range = std::vector<double>{0.004, 0.031, 0.05, 0.25, 1, 2.5, 50,
-                                               INFINITY}[static_cast<std::size_t>(run)];
+      const double range = std::vector<double>{
+          0.004, 0.031, 0.05, 0.25, 1, 2.5, 50, INFINITY}[static_cast<std::size_t>(run)];
       const bool exclude = (run + district) % 2 == 0;
       data->list.clear_parcels();
       for (int r = 0; r < 60; r += (run % 3 == 0 ? 1 : 7)) data->select_rows({r});
@@ -91,8 +91,8 @@ TEST(PointSearch, FindsExactlyWhatTheWalkFindsAmongTiedIndexEntries) {
       const std::vector<std::int32_t> start = store.pt_state;
 
       SCOPED_TRACE("district " + std::to_string(district) + ", range " + std::to_string(range));
-      const auto walked = marks_after(
-          store, start, [&] { find_points_in_range_by_walk(store, range, exclude); });
+      const auto walked =
+          marks_after(store, start, [&] { find_points_in_range_by_walk(store, range, exclude); });
       const auto searched =
           marks_after(store, start, [&] { find_points_in_range(store, range, exclude); });
       EXPECT_EQ(searched, walked);

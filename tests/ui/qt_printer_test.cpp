@@ -1,5 +1,4 @@
 #include "platform/qt/qt_printer.h"
-#include "platform/qt/qt_services.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "platform/qt/qt_services.h"
 #include "platform/scripted.h"
 #include "reports/print_common.h"
 #include "tests/support/test_support.h"
