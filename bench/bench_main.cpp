@@ -59,6 +59,16 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
   return list;
 }
 
+#ifdef KELVARA_BENCH_PDF
+// The application object that Qt's printing and widgets need, for one scenario.
+std::unique_ptr<QApplication> qt_application() {
+  static int qt_argc = 1;
+  static char name[] = "kelvara_bench";
+  static char* qt_argv[] = {name, nullptr};
+  return std::make_unique<QApplication>(qt_argc, qt_argv);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -112,10 +122,7 @@ int main(int argc, char** argv) {
     what = "tally, both variants";
   } else if (scenario == "list-pdf") {
 #ifdef KELVARA_BENCH_PDF
-    static int qt_argc = 1;
-    static char name[] = "kelvara_bench";
-    static char* qt_argv[] = {name, nullptr};
-    QApplication app(qt_argc, qt_argv);
+    const auto app = qt_application();
     const std::string pdf = "/tmp/kelvara-bench-list.pdf";
     took = best_of(repeats, [&] {
       kelvara::QtPrinterSurface printer(messages, pdf);
@@ -130,10 +137,7 @@ int main(int argc, char** argv) {
 #ifdef KELVARA_BENCH_PDF
     // The main window's load button on the same file, until the list is painted; beside it
     // the load alone, in the same process, on the same store.
-    static int qt_argc = 1;
-    static char name[] = "kelvara_bench";
-    static char* qt_argv[] = {name, nullptr};
-    QApplication app(qt_argc, qt_argv);
+    const auto app = qt_application();
     kelvara::install_font_substitutions();
     kelvara::ScriptedServices platform;
     kelvara::RecordingPrinter printer;
