@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_GUI=ON
-cmake --build build-bench -j "$(nproc)" --target kelvara_bench kelvara-cli
+cmake --build build-bench -j "$(nproc)" --target kelvara_bench viewer_bench kelvara-cli
 data=build-bench/data
 mkdir -p "$data"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
@@ -44,7 +44,9 @@ $timing best 6 "kelvara-cli print sheet --all --pdf, every limit" -- \
 
 echo
 echo "in one process, largest district, best of $repeats:"
-for scenario in load window range export list-pdf tally; do
+for scenario in load window range export list-pdf tally gis-gpkg check; do
   build-bench/bench/kelvara_bench "$scenario" "$big" "$repeats" 2>/dev/null ||
     echo "$scenario: failed"
 done
+# The plot viewer: open + first drawing of the whole survey, and frame times.
+build-bench/bench/viewer_bench "$big" 3 2>/dev/null || echo "viewer: failed"
