@@ -1,8 +1,11 @@
 #include "core/sima_reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/messages.h"
 #include "core/numeric.h"
@@ -28,6 +31,13 @@ std::string with_commas(std::int64_t n) {
 // A field "reads as a number" when all of it is one decimal number.
 std::optional<double> whole_number(std::string_view field) {
   if (field.empty()) return 0.0;
+  if (field.size() <= 9 &&
+      std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // Plain digits, as nearly every point number is: the number itself.
+    std::int32_t value = 0;
+    for (const char c : field) value = value * 10 + (c - '0');
+    return value;
+  }
   std::string_view digits = field;
   if (digits.front() == '+') digits.remove_prefix(1);
   double value = 0;
@@ -204,10 +214,19 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
     outcome.status = LoadStatus::kNoPoints;
     return outcome;
   }
-  SHELLSORTx(store);
   store.loaded_file = path;
   reader.rewind();
+  // The X index is ordered on a second thread while the parcels are read, ordered and listed:
+  // none of that reads the index, and the sort touches nothing else. Without a thread to spare
+  // the sort runs first.
+  std::jthread sorter;
+  try {
+    sorter = std::jthread([&store] { SHELLSORTx(store); });
+  } catch (const std::system_error&) {
+    SHELLSORTx(store);
+  }
   if (!read_parcels(reader, store, name_order, messages)) {
+    if (sorter.joinable()) sorter.join();
     store.reset();
     outcome.status = LoadStatus::kLimitExceeded;
     return outcome;
@@ -215,7 +234,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   SHELLSORT(store);
   outcome.rows = build_parcel_list(store, name_order);
   outcome.status = LoadStatus::kLoaded;
-  return outcome;
+  return outcome;  // once the sort has ended: the thread is joined here
 }
 
 }  // namespace

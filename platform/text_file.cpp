@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,30 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
+
+using CharSet = std::array<bool, 256>;
+constexpr CharSet char_set(std::string_view members) {
+  CharSet set{};
+  for (const char c : members) set[static_cast<unsigned char>(c)] = true;
+  set[0] = true;  // the NUL after the text's last character ends every scan
+  return set;
+}
+constexpr CharSet kFieldEnds = char_set(",\r\n");
+constexpr CharSet kLineEnds = char_set("\r\n");
+
+// The first position from pos whose character is in the set, or the text's size. A string's
+// characters are followed by a NUL, so the scan needs no bound; a NUL inside the text is
+// passed over.
+std::size_t scan_to(const std::string& text, std::size_t pos, const CharSet& set) {
+  const char* p = text.c_str() + pos;
+  const char* const end = text.c_str() + text.size();
+  while (true) {
+    while (!set[static_cast<unsigned char>(*p)]) ++p;
+    if (*p != '\0' || p == end) break;
+    ++p;
+  }
+  return static_cast<std::size_t>(p - text.c_str());
+}
 
 }  // namespace
 
@@ -96,7 +121,7 @@ std::string_view TextReader::read_field() {
     while (pos_ < all.size() && all[pos_] != ',' && !is_line_end(all[pos_])) ++pos_;
   } else {
     const std::size_t start = pos_;
-    while (pos_ < all.size() && all[pos_] != ',' && !is_line_end(all[pos_])) ++pos_;
+    pos_ = scan_to(text_, pos_, kFieldEnds);
     std::size_t end = pos_;
     while (end > start && is_blank(all[end - 1])) --end;
     field = all.substr(start, end - start);
@@ -114,7 +139,7 @@ std::string_view TextReader::read_field() {
 std::string_view TextReader::read_line() {
   const std::string_view all(text_);
   const std::size_t start = pos_;
-  while (pos_ < all.size() && !is_line_end(all[pos_])) ++pos_;
+  pos_ = scan_to(text_, pos_, kLineEnds);
   const std::string_view line = all.substr(start, pos_ - start);
   if (pos_ < all.size()) consume_line_end();
   return line;

@@ -29,17 +29,29 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
     const std::size_t i = SurveyStore::idx(p);
     if (!is_export_point(store, p)) continue;
     // The viewer gets the name as loaded, blanks and all.
-    text += "A01," + number(p) + "," + store.pt_name[i] + "," + number(store.pt_x[i]) + "," +
-            number(store.pt_y[i]) + ",0,\n";
+    text += "A01,";
+    text += number(p);
+    text += ',';
+    text += store.pt_name[i];
+    text += ',';
+    text += number(store.pt_x[i]);
+    text += ',';
+    text += number(store.pt_y[i]);
+    text += ",0,\n";
     release_found_point(store, p);
   }
   std::int32_t parcel_no = 1;
   for (const std::int32_t r : selected_parcel_rows(store, list)) {
     const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
-    text += "D00," + number(parcel_no++) + "," + std::string(trim_blanks(store.parcel_label[q])) +
-            ",1,\n";
+    text += "D00,";
+    text += number(parcel_no++);
+    text += ',';
+    text += trim_blanks(store.parcel_label[q]);
+    text += ",1,\n";
     for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
-      text += "B01," + number(store.vertex_pt[SurveyStore::idx(k)]) + "\n";
+      text += "B01,";
+      text += number(store.vertex_pt[SurveyStore::idx(k)]);
+      text += '\n';
     }
   }
   text += "Z00,\n";

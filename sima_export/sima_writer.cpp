@@ -1,5 +1,7 @@
 #include "sima_export/sima_writer.h"
 
+#include <array>
+#include <charconv>
 #include <limits>
 #include <string_view>
 
@@ -12,13 +14,20 @@
 namespace kelvara {
 namespace {
 
-// A01 and B01 records carry no blanks at all: a point name "K 7" is written "K7".
-std::string without_blanks(std::string line) {
-  std::erase(line, ' ');
-  return line;
+// A01 and B01 records carry no blanks at all: a point name "K 7" is written "K7". The fixed
+// parts of those records hold none, so appending each field without its blanks gives the
+// record without blanks.
+void append_without_blanks(std::string& line, std::string_view field) {
+  for (const char c : field) {
+    if (c != ' ') line += c;
+  }
 }
 
-std::string coordinate_text(double value) { return without_blanks(fmt_fixed(value, 15, 3)); }
+void append_number(std::string& line, std::int64_t number) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  line.append(digits.data(), end);
+}
 
 // Whether count numbers from start on, and the start number left for the next run after
 // them, all fit the 32-bit numbers of the options.
@@ -45,6 +54,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   }
 
   TextFileBuilder out;
+  std::string line;  // one record at a time, built in place
   out.write_line("Z00,,");
   out.write_line("G00,01,");
   out.write_line("A00,");
@@ -56,9 +66,16 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
       store.pt_newno[i] = store.sima_pt_start;
       number = store.sima_pt_start++;
     }
-    out.write_line(without_blanks("A01," + std::to_string(number) + "," + store.pt_name[i] + "," +
-                                  coordinate_text(store.pt_x[i]) + "," +
-                                  coordinate_text(store.pt_y[i]) + ",0.000,"));
+    line = "A01,";
+    append_number(line, number);
+    line += ',';
+    append_without_blanks(line, store.pt_name[i]);
+    line += ',';
+    append_without_blanks(line, fmt_fixed(store.pt_x[i], 15, 3));
+    line += ',';
+    append_without_blanks(line, fmt_fixed(store.pt_y[i], 15, 3));
+    line += ",0.000,";
+    out.write_line(line);
     release_found_point(store, p);
   }
   out.write_line("A99,");
@@ -68,15 +85,22 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   for (const std::int32_t r : rows) {
     const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     // The label keeps its inner blanks; only its padding goes.
-    out.write_line("D00," + std::to_string(store.sima_parcel_start) + "," +
-                   std::string(trim_blanks(store.parcel_label[q])) + ",1,");
+    line = "D00,";
+    append_number(line, store.sima_parcel_start);
+    line += ',';
+    line += trim_blanks(store.parcel_label[q]);
+    line += ",1,";
+    out.write_line(line);
     for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
       const std::int32_t v = store.vertex_pt[SurveyStore::idx(k)];
       const std::size_t vi = SurveyStore::idx(v);
-      const std::int32_t number = renumber ? store.pt_newno[vi] : v;
+      line = "B01,";
+      append_number(line, renumber ? store.pt_newno[vi] : v);
+      line += ',';
       // A boundary record names its point with at most 15 characters.
-      out.write_line(without_blanks("B01," + std::to_string(number) + "," +
-                                    std::string(utf8::take(store.pt_name[vi], 15)) + ","));
+      append_without_blanks(line, utf8::take(store.pt_name[vi], 15));
+      line += ',';
+      out.write_line(line);
     }
     out.write_line("D99,");
     ++store.sima_parcel_start;

@@ -5,7 +5,16 @@
 namespace kelvara::cli {
 
 int cmd_list(Context& ctx) {
-  for (const std::string& row : ctx.rows) ctx.out << row << '\n';
+  // The whole list in one write.
+  std::size_t size = 0;
+  for (const std::string& row : ctx.rows) size += row.size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& row : ctx.rows) {
+    text += row;
+    text += '\n';
+  }
+  ctx.out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return kDone;
 }
 

@@ -72,8 +72,14 @@ class QtPrinterSurface : public PrinterSurface {
   // Fonts resolved once per face and size for the open job: a report sets its font before
   // every line, and resolving a font against the printer is far slower than drawing a line.
   struct ResolvedFont;
-  const ResolvedFont& resolved_font();
+  ResolvedFont& resolved_font();
   std::map<std::pair<std::string, int>, std::unique_ptr<ResolvedFont>> fonts_;
+
+  // The glyphs of the lines printed since the last flush, all in one font: a page's lines go
+  // to the painter as one run, which the PDF writer turns into far less text than a run a line.
+  struct PendingGlyphs;
+  std::unique_ptr<PendingGlyphs> pending_;
+  void flush_glyphs();
   int x_ = 0;
   int y_ = 0;
   bool failed_ = false;

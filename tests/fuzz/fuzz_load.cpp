@@ -13,6 +13,7 @@
 
 #include "checks/checks.h"
 #include "core/marks.h"
+#include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
 #include "gis_export/dxf_writer.h"
@@ -28,6 +29,7 @@
 #include "reports/clipboard_copy.h"
 #include "reports/range_coordinates.h"
 #include "sima_export/plot.h"
+#include "sima_export/point_search.h"
 #include "sima_export/sima_writer.h"
 
 namespace {
@@ -105,6 +107,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   store->sima_compress = (data[0] & 32) != 0 ? 1 : 0;
   store->sima_pt_start = 1;
   store->sima_parcel_start = 1;
+  // The range search finds exactly the points of the walk of the X index it stands for.
+  kelvara::mark_boundary_points(*store, list);
+  const std::vector<std::int32_t> marked = store->pt_state;
+  const double range = kelvara::leading_number(settings.range_text);
+  kelvara::find_points_in_range_by_walk(*store, range, settings.exclude_parcel_points);
+  const std::vector<std::int32_t> walked = store->pt_state;
+  store->pt_state = marked;
+  kelvara::find_points_in_range(*store, range, settings.exclude_parcel_points);
+  require(store->pt_state == walked);
   require(!kelvara::sima_file_text(*store, list, settings).text.empty());
   require(!kelvara::plot_text(*store, list, settings).empty());
   for (std::int32_t p = 1; p <= store->max_point_no; ++p) {

@@ -1,12 +1,12 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
 
 #include "platform/cp932.h"
 #include "tests/support/test_support.h"
@@ -30,12 +30,45 @@ TEST(TextReader, FieldsAreSeparatedByCommasAndLineEnds) {
   EXPECT_EQ(fields_of(",,"), (std::vector<std::string>{"", ""}));
 }
 
+TEST(TextReader, ANulByteIsAnOrdinaryCharacter) {
+  using namespace std::string_literals;
+  EXPECT_EQ(fields_of("a\0b,\0\r\nc\0"s), (std::vector<std::string>{"a\0b"s, "\0"s, "c\0"s}));
+  TextReader reader("x\0y\nz\0"s);
+  EXPECT_EQ(reader.read_line(), "x\0y"s);
+  EXPECT_EQ(reader.read_line(), "z\0"s);
+  EXPECT_TRUE(reader.at_end());
+}
+
 TEST(TextReader, LinesEndAtCrLfLfOrCr) {
   TextReader reader("one\r\ntwo\nthree\rfour");
   std::vector<std::string> lines;
   while (!reader.at_end()) lines.emplace_back(reader.read_line());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
   EXPECT_EQ(reader.line_number(), 4u);
+}
+
+TEST(Cp932, EncodingPieceByPieceGivesTheSameBytes) {
+  // ASCII, Japanese, half-width katakana, characters CP932 cannot hold and bytes that are no
+  // UTF-8, in every order: the whole text encodes as its pieces do one by one.
+  const std::vector<std::string> pieces = {"A01,12,", "地番", "ｶﾞ", "😀", "\xff", "\xc0\xaf",
+                                           "\\~",     "①",    "－", "x", "\r\n", "é"};
+  std::mt19937 rng(932);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::string expected;
+    std::size_t unmappable = 0;
+    for (int i = 0; i < 12; ++i) {
+      const std::string& piece = pieces[rng() % pieces.size()];
+      text += piece;
+      const auto encoded = encode_cp932(piece);
+      expected += encoded.bytes;
+      unmappable += encoded.unmappable;
+    }
+    const auto whole = encode_cp932(text);
+    ASSERT_EQ(whole.bytes, expected) << text;
+    ASSERT_EQ(whole.unmappable, unmappable) << text;
+  }
+  EXPECT_EQ(encode_cp932("\xff地").bytes, "?\x92\x6e");
 }
 
 TEST(Cp932, RoundTripsJapaneseAndKeepsBackslashAndTilde) {
