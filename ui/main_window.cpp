@@ -288,7 +288,8 @@ void MainWindow::load_file() {
   file_label_->setText(to_qstring(path));
 
   WaitCursor wait;
-  LoadOutcome outcome = load_sima_file(store_, path, name_order_box_->isChecked(), services_.messages);
+  LoadOutcome outcome =
+      load_sima_file(store_, path, name_order_box_->isChecked(), services_.messages);
   list_rows_->set_rows(std::move(outcome.rows));
 }
 
