@@ -227,6 +227,8 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
     messages.show(file.error);
     return LoadOutcome{LoadStatus::kOpenFailed, {}};
   }
+  // The survey file is what every output is made from: none of them may replace it.
+  file_io::protect_input(chosen_path);
   return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
                       name_order, messages);
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace kelvara {
 
 // Reads a decoded text front to back. Fields are separated by commas and line ends; a line
@@ -49,6 +51,8 @@ struct ReadResult {
   std::size_t first_bad_line = 0;
 };
 
+// Reads a whole SIMA or text file through the file layer (ordinary files only, with its size
+// limit).
 ReadResult read_text_file(const std::string& path);
 
 // Builds a file's text line by line: each line is followed by CR LF.
@@ -64,20 +68,17 @@ class TextFileBuilder {
   std::string text_;
 };
 
-// Encodes utf8_text as CP932 and writes it to path through a temporary file in the same
-// folder that is renamed over the target when it is complete, so an existing file is only
-// ever replaced by a whole new one. Returns a message naming the path on failure.
-std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text);
+// Encodes utf8_text as CP932 and writes it to path through the file layer: an existing file
+// is only ever replaced by a whole new one, and the layer's policy for links and special
+// files holds. With Existing::kKeep a file that appears under the name while the text is
+// written is not replaced. Returns a message naming the path on failure.
+std::optional<std::string> write_text_file(
+    const std::string& path, std::string_view utf8_text,
+    file_io::Existing existing = file_io::Existing::kReplace);
 
 bool file_exists(const std::string& path);
 
 // The last component of a path ("C:/a/b.SIM" and "/a/b.SIM" give "b.SIM").
 std::string file_name_of(const std::string& path);
-
-namespace testing_hooks {
-// When non-zero, every write of write_text_file fails with this errno (a full disk without
-// a full disk).
-extern int fail_writes_with_errno;
-}  // namespace testing_hooks
 
 }  // namespace kelvara
