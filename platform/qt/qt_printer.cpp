@@ -1,6 +1,7 @@
 #include "platform/qt/qt_printer.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -15,6 +16,7 @@
 #include <QRawFont>
 #include <algorithm>
 
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_services.h"
 
 namespace kelvara {
@@ -44,7 +46,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::stri
 
 QtPrinterSurface::~QtPrinterSurface() {
   // A job left open is finished rather than lost.
-  if (painter_) painter_->end();
+  if (job_ == Job::kOpen) end_doc();
 }
 
 std::vector<std::string> QtPrinterSurface::list_printers() {
@@ -108,31 +110,46 @@ void QtPrinterSurface::fail(const std::string& message) {
 
 void QtPrinterSurface::open_job() {
   QPrinter& printer = printer_for(current_);
+  QPagedPaintDevice* device = &printer;
   if (current_ == kPdfPrinterName) {
-    QString path;
+    std::string path;
     if (pdf_path_) {
-      path = qs(*pdf_path_);
+      path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
-      path = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                          QStringLiteral("PDF ファイルに保存"), QString(),
-                                          QStringLiteral("PDF (*.pdf)"));
-      if (path.isEmpty()) {  // the user cancelled: this document is not printed
+      QString chosen = QFileDialog::getSaveFileName(QApplication::activeWindow(),
+                                                    QStringLiteral("PDF ファイルに保存"), QString(),
+                                                    QStringLiteral("PDF (*.pdf)"));
+      if (chosen.isEmpty()) {  // the user cancelled: this document is not printed
         job_ = Job::kRefused;
         return;
       }
-      if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+      if (QFileInfo(chosen).suffix().isEmpty()) chosen += QStringLiteral(".pdf");
+      path = QFile::encodeName(chosen).toStdString();
     }
-    printer.setOutputFileName(path);
+    // The document is drawn into a temporary file that replaces the target only when it is
+    // complete, as every file of the program is written.
+    pdf_file_ = std::make_unique<PdfFile>();
+    if (const auto error = pdf_file_->open(path, printer.pageLayout(), printer.resolution())) {
+      pdf_file_.reset();
+      fail(*error);
+      return;
+    }
+    device = pdf_file_->device();
   }
   painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(&printer)) {
+  if (!painter_->begin(device)) {
     painter_.reset();
-    fail(current_ == kPdfPrinterName
-             ? "PDF ファイル「" + printer.outputFileName().toStdString() + "」に書き込めません"
-             : "プリンター「" + current_ + "」で印刷を始められません");
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(false);
+      pdf_file_.reset();
+      fail(error.value_or(std::string()));
+    } else {
+      fail("プリンター「" + current_ + "」で印刷を始められません");
+    }
     return;
   }
-  job_printer_ = &printer;
+  job_device_ = device;
+  job_resolution_ = printer.resolution();
   job_ = Job::kOpen;
 }
 
@@ -142,10 +159,10 @@ void QtPrinterSurface::print_line(const std::string& text) {
     open_job();
   }
   if (job_ == Job::kOpen) {
-    for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
+    for (; pending_pages_ > 0; --pending_pages_) job_device_->newPage();
     if (!text.empty()) {
       const ResolvedFont& font = resolved_font();
-      const double dots_per_twip = job_printer_->resolution() / 1440.0;
+      const double dots_per_twip = job_resolution_ / 1440.0;
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
@@ -179,9 +196,9 @@ const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
     slot->font.setPointSizeF(size_);
     slot->font.setHintingPreference(QFont::PreferNoHinting);
     slot->font.setKerning(false);
-    slot->ascent = QFontMetricsF(slot->font, job_printer_).ascent();
+    slot->ascent = QFontMetricsF(slot->font, job_device_).ascent();
     slot->raw = QRawFont::fromFont(slot->font);
-    slot->raw.setPixelSize(size_ * job_printer_->resolution() / 72.0);
+    slot->raw.setPixelSize(size_ * job_resolution_ / 72.0);
   }
   return *slot;
 }
@@ -196,15 +213,18 @@ void QtPrinterSurface::new_page() {
 
 void QtPrinterSurface::end_doc() {
   if (job_ == Job::kOpen && painter_) {
-    const std::string target = job_printer_->outputFileName().toStdString();
-    if (!painter_->end()) {
-      painter_.reset();
-      fail(target.empty() ? "プリンター「" + current_ + "」に送れませんでした"
-                          : "PDF ファイル「" + target + "」に書き込めません");
+    const bool ended = painter_->end();
+    painter_.reset();
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(ended);
+      pdf_file_.reset();
+      if (error) fail(*error);
+    } else if (!ended) {
+      fail("プリンター「" + current_ + "」に送れませんでした");
     }
   }
   painter_.reset();
-  job_printer_ = nullptr;
+  job_device_ = nullptr;
   job_ = Job::kNone;
   pending_pages_ = 0;
   fonts_.clear();  // resolved against this job's printer

@@ -94,7 +94,9 @@ TEST(CliPrint, PdfFile) {
   const std::string missing = dir.file("no/such/folder/list.pdf");
   const CliRun failed = run_cli({"print", "list", "--pdf", missing, path});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "PDF ファイル「" + missing + "」に書き込めません\n");
+  EXPECT_EQ(failed.err, "ファイル「" + missing +
+                            "」に書き込めませんでした（フォルダーが見つかりません）。"
+                            "ファイルは作成も変更もしていません。\n");
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 #endif

@@ -1,5 +1,4 @@
 #include "platform/qt/qt_printer.h"
-#include "platform/qt/qt_services.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +8,7 @@
 #include <QPrinterInfo>
 #include <filesystem>
 
+#include "platform/qt/qt_services.h"
 #include "platform/scripted.h"
 #include "reports/print_common.h"
 #include "tests/support/test_support.h"
@@ -95,7 +95,9 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   bad.end_doc();
   EXPECT_TRUE(bad.failed());
   EXPECT_EQ(messages.shown,
-            std::vector<std::string>{"PDF ファイル「" + unwritable + "」に書き込めません"});
+            std::vector<std::string>{"ファイル「" + unwritable +
+                                     "」に書き込めませんでした（フォルダーが見つかりません）。"
+                                     "ファイルは作成も変更もしていません。"});
 }
 
 }  // namespace
