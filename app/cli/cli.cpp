@@ -1,9 +1,12 @@
 #include "app/cli/cli.h"
 
+#include <cerrno>
 #include <charconv>
+#include <new>
 
 #include "app/cli/cli_commands.h"
 #include "core/sima_reader.h"
+#include "platform/file_io.h"
 
 namespace kelvara::cli {
 namespace {
@@ -62,9 +65,7 @@ int dispatch(Context& ctx) {
   return kUsageError;
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
   const ParseResult parsed = parse_options(args);
   if (parsed.help) {
     out << kUsage;
@@ -108,6 +109,38 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   for (const std::string& name : options.names) select_by_name(*store, ctx.list, name);
   if (options.all) ctx.list.select_all_parcels();
   return dispatch(ctx);
+}
+
+}  // namespace
+
+bool flush_standard_output(std::ostream& out, std::ostream& err) {
+  if (out.good()) {
+    errno = 0;
+    out.flush();
+  }
+  if (out.good()) return true;
+  // The error number of the failed write, when the stream kept it.
+  const int code = errno;
+  err << "標準出力に書き込めませんでした";
+  if (code != 0)
+    err << "（" << file_io::describe(file_io::error_from_errno(code), file_io::Access::kWrite)
+        << "）";
+  err << "。\n";
+  return false;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  int status = kFailed;
+  try {
+    status = run_command(args, out, err);
+  } catch (const std::bad_alloc&) {
+    err << "メモリーが足りないため、処理を中止しました。\n";
+    status = kFailed;
+  }
+  // Whatever went to standard output must have arrived: a full disk or a closed pipe behind
+  // it fails the command. (A command that failed has said why already.)
+  if (status != kFailed && !flush_standard_output(out, err)) status = kFailed;
+  return status;
 }
 
 }  // namespace kelvara::cli
