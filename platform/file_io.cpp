@@ -86,7 +86,7 @@ std::string describe(const Error& error, Access access) {
     case Fault::kIsFolder:
       return reading ? "フォルダーです" : "同じ名前のフォルダーがあります";
     case Fault::kNotRegular:
-      return "通常のファイルではありません（装置や名前付きパイプなど）";
+      return "通常のファイルではありません";
     case Fault::kHardLinked:
       return "ほかの名前（ハードリンク）と共有されているファイルです";
     case Fault::kDanglingLink:
@@ -94,7 +94,7 @@ std::string describe(const Error& error, Access access) {
     case Fault::kExists:
       return "書き込みの間に、同じ名前のファイルがほかで作られました";
     case Fault::kTooLarge:
-      return "大きすぎます（" + std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB まで）";
+      return std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB を超えています";
     case Fault::kSameAsInput:
       return "読み込んだ SIMA ファイルそのものです";
     case Fault::kBadName:
@@ -104,7 +104,7 @@ std::string describe(const Error& error, Access access) {
     case Fault::kLinkLoop:
       return "シンボリックリンクが循環しています";
     case Fault::kIoError:
-      return "入出力エラーです（ディスクや装置の故障、取り外しなど）";
+      return "ディスクや装置が入出力エラーを返しました";
     case Fault::kTooManyOpen:
       return "開いているファイルが多すぎます";
     case Fault::kOutOfMemory:
