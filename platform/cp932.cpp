@@ -47,7 +47,6 @@ class Converter {
   iconv_t cd_;
 };
 
-
 // Decoding table built once from glibc's CP932 converter, so that it gives exactly the Windows
 // mapping while decoding a large file many times faster than calling iconv on it.
 constexpr char32_t kLeadByte = 0xFFFFFFFE;
@@ -111,7 +110,11 @@ DecodeResult decode_cp932(std::string_view bytes) {
     if (j > i) {
       out.append(bytes.substr(i, j - i));
       if (result.bad_bytes == 0) {
-        for (std::size_t k = i; k < j; ++k) line += bytes[k] == '\n' ? 1u : 0u;
+        // A line ends with CR LF, a lone LF or a lone CR, as the reader counts them.
+        for (std::size_t k = i; k < j; ++k) {
+          const bool lone_cr = bytes[k] == '\r' && (k + 1 == n || bytes[k + 1] != '\n');
+          line += bytes[k] == '\n' || lone_cr ? 1u : 0u;
+        }
       }
       i = j;
       if (i >= n) break;

@@ -20,11 +20,17 @@ std::string_view TextReader::read_field() {
   const std::string_view all(text_);
   while (pos_ < all.size() && is_blank(all[pos_])) ++pos_;
   std::string_view field;
+  // A quoted field needs its closing mark on the same line; a mark left open is an ordinary
+  // character, so that the field cannot reach into the next line's record.
+  std::size_t close = std::string_view::npos;
   if (pos_ < all.size() && all[pos_] == '"') {
-    const std::size_t start = ++pos_;
-    while (pos_ < all.size() && all[pos_] != '"' && !is_line_end(all[pos_])) ++pos_;
-    field = all.substr(start, pos_ - start);
-    if (pos_ < all.size() && all[pos_] == '"') ++pos_;
+    close = pos_ + 1;
+    while (close < all.size() && all[close] != '"' && !is_line_end(all[close])) ++close;
+    if (close >= all.size() || all[close] != '"') close = std::string_view::npos;
+  }
+  if (close != std::string_view::npos) {
+    field = all.substr(pos_ + 1, close - pos_ - 1);
+    pos_ = close + 1;
     // Whatever stands between the closing mark and the separator belongs to no field.
     while (pos_ < all.size() && all[pos_] != ',' && !is_line_end(all[pos_])) ++pos_;
   } else {

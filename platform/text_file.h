@@ -20,8 +20,9 @@ class TextReader {
   bool at_end() const { return pos_ >= text_.size(); }
 
   // The next field: blanks and tabs before it are skipped; a field that begins with a double
-  // quotation mark runs to the next one on the same line (or to the line end when none follows)
-  // and is taken without the marks; an unquoted field loses its trailing blanks and tabs.
+  // quotation mark runs to the next one on the same line and is taken without the marks (when
+  // none follows on the line, the mark is an ordinary character of an unquoted field); an
+  // unquoted field loses its trailing blanks and tabs.
   // The comma or line end that ends the field is consumed.
   std::string_view read_field();
 
