@@ -12,9 +12,9 @@ TEST(RoundHalfUp, RoundsByMagnitudeWithItsConstant) {
     double expected;
   };
   const Case cases[] = {
-      {2.0005, 3, 2.001},         {-2.0005, 3, -2.001},       {0, 3, 0},
-      {1.0004999, 3, 1.0},        {1.23449999997, 3, 1.235},  {-1.23449999997, 3, -1.235},
-      {1.2344999, 3, 1.234},      {-100.0, 7, -100.0},        {0.0000005, 6, 0.000001},
+      {2.0005, 3, 2.001},    {-2.0005, 3, -2.001},      {0, 3, 0},
+      {1.0004999, 3, 1.0},   {1.23449999997, 3, 1.235}, {-1.23449999997, 3, -1.235},
+      {1.2344999, 3, 1.234}, {-100.0, 7, -100.0},       {0.0000005, 6, 0.000001},
   };
   for (const Case& c : cases) {
     double v = c.value;
@@ -39,9 +39,9 @@ TEST(FmtFixed, RightAlignsRoundsAndNeverDropsDigits) {
       {10000000, 15, 7, "10000000.0000000"},  // longer than the width: whole
       {1234567, 6, 0, "1234567"},
       {0, 20, 7, "           0.0000000"},
-      {1, 20, 9, "               "},            // unknown decimals: blanks, at most 15
+      {1, 20, 9, "               "},  // unknown decimals: blanks, at most 15
       {1, 4, 9, "    "},
-      {-0.00000001, 15, 7, "      0.0000000"},   // a negative zero shows no minus
+      {-0.00000001, 15, 7, "      0.0000000"},  // a negative zero shows no minus
       {-0.4, 6, 0, "     0"},
       {1234.5, 14, 3, "      1234.500"},
       {-567.891, 14, 3, "      -567.891"},
@@ -61,12 +61,35 @@ TEST(LeadingNumber, ReadsAsTheTextToNumberConversionDoes) {
     double expected;
   };
   const Case cases[] = {
-      {"123-4", 123},  {"12 3", 123},   {"", 0},       {"abc", 0},     {"12.5m", 12.5},
-      {"1e3", 1000},   {"1D2", 100},    {"-.5", -0.5}, {"1.2.3", 1.2}, {"  -7", -7},
-      {"1e", 1},       {"1,5", 1},      {"\t4\n2", 42}, {"+8", 8},     {".", 0},
-      {"１２３", 0},   {"12+", 12},     {"1e999", 1.7976931348623157e308},
+      {"123-4", 123},
+      {"12 3", 123},
+      {"", 0},
+      {"abc", 0},
+      {"12.5m", 12.5},
+      {"1e3", 1000},
+      {"1D2", 100},
+      {"-.5", -0.5},
+      {"1.2.3", 1.2},
+      {"  -7", -7},
+      {"1e", 1},
+      {"1,5", 1},
+      {"\t4\n2", 42},
+      {"+8", 8},
+      {".", 0},
+      {"１２３", 0},
+      {"12+", 12},
+      {"1e999", 1.7976931348623157e308},
+      // Too small for a double: zero, never the largest number.
+      {"1e-999", 0},
+      {"-1e-999", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(leading_number(c.text), c.expected) << c.text;
+  const std::string zeros(330, '0');
+  EXPECT_EQ(leading_number("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(leading_number("-0." + zeros + "1"), 0.0);
+  EXPECT_EQ(leading_number("0." + zeros + "1e300"), 1e-31);
+  EXPECT_EQ(leading_number("1" + zeros), 1.7976931348623157e308);
+  EXPECT_EQ(leading_number("0.0000" + zeros + "1" + zeros + "e+400"), 1e65);
 }
 
 TEST(NumberText, GeneralTextWithAndWithoutTheLeadingBlank) {
