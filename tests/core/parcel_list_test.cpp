@@ -52,8 +52,7 @@ TEST(ParcelList, StagedRoundingOfRealCoordinates) {
 
 TEST(ParcelList, OnlyTheTotalRowWithoutParcels) {
   auto l = load_lines(points());
-  EXPECT_EQ(l->outcome.rows,
-            std::vector<std::string>{"  合 計" + std::string(15 + 11, ' ') + "0.0000000"});
+  EXPECT_EQ(l->outcome.rows, std::vector<std::string>{"  合 計" + std::string(15 + 11, ' ') + "0.0000000"});
 }
 
 TEST(ParcelList, RegistrationNumberOrderShowsRegistrationNumbers) {
@@ -103,8 +102,8 @@ TEST(ParcelList, RealSurveyFileLoadsWithSoundAreas) {
     const int m = s.vertex_count(k);
     for (int j = 0; j < m; ++j) {
       const auto a = static_cast<std::size_t>(s.vertex_pt[static_cast<std::size_t>(first + j)]);
-      const auto b =
-          static_cast<std::size_t>(s.vertex_pt[static_cast<std::size_t>(first + (j + 1) % m)]);
+      const auto b = static_cast<std::size_t>(
+          s.vertex_pt[static_cast<std::size_t>(first + (j + 1) % m)]);
       twice += static_cast<long double>(s.pt_x[b] - s.pt_x[a]) * (s.pt_y[a] + s.pt_y[b]);
     }
     const double area = s.parcel_area[static_cast<std::size_t>(k)];

@@ -1,8 +1,9 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
+
+#include <iconv.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -123,9 +124,7 @@ TEST(Cp932, TableDecodingAgreesWithIconvOnEveryByteSequence) {
 }
 
 TEST(Cp932, InvalidBytesBecomeReplacementCharacters) {
-  const DecodeResult d = decode_cp932(
-      "a\r\nb\x81\x20"
-      "c\xFF\x82");
+  const DecodeResult d = decode_cp932("a\r\nb\x81\x20" "c\xFF\x82");
   EXPECT_EQ(d.text, "a\r\nb\xEF\xBF\xBD c\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(d.bad_bytes, 3u);
   EXPECT_EQ(d.first_bad_line, 2u);

@@ -1,4 +1,5 @@
 #include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_services.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,6 @@
 #include <QPrinterInfo>
 #include <filesystem>
 
-#include "platform/qt/qt_services.h"
 #include "platform/scripted.h"
 #include "reports/print_common.h"
 #include "tests/support/test_support.h"
