@@ -45,8 +45,14 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
     written_points += is_export_point(store, p);
   const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
-  if ((renumber && !numbers_fit(store.sima_pt_start, written_points)) ||
-      !numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
+  // Renumbered points must stay within the point numbers a load takes back; parcel numbers
+  // only within their 32 bits.
+  if (renumber &&
+      std::int64_t{store.sima_pt_start} + written_points - 1 > SurveyStore::kMaxPointNo) {
+    return_found_points(store);
+    return SimaFileText{{}, kSimaPointNumbersTooLarge};
+  }
+  if (!numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
     return_found_points(store);
     return SimaFileText{{}, kSimaNumbersExhausted};
   }
