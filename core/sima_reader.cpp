@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
 
 #include "core/messages.h"
@@ -252,15 +253,22 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
     messages.show(msg::kLoadSima);
     return LoadOutcome{LoadStatus::kNoFileChosen, {}};
   }
-  ReadResult file = read_text_file(chosen_path);
-  if (!file.reader) {
-    messages.show(file.error);
+  try {
+    ReadResult file = read_text_file(chosen_path);
+    if (!file.reader) {
+      messages.show(file.error);
+      return LoadOutcome{LoadStatus::kOpenFailed, {}};
+    }
+    // The survey file is what every output is made from: none of them may replace it.
+    file_io::protect_input(chosen_path);
+    return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
+                        name_order, messages);
+  } catch (const std::bad_alloc&) {
+    // Whatever was read is dropped before the message: nothing half loaded stays behind.
+    store.reset();
+    messages.show("メモリーが足りないため、ファイル「" + chosen_path + "」を読み込めませんでした。");
     return LoadOutcome{LoadStatus::kOpenFailed, {}};
   }
-  // The survey file is what every output is made from: none of them may replace it.
-  file_io::protect_input(chosen_path);
-  return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
-                      name_order, messages);
 }
 
 LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,

@@ -65,7 +65,9 @@ int dispatch(Context& ctx) {
   return kUsageError;
 }
 
-int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// given is the caller's data set, or null for one of the command's own.
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                SurveyStore* given) {
   const ParseResult parsed = parse_options(args);
   if (parsed.help) {
     out << kUsage;
@@ -81,7 +83,9 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   }
   const Options& options = *parsed.options;
 
-  auto store = std::make_unique<SurveyStore>();
+  std::unique_ptr<SurveyStore> own;
+  if (given == nullptr) own = std::make_unique<SurveyStore>();
+  SurveyStore& store = given != nullptr ? *given : *own;
   ScriptedServices platform;
   platform.messages.echo = &err;
   MainSettings settings;
@@ -92,23 +96,38 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   settings.label_caption = options.label.value_or(options.file);
 
   const LoadOutcome loaded =
-      load_sima_file(*store, options.file, settings.name_order, platform.messages);
+      load_sima_file(store, options.file, settings.name_order, platform.messages);
   if (loaded.status != LoadStatus::kLoaded) return kFailed;
 
   Context ctx{options,     out,
-              err,         *store,
+              err,         store,
               loaded.rows, ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())),
               settings,    platform};
   for (const std::string& row_list : options.rows) {
     std::string error;
-    if (!select_rows(row_list, ctx.list, store->parcel_count, error)) {
+    if (!select_rows(row_list, ctx.list, store.parcel_count, error)) {
       err << "kelvara-cli: " << error << "\n" << kUsage;
       return kUsageError;
     }
   }
-  for (const std::string& name : options.names) select_by_name(*store, ctx.list, name);
+  for (const std::string& name : options.names) select_by_name(store, ctx.list, name);
   if (options.all) ctx.list.select_all_parcels();
   return dispatch(ctx);
+}
+
+int run_guarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                SurveyStore* store) {
+  int status = kFailed;
+  try {
+    status = run_command(args, out, err, store);
+  } catch (const std::bad_alloc&) {
+    err << "メモリーが足りないため、処理を中止しました。\n";
+    status = kFailed;
+  }
+  // Whatever went to standard output must have arrived: a full disk or a closed pipe behind
+  // it fails the command. (A command that failed has said why already.)
+  if (status != kFailed && !flush_standard_output(out, err)) status = kFailed;
+  return status;
 }
 
 }  // namespace
@@ -130,17 +149,12 @@ bool flush_standard_output(std::ostream& out, std::ostream& err) {
 }
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-  int status = kFailed;
-  try {
-    status = run_command(args, out, err);
-  } catch (const std::bad_alloc&) {
-    err << "メモリーが足りないため、処理を中止しました。\n";
-    status = kFailed;
-  }
-  // Whatever went to standard output must have arrived: a full disk or a closed pipe behind
-  // it fails the command. (A command that failed has said why already.)
-  if (status != kFailed && !flush_standard_output(out, err)) status = kFailed;
-  return status;
+  return run_guarded(args, out, err, nullptr);
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        SurveyStore& store) {
+  return run_guarded(args, out, err, &store);
 }
 
 }  // namespace kelvara::cli
