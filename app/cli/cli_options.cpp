@@ -100,7 +100,9 @@ bool precision_only(std::string_view name) {
          name == "--merge-rivers" || name == "--outer";
 }
 
-void apply(Options& o, std::string_view name, const std::string& value) {
+void apply(Options& o, std::string_view name, const std::string& given) {
+  // The texts stand for one-line boxes of the window: a line end in them becomes a blank.
+  const std::string value = name == "-o" || name == "--pdf" ? given : utf8::single_line(given);
   if (name == "--regno-order")
     o.regno_order = true;
   else if (name == "--range")

@@ -46,6 +46,13 @@ TEST(CliPrint, OpsOfTheThreeReports) {
   EXPECT_EQ(count(range.out, "\nline "), 5u);  // heading, points 1, 2, 3 and 6
   EXPECT_NE(range.out.find("\nline     6  Ｋ６"), std::string::npos);
 
+  // A title is one line of the report: a line end in it cannot start an operation of its own.
+  const CliRun injected =
+      run_cli({"print", "list", "--ops", "--title", "題\nfont-size 99\r\npage", path});
+  EXPECT_EQ(injected.status, 0);
+  EXPECT_NE(injected.out.find("\nline 題 font-size 99 page\n"), std::string::npos) << injected.out;
+  EXPECT_EQ(injected.out.find("\nfont-size 99\n"), std::string::npos);
+
   const CliRun list = run_cli({"print", "list", "--ops", "--title", "題", path});
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("\nline 題\n"), std::string::npos);
