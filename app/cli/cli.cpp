@@ -69,6 +69,7 @@ int dispatch(Context& ctx) {
 int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
                 SurveyStore* given) {
   const ParseResult parsed = parse_options(args);
+  for (const std::string& warning : parsed.warnings) err << "kelvara-cli: " << warning << "\n";
   if (parsed.help) {
     out << kUsage;
     return kDone;

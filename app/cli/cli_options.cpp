@@ -1,6 +1,8 @@
 #include "app/cli/cli_options.h"
 
+#include <algorithm>
 #include <array>
+#include <map>
 #include <string_view>
 
 #include "platform/utf8.h"
@@ -164,6 +166,8 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   Options o;
   std::vector<std::string> positional;
   std::vector<std::string> given;
+  std::vector<std::string> repeated;
+  std::map<std::string, std::string> last_value;
   bool only_positional = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -208,8 +212,22 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       result.error = "option " + name + " takes no value";
       return result;
     }
+    // An option given again replaces its value; that is worth a word (for -o, the first file
+    // named is not written).
+    const bool repeatable = name == "--rows" || name == "--name";
+    if (rule->takes_value && !repeatable) {
+      if (std::find(given.begin(), given.end(), name) != given.end() &&
+          std::find(repeated.begin(), repeated.end(), name) == repeated.end()) {
+        repeated.push_back(name);
+      }
+      last_value[name] = value;
+    }
     given.push_back(name);
     apply(o, name, value);
+  }
+  for (const std::string& name : repeated) {
+    result.warnings.push_back(name + " が 2 回以上指定されています。最後の「" + last_value[name] +
+                              "」を使います");
   }
   if (positional.empty()) {
     result.error = "no command given";

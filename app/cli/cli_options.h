@@ -46,6 +46,7 @@ struct ParseResult {
   bool help = false;
   bool version = false;
   std::string error;  // a usage error when not empty
+  std::vector<std::string> warnings;  // for standard error, one a line; the run goes on
 };
 
 ParseResult parse_options(const std::vector<std::string>& args);
