@@ -7,6 +7,7 @@
 
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
 #include "ui/main_window.h"
@@ -33,14 +34,17 @@ int main(int argc, char* argv[]) {
         stderr);
     return 1;
   }
-  QApplication app(argc, argv);
+  kelvara::GuardedApplication app(argc, argv);
   kelvara::install_font_substitutions();
 
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::QtServices services;
+  app.set_messages(&services.messages);
   kelvara::QtPrinterSurface printer(services.messages);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
   window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  app.set_messages(nullptr);  // the services go before the application object
+  return status;
 }
