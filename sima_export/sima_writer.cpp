@@ -103,8 +103,8 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   const std::optional<std::string> path =
       services.files.choose(FileChoice{"", kSimaFileFilter, ""});
   if (!path || path->empty()) return;
-  if (file_exists(*path) &&
-      !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
+  const bool existed = file_exists(*path);
+  if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
   const SimaFileText file = sima_file_text(store, list, settings);
@@ -112,7 +112,10 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
     services.messages.show(*file.error);
     return;
   }
-  if (const auto error = write_text_file(*path, file.text)) {
+  // Only the file the user agreed to replace is replaced: one that someone else creates under
+  // a new name meanwhile is kept, and the export says so.
+  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  if (const auto error = write_text_file(*path, file.text, existing)) {
     services.messages.show(*error);
     return;
   }
