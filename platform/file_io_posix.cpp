@@ -23,20 +23,12 @@ namespace {
 
 // ---- Temporary files that a signal removes -------------------------------------------------
 
-// A fixed table that the signal handler can walk without allocating or locking: a slot is
-// filled before it is marked used and unmarked before it is reused.
-struct TempSlot {
-  std::atomic<bool> used{false};
-  std::array<char, PATH_MAX> path{};
-};
-std::array<TempSlot, 16> temp_slots;
+TemporaryNames<char, PATH_MAX> temporaries;
 
 constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_temporaries_and_reraise(int sig) {
-  for (TempSlot& slot : temp_slots) {
-    if (slot.used.load()) ::unlink(slot.path.data());
-  }
+  temporaries.drop_all([](const char* path) { ::unlink(path); });
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
@@ -60,27 +52,12 @@ void install_cleanup_handlers() {
   });
 }
 
-// Returns the slot's index, or -1 when the path does not fit or every slot is taken (the file
-// is then left to the ordinary clean-up only).
 int register_temporary(const std::string& path) {
   install_cleanup_handlers();
-  if (path.size() >= PATH_MAX) return -1;
-  static std::mutex mutex;
-  const std::lock_guard<std::mutex> lock(mutex);
-  for (std::size_t i = 0; i < temp_slots.size(); ++i) {
-    TempSlot& slot = temp_slots[i];
-    if (slot.used.load()) continue;
-    std::memcpy(slot.path.data(), path.c_str(), path.size() + 1);
-    slot.used.store(true);
-    return static_cast<int>(i);
-  }
-  return -1;
+  return temporaries.add(path);
 }
 
-void unregister_temporary(int& slot) {
-  if (slot >= 0) temp_slots[static_cast<std::size_t>(slot)].used.store(false);
-  slot = -1;
-}
+void unregister_temporary(int& slot) { temporaries.remove(slot); }
 
 // ---- Paths -----------------------------------------------------------------------------------
 
@@ -173,31 +150,17 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     ::close(fd);
     return result;
   }
-  std::string& bytes = result.bytes;
-  // One byte more than the size, so that a file that grew is noticed at once.
-  bytes.resize(static_cast<std::size_t>(st.st_size) + 1);
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) {
-      if (done > max_bytes) break;
-      bytes.resize(std::min<std::uint64_t>(done * 2, max_bytes + 1));
-    }
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      result.error = last_error();
-      break;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
+  const ReadEnd end =
+      read_all(result.bytes, static_cast<std::uint64_t>(st.st_size), max_bytes,
+               [fd](char* into, std::size_t room) -> long long {
+                 while (true) {
+                   const ssize_t got = ::read(fd, into, room);
+                   if (got >= 0 || errno != EINTR) return got;
+                 }
+               });
+  if (end == ReadEnd::kFailed) result.error = last_error();
+  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
   ::close(fd);
-  if (!result.error && done > max_bytes) result.error = Error{Fault::kTooLarge, 0};
-  if (result.error) {
-    result.bytes.clear();
-    return result;
-  }
-  bytes.resize(done);
   return result;
 }
 

@@ -132,40 +132,20 @@ HANDLE open_for_attributes(const std::wstring& path) {
 
 // ---- Temporary files that Ctrl+C and closing the console remove ------------------------------
 
-struct TempSlot {
-  std::atomic<bool> used{false};
-  std::array<wchar_t, 32768> path{};
-};
-std::array<TempSlot, 8> temp_slots;
+TemporaryNames<wchar_t, 32768> temporaries;
 
 BOOL WINAPI remove_temporaries(DWORD /*event*/) {
-  for (TempSlot& slot : temp_slots) {
-    if (slot.used.load()) ::DeleteFileW(slot.path.data());
-  }
+  temporaries.drop_all([](const wchar_t* path) { ::DeleteFileW(path); });
   return FALSE;  // the default handler then ends the program
 }
 
 int register_temporary(const std::wstring& path) {
   static std::once_flag once;
   std::call_once(once, [] { ::SetConsoleCtrlHandler(remove_temporaries, TRUE); });
-  if (path.size() >= temp_slots[0].path.size()) return -1;
-  static std::mutex mutex;
-  const std::lock_guard<std::mutex> lock(mutex);
-  for (std::size_t i = 0; i < temp_slots.size(); ++i) {
-    TempSlot& slot = temp_slots[i];
-    if (slot.used.load()) continue;
-    std::copy(path.begin(), path.end(), slot.path.begin());
-    slot.path[path.size()] = L'\0';
-    slot.used.store(true);
-    return static_cast<int>(i);
-  }
-  return -1;
+  return temporaries.add(path);
 }
 
-void unregister_temporary(int& slot) {
-  if (slot >= 0) temp_slots[static_cast<std::size_t>(slot)].used.store(false);
-  slot = -1;
-}
+void unregister_temporary(int& slot) { temporaries.remove(slot); }
 
 std::wstring folder_of(const std::wstring& path) {
   const auto slash = path.find_last_of(L"\\/");
@@ -244,29 +224,15 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     result.error = Error{Fault::kTooLarge, 0};
     return result;
   }
-  std::string& bytes = result.bytes;
-  bytes.resize(static_cast<std::size_t>(size) + 1);
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) {
-      if (done > max_bytes) break;
-      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(done * 2, max_bytes + 1)));
-    }
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD got = 0;
-    if (!::ReadFile(h.get(), bytes.data() + done, want, &got, nullptr)) {
-      result.error = last_error();
-      break;
-    }
-    if (got == 0) break;
-    done += got;
-  }
-  if (!result.error && done > max_bytes) result.error = Error{Fault::kTooLarge, 0};
-  if (result.error) {
-    bytes.clear();
-    return result;
-  }
-  bytes.resize(done);
+  const ReadEnd end =
+      read_all(result.bytes, size, max_bytes, [&h](char* into, std::size_t room) -> long long {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(h.get(), into, want, &got, nullptr)) return -1;
+        return got;
+      });
+  if (end == ReadEnd::kFailed) result.error = last_error();
+  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
   return result;
 }
 
