@@ -61,6 +61,10 @@ Error error_from_errno(int err) {
       return {Fault::kBusy, err};
     case EILSEQ:
       return {Fault::kBadName, err};
+    case EBADF:
+      return {Fault::kClosed, err};
+    case EPIPE:
+      return {Fault::kBrokenPipe, err};
     default:
       return {Fault::kOther, err};
   }
@@ -111,6 +115,10 @@ std::string describe(const Error& error, Access access) {
       return "メモリーが足りません";
     case Fault::kBusy:
       return "ほかのプログラムが使用中です";
+    case Fault::kClosed:
+      return "閉じられています";
+    case Fault::kBrokenPipe:
+      return "受け取る側のプログラムが終了しました";
     case Fault::kOther:
       break;
   }

@@ -43,7 +43,9 @@ enum class Fault {
   kIoError,   // the device reported an error
   kTooManyOpen,
   kOutOfMemory,
-  kBusy,   // in use by another program
+  kBusy,        // in use by another program
+  kClosed,      // a descriptor that is not open (a closed standard output)
+  kBrokenPipe,  // the program reading a pipe has ended
   kOther,  // anything else: code holds the system's error number
 };
 

@@ -83,6 +83,11 @@ Error error_from_windows(DWORD code) {
       return {Fault::kOutOfMemory, c};
     case ERROR_TOO_MANY_OPEN_FILES:
       return {Fault::kTooManyOpen, c};
+    case ERROR_INVALID_HANDLE:
+      return {Fault::kClosed, c};
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return {Fault::kBrokenPipe, c};
     case ERROR_CRC:
     case ERROR_IO_DEVICE:
     case ERROR_NOT_READY:

@@ -79,7 +79,11 @@ TEST(StandardOutput, TheProgramReportsAFullOrClosedStandardOutput) {
   testing::TempDir dir;
   const std::string input = survey(dir);
   const std::string err_file = dir.file("err.txt");
-  for (const char* redirect : {">/dev/full", ">&-"}) {
+  const std::pair<const char*, const char*> faults[] = {
+      {">/dev/full", "（ディスクの空き容量が足りません）。"},
+      {">&-", "（閉じられています）。"},
+  };
+  for (const auto& [redirect, reason] : faults) {
     for (const char* command : {"list", "export --all -o -"}) {
       const std::string line = std::string("'") + KELVARA_CLI_PROGRAM + "' " + command + " '" +
                                input + "' " + redirect + " 2>'" + err_file + "'";
@@ -87,7 +91,7 @@ TEST(StandardOutput, TheProgramReportsAFullOrClosedStandardOutput) {
       SCOPED_TRACE(line);
       ASSERT_TRUE(WIFEXITED(status));
       EXPECT_EQ(WEXITSTATUS(status), 1);
-      EXPECT_NE(testing::read_bytes(err_file).find(kStdoutFailed), std::string::npos);
+      EXPECT_EQ(testing::read_bytes(err_file), kStdoutFailed + std::string(reason) + "\n");
     }
   }
 }

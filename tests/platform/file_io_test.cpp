@@ -144,6 +144,8 @@ TEST(FileIo, SystemErrorsAreGivenInJapaneseWordedForReadOrWrite) {
       {ENOMEM, Access::kRead, "メモリーが足りません"},
       {EFBIG, Access::kWrite, "この場所に置ける大きさを超えています"},
       {EBUSY, Access::kWrite, "ほかのプログラムが使用中です"},
+      {EBADF, Access::kWrite, "閉じられています"},
+      {EPIPE, Access::kWrite, "受け取る側のプログラムが終了しました"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(file_io::describe(file_io::error_from_errno(c.err), c.access), c.words)
