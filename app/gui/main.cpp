@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/survey_store.h"
+#include "platform/file_io.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/qt_printer.h"
@@ -27,6 +28,9 @@ bool display_available() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // No file the program writes may take the place of a closed standard stream (Qt's notes to
+  // standard error would land in it).
+  kelvara::file_io::prepare_standard_streams();
   if (!display_available()) {
     std::fputs(
         "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
