@@ -4,14 +4,17 @@
 #include "platform/file_io.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "platform/text_file.h"
 #include "tests/support/test_support.h"
@@ -65,6 +68,7 @@ TEST_P(BothTemporaryKinds, OfTwoWritersToOneNewNameTheSecondIsToldItLost) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+#ifndef _WIN32
 TEST_P(BothTemporaryKinds, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const bool named = GetParam();
   // SIGKILL cannot be caught: only an unnamed temporary file is sure to vanish with it.
@@ -91,11 +95,26 @@ TEST_P(BothTemporaryKinds, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile)
     EXPECT_EQ(entries(dir.path()), 1u);
   }
 }
+#endif
+
+TEST(FileIo, JapaneseNamesAreWrittenReplacedAndRead) {
+  testing::TempDir dir;
+  const std::string path = dir.file("地番一覧（第２区）.SIM");
+  for (const char* content : {"first", "second, longer than the first", "3"}) {
+    file_io::OutputFile file;
+    ASSERT_FALSE(file.open(path, file_io::Existing::kReplace));
+    EXPECT_TRUE(file.write(content));
+    EXPECT_FALSE(file.commit());
+    const file_io::FileBytes read = file_io::read_whole_file(path);
+    EXPECT_FALSE(read.error);
+    EXPECT_EQ(read.bytes, content);
+  }
+  EXPECT_TRUE(file_io::exists(path));
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
 
 TEST(FileIo, InputsThatAreNoOrdinaryFileOrTooLargeAreRefusedAtOnce) {
   testing::TempDir dir;
-  const std::string fifo = dir.file("pipe.SIM");
-  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
   const std::string sparse = dir.file("huge.SIM");
   fs::resize_file(testing::write_bytes(dir, "huge.SIM", ""), file_io::kMaxInputBytes + 1);
   fs::create_directory(dir.path() / "folder.SIM");
@@ -104,20 +123,26 @@ TEST(FileIo, InputsThatAreNoOrdinaryFileOrTooLargeAreRefusedAtOnce) {
     std::string path;
     const char* reason;
   };
-  const Case cases[] = {
-      {fifo, "通常のファイルではありません"},  // without the check the open waits for ever
-      {"/dev/zero", "通常のファイルではありません"},
+  std::vector<Case> cases = {
       {sparse, "256 MB を超えています"},
       {(dir.path() / "folder.SIM").string(), "フォルダーです"},
       {dir.file("missing.SIM"), "見つかりません"},
   };
+#ifndef _WIN32
+  const std::string fifo = dir.file("pipe.SIM");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  cases.push_back({fifo, "通常のファイルではありません"});  // the open once waited for ever
+  cases.push_back({"/dev/zero", "通常のファイルではありません"});
   ::alarm(20);  // a read that blocks fails the test instead of hanging it
+#endif
   for (const Case& c : cases) {
     const ReadResult read = read_text_file(c.path);
     EXPECT_FALSE(read.reader) << c.path;
     EXPECT_EQ(read.error, "ファイル「" + c.path + "」を読み込めません（" + c.reason + "）。");
   }
+#ifndef _WIN32
   ::alarm(0);
+#endif
 }
 
 TEST(FileIo, SystemErrorsAreGivenInJapaneseWordedForReadOrWrite) {
@@ -134,7 +159,9 @@ TEST(FileIo, SystemErrorsAreGivenInJapaneseWordedForReadOrWrite) {
       {ENOENT, Access::kRead, "見つかりません"},
       {ENOENT, Access::kWrite, "フォルダーが見つかりません"},
       {ENOSPC, Access::kWrite, "ディスクの空き容量が足りません"},
+#ifdef EDQUOT
       {EDQUOT, Access::kWrite, "ディスクの空き容量が足りません"},
+#endif
       {EROFS, Access::kWrite, "読み取り専用の場所です"},
       {EIO, Access::kRead, "ディスクや装置が入出力エラーを返しました"},
       {EISDIR, Access::kRead, "フォルダーです"},
