@@ -130,7 +130,11 @@ std::string read_failure(const std::string& path, const Error& error) {
 }
 
 std::string write_failure(const std::string& path, const Error& error) {
-  return "ファイル「" + path + "」に書き込めませんでした（" + describe(error, Access::kWrite) +
+  return write_failure(path, describe(error, Access::kWrite));
+}
+
+std::string write_failure(const std::string& path, const std::string& reason) {
+  return "ファイル「" + path + "」に書き込めませんでした（" + reason +
          "）。ファイルは作成も変更もしていません。";
 }
 

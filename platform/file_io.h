@@ -62,6 +62,7 @@ std::string describe(const Error& error, Access access);
 // The messages for a file that could not be read or written, naming the path.
 std::string read_failure(const std::string& path, const Error& error);
 std::string write_failure(const std::string& path, const Error& error);
+std::string write_failure(const std::string& path, const std::string& reason);
 
 // The fault of a C library error number (the numbers of <cerrno>).
 Error error_from_errno(int err);

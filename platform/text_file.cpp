@@ -89,6 +89,25 @@ std::optional<std::string> write_text_file(const std::string& path, std::string_
 
 bool file_exists(const std::string& path) { return file_io::exists(path); }
 
+std::string write_failure_message(const std::string& path, int err) {
+  return file_io::write_failure(path, file_io::error_from_errno(err));
+}
+
+std::string write_failure_message(const std::string& path, const std::string& reason) {
+  return file_io::write_failure(path, reason);
+}
+
+std::string describe_errno(int err) {
+  return file_io::describe(file_io::error_from_errno(err), file_io::Access::kWrite);
+}
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
 std::string file_name_of(const std::string& path) {
   const auto slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);

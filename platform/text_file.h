@@ -77,7 +77,18 @@ std::optional<std::string> write_text_file(
     const std::string& path, std::string_view utf8_text,
     file_io::Existing existing = file_io::Existing::kReplace);
 
+// The message of a write that failed with errno err, or for a reason given in words: it names
+// the path and says that nothing there was created or changed (file_io::write_failure).
+std::string write_failure_message(const std::string& path, int err);
+std::string write_failure_message(const std::string& path, const std::string& reason);
+
+// The reason in words for errno err, as the messages about files give it.
+std::string describe_errno(int err);
+
 bool file_exists(const std::string& path);
+
+// The folder that holds path ("." for a bare name).
+std::string folder_of(const std::string& path);
 
 // The last component of a path ("C:/a/b.SIM" and "/a/b.SIM" give "b.SIM").
 std::string file_name_of(const std::string& path);

@@ -49,9 +49,7 @@ std::optional<std::string> PdfFile::finish(bool complete) {
   std::optional<std::string> message;
   if (!complete) {
     io_->file.discard();
-    message = "ファイル「" + path_ +
-              "」に書き込めませんでした（PDF "
-              "を最後まで作れませんでした）。ファイルは作成も変更もしていません。";
+    message = file_io::write_failure(path_, "PDF を最後まで作れませんでした");
   } else if (const auto error = io_->file.commit()) {
     message = file_io::write_failure(path_, *error);
   }

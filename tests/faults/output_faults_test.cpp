@@ -12,6 +12,7 @@
 #include <fstream>
 #include <map>
 
+#include "gis_export/gis_export.h"
 #include "platform/text_file.h"
 #include "tests/faults/writers.h"
 
@@ -78,11 +79,25 @@ TEST_F(OutputFaults, AReallyFullFileSystemKeepsTheOldFile) {
   } unmount{small.string()};
   const std::string target = (small / "old.txt").string();
   { std::ofstream(target) << "the surveyor's old file"; }
+  // A set of shapefiles is a folder: an earlier one stays as it was.
+  fs::create_directory(small / "shp");
+  { std::ofstream(small / "shp" / "parcels.dbf") << "the old table"; }
   // Fill what is left, so that no output fits.
   { std::ofstream(small / "filler") << std::string(200 * 1024, 'x'); }
   const auto before = contents(small);
   expect_refused(target, "tmpfs of 64 KiB", "ディスクの空き容量が足りません");
+
+  const std::string shp = (small / "shp").string();
+  loaded->list.select_all_parcels();
+  const GisOutcome outcome = export_gis(*loaded->store, loaded->list, MainSettings{},
+                                        GisRequest{GisFormat::kShapefile, 9, Datum::kJgd2011, shp});
+  EXPECT_FALSE(outcome.written);
+  EXPECT_NE(outcome.message.find(shp), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("ディスクの空き容量が足りません"), std::string::npos)
+      << outcome.message;
   EXPECT_EQ(contents(small), before);
+  EXPECT_EQ(contents(small / "shp"),
+            (std::map<std::string, std::string>{{"parcels.dbf", "the old table"}}));
 }
 
 TEST_F(OutputFaults, AFolderThatCannotBeWrittenOrAPathThatIsAFolder) {

@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include "app/cli/cli.h"
+#include "gis_export/gis_export.h"
 #include "precision/precision_text.h"
 #include "reports/area_list_file.h"
 #include "sima_export/sima_writer.h"
@@ -27,6 +28,14 @@ WriteOutcome run_cli_writer(std::vector<std::string> args) {
   std::istringstream lines(err.str());
   for (std::string line; std::getline(lines, line);) outcome.messages.push_back(line);
   return outcome;
+}
+
+// The GIS export as the window runs it: the path chosen, then the outcome's message shown.
+WriteOutcome export_gis_to(Loaded& l, GisFormat format, const std::string& target) {
+  l.list.select_all_parcels();
+  const GisOutcome outcome =
+      export_gis(*l.store, l.list, MainSettings{}, GisRequest{format, 9, Datum::kJgd2011, target});
+  return WriteOutcome{outcome.written, {outcome.message}};
 }
 
 std::vector<Writer> make_writers() {
@@ -68,6 +77,18 @@ std::vector<Writer> make_writers() {
       {"precision-text -o",
        [](Loaded&, const std::string& input, const std::string& target) {
          return run_cli_writer({"precision-text", "-o", target, input});
+       }},
+      {"GeoPackage (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kGeoPackage, target);
+       }},
+      {"GeoJSON (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kGeoJson, target);
+       }},
+      {"DXF (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kDxf, target);
        }},
   };
 #ifdef KELVARA_FAULTS_PDF
