@@ -242,6 +242,9 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang before 17 builds the fuzz target).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 void set(Options& o, const OptionRule& rule, const std::string& given) {
   const std::string line = rule.path ? given : utf8::single_line(given);
