@@ -245,6 +245,30 @@ std::string fmt_fixed(double value, int width, int decimals) {
 
 namespace {
 
+// The power of ten of the first non-zero digit of a gathered number ("0.05" gives -2,
+// "12e3" gives 4), the exponent part included; large exponents are held at a billion.
+long long decimal_exponent(std::string_view num) {
+  const auto e = num.find('e');
+  const std::string_view digits = num.substr(0, e);
+  const auto point = digits.find('.');
+  const auto first = digits.find_first_of("123456789");
+  long long exponent = 0;
+  if (first != std::string_view::npos) {
+    const auto int_end = point == std::string_view::npos ? digits.size() : point;
+    exponent = first < int_end ? static_cast<long long>(int_end - first) - 1
+                               : -static_cast<long long>(first - point);
+  }
+  if (e != std::string_view::npos) {
+    std::string_view rest = num.substr(e + 1);
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
+    long long part = 0;
+    for (const char c : rest) part = std::min(part * 10 + (c - '0'), 1'000'000'000LL);
+    exponent += negative ? -part : part;
+  }
+  return exponent;
+}
+
 // The slow, general reading: the number's characters gathered and converted.
 double leading_number_general(std::string_view text) {
   std::string num;
@@ -284,10 +308,9 @@ double leading_number_general(std::string_view text) {
   double value = 0;
   const auto res = std::from_chars(first, num.data() + num.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone: a huge exponent saturates, a tiny one is zero.
-    const auto e = num.find('e');
-    const bool tiny = e != std::string::npos && num.size() > e + 1 && num[e + 1] == '-';
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::max();
+    // from_chars leaves the value alone: a number too large saturates, one too small for a
+    // double is zero. Which it is depends on the decimal exponent of its first non-zero digit.
+    const double magnitude = decimal_exponent(num) < 0 ? 0.0 : std::numeric_limits<double>::max();
     value = num[0] == '-' ? -magnitude : magnitude;
   }
   return value;

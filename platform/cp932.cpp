@@ -133,9 +133,13 @@ DecodeResult decode_cp932(std::string_view bytes) {
       // Its line is counted only then: every line end before it stood in a run of ASCII, as no
       // character of code page 932 holds the byte of a line end.
       if (result.bad_bytes++ == 0) {
-        const auto before = bytes.substr(0, i);
-        result.first_bad_line =
-            1 + static_cast<std::size_t>(std::count(before.begin(), before.end(), '\n'));
+        // A line ends with CR LF, a lone LF or a lone CR, as the reader counts them.
+        std::size_t line = 1;
+        for (std::size_t k = 0; k < i; ++k) {
+          const bool lone_cr = bytes[k] == '\r' && (k + 1 == n || bytes[k + 1] != '\n');
+          line += bytes[k] == '\n' || lone_cr ? 1u : 0u;
+        }
+        result.first_bad_line = line;
       }
       c = 0xFFFD;
     }

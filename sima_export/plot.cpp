@@ -2,6 +2,7 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
+#include "core/utf8.h"
 #include "sima_export/point_search.h"
 
 namespace kelvara {
@@ -24,7 +25,8 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
   std::string text;
   text.reserve(4096);
   text += "Z00,NEW_SIMA\r\n";
-  text += "G00,01," + settings.label_caption + ",\r\n";
+  // The label is a path, which may hold line ends; they must not start records of their own.
+  text += "G00,01," + utf8::single_line(settings.label_caption) + ",\r\n";
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     const std::size_t i = SurveyStore::idx(p);
     if (!is_export_point(store, p)) continue;

@@ -47,8 +47,14 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
     written_points += is_export_point(store, p);
   const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
-  if ((renumber && !numbers_fit(store.sima_pt_start, written_points)) ||
-      !numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
+  // Renumbered points must stay within the point numbers a load takes back; parcel numbers
+  // only within their 32 bits.
+  if (renumber &&
+      std::int64_t{store.sima_pt_start} + written_points - 1 > SurveyStore::kMaxPointNo) {
+    release_found_points(store);
+    return SimaFileText{{}, kSimaPointNumbersTooLarge};
+  }
+  if (!numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
     release_found_points(store);
     return SimaFileText{{}, kSimaNumbersExhausted};
   }
@@ -114,8 +120,8 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   const std::optional<std::string> path =
       services.files.choose(FileChoice{"", kSimaFileFilter, ""});
   if (!path || path->empty()) return;
-  if (file_exists(*path) &&
-      !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
+  const bool existed = file_exists(*path);
+  if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
   const SimaFileText file = sima_file_text(store, list, settings);
@@ -123,7 +129,10 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
     services.messages.show(*file.error);
     return;
   }
-  if (const auto error = write_text_file(*path, file.text)) {
+  // Only the file the user agreed to replace is replaced: one that someone else creates under
+  // a new name meanwhile is kept, and the export says so.
+  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  if (const auto error = write_text_file(*path, file.text, existing)) {
     services.messages.show(*error);
     return;
   }

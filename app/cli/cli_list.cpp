@@ -18,12 +18,13 @@ int cmd_list(Context& ctx) {
   return kDone;
 }
 
-int write_output(Context& ctx, const std::string& path, const std::string& utf8_text) {
+int write_output(Context& ctx, const std::string& path, const std::string& utf8_text,
+                 file_io::Existing existing) {
   if (path == "-") {
     ctx.out << encode_cp932(utf8_text).bytes;
-    return ctx.out ? kDone : kFailed;
+    return flush_standard_output(ctx.out, ctx.err) ? kDone : kFailed;
   }
-  if (const auto error = write_text_file(path, utf8_text)) {
+  if (const auto error = write_text_file(path, utf8_text, existing)) {
     ctx.message(*error);
     return kFailed;
   }

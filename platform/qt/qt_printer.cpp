@@ -17,6 +17,7 @@
 #include <array>
 #include <unordered_map>
 
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_text.h"
 #include "platform/utf8.h"
@@ -85,10 +86,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
 
 QtPrinterSurface::~QtPrinterSurface() {
   // A job left open is finished rather than lost.
-  if (painter_) {
-    flush_glyphs();
-    painter_->end();
-  }
+  if (job_ == Job::kOpen) end_doc();
 }
 
 std::vector<std::string> QtPrinterSurface::list_printers() {
@@ -152,10 +150,11 @@ void QtPrinterSurface::fail(const std::string& message) {
 
 void QtPrinterSurface::open_job() {
   QPrinter& printer = printer_for(current_);
+  QPagedPaintDevice* device = &printer;
   if (current_ == kPdfPrinterName) {
-    QString path;
+    std::string path;
     if (pdf_path_) {
-      path = to_qstring(*pdf_path_);
+      path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
       // The file dialog is titled with the entry's name and offers PDF files ("PDF (*.pdf)").
       const std::optional<std::string> chosen =
@@ -165,20 +164,33 @@ void QtPrinterSurface::open_job() {
         job_ = Job::kRefused;
         return;
       }
-      path = to_qstring(*chosen);
-      if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+      path = *chosen;
+      if (QFileInfo(to_qstring(path)).suffix().isEmpty()) path += ".pdf";
     }
-    printer.setOutputFileName(path);
+    // The document is drawn into a temporary file that replaces the target only when it is
+    // complete, as every file of the program is written.
+    pdf_file_ = std::make_unique<PdfFile>();
+    if (const auto error = pdf_file_->open(path, printer.pageLayout(), printer.resolution())) {
+      pdf_file_.reset();
+      fail(*error);
+      return;
+    }
+    device = pdf_file_->device();
   }
   painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(&printer)) {
+  if (!painter_->begin(device)) {
     painter_.reset();
-    fail(current_ == kPdfPrinterName
-             ? "PDF ファイル「" + to_utf8(printer.outputFileName()) + "」に書き込めません"
-             : "プリンター「" + current_ + "」で印刷を始められません");
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(false);
+      pdf_file_.reset();
+      fail(error.value_or(std::string()));
+    } else {
+      fail("プリンター「" + current_ + "」で印刷を始められません");
+    }
     return;
   }
-  job_printer_ = &printer;
+  job_device_ = device;
+  job_resolution_ = printer.resolution();
   job_ = Job::kOpen;
 }
 
@@ -189,13 +201,13 @@ void QtPrinterSurface::print_line(const std::string& text) {
   }
   if (job_ == Job::kOpen) {
     if (pending_pages_ > 0) flush_glyphs();
-    for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
+    for (; pending_pages_ > 0; --pending_pages_) job_device_->newPage();
     if (!text.empty()) {
       ResolvedFont& font = resolved_font();
       if (pending_ && pending_->font != &font) flush_glyphs();
       if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
       pending_->font = &font;
-      const double dots_per_twip = job_printer_->resolution() / 1440.0;
+      const double dots_per_twip = job_resolution_ / 1440.0;
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
@@ -235,9 +247,9 @@ QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
     slot->font.setPointSizeF(size_);
     slot->font.setHintingPreference(QFont::PreferNoHinting);
     slot->font.setKerning(false);
-    slot->ascent = QFontMetricsF(slot->font, job_printer_).ascent();
+    slot->ascent = QFontMetricsF(slot->font, job_device_).ascent();
     slot->raw = QRawFont::fromFont(slot->font);
-    slot->raw.setPixelSize(size_ * job_printer_->resolution() / 72.0);
+    slot->raw.setPixelSize(size_ * job_resolution_ / 72.0);
   }
   return *slot;
 }
@@ -253,15 +265,18 @@ void QtPrinterSurface::new_page() {
 void QtPrinterSurface::end_doc() {
   flush_glyphs();
   if (job_ == Job::kOpen && painter_) {
-    const std::string target = to_utf8(job_printer_->outputFileName());
-    if (!painter_->end()) {
-      painter_.reset();
-      fail(target.empty() ? "プリンター「" + current_ + "」に送れませんでした"
-                          : "PDF ファイル「" + target + "」に書き込めません");
+    const bool ended = painter_->end();
+    painter_.reset();
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(ended);
+      pdf_file_.reset();
+      if (error) fail(*error);
+    } else if (!ended) {
+      fail("プリンター「" + current_ + "」に送れませんでした");
     }
   }
   painter_.reset();
-  job_printer_ = nullptr;
+  job_device_ = nullptr;
   job_ = Job::kNone;
   pending_pages_ = 0;
   fonts_.clear();  // resolved against this job's printer

@@ -10,10 +10,13 @@
 #include "platform/printer_surface.h"
 #include "platform/services.h"
 
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 
 namespace kelvara {
+
+class PdfFile;
 
 // The name of the entry that is always offered: it prints into a PDF file.
 inline constexpr const char* kPdfPrinterName = "PDF ファイルに保存";
@@ -63,7 +66,9 @@ class QtPrinterSurface : public PrinterSurface {
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;
-  QPrinter* job_printer_ = nullptr;
+  std::unique_ptr<PdfFile> pdf_file_;  // the PDF entry's open document
+  QPagedPaintDevice* job_device_ = nullptr;
+  int job_resolution_ = 0;  // dots an inch of the job's device
   Job job_ = Job::kNone;
   int pending_pages_ = 0;  // page breaks asked for and not yet made
   std::string face_ = kReportFace;

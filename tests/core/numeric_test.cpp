@@ -167,8 +167,16 @@ TEST(LeadingNumber, ReadsAsTheTextToNumberConversionDoes) {
       {"1e3", 1000},   {"1D2", 100},    {"-.5", -0.5}, {"1.2.3", 1.2}, {"  -7", -7},
       {"1e", 1},       {"1,5", 1},      {"\t4\n2", 42}, {"+8", 8},     {".", 0},
       {"１２３", 0},   {"12+", 12},     {"1e999", 1.7976931348623157e308},
+      // Too small for a double: zero, never the largest number.
+      {"1e-999", 0},   {"-1e-999", 0},
   };
   for (const Case& c : cases) EXPECT_DOUBLE_EQ(leading_number(c.text), c.expected) << c.text;
+  const std::string zeros(330, '0');
+  EXPECT_EQ(leading_number("0." + zeros + "1"), 0.0);
+  EXPECT_EQ(leading_number("-0." + zeros + "1"), 0.0);
+  EXPECT_EQ(leading_number("0." + zeros + "1e300"), 1e-31);
+  EXPECT_EQ(leading_number("1" + zeros), 1.7976931348623157e308);
+  EXPECT_EQ(leading_number("0.0000" + zeros + "1" + zeros + "e+400"), 1e65);
 }
 
 TEST(NumberText, GeneralTextWithAndWithoutTheLeadingBlank) {

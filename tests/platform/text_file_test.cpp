@@ -26,7 +26,11 @@ TEST(TextReader, FieldsAreSeparatedByCommasAndLineEnds) {
             (std::vector<std::string>{"A01", "1", "K1", "2.5", "3", "", "Z00"}));
   EXPECT_EQ(fields_of("  a ,\t\"b, c\" x,d\ne\rf"),
             (std::vector<std::string>{"a", "b, c", "d", "e", "f"}));
-  EXPECT_EQ(fields_of("\"open,\r\nnext"), (std::vector<std::string>{"open,", "next"}));
+  // A mark that is not closed on its line is an ordinary character: the field ends at the
+  // comma as any other, and the next line's record is not taken into it.
+  EXPECT_EQ(fields_of("\"open,\r\nnext"), (std::vector<std::string>{"\"open", "", "next"}));
+  EXPECT_EQ(fields_of("A01,1,\"K1,0,0,\nA01,2"),
+            (std::vector<std::string>{"A01", "1", "\"K1", "0", "0", "", "A01", "2"}));
   EXPECT_EQ(fields_of(",,"), (std::vector<std::string>{"", ""}));
 }
 
@@ -158,6 +162,11 @@ TEST(Cp932, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(d.text, "a\r\nb\xEF\xBF\xBD c\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(d.bad_bytes, 3u);
   EXPECT_EQ(d.first_bad_line, 2u);
+  // The line of the first bad byte counts every kind of line end, as the reader does.
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::string e(end);
+    EXPECT_EQ(decode_cp932("a" + e + "b" + e + e + "c\xFF").first_bad_line, 4u) << e.size();
+  }
 }
 
 }  // namespace

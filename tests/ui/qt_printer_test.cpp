@@ -116,7 +116,9 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   bad.end_doc();
   EXPECT_TRUE(bad.failed());
   EXPECT_EQ(messages.shown,
-            std::vector<std::string>{"PDF ファイル「" + unwritable + "」に書き込めません"});
+            std::vector<std::string>{"ファイル「" + unwritable +
+                                     "」に書き込めませんでした（フォルダーが見つかりません）。"
+                                     "ファイルは作成も変更もしていません。"});
 }
 
 // The text poppler reads from a PDF line by line, every kind of white space removed; empty when
