@@ -33,6 +33,7 @@ TEST(SortKey, RegistrationOrderIsTheRegistrationNumber) {
 std::vector<int> shellsort_order(const std::vector<double>& keys) {
   SurveyStore store;
   store.parcel_count = static_cast<std::int32_t>(keys.size());
+  store.grow_parcels(store.parcel_count);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     store.parcel_sortkey[i + 1] = keys[i];
     store.parcel_order[i + 1] = static_cast<std::int32_t>(i + 1);
