@@ -55,6 +55,18 @@ std::unique_ptr<Loaded> load_lines(const std::vector<std::string>& lines, bool n
   return load_path(write_sima(dir, "test.SIM", lines), name_order);
 }
 
-std::string realdata_path() { return std::string(KELVARA_SHARED_DIR) + "/realdata/sample-district.SIM"; }
+std::string realdata_path() {
+  return std::string(KELVARA_SHARED_DIR) + "/realdata/sample-district.SIM";
+}
+
+bool realdata_present() { return std::filesystem::is_regular_file(realdata_path()); }
+
+std::string realdata_absent_reason() {
+  return realdata_path() +
+         " is absent (a plain clone); tests/data/field-district.SIM covers "
+         "the same features";
+}
+
+std::string field_district_path() { return std::string(KELVARA_TEST_DATA) + "/field-district.SIM"; }
 
 }  // namespace kelvara::testing

@@ -48,7 +48,15 @@ struct Loaded {
 std::unique_ptr<Loaded> load_lines(const std::vector<std::string>& lines, bool name_order = true);
 std::unique_ptr<Loaded> load_path(const std::string& path, bool name_order = true);
 
-// The real survey file kept beside the project.
+// The real survey file kept beside the project's working copy, not part of the project: tests
+// that read it skip when it is absent (a plain clone), saying why.
 std::string realdata_path();
+bool realdata_present();
+std::string realdata_absent_reason();
+
+// The project's own file laid out as field software writes it (tests/data/make_field_district.py):
+// padded fixed-width fields, C03 records, empty heights, half-width katakana names, shared
+// boundary points and a keyhole parcel.
+std::string field_district_path();
 
 }  // namespace kelvara::testing

@@ -395,23 +395,34 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
 }
 
-// The real survey file: every row, the total row too, is exactly as wide as 42 half-width
-// characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at the window.
-TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
-  platform.files.answers.push_back(testing::realdata_path());
-  click("Command8");
-  ASSERT_GT(list()->count(), 1);
-  const QFontMetricsF metrics(list()->font());
-  const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
-  for (int r = 0; r < list()->count(); ++r) {
-    const QString row = list()->item(r)->text();
-    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+// Every row of a file as field software writes it, the total row too, is exactly as wide as 42
+// half-width characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at
+// the window.
+class RowsLineUpTest : public MainWindowTest {
+ protected:
+  void expect_rows_line_up(const std::string& path) {
+    platform.files.answers.push_back(path);
+    click("Command8");
+    ASSERT_GT(list()->count(), 1);
+    const QFontMetricsF metrics(list()->font());
+    const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
+    for (int r = 0; r < list()->count(); ++r) {
+      const QString row = list()->item(r)->text();
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+    }
+    if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
+      list()->item(0)->setSelected(true);
+      list()->scrollToBottom();
+      window->grab().save(QString::fromLocal8Bit(grab));
+    }
   }
-  if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
-    list()->item(0)->setSelected(true);
-    list()->scrollToBottom();
-    window->grab().save(QString::fromLocal8Bit(grab));
-  }
+};
+
+TEST_F(RowsLineUpTest, FieldFile) { expect_rows_line_up(testing::field_district_path()); }
+
+TEST_F(RowsLineUpTest, RealFile) {
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
+  expect_rows_line_up(testing::realdata_path());
 }
 
 }  // namespace
