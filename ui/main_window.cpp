@@ -17,6 +17,7 @@
 
 #include "core/messages.h"
 #include "core/sima_reader.h"
+#include "kelvara_version.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
 #include "ui/window_actions.h"
@@ -75,7 +76,7 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
                        QWidget* parent)
     : QMainWindow(parent), store_(store), services_(services) {
   setObjectName(QStringLiteral("xy12"));
-  setWindowTitle(QStringLiteral("Kelvara v1.323"));
+  setWindowTitle(QStringLiteral("Kelvara v" KELVARA_VERSION));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

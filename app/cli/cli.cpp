@@ -4,6 +4,7 @@
 
 #include "app/cli/cli_commands.h"
 #include "core/sima_reader.h"
+#include "kelvara_version.h"
 
 namespace kelvara::cli {
 namespace {
@@ -71,7 +72,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
     return kDone;
   }
   if (parsed.version) {
-    out << "kelvara-cli 1.323\n";
+    out << "kelvara-cli " KELVARA_VERSION "\n";
     return kDone;
   }
   if (!parsed.options) {

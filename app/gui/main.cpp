@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/survey_store.h"
+#include "kelvara_version.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
@@ -26,6 +28,11 @@ bool display_available() {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+  // The version answers without a display, for scripts and package checks.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("kelvara " KELVARA_VERSION);
+    return 0;
+  }
   if (!display_available()) {
     std::fputs(
         "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "

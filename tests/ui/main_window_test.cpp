@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "core/messages.h"
+#include "kelvara_version.h"
 #include "reports/area_list_file.h"
 #include "tests/support/test_support.h"
 
@@ -100,7 +101,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
   EXPECT_EQ(window->objectName(), QStringLiteral("xy12"));
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(window->centralWidget()->size(), QSize(476, 551));  // 7140 x 8265 twips
