@@ -66,6 +66,7 @@ TEST(ShellsortX, DescendingXWithEqualValuesInPointOrder) {
   SurveyStore store;
   const float xs[] = {10, 30, 20, 30};
   store.max_point_no = 4;
+  store.grow_points(4);
   for (int p = 1; p <= 4; ++p) {
     store.xsort_x[static_cast<std::size_t>(p)] = xs[p - 1];
     store.xsort_pt[static_cast<std::size_t>(p)] = p;
