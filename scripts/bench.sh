@@ -28,3 +28,4 @@ export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
 for scenario in load range export list-pdf tally; do
   build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null || echo "$scenario: failed"
 done
+scripts/bench-startup.sh build-bench
