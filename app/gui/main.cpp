@@ -1,6 +1,7 @@
 // kelvara: the desktop program. It takes no arguments, reads no configuration and saves
 // nothing; the loaded data live in memory until the main window is closed.
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,6 +42,9 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication app(argc, argv);
+  // The installed desktop entry and icon theme name the window and give it its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelvara")));
   kelvara::install_font_substitutions();
 
   auto store = std::make_unique<kelvara::SurveyStore>();
