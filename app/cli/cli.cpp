@@ -41,28 +41,6 @@ bool select_rows(const std::string& row_list, ListSelection& list, std::int32_t 
   return true;
 }
 
-int dispatch(Context& ctx) {
-  switch (ctx.options.command) {
-    case Command::kList:
-      return cmd_list(ctx);
-    case Command::kAreaList:
-      return cmd_area_list(ctx);
-    case Command::kClip:
-      return cmd_clip(ctx);
-    case Command::kExport:
-      return cmd_export(ctx);
-    case Command::kPlotText:
-      return cmd_plot_text(ctx);
-    case Command::kTally:
-      return cmd_tally(ctx);
-    case Command::kPrecisionText:
-      return cmd_precision_text(ctx);
-    case Command::kPrint:
-      return cmd_print(ctx);
-  }
-  return kUsageError;
-}
-
 }  // namespace
 
 int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -108,7 +86,7 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   for (const std::string& name : options.names) select_by_name(*store, ctx.list, name);
   if (options.all) ctx.list.select_all_parcels();
-  return dispatch(ctx);
+  return options.run(ctx);
 }
 
 }  // namespace kelvara::cli

@@ -1,8 +1,11 @@
 #include "app/cli/cli_options.h"
 
-#include <array>
+#include <cstdint>
+#include <initializer_list>
 #include <string_view>
+#include <variant>
 
+#include "app/cli/cli_commands.h"
 #include "platform/utf8.h"
 
 namespace kelvara::cli {
@@ -30,143 +33,208 @@ const char* const kUsage =
 
 namespace {
 
-constexpr unsigned bit(Command c) { return 1u << static_cast<unsigned>(c); }
-constexpr unsigned kEvery = 0xFFu;
+// A set of command forms, one bit each.
+using Forms = std::uint32_t;
+
+constexpr Forms forms(std::initializer_list<Command> commands) {
+  Forms set = 0;
+  for (const Command c : commands) set |= Forms{1} << static_cast<unsigned>(c);
+  return set;
+}
+constexpr Forms kEvery = ~Forms{0};
+constexpr Forms kAnyPrint = forms(
+    {Command::kPrintSheet, Command::kPrintRange, Command::kPrintList, Command::kPrintPrecision});
+
+// Options that steer the scan instead of setting a field.
+enum class Control { kHelp, kVersion, kEndOfOptions };
+
+// What an option sets: a flag its bool; a value its text (the value given last counts) or its
+// list (every value given, in order). A flag and a control take no value.
+using Field =
+    std::variant<bool Options::*, std::string Options::*, std::optional<std::string> Options::*,
+                 std::vector<std::string> Options::*, Control>;
+
+constexpr bool takes_value(const Field& field) {
+  return !std::holds_alternative<bool Options::*>(field) && !std::holds_alternative<Control>(field);
+}
 
 struct OptionRule {
   std::string_view name;
-  bool takes_value;
-  unsigned commands;
+  Forms forms;  // the command forms that take it
+  Field field;
+  std::size_t max_chars = 0;  // a value is cut to this many characters, as its box does (0: whole)
+  // Checked once every argument is read, on the value given last; the refusal is the usage
+  // error when the option is missing (required) or its value is not one it accepts.
+  bool required = false;
+  bool (*accepts)(std::string_view value) = nullptr;  // nullptr: any value
+  const char* refusal = nullptr;
 };
 
-constexpr unsigned kPrecisionCommands = bit(Command::kPrecisionText) | bit(Command::kPrint);
+// Rows of one name must agree on taking a value (the scan reads the value before it knows the
+// command) and be taken by different forms.
+constexpr OptionRule kOptionRules[] = {
+    // The main window's controls and the selection.
+    {"--regno-order", kEvery, &Options::regno_order},
+    {"--range", kEvery, &Options::range, 4},
+    {"--include-parcel-points", kEvery, &Options::include_parcel_points},
+    {"--title", kEvery, &Options::title, 20},
+    {"--label", kEvery, &Options::label},
+    {"--rows", kEvery, &Options::rows},
+    {"--name", kEvery, &Options::names},
+    {"--all", kEvery, &Options::all},
+    // The outputs' answers to what the window would ask.
+    {"-o", forms({Command::kAreaList, Command::kExport, Command::kPrecisionText}), &Options::output,
+     0, true, nullptr, "this command needs -o PATH"},
+    {"--renumber", forms({Command::kExport}), &Options::renumber},
+    {"--point-start", forms({Command::kExport}), &Options::point_start},
+    {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
+    {"--force", forms({Command::kExport}), &Options::force},
+    {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
+     [](std::string_view v) { return v == "table" || v == "text"; },
+     "tally needs --variant table or --variant text"},
+    {"--merge-roads", forms({Command::kTally, Command::kPrintPrecision}), &Options::merge_roads},
+    {"--merge-rivers", forms({Command::kTally, Command::kPrintPrecision}), &Options::merge_rivers},
+    {"--outer", forms({Command::kPrecisionText, Command::kPrintPrecision}), &Options::outer},
+    {"--ops", kAnyPrint, &Options::ops},
+    {"--pdf", kAnyPrint, &Options::pdf},
+    {"--page-height", kAnyPrint, &Options::page_height},
+    // The report settings of the precision print.
+    {"--year", forms({Command::kPrintPrecision}), &Options::year},
+    {"--city", forms({Command::kPrintPrecision}), &Options::city},
+    {"--district", forms({Command::kPrintPrecision}), &Options::district},
+    {"--date", forms({Command::kPrintPrecision}), &Options::date},
+    {"--writer", forms({Command::kPrintPrecision}), &Options::writer},
+    {"--checker", forms({Command::kPrintPrecision}), &Options::checker},
+    // The scan.
+    {"--help", kEvery, Control::kHelp},
+    {"--version", kEvery, Control::kVersion},
+    {"-h", kEvery, Control::kHelp},
+    {"--", kEvery, Control::kEndOfOptions},
+};
 
-constexpr std::array<OptionRule, 30> kOptionRules = {{
-    {"--regno-order", false, kEvery},
-    {"--range", true, kEvery},
-    {"--include-parcel-points", false, kEvery},
-    {"--title", true, kEvery},
-    {"--label", true, kEvery},
-    {"--rows", true, kEvery},
-    {"--name", true, kEvery},
-    {"--all", false, kEvery},
-    {"-o", true, bit(Command::kAreaList) | bit(Command::kExport) | bit(Command::kPrecisionText)},
-    {"--renumber", false, bit(Command::kExport)},
-    {"--point-start", true, bit(Command::kExport)},
-    {"--parcel-start", true, bit(Command::kExport)},
-    {"--force", false, bit(Command::kExport)},
-    {"--variant", true, bit(Command::kTally)},
-    {"--merge-roads", false, bit(Command::kTally) | bit(Command::kPrint)},
-    {"--merge-rivers", false, bit(Command::kTally) | bit(Command::kPrint)},
-    {"--outer", true, kPrecisionCommands},
-    {"--ops", false, bit(Command::kPrint)},
-    {"--pdf", true, bit(Command::kPrint)},
-    {"--page-height", true, bit(Command::kPrint)},
-    {"--year", true, bit(Command::kPrint)},
-    {"--city", true, bit(Command::kPrint)},
-    {"--district", true, bit(Command::kPrint)},
-    {"--date", true, bit(Command::kPrint)},
-    {"--writer", true, bit(Command::kPrint)},
-    {"--checker", true, bit(Command::kPrint)},
-    {"--help", false, kEvery},
-    {"--version", false, kEvery},
-    {"-h", false, kEvery},
-    {"--", false, kEvery},
-}};
+constexpr bool option_rows_agree() {
+  for (const OptionRule& a : kOptionRules) {
+    for (const OptionRule& b : kOptionRules) {
+      if (&a == &b || a.name != b.name) continue;
+      if (takes_value(a.field) != takes_value(b.field) || (a.forms & b.forms) != 0) return false;
+    }
+  }
+  return true;
+}
+static_assert(option_rows_agree());
 
-std::optional<Command> command_named(std::string_view name) {
-  if (name == "list") return Command::kList;
-  if (name == "area-list") return Command::kAreaList;
-  if (name == "clip") return Command::kClip;
-  if (name == "export") return Command::kExport;
-  if (name == "plot-text") return Command::kPlotText;
-  if (name == "tally") return Command::kTally;
-  if (name == "precision-text") return Command::kPrecisionText;
-  if (name == "print") return Command::kPrint;
-  return std::nullopt;
+// A rule between options of one command: its usage error, or nullptr when the options agree.
+using CommandCheck = const char* (*)(const Options&);
+
+const char* one_print_target(const Options& o) {
+  return o.ops == o.pdf.has_value() ? "print needs exactly one of --ops and --pdf PATH" : nullptr;
 }
 
-const OptionRule* rule_named(std::string_view name) {
-  for (const OptionRule& s : kOptionRules) {
-    if (s.name == name) return &s;
+// A new command is a Command value, a row here, the rows of its own options (and its form in
+// the rows of the shared ones it takes, such as -o), its function in cli_commands.h and its
+// lines in kUsage.
+struct CommandRule {
+  std::string_view name;
+  std::string_view kind;  // the argument after the command that names the form (print), or empty
+  Command command;
+  int (*run)(Context&);
+  CommandCheck check = nullptr;
+};
+
+constexpr CommandRule kCommandRules[] = {
+    {"list", "", Command::kList, cmd_list},
+    {"area-list", "", Command::kAreaList, cmd_area_list},
+    {"clip", "", Command::kClip, cmd_clip},
+    {"export", "", Command::kExport, cmd_export},
+    {"plot-text", "", Command::kPlotText, cmd_plot_text},
+    {"tally", "", Command::kTally, cmd_tally},
+    {"precision-text", "", Command::kPrecisionText, cmd_precision_text},
+    {"print", "sheet", Command::kPrintSheet, cmd_print, one_print_target},
+    {"print", "range", Command::kPrintRange, cmd_print, one_print_target},
+    {"print", "list", Command::kPrintList, cmd_print, one_print_target},
+    {"print", "precision", Command::kPrintPrecision, cmd_print, one_print_target},
+};
+
+const CommandRule* command_named(std::string_view name) {
+  for (const CommandRule& c : kCommandRules) {
+    if (c.name == name) return &c;
   }
   return nullptr;
 }
 
-// The precision print's settings are options of `print precision` only.
-bool precision_only(std::string_view name) {
-  return name == "--year" || name == "--city" || name == "--district" || name == "--date" ||
-         name == "--writer" || name == "--checker" || name == "--merge-roads" ||
-         name == "--merge-rivers" || name == "--outer";
+const CommandRule* command_form(std::string_view name, std::string_view kind) {
+  for (const CommandRule& c : kCommandRules) {
+    if (c.name == name && c.kind == kind) return &c;
+  }
+  return nullptr;
 }
 
-void apply(Options& o, std::string_view name, const std::string& value) {
-  if (name == "--regno-order")
-    o.regno_order = true;
-  else if (name == "--range")
-    o.range = std::string(utf8::take(value, 4));
-  else if (name == "--include-parcel-points")
-    o.include_parcel_points = true;
-  else if (name == "--title")
-    o.title = std::string(utf8::take(value, 20));
-  else if (name == "--label")
-    o.label = value;
-  else if (name == "--rows")
-    o.rows.push_back(value);
-  else if (name == "--name")
-    o.names.push_back(value);
-  else if (name == "--all")
-    o.all = true;
-  else if (name == "-o")
-    o.output = value;
-  else if (name == "--renumber")
-    o.renumber = true;
-  else if (name == "--point-start")
-    o.point_start = value;
-  else if (name == "--parcel-start")
-    o.parcel_start = value;
-  else if (name == "--force")
-    o.force = true;
-  else if (name == "--variant")
-    o.variant = value;
-  else if (name == "--merge-roads")
-    o.merge_roads = true;
-  else if (name == "--merge-rivers")
-    o.merge_rivers = true;
-  else if (name == "--outer")
-    o.outer = value;
-  else if (name == "--ops")
-    o.ops = true;
-  else if (name == "--pdf")
-    o.pdf = value;
-  else if (name == "--page-height")
-    o.page_height = value;
-  else if (name == "--year")
-    o.year = value;
-  else if (name == "--city")
-    o.city = value;
-  else if (name == "--district")
-    o.district = value;
-  else if (name == "--date")
-    o.date = value;
-  else if (name == "--writer")
-    o.writer = value;
-  else if (name == "--checker")
-    o.checker = value;
+// "sheet, range, list or precision": the kinds of a command, for its usage error.
+std::string kinds_of(std::string_view name) {
+  std::vector<std::string_view> kinds;
+  for (const CommandRule& c : kCommandRules) {
+    if (c.name == name) kinds.push_back(c.kind);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < kinds.size(); ++i) {
+    if (i > 0) text += i + 1 == kinds.size() ? " or " : ", ";
+    text += kinds[i];
+  }
+  return text;
 }
 
-}  // namespace
+// The first row of the name (the scan needs to know only whether it takes a value).
+const OptionRule* option_named(std::string_view name) {
+  for (const OptionRule& r : kOptionRules) {
+    if (r.name == name) return &r;
+  }
+  return nullptr;
+}
 
-ParseResult parse_options(const std::vector<std::string>& args) {
-  ParseResult result;
-  Options o;
+// The row of the name that the command takes, or nullptr.
+const OptionRule* option_of(std::string_view name, Command command) {
+  for (const OptionRule& r : kOptionRules) {
+    if (r.name == name && (r.forms & forms({command})) != 0) return &r;
+  }
+  return nullptr;
+}
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+void set(Options& o, const OptionRule& rule, const std::string& given) {
+  const std::string value =
+      rule.max_chars > 0 ? std::string(utf8::take(given, rule.max_chars)) : given;
+  std::visit(
+      Overloaded{[&](bool Options::*flag) { o.*flag = true; },
+                 [&](std::string Options::*text) { o.*text = value; },
+                 [&](std::optional<std::string> Options::*text) { o.*text = value; },
+                 [&](std::vector<std::string> Options::*list) { (o.*list).push_back(value); },
+                 [](Control) {}},
+      rule.field);
+}
+
+struct GivenOption {
+  std::string name;
+  std::string value;
+};
+
+// The arguments in order: the options with their values, and the positional arguments.
+struct Scan {
+  std::vector<GivenOption> given;
   std::vector<std::string> positional;
-  std::vector<std::string> given;
+};
+
+// Reads every argument. False when the scan ends the parse: help, version or a usage error,
+// which are then in result.
+bool scan_arguments(const std::vector<std::string>& args, Scan& scan, ParseResult& result) {
   bool only_positional = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
     if (only_positional || arg == "-" || arg.empty() || arg[0] != '-') {
-      positional.push_back(arg);
+      scan.positional.push_back(arg);
       continue;
     }
     std::string name = arg;
@@ -175,92 +243,115 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       name = arg.substr(0, eq);
       inline_value = arg.substr(eq + 1);
     }
-    const OptionRule* rule = rule_named(name);
+    const OptionRule* rule = option_named(name);
     if (rule == nullptr) {
       result.error = "unknown option " + name;
-      return result;
+      return false;
     }
-    if (name == "--") {
-      only_positional = true;
-      continue;
-    }
-    if (name == "--help" || name == "-h") {
-      result.help = true;
-      return result;
-    }
-    if (name == "--version") {
-      result.version = true;
-      return result;
+    if (const Control* control = std::get_if<Control>(&rule->field)) {
+      if (*control == Control::kEndOfOptions) {
+        only_positional = true;
+        continue;
+      }
+      (*control == Control::kHelp ? result.help : result.version) = true;
+      return false;
     }
     std::string value;
-    if (rule->takes_value) {
+    if (takes_value(rule->field)) {
       if (inline_value) {
         value = *inline_value;
       } else if (i + 1 < args.size()) {
         value = args[++i];
       } else {
         result.error = "option " + name + " needs a value";
-        return result;
+        return false;
       }
     } else if (inline_value) {
       result.error = "option " + name + " takes no value";
-      return result;
+      return false;
     }
-    given.push_back(name);
-    apply(o, name, value);
+    scan.given.push_back(GivenOption{std::move(name), std::move(value)});
   }
+  return true;
+}
+
+// Takes the command (and for print its kind) from the front of the positional arguments.
+const CommandRule* take_command(std::vector<std::string>& positional, std::string& error) {
   if (positional.empty()) {
-    result.error = "no command given";
-    return result;
+    error = "no command given";
+    return nullptr;
   }
-  const auto command = command_named(positional.front());
-  if (!command) {
-    result.error = "unknown command " + positional.front();
-    return result;
+  const CommandRule* command = command_named(positional.front());
+  if (command == nullptr) {
+    error = "unknown command " + positional.front();
+    return nullptr;
   }
-  o.command = *command;
   positional.erase(positional.begin());
-  if (o.command == Command::kPrint) {
-    if (positional.empty()) {
-      result.error = "print needs a kind: sheet, range, list or precision";
+  if (command->kind.empty()) return command;
+  const std::string name(command->name);
+  if (positional.empty()) {
+    error = name + " needs a kind: " + kinds_of(name);
+    return nullptr;
+  }
+  command = command_form(name, positional.front());
+  if (command == nullptr) {
+    error = "unknown " + name + " kind " + positional.front();
+    return nullptr;
+  }
+  positional.erase(positional.begin());
+  return command;
+}
+
+// The checks that need every option: the command's rule between options, then each option
+// that the command requires or whose value must be one it accepts.
+const char* refusal_of(const CommandRule& command, const Options& o,
+                       const std::vector<GivenOption>& given) {
+  if (command.check != nullptr) {
+    if (const char* error = command.check(o)) return error;
+  }
+  for (const OptionRule& rule : kOptionRules) {
+    if (!rule.required && rule.accepts == nullptr) continue;
+    if ((rule.forms & forms({o.command})) == 0) continue;
+    const GivenOption* last = nullptr;
+    for (const GivenOption& option : given) {
+      if (option.name == rule.name) last = &option;
+    }
+    if ((rule.required && last == nullptr) ||
+        (last != nullptr && rule.accepts != nullptr && !rule.accepts(last->value))) {
+      return rule.refusal;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+ParseResult parse_options(const std::vector<std::string>& args) {
+  ParseResult result;
+  Scan scan;
+  if (!scan_arguments(args, scan, result)) return result;
+  const CommandRule* command = take_command(scan.positional, result.error);
+  if (command == nullptr) return result;
+
+  Options o;
+  o.command = command->command;
+  o.run = command->run;
+  o.print_kind = command->kind;
+  for (const GivenOption& option : scan.given) {
+    const OptionRule* rule = option_of(option.name, o.command);
+    if (rule == nullptr) {
+      result.error = "option " + option.name + " is not taken by this command";
       return result;
     }
-    o.print_kind = positional.front();
-    positional.erase(positional.begin());
-    if (o.print_kind != "sheet" && o.print_kind != "range" && o.print_kind != "list" &&
-        o.print_kind != "precision") {
-      result.error = "unknown print kind " + o.print_kind;
-      return result;
-    }
+    set(o, *rule, option.value);
   }
-  for (const std::string& name : given) {
-    const OptionRule* rule = rule_named(name);
-    bool allowed = (rule->commands & bit(o.command)) != 0;
-    if (allowed && o.command == Command::kPrint && precision_only(name)) {
-      allowed = o.print_kind == "precision";
-    }
-    if (!allowed) {
-      result.error = "option " + name + " is not taken by this command";
-      return result;
-    }
-  }
-  if (positional.size() != 1) {
-    result.error = positional.empty() ? "no SIMA file given" : "more than one SIMA file given";
+  if (scan.positional.size() != 1) {
+    result.error = scan.positional.empty() ? "no SIMA file given" : "more than one SIMA file given";
     return result;
   }
-  o.file = positional.front();
-  if (o.command == Command::kPrint && o.ops == o.pdf.has_value()) {
-    result.error = "print needs exactly one of --ops and --pdf PATH";
-    return result;
-  }
-  if (o.command == Command::kTally && o.variant != "table" && o.variant != "text") {
-    result.error = "tally needs --variant table or --variant text";
-    return result;
-  }
-  if ((o.command == Command::kAreaList || o.command == Command::kExport ||
-       o.command == Command::kPrecisionText) &&
-      !o.output) {
-    result.error = "this command needs -o PATH";
+  o.file = scan.positional.front();
+  if (const char* error = refusal_of(*command, o, scan.given)) {
+    result.error = error;
     return result;
   }
   result.options = std::move(o);

@@ -1,16 +1,36 @@
 #pragma once
-// Command line of kelvara-cli: a command, its options and the SIMA file.
+// Command line of kelvara-cli: a command, its options and the SIMA file. The commands and the
+// options are two tables in cli_options.cpp: a row names a command (with the function that
+// runs it) or an option (with the commands that take it, the field it sets and what its value
+// must be), so a new command is a few new rows.
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace kelvara::cli {
 
-enum class Command { kList, kAreaList, kClip, kExport, kPlotText, kTally, kPrecisionText, kPrint };
+struct Context;  // cli_commands.h
+
+// The forms of a command line. Each kind of print is a form of its own, since the kinds take
+// different options; the options table names the forms that take each option.
+enum class Command : unsigned {
+  kList,
+  kAreaList,
+  kClip,
+  kExport,
+  kPlotText,
+  kTally,
+  kPrecisionText,
+  kPrintSheet,
+  kPrintRange,
+  kPrintList,
+  kPrintPrecision,
+};
 
 struct Options {
   Command command = Command::kList;
-  std::string print_kind;  // print: sheet, range, list or precision
+  int (*run)(Context&) = nullptr;  // the command's function
+  std::string print_kind;          // print: sheet, range, list or precision
   std::string file;
 
   // The main window's controls.
@@ -48,6 +68,10 @@ struct ParseResult {
   std::string error;  // a usage error when not empty
 };
 
+// Reads the arguments after the program name. Options may stand anywhere; a value is the rest
+// of "--name=value" or the next argument. After "--" every argument is positional. The first
+// positional argument is the command (print takes its kind as the second), the one left is the
+// SIMA file.
 ParseResult parse_options(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
