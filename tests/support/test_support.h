@@ -12,6 +12,12 @@
 
 namespace kelvara::testing {
 
+// Paths are UTF-8 text in the program on every system; these give std::filesystem the same
+// path (a plain narrow string would be read in the Windows code page there) and back.
+std::filesystem::path fs_path(const std::string& utf8);
+std::string utf8_path(const std::filesystem::path& path);
+
+// A new folder of its own in the system's temporary folder, removed with all it holds.
 class TempDir {
  public:
   TempDir();
@@ -19,7 +25,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string file(const std::string& name) const;  // UTF-8 path of name in the folder
 
  private:
   std::filesystem::path path_;
