@@ -152,6 +152,11 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
                            trim_blanks(store.pt_name[SurveyStore::idx(*n)]) != kUndefinedPointName;
       if (!defined) {
         messages.show(undefined_point_message(store, fields.number));
+        // Kept up to the table's size, so that a file of nothing else stays bounded in memory.
+        if (store.skipped_vertices.size() < SurveyStore::idx(SurveyStore::kMaxVertices)) {
+          store.skipped_vertices.push_back(
+              SkippedVertex{store.parcel_count - 1, fields.number, store.vertex_next});
+        }
         continue;
       }
       if (store.vertex_next > SurveyStore::kMaxVertices) {

@@ -25,6 +25,8 @@ enum class Command : unsigned {
   kPrintRange,
   kPrintList,
   kPrintPrecision,
+  kGisExport,
+  kCheck,
 };
 
 struct Options {
@@ -59,6 +61,10 @@ struct Options {
   std::optional<std::string> pdf;
   std::optional<std::string> page_height;
   std::optional<std::string> year, city, district, date, writer, checker;
+  // gis-export: gpkg, shp, geojson or dxf; check: table (the default) or tsv.
+  std::optional<std::string> format;
+  std::optional<std::string> zone, datum;  // gis-export
+  std::string fail_on;                     // check: error or warning, or empty
 };
 
 struct ParseResult {
