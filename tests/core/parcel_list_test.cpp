@@ -125,13 +125,13 @@ TEST(ParcelList, FieldSurveyFileLoadsWithExactAreas) {
   ASSERT_EQ(s.parcel_count, 4);
   EXPECT_EQ(s.parcel_label[1], "東原第1      ");
   EXPECT_EQ(s.parcel_label[4], "北浦南部圃場整備地区");
-  EXPECT_EQ(s.vertex_count(4), 13);
+  EXPECT_EQ(s.vertex_count(4), 12);
   EXPECT_EQ(l->outcome.rows, (std::vector<std::string>{
                                  "     1 東原第１　　　　　　   1221.0296125",
                                  "     2 東原第２　　　　　　   1638.4626875",
                                  "     3 北浦圃場整備　　　　   1439.7395000",
-                                 "     4 北浦南部圃場整備地区   3631.4692000",
-                                 "  合 計                       7930.7010000",
+                                 "     4 北浦南部圃場整備地区   3631.7330750",
+                                 "  合 計                       7930.9648750",
                              }));
   expect_sound_areas(s);
 }

@@ -11,8 +11,8 @@ field writes it, for the tests that check the reading of such files:
 - D00 names padded to 10 bytes when short and unpadded when longer;
 - a C03 record (distance and direction to the next boundary point) after every B01;
 - parcels that share boundary points, walked back through them in falling number order;
-- a keyhole: a parcel whose boundary goes out to an inner ring (a hole) along two edges, walks
-  round the hole and comes back along the same edges.
+- a keyhole: a parcel whose boundary goes out to an inner ring (a hole) along one edge, walks
+  round the hole the other way and comes back along the same edge.
 
 X is northing and Y easting; directions run from +X towards +Y. The script prints each parcel's
 exact area (shoelace formula on the file's coordinates) for the tests.
@@ -44,7 +44,7 @@ POINTS = [
     (15, "IN-2", "-40.000", "50.000"),
     (16, "IN-3", "-20.000", "50.000"),
     (17, "IN-4", "-20.000", "20.000"),
-    (18, "BR-1'", "-50.060", "10.115"),
+    (18, "BR-1'", "-60.010", "35.380"),
 ]
 
 # Name (as stored, padding included) and boundary points in file order.
@@ -52,7 +52,7 @@ PARCELS = [
     ("東原第１  ", [1, 2, 3, 4, 5, 6, 7]),
     ("東原第２  ", [3, 8, 9, 7, 6, 5, 4]),
     ("北浦圃場整備", [2, 10, 11, 8, 3]),
-    ("北浦南部圃場整備地区", [1, 7, 9, 12, 13, 18, 14, 15, 16, 17, 14, 18, 13]),
+    ("北浦南部圃場整備地区", [1, 7, 9, 12, 18, 13, 14, 15, 16, 17, 14, 13]),
 ]
 
 
