@@ -5,19 +5,9 @@
 #   sudo apt install ./dist/kelvara_*.deb
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
-# What packaging needs beyond the build: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses
-# to find the programs whose libraries it asks for.
-missing=()
-for p in dpkg-dev file; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# Beyond the build: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the programs
+# whose libraries it asks for.
+scripts/install-deps.sh dpkg-dev file
 
 build=build-package
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF

@@ -2,6 +2,8 @@
 # Builds the toolkit-free code (core, the outputs, kelvara-cli) and its tests as 64-bit Windows
 # programs with MinGW-w64 and runs the tests under Wine: reading, writing and replacing files
 # (Japanese names too), the load and every output, as a surveyor's Windows machine runs them.
+# The GIS export and the geometry checks are left out (KELVARA_GIS=OFF): Debian has no Windows
+# builds of GDAL and GEOS.
 # It installs what it needs (MinGW-w64, Wine, GoogleTest's sources) and builds GoogleTest for
 # Windows once. Slow (Wine starts for every test program), so CI does not run it.
 #   scripts/windows-check.sh [ctest options, e.g. -R Cp932]
@@ -11,18 +13,7 @@ root=$PWD
 out=$root/build-windows
 toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
-packages=(g++-mingw-w64-x86-64 wine64 googletest cmake ninja-build)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  sudo_cmd=""
-  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
-  echo "Installing: ${missing[*]}"
-  $sudo_cmd apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+scripts/install-deps.sh g++-mingw-w64-x86-64 wine64 googletest
 
 # GoogleTest for Windows, from Debian's copy of its sources.
 gtest=$out/googletest
@@ -43,7 +34,7 @@ if [ ! -d "$WINEPREFIX" ]; then
 fi
 
 cmake -S . -B "$out/kelvara" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=Release -DKELVARA_GUI=OFF -DKELVARA_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=Release -DKELVARA_GUI=OFF -DKELVARA_GIS=OFF -DKELVARA_BENCH=OFF \
   -DGTest_DIR="$gtest/lib/cmake/GTest"
 cmake --build "$out/kelvara" -j "$(nproc)"
 ctest --test-dir "$out/kelvara" --output-on-failure -j "$(nproc)" "$@"
