@@ -11,19 +11,25 @@ if [ ! -x "$build/app/kelvara-cli" ]; then
 fi
 cmake --build "$build" -j "$(nproc)" --target kelvara-cli >/dev/null
 python3 - "$build/app/kelvara-cli" tests/data/field-district.SIM "$runs" <<'PY'
-import statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, time
 cli, tiny, runs = sys.argv[1], sys.argv[2], int(sys.argv[3])
 
 def times(cmd):
-    out = []
+    """Wall and processor (user + system) milliseconds of each run."""
+    wall, cpu = [], []
     for _ in range(runs):
         start = time.perf_counter()
-        subprocess.run(cmd, stdout=subprocess.DEVNULL, check=True)
-        out.append((time.perf_counter() - start) * 1000)
-    return out
+        child = subprocess.Popen(cmd, stdout=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall.append((time.perf_counter() - start) * 1000)
+        cpu.append((usage.ru_utime + usage.ru_stime) * 1000)
+        if status != 0:
+            sys.exit(f"{cmd} failed")
+    return wall, cpu
 
-floor = min(times(["/bin/true"]))
-t = times([cli, "list", tiny])
-print(f"{'startup: kelvara-cli list, tiny file (best of %d)' % runs:58} {min(t):7.1f} ms"
-      f"  goal < 15 ms; median {statistics.median(t):.1f} ms, /bin/true {floor:.1f} ms")
+floor, _ = times(["/bin/true"])
+wall, cpu = times([cli, "list", tiny])
+print(f"{'startup: kelvara-cli list, tiny file (best of %d)' % runs:58} {min(wall):7.1f} ms"
+      f"  goal < 15 ms; median {statistics.median(wall):.1f} ms, processor {min(cpu):.1f} ms,"
+      f" /bin/true {min(floor):.1f} ms")
 PY
