@@ -249,4 +249,11 @@ LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const st
                       messages);
 }
 
+LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,
+                           bool name_order, MessageBox& messages) {
+  store.reset();
+  TextReader reader(std::move(utf8_text));
+  return load_decoded(store, reader, 0, 0, path, name_order, messages);
+}
+
 }  // namespace kelvara

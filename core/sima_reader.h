@@ -39,6 +39,10 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
 LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,
                             bool name_order, MessageBox& messages);
 
+// The same for a text that is already decoded (UTF-8), such as text taken from the clipboard.
+LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,
+                           bool name_order, MessageBox& messages);
+
 struct RecordFields {
   double number = 0;  // the second field, read as a number
   std::string text;   // the third field

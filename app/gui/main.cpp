@@ -14,27 +14,13 @@
 #include "platform/qt/qt_services.h"
 #include "ui/main_window.h"
 
-namespace {
-
-// Qt aborts when it finds no display to open; say instead what the program needs.
-bool display_available() {
-#if defined(Q_OS_LINUX)
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-         std::getenv("QT_QPA_PLATFORM") != nullptr;
-#else
-  return true;
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
   // The version answers without a display, for scripts and package checks.
   if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
     std::puts("kelvara " KELVARA_VERSION);
     return 0;
   }
-  if (!display_available()) {
+  if (!kelvara::display_available()) {
     std::fputs(
         "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
         "a virtual X server (xvfb-run -a kelvara); scripts/run.sh does this for you\n",
