@@ -11,6 +11,11 @@ void ScriptedMessages::show(const std::string& text) {
   if (echo != nullptr) *echo << text << '\n';
 }
 
+void ScriptedMessages::inform(const std::string& text) {
+  informed.push_back(text);
+  show(text);
+}
+
 bool ScriptedMessages::ask_ok_cancel(const std::string& text) {
   shown.push_back(text);
   if (echo != nullptr) *echo << text << '\n';
@@ -35,6 +40,11 @@ std::optional<std::string> ScriptedFiles::choose(const FileChoice& choice) {
   auto answer = answers.front();
   answers.pop_front();
   return answer;
+}
+
+std::string page_description(const PageMetrics& metrics) {
+  const char* orientation = metrics.landscape() ? "横" : "縦";
+  return metrics.paper_name.empty() ? orientation : metrics.paper_name + " " + orientation;
 }
 
 void RecordingPrinter::select_printer(const std::string& name) {

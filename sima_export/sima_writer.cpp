@@ -95,7 +95,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                const Services& services) {
   const std::optional<std::string> path =
-      services.files.choose(FileChoice{"", kSimaFileFilter, ""});
+      services.files.choose(FileChoice{.filter = kSimaFileFilter});
   if (!path || path->empty()) return;
   if (file_exists(*path) &&
       !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {

@@ -278,7 +278,7 @@ void MainWindow::load_file() {
   list1_->clear();
   list1_->repaint();
   const auto chosen =
-      services_.files.choose(FileChoice{"", "*.SIM|*.SIM", label1_->text().toStdString()});
+      services_.files.choose(FileChoice{.filter = "*.SIM|*.SIM", .preset_name = label1_->text().toStdString()});
   const std::string path = chosen.value_or(std::string());
   label1_->setText(QString::fromStdString(path));
 

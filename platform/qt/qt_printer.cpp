@@ -13,7 +13,10 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
+#include <QTemporaryFile>
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 #include "platform/qt/qt_services.h"
 
@@ -44,7 +47,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::stri
 
 QtPrinterSurface::~QtPrinterSurface() {
   // A job left open is finished rather than lost.
-  if (painter_) painter_->end();
+  if (job_ == Job::kOpen) end_doc();
 }
 
 std::vector<std::string> QtPrinterSurface::list_printers() {
@@ -97,7 +100,8 @@ PageMetrics QtPrinterSurface::page_metrics() {
   QPrinter& printer = printer_for(current_);
   const QRectF paper = printer.paperRect(QPrinter::Millimeter);
   const QRectF page = printer.pageRect(QPrinter::Millimeter);
-  return PageMetrics{page.top() - paper.top(), paper.height(), page.height()};
+  return PageMetrics{page.top() - paper.top(), paper.height(), page.height(), paper.width(),
+                     printer.pageLayout().pageSize().key().toStdString()};
 }
 
 void QtPrinterSurface::fail(const std::string& message) {
@@ -122,18 +126,37 @@ void QtPrinterSurface::open_job() {
       }
       if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     }
-    printer.setOutputFileName(path);
+    // The pages go into a temporary file beside the target, which replaces it only once the
+    // document is complete: a stopped or failed job leaves no half-made PDF file behind, and
+    // an earlier file of that name stays as it was.
+    pdf_target_ = path.toStdString();
+    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.kelvara-XXXXXX.pdf"));
+    temp.setAutoRemove(false);
+    if (!temp.open()) {
+      fail("PDF ファイル「" + pdf_target_ + "」に書き込めません");
+      return;
+    }
+    pdf_temp_ = temp.fileName().toStdString();
+    temp.close();
+    printer.setOutputFileName(qs(pdf_temp_));
   }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&printer)) {
     painter_.reset();
-    fail(current_ == kPdfPrinterName
-             ? "PDF ファイル「" + printer.outputFileName().toStdString() + "」に書き込めません"
-             : "プリンター「" + current_ + "」で印刷を始められません");
+    drop_pdf_temp();
+    fail(current_ == kPdfPrinterName ? "PDF ファイル「" + pdf_target_ + "」に書き込めません"
+                                     : "プリンター「" + current_ + "」で印刷を始められません");
     return;
   }
   job_printer_ = &printer;
   job_ = Job::kOpen;
+}
+
+void QtPrinterSurface::drop_pdf_temp() {
+  if (pdf_temp_.empty()) return;
+  std::error_code ignored;
+  std::filesystem::remove(pdf_temp_, ignored);
+  pdf_temp_.clear();
 }
 
 void QtPrinterSurface::print_line(const std::string& text) {
@@ -143,9 +166,16 @@ void QtPrinterSurface::print_line(const std::string& text) {
   }
   if (job_ == Job::kOpen) {
     for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
+    const double dots_per_twip = job_printer_->resolution() / 1440.0;
+    // A line that would reach below the printable area goes to the top of a new page instead:
+    // drawn there it would be cut off and lost.
+    const double page_dots = job_printer_->pageRect(QPrinter::DevicePixel).height();
+    if (!text.empty() && y_ > 0 && (y_ + size_ * 20) * dots_per_twip > page_dots) {
+      job_printer_->newPage();
+      y_ = 0;
+    }
     if (!text.empty()) {
       const ResolvedFont& font = resolved_font();
-      const double dots_per_twip = job_printer_->resolution() / 1440.0;
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
@@ -196,18 +226,48 @@ void QtPrinterSurface::new_page() {
 
 void QtPrinterSurface::end_doc() {
   if (job_ == Job::kOpen && painter_) {
-    const std::string target = job_printer_->outputFileName().toStdString();
-    if (!painter_->end()) {
-      painter_.reset();
-      fail(target.empty() ? "プリンター「" + current_ + "」に送れませんでした"
-                          : "PDF ファイル「" + target + "」に書き込めません");
+    const bool ended = painter_->end();
+    painter_.reset();
+    if (!ended) {
+      drop_pdf_temp();
+      fail(pdf_target_.empty() ? "プリンター「" + current_ + "」に送れませんでした"
+                               : "PDF ファイル「" + pdf_target_ + "」に書き込めません");
+    } else if (!pdf_temp_.empty()) {
+      std::error_code error;
+      std::filesystem::rename(pdf_temp_, pdf_target_, error);
+      if (error) {
+        drop_pdf_temp();
+        fail("PDF ファイル「" + pdf_target_ + "」に書き込めません");
+      }
+      pdf_temp_.clear();
     }
   }
+  close_job();
+}
+
+void QtPrinterSurface::abort_doc() {
+  if (job_ == Job::kOpen && painter_) {
+    // A system printer's job cannot be withdrawn once its pages are drawn (the print system
+    // receives it when the painter ends); a PDF file is simply not made.
+    const bool to_printer = pdf_temp_.empty();
+    painter_->end();
+    painter_.reset();
+    drop_pdf_temp();
+    if (to_printer) {
+      messages_.show("印刷を中止しました。中止までのページはプリンター「" + current_ +
+                     "」に送られました");
+    }
+  }
+  close_job();
+}
+
+void QtPrinterSurface::close_job() {
   painter_.reset();
   job_printer_ = nullptr;
   job_ = Job::kNone;
   pending_pages_ = 0;
   fonts_.clear();  // resolved against this job's printer
+  pdf_target_.clear();
   x_ = 0;
   y_ = 0;
 }

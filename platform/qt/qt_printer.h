@@ -42,20 +42,28 @@ class QtPrinterSurface : public PrinterSurface {
   void print_line(const std::string& text) override;
   void new_page() override;
   void end_doc() override;
+  void abort_doc() override;
 
   // Whether a job since the surface was made could not be written or sent.
   bool failed() const { return failed_; }
 
+  // The Qt printer behind a name, made on first use; its page setup (paper, orientation) is
+  // what the properties dialog changes and what the later jobs of that printer use.
+  QPrinter& printer_for(const std::string& name);
+
  private:
   enum class Job { kNone, kOpen, kRefused };
 
-  QPrinter& printer_for(const std::string& name);
   bool is_printer(const std::string& name);
   void open_job();
+  void close_job();
+  void drop_pdf_temp();
   void fail(const std::string& message);
 
   MessageBox& messages_;
   std::optional<std::string> pdf_path_;
+  std::string pdf_target_;  // the PDF file of the open job
+  std::string pdf_temp_;    // the file its pages go into until the job is complete
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;

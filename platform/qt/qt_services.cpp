@@ -20,16 +20,27 @@ std::string s(const QString& text) { return text.toStdString(); }
 
 constexpr int kTwipsPerPixel = 15;
 
+constexpr const char* kLastFolderKey = "files/last_folder";
+
 }  // namespace
 
 void QtMessageBox::show(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), q(text), QMessageBox::Ok,
+  const NormalPointer pointer;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("注意 - Kelvara"), q(text), QMessageBox::Ok,
                   parent_);
   box.exec();
 }
 
+void QtMessageBox::inform(const std::string& text) {
+  const NormalPointer pointer;
+  QMessageBox box(QMessageBox::Information, QStringLiteral("お知らせ - Kelvara"), q(text),
+                  QMessageBox::Ok, parent_);
+  box.exec();
+}
+
 bool QtMessageBox::ask_ok_cancel(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), q(text),
+  const NormalPointer pointer;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("確認 - Kelvara"), q(text),
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
@@ -37,6 +48,7 @@ bool QtMessageBox::ask_ok_cancel(const std::string& text) {
 
 std::string QtInputBox::ask(const std::string& prompt, const std::string& title,
                             const std::string& default_text, int x_twips, int y_twips) {
+  const NormalPointer pointer;
   QInputDialog dialog(parent_);
   dialog.setWindowTitle(q(title));
   dialog.setLabelText(q(prompt));
@@ -61,19 +73,32 @@ std::string QtFileChooser::qt_filter(const std::string& filter) {
 }
 
 std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
+  const NormalPointer pointer;
   QFileDialog dialog(parent_);
   if (!choice.title.empty()) dialog.setWindowTitle(q(choice.title));
-  dialog.setAcceptMode(QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);  // a file to be written need not exist yet
+  if (choice.save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(q(choice.default_suffix));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.ask_overwrite);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+  }
   if (!choice.filter.empty()) dialog.setNameFilter(q(qt_filter(choice.filter)));
-  if (!choice.preset_name.empty()) {
-    const QFileInfo preset(q(choice.preset_name));
-    if (preset.dir().exists()) dialog.setDirectory(preset.absolutePath());
+  const QFileInfo preset(q(choice.preset_name));
+  if (!choice.preset_name.empty() && preset.dir().exists()) {
+    dialog.setDirectory(preset.absolutePath());
     dialog.selectFile(preset.fileName());
+  } else if (const auto folder = settings_ ? settings_->value(kLastFolderKey) : std::nullopt;
+             folder && QFileInfo(q(*folder)).isDir()) {
+    dialog.setDirectory(q(*folder));
+    if (!choice.preset_name.empty()) dialog.selectFile(preset.fileName());
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
+  if (settings_ != nullptr) settings_->set_value(kLastFolderKey, s(QFileInfo(chosen.first()).absolutePath()));
   return s(chosen.first());
 }
 
