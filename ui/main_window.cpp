@@ -277,9 +277,18 @@ void MainWindow::load_file() {
   store_.reset();
   list1_->clear();
   list1_->repaint();
-  const auto chosen =
-      services_.files.choose(FileChoice{.filter = "*.SIM|*.SIM", .preset_name = label1_->text().toStdString()});
-  const std::string path = chosen.value_or(std::string());
+  const auto chosen = services_.files.choose(
+      FileChoice{.filter = "*.SIM|*.SIM", .preset_name = label1_->text().toStdString()});
+  load_chosen(chosen.value_or(std::string()));
+}
+
+void MainWindow::load_path(const std::string& path) {
+  store_.reset();
+  list1_->clear();
+  load_chosen(path);
+}
+
+void MainWindow::load_chosen(const std::string& path) {
   label1_->setText(QString::fromStdString(path));
 
   WaitCursor wait;

@@ -28,6 +28,10 @@ class MainWindow : public QMainWindow {
 
   WindowContext& context() { return *ctx_; }
 
+  // Loads the file at path as if it had been dropped on the path box and loaded, without the
+  // file dialog (a file given on the command line, as a file manager starts the program).
+  void load_path(const std::string& path);
+
   // Twips (1/1440 inch) to pixels at 96 dots an inch: 15 twips a pixel.
   static int px(int twips) { return (twips + 7) / 15; }
 
@@ -45,6 +49,7 @@ class MainWindow : public QMainWindow {
   bool pass_gate(Gate gate);
 
   void load_file();              // Command8
+  void load_chosen(const std::string& path);
   void select_all(bool select);  // Command1, Command2
   std::int32_t select_name();    // select_by_name with the text of Text2; rows matched
   void name_entered();           // Enter in Text2

@@ -1,15 +1,20 @@
-// kelvara: the desktop program. It takes no arguments, reads no configuration and saves
-// nothing; the loaded data live in memory until the main window is closed.
+// kelvara: the desktop program. `kelvara FILE.SIM` (as a file manager starts it) loads that
+// file at once. The SIMA export options, the last folder and the window's place are
+// remembered between sessions; the loaded data live in memory until the window is closed.
 #include <QApplication>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
+#include "platform/qt/qt_settings.h"
 #include "ui/main_window.h"
+#include "ui/session.h"
 
 namespace {
 
@@ -34,13 +39,26 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication app(argc, argv);
+  kelvara::install_japanese_translations(app);
   kelvara::install_font_substitutions();
 
+  kelvara::QtSettings settings;
   auto store = std::make_unique<kelvara::SurveyStore>();
+  kelvara::restore_export_options(*store, settings);
   kelvara::QtServices services;
+  services.files.set_settings(&settings);
   kelvara::QtPrinterSurface printer(services.messages);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
+  kelvara::restore_window_place(window, settings);
   window.show();
-  return QApplication::exec();
+
+  // Qt has taken its own options out of the arguments; the first one left is a file to load.
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) window.load_path(arguments.at(1).toStdString());
+
+  const int status = QApplication::exec();
+  kelvara::save_export_options(*store, settings);
+  kelvara::save_window_place(window, settings);
+  return status;
 }

@@ -372,6 +372,17 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(store->max_point_no, 0);  // the earlier data are gone
 }
 
+// kelvara FILE.SIM, as a file manager starts it: the file is loaded as if dropped on the path
+// box and loaded, with no file dialog.
+TEST_F(MainWindowTest, AFileGivenAtStartIsLoadedWithoutTheDialog) {
+  const std::string path = testing::write_sima(dir, "given.SIM", kLots);
+  window->load_path(path);
+  EXPECT_TRUE(platform.files.requests.empty());
+  EXPECT_EQ(child<QLabel>("Label1")->text().toStdString(), path);
+  EXPECT_EQ(list()->count(), 4);
+  EXPECT_TRUE(platform.messages.shown.empty());
+}
+
 TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   load();
   platform.clipboard.content = "copied earlier";

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <filesystem>
 #include <QApplication>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QMessageBox>
 #include <QTimer>
 
+#include "platform/qt/qt_locale.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -55,6 +58,21 @@ TEST(QtServices, FileChooserOffersThePresetAndAcceptsANewName) {
 
   answer_dialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
   EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"}), std::nullopt);
+}
+
+// Qt's own dialogs and buttons speak Japanese once its translations are loaded.
+TEST(QtServices, QtDialogsSpeakJapanese) {
+  ASSERT_TRUE(install_japanese_translations(*QCoreApplication::instance()));
+  QString cancel, look_in;
+  answer_dialog<QFileDialog>([&](QFileDialog* dialog) {
+    if (auto* box = dialog->findChild<QDialogButtonBox*>())
+      cancel = box->button(QDialogButtonBox::Cancel)->text();
+    look_in = dialog->labelText(QFileDialog::LookIn);
+    dialog->reject();
+  });
+  QtFileChooser().choose(FileChoice{.filter = "*.SIM|*.SIM"});
+  EXPECT_EQ(cancel, QStringLiteral("キャンセル"));
+  EXPECT_NE(look_in, QStringLiteral("Look in:"));
 }
 
 TEST(QtServices, InputBoxGivesTheTextOrNothingWhenCancelled) {
