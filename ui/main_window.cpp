@@ -57,14 +57,6 @@ void place(QWidget* w, int left, int top, int width, int height) {
 constexpr int kClientWidth = 7140;
 constexpr int kClientHeight = 8265;
 
-// Restores the normal pointer when a long command ends, however it ends.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 bool is_enter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
@@ -291,7 +283,7 @@ void MainWindow::load_path(const std::string& path) {
 void MainWindow::load_chosen(const std::string& path) {
   label1_->setText(QString::fromStdString(path));
 
-  WaitCursor wait;
+  const BusyScope busy(services_.progress);
   const LoadOutcome outcome =
       load_sima_file(store_, path, check1_->isChecked(), services_.messages);
   QStringList rows;

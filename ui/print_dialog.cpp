@@ -99,14 +99,14 @@ void PrintDialog::unload() {
 void run_report(WindowContext& ctx) {
   switch (ctx.store.report_kind) {
     case kAreaSheetReport:
-      print_area_sheet(ctx.store, ctx.list_selection(), ctx.printer);
+      print_area_sheet(ctx.store, ctx.list_selection(), ctx.printer, ctx.services.progress);
       break;
     case kRangeCoordinatesReport:
       print_range_coordinates(ctx.store, ctx.list_selection(), ctx.settings(), ctx.printer,
-                              ctx.services.messages);
+                              ctx.services.messages, ctx.services.progress);
       break;
     case kAreaListReport:
-      print_area_list(ctx.store, ctx.settings(), ctx.printer);
+      print_area_list(ctx.store, ctx.settings(), ctx.printer, ctx.services.progress);
       break;
     case kPrecisionTableReport:
       print_precision_table(ctx.store, ctx.precision_settings(), ctx.printer);

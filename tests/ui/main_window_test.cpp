@@ -403,6 +403,10 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(press("Command9"), Shown{});          // cancelled: nothing written, nothing said
   ASSERT_EQ(platform.files.requests.size(), 3u);  // the load, then the two file choices
   EXPECT_EQ(platform.files.requests[1].title, "テキスト登録");
+  // A save dialog that completes a bare name with .txt and asks before replacing a file.
+  EXPECT_TRUE(platform.files.requests[1].save);
+  EXPECT_EQ(platform.files.requests[1].default_suffix, "txt");
+  EXPECT_TRUE(platform.files.requests[1].ask_overwrite);
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
 }
 
