@@ -285,7 +285,8 @@ void MainWindow::load_chosen(const std::string& path) {
 
   const BusyScope busy(services_.progress);
   const LoadOutcome outcome =
-      load_sima_file(store_, path, check1_->isChecked(), services_.messages);
+      load_sima_file(store_, path, check1_->isChecked(), services_.messages,
+                     UndefinedPoints::kGathered);
   QStringList rows;
   rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
   for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);

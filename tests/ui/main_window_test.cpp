@@ -372,6 +372,22 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(store->max_point_no, 0);  // the earlier data are gone
 }
 
+// A file whose parcels name hundreds of points without coordinates: one box lists the first
+// twenty and counts the rest, instead of one box for each point.
+TEST_F(MainWindowTest, ManyUndefinedPointsInOneBox) {
+  std::vector<std::string> lines = {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,",
+                                    "D00,1,12-3,1,", "B01,1,K1,", "B01,2,K2,", "B01,3,K3,"};
+  for (int p = 100; p < 400; ++p) lines.push_back("B01," + std::to_string(p) + ",X,");
+  load(lines);
+  EXPECT_EQ(list()->count(), 2);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  const std::string& box = platform.messages.shown[0];
+  EXPECT_NE(box.find("300 件"), std::string::npos) << box;
+  EXPECT_NE(box.find("座標ナンバー 119"), std::string::npos) << box;
+  EXPECT_EQ(box.find("座標ナンバー 120"), std::string::npos) << box;
+  EXPECT_NE(box.find("ほか 280 件"), std::string::npos) << box;
+}
+
 // kelvara FILE.SIM, as a file manager starts it: the file is loaded as if dropped on the path
 // box and loaded, with no file dialog.
 TEST_F(MainWindowTest, AFileGivenAtStartIsLoadedWithoutTheDialog) {
