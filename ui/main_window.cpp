@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,11 +12,17 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QUrl>
+#include <algorithm>
+#include <tuple>
 
 #include "core/messages.h"
+#include "core/numeric.h"
 #include "core/sima_reader.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
@@ -56,6 +63,10 @@ void place(QWidget* w, int left, int top, int width, int height) {
 // The client area in twips.
 constexpr int kClientWidth = 7140;
 constexpr int kClientHeight = 8265;
+// Controls from this left edge on stand right of the list and move with its right edge.
+constexpr int kRightColumn = 4560;
+
+const QString kTitle = QStringLiteral("Kelvara v1.323");
 
 bool is_enter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -67,12 +78,11 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
                        QWidget* parent)
     : QMainWindow(parent), store_(store), services_(services) {
   setObjectName(QStringLiteral("xy12"));
-  setWindowTitle(QStringLiteral("Kelvara v1.323"));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowTitle(kTitle);
   build_controls();
-  setFixedSize(px(kClientWidth), px(kClientHeight));
+  // The window opens at the size of its design and may be made larger (the list grows) or
+  // smaller than the screen allows for the design (the controls are then scrolled to).
+  resize(px(kClientWidth), px(kClientHeight) + statusBar()->sizeHint().height());
 
   // The readers look at the controls when an output calls them, never at a copy.
   ctx_ = std::make_unique<WindowContext>(
@@ -95,10 +105,23 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
 MainWindow::~MainWindow() = default;
 
 void MainWindow::build_controls() {
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
   // The window's captions in the proportional Japanese face of the desktop, 9 points.
   setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("client_scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  setCentralWidget(scroll_);
+  auto* client = new QWidget;
+  client->setObjectName(QStringLiteral("client"));
+  client->setMinimumSize(px(kClientWidth), px(kClientHeight));
+  scroll_->setWidget(client);
+  client_ = client;
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+  statusBar()->addWidget(status_);
+  statusBar()->setSizeGripEnabled(true);
 
   const auto button = [client](const char* name, const QString& caption, int l, int t, int w,
                                int h) {
@@ -142,11 +165,15 @@ void MainWindow::build_controls() {
 
   // The check boxes have no caption of their own; their captions are the labels beside them.
   check1_ = check("Check1", 4920, 600, 255, 255);
-  label("Label7", QStringLiteral("名称順並替"), 5220, 620, 1800, 255);
+  captions_.emplace_back(label("Label7", QStringLiteral("名称順並替"), 5220, 620, 1800, 255),
+                         check1_);
   check2_ = check("Check2", 4920, 960, 255, 255);
-  label("Label8", QStringLiteral("登録番号順"), 5220, 980, 1800, 255);
+  captions_.emplace_back(label("Label8", QStringLiteral("登録番号順"), 5220, 980, 1800, 255),
+                         check2_);
   check3_ = check("Check3", 240, 960, 255, 255);
-  label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255);
+  captions_.emplace_back(
+      label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255),
+      check3_);
 
   list1_ = new QListWidget(client);
   list1_->setObjectName(QStringLiteral("List1"));
@@ -182,8 +209,72 @@ void MainWindow::build_controls() {
   button("Command14", QStringLiteral("精度管理テキスト作成"), 4560, 7800, 2415, 375)->hide();
   image1->lower();
 
+  // How each control follows a client area larger than the design.
+  for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    Follow follow = Follow::kStay;
+    if (w == list1_) {
+      follow = Follow::kGrow;
+    } else if (w == label1_) {
+      follow = Follow::kWiden;
+    } else if (w->x() >= px(kRightColumn)) {
+      follow = Follow::kMoveRight;
+    }
+    design_.emplace_back(w, w->geometry(), follow);
+  }
+  client->installEventFilter(this);
+
   // Every key pressed in the window passes through the window first (pending_focus, Enter).
   for (QWidget* w : client->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void MainWindow::lay_out(const QSize& client) {
+  const int dx = std::max(0, client.width() - px(kClientWidth));
+  const int dy = std::max(0, client.height() - px(kClientHeight));
+  for (const auto& [w, rect, follow] : design_) {
+    switch (follow) {
+      case Follow::kStay:
+        w->setGeometry(rect);
+        break;
+      case Follow::kMoveRight:
+        w->setGeometry(rect.translated(dx, 0));
+        break;
+      case Follow::kWiden:
+        w->setGeometry(rect.adjusted(0, 0, dx, 0));
+        break;
+      case Follow::kGrow:
+        w->setGeometry(rect.adjusted(0, 0, dx, dy));
+        break;
+    }
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (fitted_to_screen_) return;
+  fitted_to_screen_ = true;
+  // A screen too small for the design (1366 x 768 at 150 %) gets a window that fits it; the
+  // controls are then reached by scrolling.
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QSize frame_extra = frameGeometry().size() - size();
+  const QSize fit = size().boundedTo(available.size() - frame_extra);
+  if (fit != size()) {
+    resize(fit);
+    move(available.topLeft());
+  }
+}
+
+void MainWindow::show_loaded_file() {
+  const bool loaded = store_.max_point_no > 0 && !store_.loaded_file.empty();
+  const QString path = QString::fromStdString(store_.loaded_file);
+  setWindowTitle(loaded ? QFileInfo(path).fileName() + QStringLiteral(" - Kelvara") : kTitle);
+  status_->setText(loaded ? QStringLiteral("画地 %1 筆　合計面積 %2 ㎡")
+                                .arg(store_.parcel_count)
+                                .arg(QString::fromStdString(
+                                         fmt_fixed(store_.total_area, 0, store_.area_digits))
+                                         .trimmed())
+                          : QString());
 }
 
 void MainWindow::connect_controls() {
@@ -266,31 +357,33 @@ bool MainWindow::pass_gate(Gate gate) {
 }
 
 void MainWindow::load_file() {
-  store_.reset();
-  list1_->clear();
-  list1_->repaint();
+  // A cancelled file dialog leaves the loaded file, its list and the path box as they were.
   const auto chosen = services_.files.choose(
       FileChoice{.filter = "*.SIM|*.SIM", .preset_name = label1_->text().toStdString()});
-  load_chosen(chosen.value_or(std::string()));
+  if (!chosen) return;
+  load_chosen(*chosen);
 }
 
-void MainWindow::load_path(const std::string& path) {
-  store_.reset();
-  list1_->clear();
-  load_chosen(path);
-}
+void MainWindow::load_path(const std::string& path) { load_chosen(path); }
 
 void MainWindow::load_chosen(const std::string& path) {
+  store_.reset();
+  list1_->clear();
   label1_->setText(QString::fromStdString(path));
-
-  const BusyScope busy(services_.progress);
-  const LoadOutcome outcome =
-      load_sima_file(store_, path, check1_->isChecked(), services_.messages,
-                     UndefinedPoints::kGathered);
-  QStringList rows;
-  rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
-  for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);
-  list1_->addItems(rows);
+  label1_->setToolTip(label1_->text());
+  {
+    const BusyScope busy(services_.progress);
+    const LoadOutcome outcome = load_sima_file(store_, path, check1_->isChecked(),
+                                               services_.messages, UndefinedPoints::kGathered);
+    QStringList rows;
+    rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
+    for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);
+    list1_->addItems(rows);
+  }
+  show_loaded_file();
+  // The next key goes to the list: an Enter must not start another load.
+  pending_focus_ = nullptr;
+  list1_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::select_all(bool select) {
@@ -304,7 +397,10 @@ void MainWindow::select_all(bool select) {
 std::int32_t MainWindow::select_name() {
   ListSelection list = list_selection();
   const ListSelection before = list;
-  const std::int32_t matched = select_by_name(store_, list, text2_->text().toStdString());
+  const std::string name = text2_->text().toStdString();
+  const std::int32_t matched = select_by_name(store_, list, name);
+  // A name that finds nothing is said so; an empty box (the rows without a name) is not.
+  if (matched == 0 && !trim_blanks(name).empty()) services_.messages.show(msg::no_lot_named(name));
   QItemSelection added;
   for (std::int32_t r = 0; r < list.row_count; ++r) {
     if (list.is_selected(r) && !before.is_selected(r)) {
@@ -354,6 +450,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     return key_preview(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
   }
+  if (watched == client_ && event->type() == QEvent::Resize) {
+    lay_out(static_cast<QResizeEvent*>(event)->size());
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (const auto& [caption, box] : captions_) {
+      if (watched == caption && caption->rect().contains(static_cast<QMouseEvent*>(event)->pos())) {
+        box->click();
+        return true;
+      }
+    }
+  }
   if (watched == label1_) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
@@ -367,6 +476,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       const QList<QUrl> urls = drop->mimeData()->urls();
       if (!urls.isEmpty() && urls.first().isLocalFile()) {
         label1_->setText(urls.first().toLocalFile());
+        label1_->setToolTip(label1_->text());
         drop->acceptProposedAction();
       }
       return true;

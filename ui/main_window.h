@@ -4,12 +4,16 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/gates.h"
 #include "ui/window_context.h"
 
 class QCheckBox;
 class QLabel;
+class QScrollArea;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
@@ -38,10 +42,16 @@ class MainWindow : public QMainWindow {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build_controls();
   void connect_controls();
+  // Places the controls on a client area larger than the design: the list grows, the
+  // controls right of it move with its right edge, the path box widens.
+  void lay_out(const QSize& client);
+  // The title, the path box's tooltip and the status line for what is loaded now.
+  void show_loaded_file();
 
   ListSelection list_selection() const;
   MainSettings settings() const;
@@ -67,6 +77,15 @@ class MainWindow : public QMainWindow {
   QCheckBox* check2_ = nullptr;
   QCheckBox* check3_ = nullptr;
   QListWidget* list1_ = nullptr;
+  QWidget* client_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* status_ = nullptr;
+  // Each control's place in the design (pixels) and how it follows a larger client area.
+  enum class Follow { kStay, kMoveRight, kWiden, kGrow };
+  std::vector<std::tuple<QWidget*, QRect, Follow>> design_;
+  // The captions beside the check boxes, each toggling its box when clicked.
+  std::vector<std::pair<QLabel*, QCheckBox*>> captions_;
+  bool fitted_to_screen_ = false;
   QLineEdit* text2_ = nullptr;
   QPushButton* command3_ = nullptr;
 

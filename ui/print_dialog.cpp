@@ -2,9 +2,12 @@
 
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <algorithm>
 
+#include "core/gates.h"
 #include "precision/precision_table.h"
 #include "reports/area_list_print.h"
 #include "reports/area_sheet.h"
@@ -18,6 +21,21 @@ namespace {
 // Places are given in twips; the window shows 15 twips a pixel.
 int px(int twips) { return twips / 15; }
 
+// The check that the main window's button made before it opened the dialog for that report.
+std::optional<Gate> print_gate(std::int16_t report_kind) {
+  switch (report_kind) {
+    case kAreaSheetReport:
+    case kRangeCoordinatesReport:
+      return Gate::kPrintSelected;
+    case kAreaListReport:
+      return Gate::kAllParcels;
+    case kPrecisionTableReport:
+      return Gate::kPrecision;
+    default:
+      return std::nullopt;
+  }
+}
+
 class PrintDialog : public QDialog {
  public:
   explicit PrintDialog(WindowContext& ctx)
@@ -26,7 +44,8 @@ class PrintDialog : public QDialog {
         ctx_(&ctx) {
     setObjectName(QStringLiteral("prtout"));
     setWindowTitle(QStringLiteral("印刷"));
-    setFixedSize(px(4215), px(1215));
+    // Below the buttons a line tells the paper and orientation the report will come out on.
+    setFixedSize(px(4215), px(1575));
 
     printers_ = new QComboBox(this);
     printers_->setObjectName(QStringLiteral("Combo1"));
@@ -40,26 +59,37 @@ class PrintDialog : public QDialog {
     QPushButton* properties = add_button("Command1", "プロパティー", 2760, 120, 1335, 375);
     QPushButton* ok = add_button("Command2", "ＯＫ", 120, 720, 1695, 375);
     QPushButton* cancel = add_button("Command3", "キャンセル", 2280, 720, 1815, 375);
+    page_ = new QLabel(this);
+    page_->setObjectName(QStringLiteral("page"));
+    page_->setGeometry(px(120), px(1200), px(3975), px(270));
 
     // The list is read once for each load of the dialog.
     for (const std::string& name : ctx.printer.list_printers()) {
       printers_->addItem(QString::fromStdString(name));
     }
     printers_->setEditText(QString::fromStdString(ctx.printer.current_printer_name()));
+    show_page();
 
-    connect(printers_, &QComboBox::activated, this,
-            [this](int) { ctx_->printer.select_printer(printers_->currentText().toStdString()); });
+    connect(printers_, &QComboBox::activated, this, [this](int) {
+      ctx_->printer.select_printer(printers_->currentText().toStdString());
+      show_page();
+    });
     connect(properties, &QPushButton::clicked, this, [this] {
       ctx_->printer.show_printer_properties(printers_->currentText().toStdString());
+      show_page();
     });
     connect(ok, &QPushButton::clicked, this, [this] {
+      if (!ready_to_print()) return;
       run_report(*ctx_);
       hide();
     });
     connect(cancel, &QPushButton::clicked, this, [this] { unload(); });
   }
 
-  void set_context(WindowContext& ctx) { ctx_ = &ctx; }
+  void set_context(WindowContext& ctx) {
+    ctx_ = &ctx;
+    show_page();
+  }
 
   // Hides the dialog and lets it go; the next show loads a new one.
   void unload();
@@ -79,8 +109,36 @@ class PrintDialog : public QDialog {
     return button;
   }
 
+  // The paper and orientation of the current printer (the properties may have turned it).
+  void show_page() {
+    page_->setText(QStringLiteral("用紙：") +
+                   QString::fromStdString(page_description(ctx_->printer.page_metrics())));
+  }
+
+  // OK prints only what may be printed now: the main window's selection may have changed, or
+  // its file gone, since the dialog opened; and the printer box must name a printer, picked
+  // or typed. Otherwise a message says why and the dialog stays.
+  bool ready_to_print() {
+    if (const auto gate = print_gate(ctx_->store.report_kind)) {
+      const auto refused = check_gate(*gate, ctx_->list_selection(), ctx_->settings().name_order);
+      if (refused) {
+        ctx_->services.messages.show(*refused);
+        return false;
+      }
+    }
+    const std::string name = printers_->currentText().toStdString();
+    const std::vector<std::string> printers = ctx_->printer.list_printers();
+    if (std::find(printers.begin(), printers.end(), name) == printers.end()) {
+      ctx_->services.messages.show("プリンター「" + name + "」はありません。一覧から選んでください");
+      return false;
+    }
+    ctx_->printer.select_printer(name);
+    return true;
+  }
+
   WindowContext* ctx_;
   QComboBox* printers_ = nullptr;
+  QLabel* page_ = nullptr;
 };
 
 // The one print dialog; it belongs to the main window and is gone with it.

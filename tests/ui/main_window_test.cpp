@@ -13,6 +13,8 @@
 #include <QMimeData>
 #include <QApplication>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QAbstractScrollArea>
 #include <QTimer>
 #include <QTest>
 #include <QUrl>
@@ -102,8 +104,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
   EXPECT_EQ(window->objectName(), QStringLiteral("xy12"));
-  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(window->centralWidget()->size(), QSize(476, 551));  // 7140 x 8265 twips
+  EXPECT_EQ(child<QWidget>("client")->size(), QSize(476, 551));  // 7140 x 8265 twips
 
   struct Control {
     const char* name;
@@ -293,19 +294,22 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   auto* command3 = child<QPushButton>("Command3");
   box->setFocus();
 
-  // No row matches: the box keeps its text. The Enter itself hands the focus to the select
-  // button, so the next key is not swallowed by a focus move.
+  // No row matches: the box keeps its text and a message says so. The Enter itself hands the
+  // focus to the select button, so the next key is not swallowed by a focus move.
   QTest::keyClicks(box, "99");
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(box->text(), QStringLiteral("99"));
   EXPECT_TRUE(selected_rows().empty());
+  EXPECT_EQ(platform.messages.shown, Shown{"「99」という地番は一覧にありません"});
   EXPECT_TRUE(command3->hasFocus());
   box->setFocus();
   QTest::keyClick(box, Qt::Key_5);
   EXPECT_TRUE(box->hasFocus());
   EXPECT_EQ(box->text(), QStringLiteral("995"));
 
-  // Full-width digits never match a stored (half-width) name; typed through the input method.
+  // The name exactly as the list shows it, in full-width characters, typed through the input
+  // method: it is compared after the half-width conversion the load applies to the labels.
+  platform.messages.shown.clear();
   box->setFocus();
   box->clear();
   QInputMethodEvent typed;
@@ -313,11 +317,12 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   QApplication::sendEvent(box, &typed);
   EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
   QTest::keyClick(box, Qt::Key_Enter);
-  EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
-  EXPECT_TRUE(selected_rows().empty());
+  EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(box->text(), QString());
   EXPECT_TRUE(command3->hasFocus());
 
-  // A match selects and empties the box.
+  // The half-width name matches as well; a match empties the box and says nothing.
+  list()->clearSelection();
   box->setFocus();
   box->setText(QStringLiteral("12-3"));
   QTest::keyClick(box, Qt::Key_Return);
@@ -325,6 +330,18 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   EXPECT_EQ(box->text(), QString());
   EXPECT_TRUE(command3->hasFocus());
   EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// The select button takes the name as the list shows it and says when nothing matched.
+TEST_F(MainWindowTest, SelectButtonTakesTheNameAsTheListShowsIt) {
+  load();
+  name_box()->setText(QStringLiteral("１５"));
+  EXPECT_EQ(press("Command3"), Shown{});
+  EXPECT_EQ(selected_rows(), (std::vector<int>{2}));
+  name_box()->setText(QStringLiteral("野田第４"));
+  EXPECT_EQ(press("Command3"), Shown{"「野田第４」という地番は一覧にありません"});
+  EXPECT_EQ(selected_rows(), (std::vector<int>{2}));
+  EXPECT_EQ(name_box()->text(), QString());
 }
 
 TEST_F(MainWindowTest, EnterElsewhereActsOnTheSelectButtonOnceTheNameBoxWasUsed) {
@@ -363,14 +380,115 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(list()->count(), 4);
   EXPECT_EQ(list()->item(3)->text().left(4), QStringLiteral("  合 "));
 
-  // A cancelled choice empties the list and the caption, and says so.
-  click("Command8");
-  EXPECT_EQ(platform.files.requests[1].preset_name, second);
-  EXPECT_EQ(list()->count(), 0);
-  EXPECT_EQ(label->text(), QString());
-  EXPECT_EQ(platform.messages.shown, Shown{msg::kLoadSima});
-  EXPECT_EQ(store->max_point_no, 0);  // the earlier data are gone
 }
+
+// Cancelling the load's file dialog leaves the loaded file, its list and selection, the path
+// box and the title as they were, and says nothing.
+TEST_F(MainWindowTest, CancelledLoadLeavesEverythingAsItWas) {
+  load();
+  select({1});
+  const QString path = child<QLabel>("Label1")->text();
+  const QString title = window->windowTitle();
+  const std::int32_t points = store->max_point_no;
+  click("Command8");  // the file dialog is cancelled
+  ASSERT_EQ(platform.files.requests.size(), 2u);
+  EXPECT_EQ(list()->count(), 4);
+  EXPECT_EQ(selected_rows(), (std::vector<int>{1}));
+  EXPECT_EQ(child<QLabel>("Label1")->text(), path);
+  EXPECT_EQ(window->windowTitle(), title);
+  EXPECT_EQ(store->max_point_no, points);
+  EXPECT_EQ(store->parcel_count, 3);
+  EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// After a load, messages or none, the list has the focus: a further Enter must not start
+// another load.
+TEST_F(MainWindowTest, TheListHasTheFocusAfterALoad) {
+  std::vector<std::string> lines = kLots;
+  lines.push_back("B01,99,X,");  // an undefined point: one message
+  child<QPushButton>("Command8")->setFocus();
+  load(lines);
+  EXPECT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_TRUE(list()->hasFocus());
+  QTest::keyClick(list(), Qt::Key_Return);
+  EXPECT_EQ(platform.files.requests.size(), 1u);  // no second load
+  EXPECT_EQ(list()->count(), 4);
+}
+
+// The loaded file is visible: its name in the title, the whole path as the path box's tooltip,
+// and the parcel count and total area on the status line.
+TEST_F(MainWindowTest, TitleTooltipAndStatusLineShowTheLoadedFile) {
+  auto* status = child<QLabel>("status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(status->text(), QString());
+  load();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("a.SIM - Kelvara"));
+  EXPECT_EQ(child<QLabel>("Label1")->toolTip().toStdString(), dir.file("a.SIM"));
+  EXPECT_EQ(status->text(), QStringLiteral("画地 3 筆　合計面積 200.0000000 ㎡"));
+
+  // A file without points loads nothing: the title and the status line say no file.
+  load({"D00,1,1,1,"});
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(status->text(), QString());
+}
+
+// The check boxes' captions are labels beside them; a click on a caption toggles its box.
+TEST_F(MainWindowTest, ClickingACaptionTogglesItsCheckBox) {
+  auto* check1 = child<QCheckBox>("Check1");
+  auto* check2 = child<QCheckBox>("Check2");
+  auto* check3 = child<QCheckBox>("Check3");
+  QTest::mouseClick(child<QLabel>("Label8"), Qt::LeftButton);
+  EXPECT_TRUE(check2->isChecked());
+  EXPECT_FALSE(check1->isChecked());
+  QTest::mouseClick(child<QLabel>("Label7"), Qt::LeftButton);
+  EXPECT_TRUE(check1->isChecked());
+  EXPECT_FALSE(check2->isChecked());
+  QTest::mouseClick(child<QLabel>("Label9"), Qt::LeftButton);
+  EXPECT_FALSE(check3->isChecked());
+  QTest::mouseClick(child<QLabel>("Label9"), Qt::LeftButton);
+  EXPECT_TRUE(check3->isChecked());
+}
+
+// The export options open beside the main window, never over its buttons.
+TEST_F(MainWindowTest, ExportOptionsOpenBesideTheWindow) {
+  window->move(20, 20);
+  press("Command13");
+  QWidget* options = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("simaoption") && w->isVisible()) options = w;
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->frameGeometry().intersects(window->frameGeometry()))
+      << options->frameGeometry().x() << "," << options->frameGeometry().y();
+  options->close();
+}
+
+// The window may be made larger, the list growing with it while every other control keeps
+// its place beside it, or smaller than its design, the controls then reached by scrolling:
+// at 1366 x 768 with 150 % scaling the design is taller than the screen.
+TEST_F(MainWindowTest, TheWindowMayBeResized) {
+  const QRect list_before = list()->geometry();
+  const QRect button_before = child<QWidget>("Command5")->geometry();
+  const QRect load_before = child<QWidget>("Command8")->geometry();
+  const QRect path_before = child<QWidget>("Label1")->geometry();
+  const QSize design = window->size();
+  window->resize(design + QSize(200, 150));
+  QApplication::processEvents();
+  EXPECT_EQ(list()->geometry(), list_before.adjusted(0, 0, 200, 150));
+  EXPECT_EQ(child<QWidget>("Command5")->geometry(), button_before.translated(200, 0));
+  EXPECT_EQ(child<QWidget>("Command8")->geometry(), load_before);
+  EXPECT_EQ(child<QWidget>("Label1")->geometry(), path_before.adjusted(0, 0, 200, 0));
+
+  window->resize(480, 320);  // 1366 x 768 at 150 %, less the desktop's panel and title bar
+  QApplication::processEvents();
+  EXPECT_LE(window->height(), 320);
+  EXPECT_EQ(list()->geometry(), list_before);  // the design, scrolled
+  auto* scroll = window->findChild<QAbstractScrollArea*>(QStringLiteral("client_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+
 
 // A file whose parcels name hundreds of points without coordinates: one box lists the first
 // twenty and counts the rest, instead of one box for each point.
