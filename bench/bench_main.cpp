@@ -4,7 +4,8 @@
 // Scenarios: load (load and list), range (coordinates in range for a selection of about 1,000
 // boundary points, printed to the recording printer), export (the SIMA file text of the same
 // selection, range 50 m), list-pdf (the area list print of every parcel into a PDF file),
-// tally (both variants).
+// tally (both variants), gis-gpkg (every parcel and its boundary points into a GeoPackage with
+// its spatial index, no extraction range).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -16,6 +17,7 @@
 #include <string>
 
 #include "core/sima_reader.h"
+#include "gis_export/gis_export.h"
 #include "platform/printer_surface.h"
 #include "platform/scripted.h"
 #include "precision/tally.h"
@@ -60,7 +62,8 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally FILE.SIM [repeats]\n");
+                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg FILE.SIM "
+                 "[repeats]\n");
     return 2;
   }
   const std::string scenario = argv[1];
@@ -104,6 +107,21 @@ int main(int argc, char** argv) {
       kelvara::tally_categories(*store, kelvara::TallyVariant::kText, false, false);
     });
     what = "tally, both variants";
+  } else if (scenario == "gis-gpkg") {
+    auto all = kelvara::ListSelection::for_rows(rows);
+    all.select_all_parcels();
+    kelvara::MainSettings no_range;
+    no_range.range_text = "0";
+    const kelvara::GisRequest request{kelvara::GisFormat::kGeoPackage, 9, kelvara::Datum::kJgd2011,
+                                      "/tmp/kelvara-bench.gpkg"};
+    kelvara::GisOutcome outcome;
+    took = best_of(repeats, [&] {
+      outcome = kelvara::export_gis(*store, all, no_range, request);
+      if (!outcome.written) std::abort();
+    });
+    std::remove(request.path.c_str());
+    what = "GeoPackage, " + std::to_string(outcome.parcels) + " parcels, " +
+           std::to_string(outcome.points) + " points";
   } else if (scenario == "list-pdf") {
 #ifdef KELVARA_BENCH_PDF
     static int qt_argc = 1;

@@ -49,6 +49,12 @@ double parcel_signed_area(const SurveyStore& store, std::int32_t k) {
   return area;
 }
 
+std::string list_area_text(const SurveyStore& store, double area) {
+  return fmt_fixed(area, 15, store.area_digits);
+}
+
+std::string list_label_text(std::string_view label) { return to_wide(label); }
+
 std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) {
   std::vector<std::string> rows;
   rows.reserve(SurveyStore::idx(store.parcel_count) + 1);
@@ -60,8 +66,8 @@ std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) 
     total += area;
     const double number = name_order ? n : store.parcel_regno[SurveyStore::idx(k)];
     rows.push_back(fmt_fixed(number, 6, 0) + " " +
-                   to_wide(store.parcel_label[SurveyStore::idx(k)]) +
-                   fmt_fixed(area, 15, store.area_digits));
+                   list_label_text(store.parcel_label[SurveyStore::idx(k)]) +
+                   list_area_text(store, area));
   }
   rows.push_back(std::string(kTotalCaption) + fmt_fixed(total, 20, store.area_digits));
   store.total_area = total;

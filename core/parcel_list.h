@@ -17,6 +17,13 @@ std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order);
 // Area of parcel k by the coordinate method, signed, rounded to area_digits.
 double parcel_signed_area(const SurveyStore& store, std::int32_t k);
 
+// The area column of a list row: the area with area_digits decimals, right-aligned in 15
+// characters.
+std::string list_area_text(const SurveyStore& store, double area);
+
+// The label column of a list row: the stored label in its full-width form.
+std::string list_label_text(std::string_view label);
+
 // The parcel list as the outputs see it: how many rows it has and which are selected.
 // Rows 0..row_count-2 are parcels; the last row is the total and never counts.
 struct ListSelection {

@@ -47,7 +47,6 @@ class Converter {
   iconv_t cd_;
 };
 
-
 // Decoding table built once from glibc's CP932 converter, so that it gives exactly the Windows
 // mapping while decoding a large file many times faster than calling iconv on it.
 constexpr char32_t kLeadByte = 0xFFFFFFFE;
@@ -152,6 +151,30 @@ EncodeResult encode_cp932(std::string_view utf8) {
     left -= skip;
   }
   return result;
+}
+
+namespace {
+
+std::size_t cp932_width(char32_t c) { return c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F) ? 1 : 2; }
+
+}  // namespace
+
+std::size_t cp932_length(std::string_view utf8) {
+  std::size_t bytes = 0;
+  for (std::size_t i = 0; i < utf8.size();) bytes += cp932_width(utf8::next(utf8, i));
+  return bytes;
+}
+
+std::string_view take_cp932(std::string_view utf8, std::size_t max_bytes) {
+  std::size_t bytes = 0;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    std::size_t next = i;
+    bytes += cp932_width(utf8::next(utf8, next));
+    if (bytes > max_bytes) break;
+    i = next;
+  }
+  return utf8.substr(0, i);
 }
 
 }  // namespace kelvara

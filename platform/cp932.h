@@ -24,4 +24,12 @@ struct EncodeResult {
 
 EncodeResult encode_cp932(std::string_view utf8);
 
+// Bytes the text takes in CP932: one for ASCII and half-width katakana, two for every other
+// character (an upper bound: a character CP932 cannot hold is written as one '?').
+std::size_t cp932_length(std::string_view utf8);
+
+// The longest start of the text, whole characters only, that takes at most max_bytes in CP932
+// by cp932_length.
+std::string_view take_cp932(std::string_view utf8, std::size_t max_bytes);
+
 }  // namespace kelvara

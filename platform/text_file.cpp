@@ -22,6 +22,8 @@ namespace {
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+}  // namespace
+
 std::string describe_errno(int err) {
   switch (err) {
     case EACCES:
@@ -42,9 +44,13 @@ std::string describe_errno(int err) {
   }
 }
 
-std::string write_error(const std::string& path, int err) {
-  return "ファイル「" + path + "」に書き込めませんでした（" + describe_errno(err) +
+std::string write_failure_message(const std::string& path, const std::string& reason) {
+  return "ファイル「" + path + "」に書き込めませんでした（" + reason +
          "）。ファイルは作成も変更もしていません。";
+}
+
+std::string write_failure_message(const std::string& path, int err) {
+  return write_failure_message(path, describe_errno(err));
 }
 
 std::string folder_of(const std::string& path) {
@@ -54,7 +60,7 @@ std::string folder_of(const std::string& path) {
   return path.substr(0, slash);
 }
 
-bool write_all(int fd, const std::string& bytes) {
+bool write_all(int fd, std::string_view bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     if (testing_hooks::fail_writes_with_errno != 0) {
@@ -70,8 +76,6 @@ bool write_all(int fd, const std::string& bytes) {
   }
   return true;
 }
-
-}  // namespace
 
 void TextReader::consume_line_end() {
   if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
@@ -160,13 +164,13 @@ std::optional<std::string> write_text_file(const std::string& path, std::string_
   const std::string bytes = encode_cp932(utf8_text).bytes;
   struct stat target {};
   const bool exists = ::stat(path.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) return write_error(path, EISDIR);
+  if (exists && S_ISDIR(target.st_mode)) return write_failure_message(path, EISDIR);
 
   std::string temp_name = folder_of(path) + "/.kelvara-XXXXXX";
   std::vector<char> temp(temp_name.begin(), temp_name.end());
   temp.push_back('\0');
   const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return write_error(path, errno);
+  if (fd < 0) return write_failure_message(path, errno);
   temp_name.assign(temp.data());
 
   mode_t mode = 0;
@@ -189,7 +193,7 @@ std::optional<std::string> write_text_file(const std::string& path, std::string_
   }
   if (!ok) {
     ::unlink(temp_name.c_str());
-    return write_error(path, err);
+    return write_failure_message(path, err);
   }
   return std::nullopt;
 }

@@ -69,7 +69,22 @@ class TextFileBuilder {
 // ever replaced by a whole new one. Returns a message naming the path on failure.
 std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text);
 
+// Writes every byte to the open file fd, going on after an interruption. False with errno set
+// when a write fails (and on every call while testing_hooks::fail_writes_with_errno is set).
+bool write_all(int fd, std::string_view bytes);
+
+// The message of a write that failed with errno err, or for a reason given in words: it names
+// the path and says that nothing there was created or changed.
+std::string write_failure_message(const std::string& path, int err);
+std::string write_failure_message(const std::string& path, const std::string& reason);
+
+// The reason in words for errno err, as the messages about files give it.
+std::string describe_errno(int err);
+
 bool file_exists(const std::string& path);
+
+// The folder that holds path ("." for a bare name).
+std::string folder_of(const std::string& path);
 
 // The last component of a path ("C:/a/b.SIM" and "/a/b.SIM" give "b.SIM").
 std::string file_name_of(const std::string& path);

@@ -25,6 +25,6 @@ PY
 )
 printf '%-58s %7s s\n' "decode floor: iconv -f CP932 -t UTF-8 (best of 5)" "$floor"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-for scenario in load range export list-pdf tally; do
+for scenario in load range export list-pdf tally gis-gpkg; do
   build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null || echo "$scenario: failed"
 done

@@ -25,14 +25,6 @@ bool numbers_fit(std::int32_t start, std::int64_t count) {
   return std::int64_t{start} + count <= std::numeric_limits<std::int32_t>::max();
 }
 
-void return_found_points(SurveyStore& store) {
-  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (store.pt_state[SurveyStore::idx(p)] == kFoundInRange) {
-      store.pt_state[SurveyStore::idx(p)] = kLoaded;
-    }
-  }
-}
-
 }  // namespace
 
 SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,

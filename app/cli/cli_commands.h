@@ -57,6 +57,7 @@ int cmd_plot_text(Context& ctx);       // cli_export.cpp
 int cmd_tally(Context& ctx);           // cli_precision.cpp
 int cmd_precision_text(Context& ctx);  // cli_precision.cpp
 int cmd_print(Context& ctx);           // cli_print.cpp
+int cmd_gis_export(Context& ctx);      // cli_gis.cpp
 // The precision table on the surface that cmd_print has set up (cli_precision.cpp).
 int print_precision(Context& ctx, PrinterSurface& printer);
 

@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "app/cli/cli_commands.h"
+#include "gis_export/gis_export.h"
 #include "platform/utf8.h"
 
 namespace kelvara::cli {
@@ -26,6 +27,9 @@ const char* const kUsage =
     "  print sheet|range|list|precision (--ops | --pdf PATH) [--page-height MM]\n"
     "        precision: [--year T] [--city T] [--district T] [--outer T] [--date T]\n"
     "                   [--writer T] [--checker T] [--merge-roads] [--merge-rivers]\n"
+    "  gis-export --format gpkg|shp|geojson|dxf -o PATH [--zone N] [--datum jgd2011|jgd2000]\n"
+    "                                        the selection and its points for GIS and CAD;\n"
+    "                                        shp: PATH is a folder; geojson needs --zone\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -83,8 +87,9 @@ constexpr OptionRule kOptionRules[] = {
     {"--name", kEvery, &Options::names},
     {"--all", kEvery, &Options::all},
     // The outputs' answers to what the window would ask.
-    {"-o", forms({Command::kAreaList, Command::kExport, Command::kPrecisionText}), &Options::output,
-     0, true, nullptr, "this command needs -o PATH"},
+    {"-o",
+     forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport}),
+     &Options::output, 0, true, nullptr, "this command needs -o PATH"},
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
@@ -105,6 +110,13 @@ constexpr OptionRule kOptionRules[] = {
     {"--date", forms({Command::kPrintPrecision}), &Options::date},
     {"--writer", forms({Command::kPrintPrecision}), &Options::writer},
     {"--checker", forms({Command::kPrintPrecision}), &Options::checker},
+    // The GIS and CAD export.
+    {"--format", forms({Command::kGisExport}), &Options::format, 0, true,
+     [](std::string_view v) { return gis_format_named(v).has_value(); }, kFormatChoices},
+    {"--zone", forms({Command::kGisExport}), &Options::zone, 0, false,
+     [](std::string_view v) { return zone_named(v).has_value(); }, kZoneChoices},
+    {"--datum", forms({Command::kGisExport}), &Options::datum, 0, false,
+     [](std::string_view v) { return datum_named(v).has_value(); }, kDatumChoices},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -130,6 +142,16 @@ const char* one_print_target(const Options& o) {
   return o.ops == o.pdf.has_value() ? "print needs exactly one of --ops and --pdf PATH" : nullptr;
 }
 
+// The GIS files are binary or a folder of files, never standard output; GeoJSON is longitude
+// and latitude, which needs the zone the coordinates belong to, and so does a datum.
+const char* gis_options_agree(const Options& o) {
+  if (o.output == "-")
+    return "gis-export は標準出力には書き出せません。-o にファイルを指定してください";
+  if (o.format == "geojson" && !o.zone) return kGeoJsonNeedsZone;
+  if (o.datum && !o.zone) return "--datum は --zone と一緒に指定してください";
+  return nullptr;
+}
+
 // A new command is a Command value, a row here, the rows of its own options (and its form in
 // the rows of the shared ones it takes, such as -o), its function in cli_commands.h and its
 // lines in kUsage.
@@ -153,6 +175,7 @@ constexpr CommandRule kCommandRules[] = {
     {"print", "range", Command::kPrintRange, cmd_print, one_print_target},
     {"print", "list", Command::kPrintList, cmd_print, one_print_target},
     {"print", "precision", Command::kPrintPrecision, cmd_print, one_print_target},
+    {"gis-export", "", Command::kGisExport, cmd_gis_export, gis_options_agree},
 };
 
 const CommandRule* command_named(std::string_view name) {

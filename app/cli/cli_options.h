@@ -25,6 +25,7 @@ enum class Command : unsigned {
   kPrintRange,
   kPrintList,
   kPrintPrecision,
+  kGisExport,
 };
 
 struct Options {
@@ -59,6 +60,7 @@ struct Options {
   std::optional<std::string> pdf;
   std::optional<std::string> page_height;
   std::optional<std::string> year, city, district, date, writer, checker;
+  std::optional<std::string> format, zone, datum;  // gis-export
 };
 
 struct ParseResult {

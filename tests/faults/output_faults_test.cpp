@@ -6,13 +6,14 @@
 #include <sys/mount.h>
 
 #include <cerrno>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 
 #include "core/messages.h"
+#include "gis_export/gis_export.h"
 #include "platform/text_file.h"
 #include "platform/text_file_dialog.h"
 #include "precision/precision_text.h"
@@ -41,6 +42,15 @@ std::vector<std::string> survey_lines() {
   return lines;
 }
 
+// The GIS export as the viewer runs it: the path chosen, then the outcome's message shown.
+void export_gis_to(testing::Loaded& l, ScriptedServices& s, GisFormat format) {
+  l.list.select_all_parcels();
+  const auto path = s.files.choose(FileChoice{});
+  const GisOutcome outcome =
+      export_gis(*l.store, l.list, MainSettings{}, GisRequest{format, 9, Datum::kJgd2011, *path});
+  s.messages.show(outcome.message);
+}
+
 struct Writer {
   const char* name;
   std::function<void(testing::Loaded&, ScriptedServices&)> run;
@@ -63,6 +73,11 @@ const Writer kWriters[] = {
        TextFileDialog dialog;
        write_precision_text(*l.store, s.services(), dialog);
      }},
+    {"GeoPackage",
+     [](testing::Loaded& l, ScriptedServices& s) { export_gis_to(l, s, GisFormat::kGeoPackage); }},
+    {"GeoJSON",
+     [](testing::Loaded& l, ScriptedServices& s) { export_gis_to(l, s, GisFormat::kGeoJson); }},
+    {"DXF", [](testing::Loaded& l, ScriptedServices& s) { export_gis_to(l, s, GisFormat::kDxf); }},
 };
 
 // Runs every writer into target; returns what each showed.
@@ -103,8 +118,8 @@ TEST_F(OutputFaults, ADiskThatFillsUpKeepsTheOldFile) {
   testing_hooks::fail_writes_with_errno = ENOSPC;
   expect_refused(*loaded, target, "write fails with ENOSPC", "ディスクの空き容量が足りません");
   testing_hooks::fail_writes_with_errno = 0;
-  EXPECT_EQ(contents(dir.path()), (std::map<std::string, std::string>{
-                                      {"old.txt", "the surveyor's old file"}}));
+  EXPECT_EQ(contents(dir.path()),
+            (std::map<std::string, std::string>{{"old.txt", "the surveyor's old file"}}));
 }
 
 TEST_F(OutputFaults, AReallyFullFileSystemKeepsTheOldFile) {
@@ -120,11 +135,25 @@ TEST_F(OutputFaults, AReallyFullFileSystemKeepsTheOldFile) {
   } unmount{small.string()};
   const std::string target = (small / "old.txt").string();
   { std::ofstream(target) << "the surveyor's old file"; }
+  // A set of shapefiles is a folder: an earlier one stays as it was.
+  fs::create_directory(small / "shp");
+  { std::ofstream(small / "shp" / "parcels.dbf") << "the old table"; }
   // Fill what is left, so that no output fits.
   { std::ofstream(small / "filler") << std::string(200 * 1024, 'x'); }
   const auto before = contents(small);
   expect_refused(*loaded, target, "tmpfs of 64 KiB", "ディスクの空き容量が足りません");
+
+  const std::string shp = (small / "shp").string();
+  loaded->list.select_all_parcels();
+  const GisOutcome outcome = export_gis(*loaded->store, loaded->list, MainSettings{},
+                                        GisRequest{GisFormat::kShapefile, 9, Datum::kJgd2011, shp});
+  EXPECT_FALSE(outcome.written);
+  EXPECT_NE(outcome.message.find(shp), std::string::npos) << outcome.message;
+  EXPECT_NE(outcome.message.find("ディスクの空き容量が足りません"), std::string::npos)
+      << outcome.message;
   EXPECT_EQ(contents(small), before);
+  EXPECT_EQ(contents(small / "shp"),
+            (std::map<std::string, std::string>{{"parcels.dbf", "the old table"}}));
 }
 
 TEST_F(OutputFaults, AFolderThatCannotBeWrittenOrAPathThatIsAFolder) {

@@ -12,6 +12,8 @@
 #include "core/marks.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
+#include "gis_export/dxf_writer.h"
+#include "gis_export/gis_layers.h"
 #include "platform/printer_surface.h"
 #include "platform/services.h"
 #include "precision/precision_table.h"
@@ -106,6 +108,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::int32_t p = 1; p <= store->max_point_no; ++p) {
     require(store->pt_state[kelvara::SurveyStore::idx(p)] != kelvara::kFoundInRange);
   }
+  // The drawing for CAD (the GIS files differ from it only in GDAL's writers).
+  kelvara::WriteNotes notes;
+  const kelvara::ExportLayers layers = kelvara::export_layers(*store, list, settings);
+  require(!kelvara::dxf_text(*store, layers, notes).empty());
   kelvara::tally_categories(*store, kelvara::TallyVariant::kTable, true, true);
   kelvara::area_list_file_text(*store, name_order);
   kelvara::clipboard_text(*store, list, name_order);

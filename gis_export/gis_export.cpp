@@ -1,0 +1,175 @@
+#include "gis_export/gis_export.h"
+
+#include <array>
+#include <charconv>
+#include <cmath>
+
+#include "core/gates.h"
+#include "core/messages.h"
+#include "gis_export/dxf_writer.h"
+#include "gis_export/gis_layers.h"
+#include "gis_export/ogr_writer.h"
+#include "platform/staging_folder.h"
+#include "platform/text_file.h"
+
+namespace kelvara {
+namespace {
+
+// The zones are written in Roman numerals (第IX系).
+constexpr std::array<const char*, kMaxZone + 1> kRoman = {
+    "",  "I",  "II",  "III",  "IV",  "V",  "VI",  "VII",  "VIII",  "IX",
+    "X", "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX"};
+
+std::string datum_name(Datum datum) { return datum == Datum::kJgd2000 ? "JGD2000" : "JGD2011"; }
+
+std::string system_caption(int zone, Datum datum) {
+  return datum_name(datum) + " 平面直角座標系 第" + kRoman[static_cast<std::size_t>(zone)] +
+         "系（EPSG:" + std::to_string(plane_epsg(zone, datum)) + "）";
+}
+
+std::string what_was_written(const GisRequest& request, const ExportLayers& layers) {
+  const std::string counts = "画地 " + std::to_string(layers.parcels.size()) + " 件と座標 " +
+                             std::to_string(layers.points.size()) + " 点を書き出しました。";
+  switch (request.format) {
+    case GisFormat::kGeoPackage:
+      return "GeoPackage「" + request.path + "」に" + counts;
+    case GisFormat::kShapefile:
+      return "フォルダー「" + request.path + "」のシェープファイル（" + kParcelLayer + ".shp、" +
+             kPointLayer + ".shp、属性の文字コード CP932）に" + counts;
+    case GisFormat::kGeoJson:
+      return "GeoJSON「" + request.path + "」に" + counts;
+    case GisFormat::kDxf:
+      return "DXF「" + request.path + "」（文字コード Shift_JIS）に" + counts;
+  }
+  return counts;
+}
+
+std::string about_the_system(const GisRequest& request) {
+  if (request.format == GisFormat::kGeoJson) {
+    return system_caption(*request.zone, request.datum) + "から WGS84 の経緯度に変換しました。";
+  }
+  if (request.format == GisFormat::kDxf) {
+    return request.zone ? "DXF には座標系を記録できないため、" +
+                              system_caption(*request.zone, request.datum) +
+                              "の座標（メートル）のまま書き出しています。"
+                        : "座標系は付いていません（平面直角座標、メートル）。";
+  }
+  return request.zone ? "座標系：" + system_caption(*request.zone, request.datum) + "。"
+                      : "系の指定がないため、座標系は付けていません。";
+}
+
+std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) {
+  std::string text;
+  if (notes.parcels_without_shape > 0) {
+    text += "境界点が 3 点に満たない画地 " + std::to_string(notes.parcels_without_shape) +
+            (request.format == GisFormat::kDxf ? " 件は図形を描いていません。"
+                                               : " 件は図形なしで書き出しました。");
+  }
+  if (notes.texts_cut > 0) {
+    const std::size_t limit = request.format == GisFormat::kDxf ? kDxfTextBytes : kDbfTextBytes;
+    text += "形式の上限（" + std::to_string(limit) + " バイト）を超える文字列 " +
+            std::to_string(notes.texts_cut) + " 件は、上限で切って書き出しました。";
+  }
+  return text;
+}
+
+}  // namespace
+
+std::optional<GisFormat> gis_format_named(std::string_view name) {
+  if (name == "gpkg") return GisFormat::kGeoPackage;
+  if (name == "shp") return GisFormat::kShapefile;
+  if (name == "geojson") return GisFormat::kGeoJson;
+  if (name == "dxf") return GisFormat::kDxf;
+  return std::nullopt;
+}
+
+std::optional<Datum> datum_named(std::string_view name) {
+  if (name == "jgd2011") return Datum::kJgd2011;
+  if (name == "jgd2000") return Datum::kJgd2000;
+  return std::nullopt;
+}
+
+std::optional<int> zone_named(std::string_view text) {
+  int zone = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), zone);
+  if (ec != std::errc{} || end != text.data() + text.size() || zone < kMinZone || zone > kMaxZone) {
+    return std::nullopt;
+  }
+  return zone;
+}
+
+int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
+
+std::optional<std::string> gis_request_problem(const GisRequest& request) {
+  if (request.zone && (*request.zone < kMinZone || *request.zone > kMaxZone)) {
+    return "系「" + std::to_string(*request.zone) + "」は扱えません。" + kZoneChoices;
+  }
+  if (request.format == GisFormat::kGeoJson && !request.zone) {
+    return std::string(kGeoJsonNeedsZone);
+  }
+  if (request.path.empty()) return std::string("書き出し先を指定してください");
+  return std::nullopt;
+}
+
+GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
+                      const GisRequest& request) {
+  GisOutcome outcome;
+  if (auto problem = gis_request_problem(request)) {
+    outcome.message = std::move(*problem);
+    return outcome;
+  }
+  if (auto refusal = check_gate(Gate::kSimaSelected, list, settings.name_order)) {
+    outcome.message = std::move(*refusal);
+    return outcome;
+  }
+  const ExportLayers layers = export_layers(store, list, settings);
+  if (layers.parcels.empty()) {
+    outcome.message = msg::kSelectParcel;
+    return outcome;
+  }
+  // A coordinate too large for a number (1e400 in the file) has no place in a drawing or a map;
+  // every boundary point of the selection is among the points.
+  for (const std::int32_t p : layers.points) {
+    const PlanePoint at = plane_point(store, p);
+    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
+      outcome.message = "点 " + std::to_string(p) + "（" +
+                        std::string(trim_blanks(store.pt_name[SurveyStore::idx(p)])) +
+                        "）の座標が数として扱えない値のため、書き出せません。";
+      return outcome;
+    }
+  }
+
+  WriteNotes notes;
+  std::optional<std::string> error;
+  if (request.format == GisFormat::kDxf) {
+    error = write_text_file(request.path, dxf_text(store, layers, notes));
+  } else {
+    // The target is checked first; the files are written out only when GDAL made them all.
+    const bool folder = request.format == GisFormat::kShapefile;
+    StagingFolder staging = folder ? StagingFolder::for_folder(request.path, shapefile_names())
+                                   : StagingFolder::for_file(request.path);
+    error = staging.error();
+    OgrFiles written;
+    if (!error) written = write_ogr(store, layers, request, notes);
+    if (!error && written.error) error = write_failure_message(request.path, *written.error);
+    if (!error && written.files.empty()) {
+      error = write_failure_message(request.path, "GDAL がファイルを作りませんでした");
+    }
+    for (const MemoryFile& file : written.files) {
+      if (!error) error = staging.write(file.name, file.bytes());
+    }
+    if (!error) error = staging.commit(folder ? std::string() : written.files.front().name);
+  }
+  if (error) {
+    outcome.message = std::move(*error);
+    return outcome;
+  }
+  outcome.written = true;
+  outcome.parcels = static_cast<std::int32_t>(layers.parcels.size());
+  outcome.points = static_cast<std::int32_t>(layers.points.size());
+  outcome.message = what_was_written(request, layers) + about_the_system(request) +
+                    about_the_notes(request, notes);
+  return outcome;
+}
+
+}  // namespace kelvara

@@ -1,0 +1,55 @@
+#pragma once
+// A result of one file or of a set of files (a GeoPackage, a folder of shapefiles) is written
+// into a fresh hidden folder beside the target and moved into place only once every file is
+// complete and on the disk: a failed or interrupted write never leaves a half-written file at the
+// target, and an existing target stays as it was until the new one replaces it whole.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvara {
+
+class StagingFolder {
+ public:
+  // A target that is one file (a folder of that name is refused), or a folder of files whose
+  // names are listed in replaceable: an existing folder of that name is replaced only when it
+  // holds nothing else, so a folder chosen by mistake never loses a file that is not ours.
+  static StagingFolder for_file(const std::string& target);
+  static StagingFolder for_folder(const std::string& target, std::vector<std::string> replaceable);
+
+  StagingFolder(StagingFolder&& other) noexcept;
+  StagingFolder& operator=(StagingFolder&&) = delete;
+  StagingFolder(const StagingFolder&) = delete;
+  StagingFolder& operator=(const StagingFolder&) = delete;
+  // Removes the staging folder and whatever is still in it.
+  ~StagingFolder();
+
+  // The message naming the target when the target was refused or the folder could not be made.
+  const std::optional<std::string>& error() const { return error_; }
+  // The file `name` in the staging folder (the folder itself for an empty name).
+  std::string path(const std::string& name = {}) const;
+
+  // Writes the file `name` of the result into the staging folder and flushes it to the disk.
+  // Returns the message naming the target when it cannot (a full disk, a refused write).
+  std::optional<std::string> write(const std::string& name, std::string_view bytes);
+
+  // Moves the staged file `name` over the target (a file target) or the staging folder into the
+  // target's place (a folder target). A replaced file or folder keeps its permissions. Returns
+  // the message naming the target when the move fails.
+  std::optional<std::string> commit(const std::string& name = {});
+
+ private:
+  StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable);
+  std::optional<std::string> commit_file(const std::string& name);
+  std::optional<std::string> commit_folder();
+  std::optional<std::string> check_target() const;
+
+  std::string target_;
+  bool folder_ = false;
+  std::vector<std::string> replaceable_;
+  std::string staging_;  // empty once moved into place, or when it could not be made
+  std::optional<std::string> error_;
+};
+
+}  // namespace kelvara

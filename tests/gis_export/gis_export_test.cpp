@@ -1,0 +1,570 @@
+#include "gis_export/gis_export.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <iostream>
+#include <set>
+
+#include "core/messages.h"
+#include "gis_export/plane_crs.h"
+#include "platform/cp932.h"
+#include "platform/text_file.h"
+#include "sima_export/sima_writer.h"
+#include "tests/gis_export/ogr_read.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::ReadDataset;
+using testing::ReadFeature;
+using testing::TempDir;
+
+// A small district. Parcel 12-3 is the rectangle 1-2-3-4, 20 m north by 30 m east, whose first
+// corner, point 1, stands at X 100 (north), Y 200 (east): 600 m². Parcel 野田第４ is the
+// triangle 2-5-3 beside it: 150 m². Parcel 空き has one boundary point and so no shape. Point 6
+// lies 9 m south of point 1; point 8 is far from everything.
+// clang-format off
+const std::vector<std::string> kDistrict = {
+    "A01,1,K1,100.000,200.000,", "A01,2,K2,100.000,230.000,", "A01,3,多角3,120.000,230.000,",
+    "A01,4,ｾｲ-4,120.000,200.000,", "A01,5,野田5,110.000,245.000,", "A01,6,近い点,91.000,200.000,",
+    "A01,7,遠い点,900.000,900.000,", "A01,8,遠い点2,900.000,950.000,",
+    "D00,12,12-3,1,", "B01,1,K1,", "B01,2,K2,", "B01,3,多角3,", "B01,4,ｾｲ-4,",
+    "D00,7,野田第４,1,", "B01,2,K2,", "B01,5,野田5,", "B01,3,多角3,",
+    "D00,30,空き,1,", "B01,7,遠い点,",
+};
+// clang-format on
+
+MainSettings range(const std::string& text, bool exclude_parcel_points = true) {
+  MainSettings settings;
+  settings.range_text = text;
+  settings.exclude_parcel_points = exclude_parcel_points;
+  return settings;
+}
+
+GisRequest request(GisFormat format, const std::string& path, std::optional<int> zone = 9,
+                   Datum datum = Datum::kJgd2011) {
+  return GisRequest{format, zone, datum, path};
+}
+
+std::unique_ptr<testing::Loaded> district() {
+  auto data = testing::load_lines(kDistrict);
+  data->list.select_all_parcels();
+  return data;
+}
+
+// What a format's file is called in these tests, and how GDAL opens it.
+struct FormatCase {
+  GisFormat format;
+  const char* name;
+  bool projected;  // plane coordinates (areas can be measured on the file)
+};
+const FormatCase kGisFormats[] = {{GisFormat::kGeoPackage, "out.gpkg", true},
+                                  {GisFormat::kShapefile, "out-shp", true},
+                                  {GisFormat::kGeoJson, "out.geojson", false}};
+
+// The parcel features and the point features, in file order (a GeoJSON file holds both in one
+// collection).
+void parcels_and_points(const ReadDataset& read, std::vector<const ReadFeature*>& parcels,
+                        std::vector<const ReadFeature*>& points) {
+  parcels.clear();
+  points.clear();
+  for (const ReadFeature& f : read.features) {
+    (f.has("label") || f.layer == kParcelLayer ? parcels : points).push_back(&f);
+  }
+}
+
+std::vector<std::string> names_in(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(GisExport, EveryGisFormatHoldsTheParcelsAndPointsWithTheirAttributes) {
+  for (const FormatCase& c : kGisFormats) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto data = district();
+    const GisOutcome outcome =
+        export_gis(*data->store, data->list, range("0"), request(c.format, dir.file(c.name)));
+    ASSERT_TRUE(outcome.written) << outcome.message;
+    EXPECT_EQ(outcome.parcels, 3);
+    EXPECT_EQ(outcome.points, 6);
+    EXPECT_NE(outcome.message.find(dir.file(c.name)), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("画地 3 件と座標 6 点"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("EPSG:6677"), std::string::npos) << outcome.message;
+    EXPECT_NE(outcome.message.find("境界点が 3 点に満たない画地 1 件"), std::string::npos);
+    EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{c.name});  // nothing else left
+
+    const ReadDataset read = testing::read_dataset(dir.file(c.name));
+    ASSERT_TRUE(read.opened);
+    std::vector<const ReadFeature*> parcels;
+    std::vector<const ReadFeature*> points;
+    parcels_and_points(read, parcels, points);
+    ASSERT_EQ(parcels.size(), 3u);
+    ASSERT_EQ(points.size(), 6u);
+
+    // The list shows labels in their full-width form; the padding is gone.
+    const ReadFeature* rect = read.find("label", "１２－３");
+    const ReadFeature* triangle = read.find("label", "野田第４");
+    const ReadFeature* empty = read.find("label", "空き");
+    ASSERT_TRUE(rect && triangle && empty);
+    EXPECT_EQ(rect->at("regno"), "12");
+    EXPECT_EQ(rect->at("area_text"), "600.0000000");
+    EXPECT_DOUBLE_EQ(std::stod(rect->at("area_m2")), 600.0);
+    EXPECT_EQ(rect->at("vertices"), "4");
+    EXPECT_EQ(triangle->at("regno"), "7");
+    EXPECT_EQ(triangle->at("area_text"), "150.0000000");
+    EXPECT_EQ(triangle->at("vertices"), "3");
+    EXPECT_EQ(empty->at("area_text"), "0.0000000");
+    EXPECT_EQ(empty->at("vertices"), "1");
+    EXPECT_EQ(empty->geometry, nullptr);
+    for (const ReadFeature* p : points) EXPECT_FALSE(p->has("label"));
+
+    std::set<std::string> numbers;
+    for (const ReadFeature* p : points) numbers.insert(p->at("number"));
+    EXPECT_EQ(numbers, (std::set<std::string>{"1", "2", "3", "4", "5", "7"}));
+    ASSERT_TRUE(read.find("number", "4"));
+    EXPECT_EQ(read.find("number", "4")->at("name"), "ｾｲ-4");
+    EXPECT_EQ(read.find("number", "3")->at("name"), "多角3");
+
+    if (c.projected) {
+      ASSERT_TRUE(rect->geometry && triangle->geometry);
+      EXPECT_NEAR(rect->geometry->toPolygon()->get_Area(), 600.0, 1e-9);
+      EXPECT_NEAR(triangle->geometry->toPolygon()->get_Area(), 150.0, 1e-9);
+      for (const auto& [layer, srs] : read.srs) EXPECT_EQ(testing::epsg_of(srs), 6677) << layer;
+    } else {
+      ASSERT_EQ(read.srs.size(), 1u);
+      EXPECT_EQ(testing::epsg_of(read.srs.begin()->second), 4326);
+    }
+  }
+}
+
+TEST(GisExport, GeoPackageKeepsTheBoundaryOrder) {
+  TempDir dir;
+  auto data = district();
+  ASSERT_TRUE(export_gis(*data->store, data->list, range("0"),
+                         request(GisFormat::kGeoPackage, dir.file("a.gpkg")))
+                  .written);
+  const ReadDataset read = testing::read_dataset(dir.file("a.gpkg"));
+  const ReadFeature* rect = read.find("label", "１２－３");
+  ASSERT_TRUE(rect && rect->geometry);
+  const OGRLinearRing* ring = rect->geometry->toPolygon()->getExteriorRing();
+  ASSERT_EQ(ring->getNumPoints(), 5);  // 1, 2, 3, 4 and 1 again
+  const std::pair<double, double> expected[] = {
+      {200, 100}, {230, 100}, {230, 120}, {200, 120}, {200, 100}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(ring->getX(i), expected[i].first) << i;
+    EXPECT_EQ(ring->getY(i), expected[i].second) << i;
+  }
+}
+
+// Point 1 has X 100 (north) and Y 200 (east): every file puts the easting first.
+TEST(GisExport, EveryFormatPutsTheEastingFirst) {
+  const auto lon_lat = plane_to_lon_lat(9, Datum::kJgd2011, 100, 200);
+  ASSERT_TRUE(lon_lat);
+  struct Case {
+    GisFormat format;
+    const char* name;
+    double x, y, tolerance;
+  };
+  const Case cases[] = {
+      {GisFormat::kGeoPackage, "p.gpkg", 200, 100, 0},
+      {GisFormat::kShapefile, "p-shp", 200, 100, 0},
+      {GisFormat::kDxf, "p.dxf", 200, 100, 0},
+      // Nine decimals of a degree in the file.
+      {GisFormat::kGeoJson, "p.geojson", lon_lat->x, lon_lat->y, 1e-9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    auto data = district();
+    ASSERT_TRUE(
+        export_gis(*data->store, data->list, range("0"), request(c.format, dir.file(c.name)))
+            .written);
+    const ReadDataset read = testing::read_dataset(dir.file(c.name));
+    // Point 1's position; in the drawing, every point's.
+    std::vector<const OGRPoint*> positions;
+    for (const ReadFeature& f : read.features) {
+      if ((f.at("number") == "1" || f.at("Layer") == "POINT") && f.geometry) {
+        positions.push_back(f.geometry->toPoint());
+      }
+    }
+    ASSERT_FALSE(positions.empty());
+    const auto at = [&](double x, double y) {
+      return std::any_of(positions.begin(), positions.end(), [&](const OGRPoint* p) {
+        return std::fabs(p->getX() - x) <= c.tolerance && std::fabs(p->getY() - y) <= c.tolerance;
+      });
+    };
+    EXPECT_TRUE(at(c.x, c.y));
+    if (c.format != GisFormat::kGeoJson) {
+      EXPECT_FALSE(at(100, 200));
+    }
+  }
+  // Easting first means longitude from Y: 200 m east moves the point further than 100 m north.
+  EXPECT_GT(lon_lat->x - (139 + 50.0 / 60), 2 * (lon_lat->y - 36));
+}
+
+TEST(PlaneCrs, ZoneOriginsAreWhereTheSystemsPutThem) {
+  struct Case {
+    int zone;
+    Datum datum;
+    double lon, lat;
+    int epsg;
+  };
+  const Case cases[] = {
+      {9, Datum::kJgd2011, 139 + 50.0 / 60, 36, 6677},
+      {9, Datum::kJgd2000, 139 + 50.0 / 60, 36, 2451},
+      {1, Datum::kJgd2011, 129.5, 33, 6669},
+      {1, Datum::kJgd2000, 129.5, 33, 2443},
+      {19, Datum::kJgd2011, 154, 26, 6687},
+      {19, Datum::kJgd2000, 154, 26, 2461},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.epsg);
+    EXPECT_EQ(plane_epsg(c.zone, c.datum), c.epsg);
+    const auto origin = plane_to_lon_lat(c.zone, c.datum, 0, 0);
+    ASSERT_TRUE(origin);
+    EXPECT_NEAR(origin->x, c.lon, 1e-9);
+    EXPECT_NEAR(origin->y, c.lat, 1e-9);
+  }
+}
+
+// The points layer holds exactly the points the SIMA export writes for the same selection and
+// settings.
+TEST(GisExport, PointsAreThoseTheSimaExportWrites) {
+  struct Case {
+    std::vector<int> rows;
+    MainSettings settings;
+  };
+  const Case cases[] = {
+      {{0, 1, 2}, range("0")}, {{0, 1, 2}, range("10")},  {{0, 1, 2}, range("10", false)},
+      {{0}, range("50")},      {{0}, range("50", false)}, {{2}, range("2000", false)},
+  };
+  for (const Case& c : cases) {
+    auto data = testing::load_lines(kDistrict);
+    for (int r : c.rows) data->list.selected[static_cast<std::size_t>(r)] = true;
+    SCOPED_TRACE(c.settings.range_text + (c.settings.exclude_parcel_points ? "" : " +parcels") +
+                 " rows " + std::to_string(c.rows.size()));
+    const SimaFileText sima = sima_file_text(*data->store, data->list, c.settings);
+    std::set<std::string> expected;
+    for (std::size_t at = sima.text.find("A01,"); at != std::string::npos;
+         at = sima.text.find("A01,", at + 1)) {
+      expected.insert(sima.text.substr(at + 4, sima.text.find(',', at + 4) - at - 4));
+    }
+
+    TempDir dir;
+    ASSERT_TRUE(export_gis(*data->store, data->list, c.settings,
+                           request(GisFormat::kGeoPackage, dir.file("p.gpkg")))
+                    .written);
+    std::set<std::string> written;
+    const ReadDataset read = testing::read_dataset(dir.file("p.gpkg"));
+    for (const ReadFeature* p : read.in(kPointLayer)) {
+      written.insert(p->at("number"));
+    }
+    EXPECT_EQ(written, expected);
+    for (std::int32_t p = 1; p <= data->store->max_point_no; ++p) {
+      EXPECT_NE(data->store->pt_state[SurveyStore::idx(p)], kFoundInRange) << p;
+    }
+  }
+}
+
+TEST(GisExport, WithoutAZoneThePlaneCoordinatesCarryNoSystem) {
+  TempDir dir;
+  auto data = district();
+  const GisOutcome gpkg = export_gis(*data->store, data->list, range("0"),
+                                     request(GisFormat::kGeoPackage, dir.file("a.gpkg"), {}));
+  ASSERT_TRUE(gpkg.written) << gpkg.message;
+  EXPECT_NE(gpkg.message.find("系の指定がないため、座標系は付けていません"), std::string::npos);
+  // The GeoPackage's system for coordinates in an unknown plane, not degrees.
+  const ReadDataset read = testing::read_dataset(dir.file("a.gpkg"));
+  for (const auto& [layer, srs] : read.srs) {
+    ASSERT_TRUE(srs) << layer;
+    EXPECT_TRUE(srs->IsLocal()) << layer;
+    EXPECT_FALSE(srs->IsGeographic()) << layer;
+  }
+
+  const GisOutcome shp = export_gis(*data->store, data->list, range("0"),
+                                    request(GisFormat::kShapefile, dir.file("s"), {}));
+  ASSERT_TRUE(shp.written) << shp.message;
+  EXPECT_NE(shp.message.find("座標系は付けていません"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path() / "s" / "parcels.prj"));
+  EXPECT_TRUE(fs::exists(dir.path() / "s" / "parcels.shp"));
+
+  const GisOutcome dxf = export_gis(*data->store, data->list, range("0"),
+                                    request(GisFormat::kDxf, dir.file("a.dxf"), {}));
+  ASSERT_TRUE(dxf.written) << dxf.message;
+  EXPECT_NE(dxf.message.find("座標系は付いていません"), std::string::npos);
+
+  const GisOutcome json = export_gis(*data->store, data->list, range("0"),
+                                     request(GisFormat::kGeoJson, dir.file("a.geojson"), {}));
+  EXPECT_FALSE(json.written);
+  EXPECT_NE(json.message.find("系（1 から 19）を指定してください"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir.path() / "a.geojson"));
+}
+
+TEST(GisExport, ShapefileTextIsCp932AndLongNamesAreNotCutSilently) {
+  // Point 1 gets a name of 120 kanji (240 bytes, which fits a field) and point 2 one of 200
+  // (400 bytes, which does not).
+  std::vector<std::string> lines = kDistrict;
+  std::string long_name;
+  std::string too_long;
+  for (int i = 0; i < 120; ++i) long_name += "境";
+  for (int i = 0; i < 200; ++i) too_long += "界";
+  lines[0] = "A01,1," + long_name + ",100.000,200.000,";
+  lines[1] = "A01,2," + too_long + ",100.000,230.000,";
+  auto data = testing::load_lines(lines);
+  data->list.select_all_parcels();
+  TempDir dir;
+  const GisOutcome outcome = export_gis(*data->store, data->list, range("0"),
+                                        request(GisFormat::kShapefile, dir.file("shp")));
+  ASSERT_TRUE(outcome.written) << outcome.message;
+  EXPECT_NE(outcome.message.find("上限（254 バイト）を超える文字列 1 件"), std::string::npos)
+      << outcome.message;
+  EXPECT_NE(outcome.message.find("CP932"), std::string::npos);
+  EXPECT_EQ(testing::read_bytes(dir.file("shp/points.cpg")), "CP932");
+  EXPECT_EQ(testing::read_bytes(dir.file("shp/parcels.cpg")), "CP932");
+  // The table holds the label's Shift_JIS bytes.
+  EXPECT_NE(testing::read_bytes(dir.file("shp/parcels.dbf")).find(encode_cp932("野田第４").bytes),
+            std::string::npos);
+
+  const ReadDataset read = testing::read_dataset(dir.file("shp"));
+  ASSERT_TRUE(read.find("number", "1") && read.find("number", "2"));
+  EXPECT_EQ(read.find("number", "1")->at("name"), long_name);
+  EXPECT_EQ(read.find("number", "2")->at("name"), too_long.substr(0, 127 * 3));  // 254 bytes
+}
+
+TEST(GisExport, DxfIsAShiftJisDrawingOfClosedParcelsWithLabels) {
+  TempDir dir;
+  auto data = district();
+  const GisOutcome outcome =
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kDxf, dir.file("a.dxf")));
+  ASSERT_TRUE(outcome.written) << outcome.message;
+  EXPECT_NE(outcome.message.find("Shift_JIS"), std::string::npos);
+  EXPECT_NE(outcome.message.find("DXF には座標系を記録できない"), std::string::npos);
+
+  const std::string bytes = testing::read_bytes(dir.file("a.dxf"));
+  EXPECT_NE(bytes.find("$ACADVER\r\n  1\r\nAC1009\r\n"), std::string::npos);
+  EXPECT_NE(bytes.find("$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n"), std::string::npos);
+  for (const char* label : {"１２－３", "野田第４", "多角3", "ｾｲ-4"}) {
+    EXPECT_NE(bytes.find("  1\r\n" + encode_cp932(label).bytes + "\r\n"), std::string::npos)
+        << label;
+  }
+
+  // GDAL's DXF reader decodes the text by the header's code page.
+  const ReadDataset read = testing::read_dataset(dir.file("a.dxf"));
+  ASSERT_TRUE(read.opened);
+  std::map<std::string, int> per_layer;
+  std::set<std::string> texts;
+  for (const ReadFeature& f : read.features) {
+    ++per_layer[f.at("Layer")];
+    if (f.has("Text")) texts.insert(f.at("Text"));
+  }
+  EXPECT_EQ(per_layer, (std::map<std::string, int>{
+                           {"PARCEL", 2}, {"LOT_LABEL", 2}, {"POINT", 6}, {"POINT_NAME", 6}}));
+  EXPECT_TRUE(texts.count("１２－３") && texts.count("野田第４") && texts.count("遠い点"));
+  for (const ReadFeature& f : read.features) {
+    if (f.at("Layer") != "PARCEL") continue;
+    ASSERT_TRUE(f.geometry);
+    const auto* line = dynamic_cast<const OGRCurve*>(f.geometry.get());
+    ASSERT_NE(line, nullptr) << f.geometry->getGeometryName();
+    EXPECT_TRUE(line->get_IsClosed());
+    OGRPoint first;
+    line->StartPoint(&first);
+    // Parcel 12-3 starts at point 1, parcel 野田第４ at point 2 (X 100, Y 230).
+    EXPECT_EQ(first.getY(), 100);
+    EXPECT_TRUE(first.getX() == 200 || first.getX() == 230) << first.getX();
+  }
+}
+
+TEST(GisExport, PercentSignsAndOverlongTextsInADrawing) {
+  std::vector<std::string> lines = kDistrict;
+  std::string too_long;
+  for (int i = 0; i < 130; ++i) too_long += "界";  // 260 bytes
+  lines[0] = "A01,1,50%%D,100.000,200.000,";
+  lines[1] = "A01,2," + too_long + ",100.000,230.000,";
+  auto data = testing::load_lines(lines);
+  data->list.select_all_parcels();
+  TempDir dir;
+  const GisOutcome outcome =
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kDxf, dir.file("a.dxf")));
+  ASSERT_TRUE(outcome.written);
+  EXPECT_NE(outcome.message.find("上限（255 バイト）を超える文字列 1 件"), std::string::npos)
+      << outcome.message;
+  const std::string text = decode_cp932(testing::read_bytes(dir.file("a.dxf"))).text;
+  EXPECT_NE(text.find("\r\n50%%%%%%D\r\n"), std::string::npos);
+  std::string kept;
+  for (int i = 0; i < 127; ++i) kept += "界";
+  EXPECT_NE(text.find("\r\n" + kept + "\r\n"), std::string::npos);
+}
+
+TEST(GisExport, RefusesBadRequestsAndLeavesNothingBehind) {
+  EXPECT_EQ(gis_format_named("gpkg"), GisFormat::kGeoPackage);
+  EXPECT_EQ(gis_format_named("dxf"), GisFormat::kDxf);
+  EXPECT_FALSE(gis_format_named("kml"));
+  EXPECT_FALSE(gis_format_named("GPKG"));
+  EXPECT_EQ(datum_named("jgd2000"), Datum::kJgd2000);
+  EXPECT_FALSE(datum_named("tokyo"));
+  EXPECT_EQ(zone_named("19"), 19);
+  for (const char* bad : {"0", "20", "-1", "9a", "", "IX", "1.5"})
+    EXPECT_FALSE(zone_named(bad)) << bad;
+
+  TempDir dir;
+  auto data = district();
+  struct Case {
+    GisRequest request;
+    std::string message;  // a part of it
+  };
+  fs::create_directory(dir.path() / "a-folder");
+  const Case cases[] = {
+      {request(GisFormat::kGeoPackage, dir.file("z.gpkg"), 20), "1 から 19"},
+      {request(GisFormat::kGeoPackage, dir.file("missing/z.gpkg")), "フォルダーが見つかりません"},
+      {request(GisFormat::kShapefile, dir.file("missing/z")), "フォルダーが見つかりません"},
+      {request(GisFormat::kDxf, dir.file("missing/z.dxf")), "フォルダーが見つかりません"},
+      {request(GisFormat::kGeoPackage, dir.file("a-folder")), "同じ名前のフォルダーがあります"},
+      {request(GisFormat::kGeoJson, "/sys/kelvara-gis-test.geojson"), "権限がありません"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.request.path);
+    const GisOutcome outcome = export_gis(*data->store, data->list, range("0"), c.request);
+    EXPECT_FALSE(outcome.written);
+    EXPECT_NE(outcome.message.find(c.message), std::string::npos) << outcome.message;
+  }
+  EXPECT_FALSE(fs::exists("/sys/kelvara-gis-test.geojson"));
+
+  // A coordinate beyond any number (the file says 1e400) is refused, not written as "inf".
+  std::vector<std::string> lines = kDistrict;
+  lines[2] = "A01,3,多角3,1e400,230.000,";
+  auto huge = testing::load_lines(lines);
+  huge->list.select_all_parcels();
+  for (const FormatCase& c : kGisFormats) {
+    const GisOutcome refused =
+        export_gis(*huge->store, huge->list, range("0"), request(c.format, dir.file("z")));
+    EXPECT_FALSE(refused.written);
+    EXPECT_EQ(refused.message, "点 3（多角3）の座標が数として扱えない値のため、書き出せません。");
+  }
+  EXPECT_FALSE(
+      export_gis(*huge->store, huge->list, range("0"), request(GisFormat::kDxf, dir.file("z.dxf")))
+          .written);
+
+  data->list.clear_parcels();
+  const GisOutcome none = export_gis(*data->store, data->list, range("0"),
+                                     request(GisFormat::kGeoPackage, dir.file("z.gpkg")));
+  EXPECT_FALSE(none.written);
+  EXPECT_EQ(none.message, msg::kSelectParcel);
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"a-folder"});
+  EXPECT_TRUE(fs::is_empty(dir.path() / "a-folder"));
+}
+
+TEST(GisExport, AnExistingExportIsReplacedWholeOrNotAtAll) {
+  TempDir dir;
+  auto data = district();
+  const std::string gpkg = testing::write_bytes(dir, "old.gpkg", "the old file");
+  fs::permissions(gpkg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // The flush before the move into place fails: the old file stays as it was.
+  testing_hooks::fail_writes_with_errno = ENOSPC;
+  const GisOutcome failed =
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kGeoPackage, gpkg));
+  testing_hooks::fail_writes_with_errno = 0;
+  EXPECT_FALSE(failed.written);
+  EXPECT_NE(failed.message.find("ディスクの空き容量が足りません"), std::string::npos);
+  EXPECT_EQ(testing::read_bytes(gpkg), "the old file");
+  EXPECT_EQ(names_in(dir.path()), std::vector<std::string>{"old.gpkg"});
+
+  ASSERT_TRUE(
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kGeoPackage, gpkg))
+          .written);
+  EXPECT_EQ(testing::read_dataset(gpkg).features.size(), 9u);
+  EXPECT_EQ(fs::status(gpkg).permissions() & fs::perms::all,
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+  // A shapefile folder of ours is replaced; one with any other file in it is left alone, and so
+  // is a file where the folder should be.
+  const std::string shp = dir.file("shp");
+  ASSERT_TRUE(
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kShapefile, shp, 9))
+          .written);
+  ASSERT_TRUE(
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kShapefile, shp, {}))
+          .written);
+  EXPECT_FALSE(fs::exists(dir.path() / "shp" / "parcels.prj"));  // the new set, whole
+  EXPECT_TRUE(fs::exists(dir.path() / "shp" / "parcels.dbf"));
+  testing::write_bytes(dir, "shp/notes.txt", "the surveyor's notes");
+  const GisOutcome foreign =
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kShapefile, shp, 9));
+  EXPECT_FALSE(foreign.written);
+  EXPECT_NE(foreign.message.find("書き出し以外のファイルがあります"), std::string::npos);
+  EXPECT_EQ(testing::read_bytes(dir.file("shp/notes.txt")), "the surveyor's notes");
+  EXPECT_FALSE(fs::exists(dir.path() / "shp" / "parcels.prj"));
+  const GisOutcome onto_file =
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kShapefile, gpkg, 9));
+  EXPECT_FALSE(onto_file.written);
+  EXPECT_NE(onto_file.message.find("同じ名前のファイルがあります"), std::string::npos);
+  EXPECT_EQ(names_in(dir.path()), (std::vector<std::string>{"old.gpkg", "shp"}));
+}
+
+// The survey files: the real one beside the project (when present) and the project's own.
+TEST(GisExport, SurveyFilesReadBackWithTheListsAreas) {
+  const std::string real = testing::realdata_path();
+  std::vector<std::string> files = {std::string(KELVARA_TEST_DATA) + "/district-600.SIM"};
+  if (fs::exists(real)) {
+    files.push_back(real);
+  } else {
+    std::cout << "[ SKIPPED  ] " << real << " is absent; only the project's fixture is checked\n";
+  }
+  for (const std::string& file : files) {
+    auto data = testing::load_path(file);
+    ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded) << file;
+    data->list.select_all_parcels();
+    const SurveyStore& store = *data->store;
+    std::set<std::int32_t> boundary;
+    for (std::int32_t v = 1; v < store.vertex_next; ++v)
+      boundary.insert(store.vertex_pt[SurveyStore::idx(v)]);
+    for (const FormatCase& c : kGisFormats) {
+      SCOPED_TRACE(file + " " + c.name);
+      TempDir dir;
+      const GisOutcome outcome =
+          export_gis(*data->store, data->list, range("0"), request(c.format, dir.file(c.name), 1));
+      ASSERT_TRUE(outcome.written) << outcome.message;
+      const ReadDataset read = testing::read_dataset(dir.file(c.name));
+      std::vector<const ReadFeature*> parcels;
+      std::vector<const ReadFeature*> points;
+      parcels_and_points(read, parcels, points);
+      ASSERT_EQ(parcels.size(), static_cast<std::size_t>(store.parcel_count));
+      EXPECT_EQ(points.size(), boundary.size());
+      for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
+        const auto k = SurveyStore::idx(store.parcel_order[SurveyStore::idx(n)]);
+        const ReadFeature* f = parcels[static_cast<std::size_t>(n - 1)];
+        // The row's label column (after the number and a blank, before the area's 15
+        // characters) without its full-width padding.
+        const std::string& row = data->outcome.rows[static_cast<std::size_t>(n - 1)];
+        std::string label = row.substr(7, row.size() - 7 - 15);
+        while (label.ends_with("\u3000")) label.resize(label.size() - 3);
+        EXPECT_EQ(f->at("label"), label);
+        EXPECT_EQ(f->at("area_text"), trim_blanks(row.substr(row.size() - 15)));
+        EXPECT_EQ(f->at("regno"), std::to_string(store.parcel_regno[k]));
+        EXPECT_EQ(f->at("vertices"),
+                  std::to_string(store.vertex_count(static_cast<std::int32_t>(k))));
+        EXPECT_EQ(std::stod(f->at("area_m2")), store.parcel_area[k]);
+        if (c.projected && f->geometry) {
+          EXPECT_NEAR(f->geometry->toPolygon()->get_Area(), store.parcel_area[k], 0.001)
+              << f->at("label");
+        }
+      }
+      if (c.projected) {
+        for (const auto& [layer, srs] : read.srs) EXPECT_EQ(testing::epsg_of(srs), 6669);
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kelvara
