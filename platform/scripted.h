@@ -122,9 +122,10 @@ struct ScriptedServices {
   ScriptedLauncher launcher;
   FixedClock clock;
   ScriptedProgress progress;
+  MemorySettings settings;
 
   Services services() {
-    return Services{messages, input, files, clipboard, launcher, clock, progress};
+    return Services{messages, input, files, clipboard, launcher, clock, progress, settings};
   }
 };
 

@@ -1,13 +1,14 @@
 #pragma once
 // The small interfaces through which the program reaches the desktop: message boxes, the
-// input box, file choice, the clipboard, starting another program, the clock and the progress
-// of long tasks (progress.h). The desktop
+// input box, file choice, the clipboard, starting another program, the clock, the progress of
+// long tasks (progress.h) and what is remembered between sessions (settings.h). The desktop
 // program hands Qt implementations to the window; tests and the batch front end hand the
 // scripted ones of scripted.h.
 #include <optional>
 #include <string>
 
 #include "platform/progress.h"
+#include "platform/settings.h"
 
 namespace kelvara {
 
@@ -90,6 +91,7 @@ struct Services {
   Launcher& launcher;
   Clock& clock;
   Progress& progress;
+  SettingsStore& settings;
 };
 
 }  // namespace kelvara

@@ -15,6 +15,26 @@ constexpr const char* kPointStartKey = "export/point_start";
 constexpr const char* kParcelStartKey = "export/parcel_start";
 constexpr const char* kWindowKey = "window/geometry";
 
+// The remembered report settings: a text each, and the merge choices as 0 or 1.
+struct RememberedText {
+  const char* key;
+  std::string PrecisionSettings::*field;
+};
+constexpr RememberedText kReportTexts[] = {
+    {"report/city", &PrecisionSettings::city},
+    {"report/district", &PrecisionSettings::district},
+    {"report/writer", &PrecisionSettings::writer},
+    {"report/checker", &PrecisionSettings::checker},
+};
+struct RememberedChoice {
+  const char* key;
+  bool PrecisionSettings::*field;
+};
+constexpr RememberedChoice kReportChoices[] = {
+    {"report/merge_roads", &PrecisionSettings::merge_roads},
+    {"report/merge_rivers", &PrecisionSettings::merge_rivers},
+};
+
 // A whole number in [low, high], or nothing.
 std::optional<std::int32_t> stored_number(const SettingsStore& settings, const char* key,
                                           std::int32_t low, std::int32_t high) {
@@ -47,6 +67,21 @@ void save_export_options(const SurveyStore& store, SettingsStore& settings) {
   if (store.sima_pt_start > 0) settings.set_value(kPointStartKey, std::to_string(store.sima_pt_start));
   if (store.sima_parcel_start > 0)
     settings.set_value(kParcelStartKey, std::to_string(store.sima_parcel_start));
+}
+
+void recall_report_settings(PrecisionSettings& texts, const SettingsStore& settings) {
+  for (const RememberedText& t : kReportTexts) {
+    if (const auto value = settings.value(t.key)) texts.*t.field = *value;
+  }
+  for (const RememberedChoice& c : kReportChoices) {
+    if (const auto value = stored_number(settings, c.key, 0, 1)) texts.*c.field = *value == 1;
+  }
+}
+
+void remember_report_settings(const PrecisionSettings& texts, SettingsStore& settings) {
+  for (const RememberedText& t : kReportTexts) settings.set_value(t.key, texts.*t.field);
+  for (const RememberedChoice& c : kReportChoices)
+    settings.set_value(c.key, texts.*c.field ? "1" : "0");
 }
 
 void restore_window_place(QWidget& window, const SettingsStore& settings) {

@@ -12,7 +12,6 @@
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
-#include "platform/qt/qt_settings.h"
 #include "ui/main_window.h"
 #include "ui/session.h"
 
@@ -42,11 +41,10 @@ int main(int argc, char* argv[]) {
   kelvara::install_japanese_translations(app);
   kelvara::install_font_substitutions();
 
-  kelvara::QtSettings settings;
+  kelvara::QtServices services;
+  kelvara::SettingsStore& settings = services.settings;
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::restore_export_options(*store, settings);
-  kelvara::QtServices services;
-  services.files.set_settings(&settings);
   kelvara::QtPrinterSurface printer(services.messages);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);

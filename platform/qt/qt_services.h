@@ -3,6 +3,7 @@
 // clipboard, starting another program, the clock and the progress of long tasks.
 #include "platform/qt/dialog_parent.h"
 #include "platform/qt/qt_progress.h"
+#include "platform/qt/qt_settings.h"
 #include "platform/services.h"
 #include "platform/settings.h"
 
@@ -63,8 +64,10 @@ class SystemClock : public Clock {
 // "ＭＳ 明朝" to IPAMincho. Call once after the application object exists.
 void install_font_substitutions();
 
-// One of each, for the desktop program.
+// One of each, for the desktop program; the file dialogs start in the folder remembered last.
 struct QtServices {
+  QtServices() { files.set_settings(&settings); }
+
   QtMessageBox messages;
   QtInputBox input;
   QtFileChooser files;
@@ -72,6 +75,7 @@ struct QtServices {
   QtLauncher launcher;
   SystemClock clock;
   QtProgress progress;
+  QtSettings settings;
 
   void set_parent(QWidget* parent) {
     messages.set_parent(parent);
@@ -80,7 +84,7 @@ struct QtServices {
     progress.set_parent(parent);
   }
   Services services() {
-    return Services{messages, input, files, clipboard, launcher, clock, progress};
+    return Services{messages, input, files, clipboard, launcher, clock, progress, settings};
   }
 };
 
