@@ -5,17 +5,19 @@
 // boundary points, printed to the recording printer), export (the SIMA file text of the same
 // selection, range 50 m), list-pdf (the area list print of every parcel into a PDF file),
 // tally (both variants), gis-gpkg (every parcel and its boundary points into a GeoPackage with
-// its spatial index, no extraction range).
+// its spatial index, no extraction range), check (the geometry checks of every parcel).
 #include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "checks/checks.h"
 #include "core/sima_reader.h"
 #include "gis_export/gis_export.h"
 #include "platform/printer_surface.h"
@@ -35,12 +37,24 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// Processor time of the process; on a busy machine it tells more than the clock on the wall.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+double best_cpu = 1e9;  // the least processor time of the runs of the last best_of
+
 double best_of(int repeats, const std::function<void()>& run) {
   double best = 1e9;
+  best_cpu = 1e9;
   for (int i = 0; i < repeats; ++i) {
     const auto start = Clock::now();
+    const double cpu_start = cpu_seconds();
     run();
     best = std::min(best, std::chrono::duration<double>(Clock::now() - start).count());
+    best_cpu = std::min(best_cpu, cpu_seconds() - cpu_start);
   }
   return best;
 }
@@ -62,7 +76,7 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg FILE.SIM "
+                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check FILE.SIM "
                  "[repeats]\n");
     return 2;
   }
@@ -122,6 +136,12 @@ int main(int argc, char** argv) {
     std::remove(request.path.c_str());
     what = "GeoPackage, " + std::to_string(outcome.parcels) + " parcels, " +
            std::to_string(outcome.points) + " points";
+  } else if (scenario == "check") {
+    std::size_t findings = 0;
+    took = best_of(repeats,
+                   [&] { findings = kelvara::checks::check_parcels(*store).findings.size(); });
+    what = "geometry checks, " + std::to_string(store->parcel_count) + " parcels, " +
+           std::to_string(findings) + " findings";
   } else if (scenario == "list-pdf") {
 #ifdef KELVARA_BENCH_PDF
     static int qt_argc = 1;
@@ -144,6 +164,7 @@ int main(int argc, char** argv) {
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-58s %7.3f s   peak memory %4ld MB\n", what.c_str(), took, usage.ru_maxrss / 1024);
+  std::printf("%-58s %7.3f s (cpu %6.3f s)   peak memory %4ld MB\n", what.c_str(), took, best_cpu,
+              usage.ru_maxrss / 1024);
   return 0;
 }

@@ -191,6 +191,11 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
                            trim_blanks(store.pt_name[SurveyStore::idx(*n)]) != kUndefinedPointName;
       if (!defined) {
         undefined.add(store, fields.number);
+        // Kept up to the table's size, so that a file of nothing else stays bounded in memory.
+        if (store.skipped_vertices.size() < SurveyStore::idx(SurveyStore::kMaxVertices)) {
+          store.skipped_vertices.push_back(
+              SkippedVertex{store.parcel_count - 1, fields.number, store.vertex_next});
+        }
         continue;
       }
       if (store.vertex_next > SurveyStore::kMaxVertices) {
@@ -282,6 +287,13 @@ LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const st
   TextReader reader(std::move(decoded.text));
   return load_decoded(store, reader, decoded.bad_bytes, decoded.first_bad_line, path, name_order,
                       messages, undefined);
+}
+
+LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,
+                           bool name_order, MessageBox& messages) {
+  store.reset();
+  TextReader reader(std::move(utf8_text));
+  return load_decoded(store, reader, 0, 0, path, name_order, messages, UndefinedPoints::kEach);
 }
 
 }  // namespace kelvara

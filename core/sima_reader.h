@@ -46,6 +46,10 @@ LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const st
                             bool name_order, MessageBox& messages,
                             UndefinedPoints undefined = UndefinedPoints::kEach);
 
+// The same for a text that is already decoded (UTF-8), such as text taken from the clipboard.
+LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,
+                           bool name_order, MessageBox& messages);
+
 struct RecordFields {
   double number = 0;  // the second field, read as a number
   std::string text;   // the third field

@@ -60,6 +60,7 @@ void SurveyStore::reset() {
   clear(parcel_order, parcels, 0);
 
   clear(vertex_pt, vertices, 0);
+  skipped_vertices.clear();
 
   total_area = 0;
   outer_area = 0;

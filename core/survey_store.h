@@ -20,6 +20,14 @@ enum PointState : std::int32_t {
 // pt_name of a point number that no A01 record defined.
 inline constexpr const char* kUndefinedPointName = "_?>";
 
+// A boundary record (B01) that the load passed over because its point has no coordinates: the
+// parcel keeps its other vertices, so its boundary and area lack this point.
+struct SkippedVertex {
+  std::int32_t parcel = 0;  // parcel index (0: a record before the first parcel record)
+  double number = 0;        // the point number as read
+  std::int32_t vertex = 0;  // vertex slot the point would have taken
+};
+
 struct SurveyStore {
   static constexpr std::int32_t kMaxPointNo = 499'999;   // point numbers 1..499,999
   static constexpr std::int32_t kMaxVertices = 499'999;  // accepted B01 records per file
@@ -46,6 +54,8 @@ struct SurveyStore {
   // Vertex list: the accepted B01 point numbers of the whole file in file order, from slot 1.
   std::vector<std::int32_t> vertex_pt;
   std::int32_t vertex_next = 1;
+  // Boundary records passed over for want of coordinates, in file order.
+  std::vector<SkippedVertex> skipped_vertices;
 
   // Parcel table, indexed by the parcel's place in file order.
   std::vector<std::int32_t> parcel_first;

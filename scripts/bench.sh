@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_GUI=ON
-cmake --build build-bench -j "$(nproc)" --target kelvara_bench
+cmake --build build-bench -j "$(nproc)" --target kelvara_bench viewer_bench
 data=build-bench/data
 mkdir -p "$data"
 big="$data/max.SIM"
@@ -25,6 +25,8 @@ PY
 )
 printf '%-58s %7s s\n' "decode floor: iconv -f CP932 -t UTF-8 (best of 5)" "$floor"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-for scenario in load range export list-pdf tally gis-gpkg; do
+for scenario in load range export list-pdf tally gis-gpkg check; do
   build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null || echo "$scenario: failed"
 done
+# The plot viewer: open + first drawing of the whole survey, and frame times.
+build-bench/bench/viewer_bench "$big" 3 2>/dev/null || echo "viewer: failed"

@@ -20,6 +20,7 @@ namespace kelvara::cli {
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsageError = 2;
+inline constexpr int kFindings = 3;  // check --fail-on: a finding of that severity was found
 
 struct Context {
   const Options& options;
@@ -58,6 +59,7 @@ int cmd_tally(Context& ctx);           // cli_precision.cpp
 int cmd_precision_text(Context& ctx);  // cli_precision.cpp
 int cmd_print(Context& ctx);           // cli_print.cpp
 int cmd_gis_export(Context& ctx);      // cli_gis.cpp
+int cmd_check(Context& ctx);           // cli_check.cpp
 // The precision table on the surface that cmd_print has set up (cli_precision.cpp).
 int print_precision(Context& ctx, PrinterSurface& printer);
 

@@ -30,6 +30,10 @@ const char* const kUsage =
     "  gis-export --format gpkg|shp|geojson|dxf -o PATH [--zone N] [--datum jgd2011|jgd2000]\n"
     "                                        the selection and its points for GIS and CAD;\n"
     "                                        shp: PATH is a folder; geojson needs --zone\n"
+    "  check [--format table|tsv] [--fail-on error|warning]\n"
+    "                                        the geometry checks of the selected parcels (every\n"
+    "                                        parcel without a selection); exit 3 with --fail-on\n"
+    "                                        when a finding of that severity or worse is found\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -117,6 +121,13 @@ constexpr OptionRule kOptionRules[] = {
      [](std::string_view v) { return zone_named(v).has_value(); }, kZoneChoices},
     {"--datum", forms({Command::kGisExport}), &Options::datum, 0, false,
      [](std::string_view v) { return datum_named(v).has_value(); }, kDatumChoices},
+    // The geometry checks.
+    {"--format", forms({Command::kCheck}), &Options::format, 0, false,
+     [](std::string_view v) { return v == "table" || v == "tsv"; },
+     "check takes --format table or --format tsv"},
+    {"--fail-on", forms({Command::kCheck}), &Options::fail_on, 0, false,
+     [](std::string_view v) { return v == "error" || v == "warning"; },
+     "check takes --fail-on error or --fail-on warning"},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -176,6 +187,7 @@ constexpr CommandRule kCommandRules[] = {
     {"print", "list", Command::kPrintList, cmd_print, one_print_target},
     {"print", "precision", Command::kPrintPrecision, cmd_print, one_print_target},
     {"gis-export", "", Command::kGisExport, cmd_gis_export, gis_options_agree},
+    {"check", "", Command::kCheck, cmd_check},
 };
 
 const CommandRule* command_named(std::string_view name) {

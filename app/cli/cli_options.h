@@ -26,6 +26,7 @@ enum class Command : unsigned {
   kPrintList,
   kPrintPrecision,
   kGisExport,
+  kCheck,
 };
 
 struct Options {
@@ -60,7 +61,10 @@ struct Options {
   std::optional<std::string> pdf;
   std::optional<std::string> page_height;
   std::optional<std::string> year, city, district, date, writer, checker;
-  std::optional<std::string> format, zone, datum;  // gis-export
+  // gis-export: gpkg, shp, geojson or dxf; check: table (the default) or tsv.
+  std::optional<std::string> format;
+  std::optional<std::string> zone, datum;  // gis-export
+  std::string fail_on;                     // check: error or warning, or empty
 };
 
 struct ParseResult {

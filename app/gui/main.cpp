@@ -15,22 +15,8 @@
 #include "ui/main_window.h"
 #include "ui/session.h"
 
-namespace {
-
-// Qt aborts when it finds no display to open; say instead what the program needs.
-bool display_available() {
-#if defined(Q_OS_LINUX)
-  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
-         std::getenv("QT_QPA_PLATFORM") != nullptr;
-#else
-  return true;
-#endif
-}
-
-}  // namespace
-
 int main(int argc, char* argv[]) {
-  if (!display_available()) {
+  if (!kelvara::display_available()) {
     std::fputs(
         "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
         "a virtual X server (xvfb-run -a kelvara); scripts/run.sh does this for you\n",

@@ -11,6 +11,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <cstdlib>
 
 namespace kelvara {
 namespace {
@@ -122,6 +123,15 @@ bool QtLauncher::start(const std::string& path) {
 Date SystemClock::today() const {
   const QDate date = QDate::currentDate();
   return Date{date.year(), date.month(), date.day()};
+}
+
+bool display_available() {
+#if defined(Q_OS_LINUX)
+  return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
+         std::getenv("QT_QPA_PLATFORM") != nullptr;
+#else
+  return true;
+#endif
 }
 
 void install_font_substitutions() {

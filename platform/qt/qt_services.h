@@ -64,6 +64,11 @@ class SystemClock : public Clock {
 // "ＭＳ 明朝" to IPAMincho. Call once after the application object exists.
 void install_font_substitutions();
 
+// Whether a display can be opened: on Linux, DISPLAY (X11) or WAYLAND_DISPLAY is set, or a
+// platform is named in QT_QPA_PLATFORM. Qt aborts when it finds none; the programs say instead
+// what they need.
+bool display_available();
+
 // One of each, for the desktop program; the file dialogs start in the folder remembered last.
 struct QtServices {
   QtServices() { files.set_settings(&settings); }

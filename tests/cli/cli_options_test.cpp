@@ -46,6 +46,9 @@ TEST(CliOptions, UsageErrors) {
       {{"area-list", "a.SIM"}, "this command needs -o PATH"},
       {{"export", "a.SIM"}, "this command needs -o PATH"},
       {{"precision-text", "--outer", "5", "a.SIM"}, "this command needs -o PATH"},
+      {{"check", "--format", "xml", "a.SIM"}, "check takes --format table or --format tsv"},
+      {{"check", "--fail-on", "note", "a.SIM"}, "check takes --fail-on error or --fail-on warning"},
+      {{"list", "--fail-on", "error", "a.SIM"}, "option --fail-on is not taken by this command"},
   };
   for (const auto& [args, error] : cases) {
     const ParseResult r = parse_options(args);

@@ -121,6 +121,14 @@ TEST(Reader, UndefinedBoundaryPointIsReportedAndPassedOver) {
   const SurveyStore& s = *l->store;
   EXPECT_EQ(s.vertex_count(1), 3);
   EXPECT_EQ(s.vertex_pt[2], 2);
+  // The checks name the passed-over points; the next load forgets them.
+  ASSERT_EQ(s.skipped_vertices.size(), 2u);
+  EXPECT_EQ(s.skipped_vertices[0].parcel, 1);
+  EXPECT_EQ(s.skipped_vertices[0].number, 7);
+  EXPECT_EQ(s.skipped_vertices[0].vertex, 2);
+  EXPECT_EQ(s.skipped_vertices[1].number, 500000);
+  l->store->reset();
+  EXPECT_TRUE(l->store->skipped_vertices.empty());
 }
 
 TEST(Reader, PointNumbersOutsideTheTableArePassedOverWithAMessage) {

@@ -1,7 +1,9 @@
 // Fuzz target over the whole load: reset, both passes, both sorts, areas and the parcel list,
 // in the order the first input byte chooses; then the data set's invariants are checked, so a
-// load that silently corrupts the tables fails as loudly as one that crashes. Every output then
-// runs on what was loaded (a damaged file that loads must not break an export or a print).
+// load that silently corrupts the tables fails as loudly as one that crashes. Every output and
+// the geometry checks then run on what was loaded (a damaged file that loads must not break an
+// export, a print or a check).
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "checks/checks.h"
 #include "core/marks.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
@@ -116,5 +119,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kelvara::area_list_file_text(*store, name_order);
   kelvara::clipboard_text(*store, list, name_order);
   kelvara::precision_text(*store, "123.5");
+
+  // The geometry checks, of every parcel and of the selected ones: each finding names parcels
+  // of the file and, when it has a place, a finite one.
+  kelvara::checks::CheckOptions selected;
+  selected.parcels = std::vector<std::int32_t>{};
+  for (const std::int32_t r : list.selected_parcel_rows()) {
+    selected.parcels->push_back(store->parcel_order[kelvara::SurveyStore::idx(r + 1)]);
+  }
+  for (const auto& options : {kelvara::checks::CheckOptions{}, selected}) {
+    const auto report = kelvara::checks::check_parcels(*store, options);
+    require(report.orientation.size() == kelvara::SurveyStore::idx(store->parcel_count) + 1);
+    for (const auto& f : report.findings) {
+      require(!f.text.empty());
+      for (const std::int32_t k : f.parcels) require(k >= 1 && k <= store->parcel_count);
+      require(!f.has_location || (std::isfinite(f.x) && std::isfinite(f.y)));
+    }
+  }
   return 0;
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -11,15 +14,19 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMimeData>
-#include <QApplication>
+#include <QProgressDialog>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
-#include <QAbstractScrollArea>
-#include <QTimer>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <filesystem>
 
 #include "core/messages.h"
+#include "platform/qt/qt_locale.h"
+#include "platform/qt/qt_progress.h"
+#include "platform/qt/qt_services.h"
 #include "reports/area_list_file.h"
 #include "tests/support/test_support.h"
 
@@ -379,7 +386,6 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(label->text().toStdString(), second);
   EXPECT_EQ(list()->count(), 4);
   EXPECT_EQ(list()->item(3)->text().left(4), QStringLiteral("  合 "));
-
 }
 
 // Cancelling the load's file dialog leaves the loaded file, its list and selection, the path
@@ -488,13 +494,12 @@ TEST_F(MainWindowTest, TheWindowMayBeResized) {
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
 }
 
-
-
 // A file whose parcels name hundreds of points without coordinates: one box lists the first
 // twenty and counts the rest, instead of one box for each point.
 TEST_F(MainWindowTest, ManyUndefinedPointsInOneBox) {
   std::vector<std::string> lines = {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,",
-                                    "D00,1,12-3,1,", "B01,1,K1,", "B01,2,K2,", "B01,3,K3,"};
+                                    "D00,1,12-3,1,", "B01,1,K1,",      "B01,2,K2,",
+                                    "B01,3,K3,"};
   for (int p = 100; p < 400; ++p) lines.push_back("B01," + std::to_string(p) + ",X,");
   load(lines);
   EXPECT_EQ(list()->count(), 2);
@@ -561,6 +566,68 @@ TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
     list()->scrollToBottom();
     window->grab().save(QString::fromLocal8Bit(grab));
   }
+}
+
+// Screenshots for a person to look at, not a check: with KELVARA_SHOTS naming a folder and a
+// real X server (xvfb-run, QT_QPA_PLATFORM=xcb), the window loaded with the real survey file,
+// the print dialog, a file dialog and a progress dialog are saved there, each alone and as the
+// whole screen shows it.
+TEST_F(MainWindowTest, Screenshots) {
+  const QString folder = qEnvironmentVariable("KELVARA_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "KELVARA_SHOTS names no folder for screenshots";
+  if (!std::filesystem::exists(testing::realdata_path()))
+    GTEST_SKIP() << "the real survey file is not beside the project (../shared)";
+  install_japanese_translations(*QCoreApplication::instance());
+  const auto shoot = [&folder](QWidget* widget, const char* name) {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QTest::qWait(40);
+    }
+    widget->grab().save(folder + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        folder + QStringLiteral("/%1-screen.png").arg(QLatin1String(name)));
+  };
+
+  platform.files.answers.push_back(testing::realdata_path());
+  click("Command8");
+  select({0, 2});
+  shoot(window.get(), "main");
+
+  press("Command5");
+  QWidget* print = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("prtout") && w->isVisible()) print = w;
+  ASSERT_NE(print, nullptr);
+  print->move(window->frameGeometry().topRight() + QPoint(12, 40));
+  shoot(print, "print");
+  print->close();
+
+  QTimer::singleShot(400, [&shoot] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      shoot(dialog, "file-dialog");
+      dialog->reject();
+    }
+  });
+  QtFileChooser chooser;
+  chooser.set_parent(window.get());
+  chooser.choose(FileChoice{.filter = "*.SIM|*.SIM", .preset_name = testing::realdata_path()});
+
+  QtProgress progress;
+  progress.set_parent(window.get());
+  progress.set_show_after_ms(0);
+  progress.start("範囲内座標を印刷しています", 10000);
+  for (int done = 0; done <= 3700; done += 100) {
+    progress.advance(done);
+    QTest::qWait(60);
+  }
+  ASSERT_NE(progress.dialog(), nullptr);
+  shoot(progress.dialog(), "progress");
+  progress.finish();
+
+  // At 1366 x 768 with 150 % scaling (run with QT_SCALE_FACTOR=1.5) the window fits the screen
+  // and its controls are reached by scrolling.
+  window->resize(window->width(), 460);
+  shoot(window.get(), "small");
 }
 
 }  // namespace

@@ -1,0 +1,112 @@
+#pragma once
+// The map of the viewer window: draws the survey with the shared map painter and handles the
+// hand: the wheel zooms about the cursor, a drag pans, a click picks a point or a parcel, and
+// in measuring mode two clicks measure a distance and a direction angle. The drawn survey is
+// kept in an image; while the hand moves faster than the largest file can be drawn, that
+// image is moved and scaled, and the survey is drawn afresh once the hand rests.
+#include <QElapsedTimer>
+#include <QImage>
+#include <QTimer>
+#include <QWidget>
+#include <optional>
+#include <vector>
+
+#include "viewer/qt/map_painter.h"
+
+class QPushButton;
+class QLabel;
+
+namespace kelvara::viewer {
+
+class MapWidget : public QWidget {
+  Q_OBJECT
+
+ public:
+  explicit MapWidget(QWidget* parent = nullptr);
+
+  // The survey to show (both must outlive the widget's use of them); nullptr shows `message`
+  // with the open buttons instead.
+  void set_survey(const DrawingModel* model, const SpatialIndex* index);
+  void set_message(const QString& message, bool offer_open);
+
+  const MapOptions& options() const { return options_; }
+  void set_options(const MapOptions& options);
+  void select_parcel(std::optional<std::size_t> parcel);
+  void select_point(std::optional<std::size_t> point);
+
+  // Places to point at: notes now, geometry findings later.
+  void set_markers(std::vector<MapMarker> markers);
+
+  void fit_all();
+  void zoom_by(double factor);  // about the middle of the view
+  void zoom_to_bounds(const Bounds& bounds);
+  // Shows the place in the middle with radius metres around it.
+  void zoom_to(const MapPoint& at, double radius);
+  void zoom_to_parcel(std::size_t parcel);
+
+  void set_measuring(bool on);
+  bool measuring() const { return measuring_; }
+
+  const MapTransform& transform() const { return view_; }
+  // How long the last full drawing of the survey took, in milliseconds.
+  double last_draw_ms() const { return last_draw_ms_; }
+
+ signals:
+  void parcel_clicked(std::optional<std::size_t> parcel);
+  void point_clicked(std::size_t point);
+  void measured(MapPoint from, MapPoint to);
+  void cursor_moved(std::optional<MapPoint> at);
+  void view_changed();
+  void open_requested();
+  void clipboard_requested();
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void leaveEvent(QEvent* event) override;
+
+ private:
+  void set_view(const MapTransform& view, bool interactive);
+  void draw_survey();  // into cache_ for view_
+  void click(const QPointF& at);
+  // The survey point to measure from or to: a point within a few pixels, else the place.
+  MapPoint snap(const QPointF& at) const;
+  QString measure_text(const MapPoint& a, const MapPoint& b) const;
+
+  const DrawingModel* model_ = nullptr;
+  const SpatialIndex* index_ = nullptr;
+  MapOptions options_;
+  std::vector<MapMarker> markers_;
+  MapTransform view_;
+
+  QImage cache_;
+  MapTransform cache_view_;
+  bool cache_valid_ = false;
+  double last_draw_ms_ = 0;
+  QTimer settle_;  // draws afresh when the hand has rested
+
+  QString message_;
+  QWidget* empty_panel_ = nullptr;
+  QLabel* empty_label_ = nullptr;
+  QPushButton* open_button_ = nullptr;
+  QPushButton* clipboard_button_ = nullptr;
+
+  std::optional<QPointF> press_at_;
+  QPointF last_drag_;
+  bool dragging_ = false;
+  bool measuring_ = false;
+  std::optional<MapPoint> measure_from_;
+  std::optional<MapPoint> measure_to_;
+  std::optional<QPointF> hover_;
+};
+
+// "距離 12.345 m　方向角 123°45′06″"
+QString measure_description(const MapPoint& from, const MapPoint& to);
+
+}  // namespace kelvara::viewer

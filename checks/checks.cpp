@@ -1,0 +1,294 @@
+#include "checks/checks.h"
+
+#include <algorithm>
+#include <cmath>
+#include <tuple>
+
+#include "checks/internal.h"
+#include "core/numeric.h"
+
+namespace kelvara::checks {
+namespace detail {
+
+Geos::Geos() : handle_(GEOS_init_r()) {
+  GEOSContext_setErrorMessageHandler_r(handle_, &Geos::on_error, this);
+}
+
+Geos::~Geos() { GEOS_finish_r(handle_); }
+
+void Geos::on_error(const char* message, void* self) {
+  static_cast<Geos*>(self)->error_ = message != nullptr ? message : "";
+}
+
+std::string Geos::take_error() {
+  std::string e;
+  e.swap(error_);
+  return e.empty() ? std::string("GEOS") : e;
+}
+
+void Box::add(double e, double n) {
+  min_e = std::min(min_e, e);
+  max_e = std::max(max_e, e);
+  min_n = std::min(min_n, n);
+  max_n = std::max(max_n, n);
+}
+
+void Box::add(const Box& b) {
+  if (b.empty()) return;
+  add(b.min_e, b.min_n);
+  add(b.max_e, b.max_n);
+}
+
+bool usable_coordinates(const SurveyStore& store, std::int32_t point) {
+  constexpr double kFarthest = 1e7;
+  const double x = store.pt_x[SurveyStore::idx(point)];
+  const double y = store.pt_y[SurveyStore::idx(point)];
+  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= kFarthest &&
+         std::fabs(y) <= kFarthest;
+}
+
+double Run::east(std::int32_t point) const {
+  return store.pt_y[SurveyStore::idx(point)] - origin_y;
+}
+
+double Run::north(std::int32_t point) const {
+  return store.pt_x[SurveyStore::idx(point)] - origin_x;
+}
+
+Finding& Run::add(FindingKind kind, std::vector<std::int32_t> parcels, std::string text) {
+  Finding f;
+  f.kind = kind;
+  switch (kind) {
+    case FindingKind::kKeyhole:
+      f.severity = Severity::kNote;
+      break;
+    case FindingKind::kRepeatedPoint:
+    case FindingKind::kDuplicatePoint:
+    case FindingKind::kGap:
+      f.severity = Severity::kWarning;
+      break;
+    default:
+      f.severity = Severity::kError;
+      break;
+  }
+  f.parcels = std::move(parcels);
+  f.text = std::move(text);
+  report.findings.push_back(std::move(f));
+  return report.findings.back();
+}
+
+void Run::locate(Finding& f, double e, double n) const {
+  f.has_location = true;
+  f.x = origin_x + n;
+  f.y = origin_y + e;
+}
+
+void Run::geometry_failure(std::vector<std::int32_t> parcels, const std::string& what) {
+  add(FindingKind::kGeometryFailure, std::move(parcels),
+      what + "を検査できませんでした（" + geos.take_error() + "）");
+}
+
+const GEOSPreparedGeometry* Run::prepared(std::int32_t k) {
+  Shape& s = shape(k);
+  if (!s.prepared && s.polygon) {
+    s.prepared = Prepared(GEOSPrepare_r(h(), s.polygon.get()), PreparedDeleter{h()});
+  }
+  return s.prepared.get();
+}
+
+Geom ring_polygon(const Run& run, const std::vector<Vertex>& ring) {
+  std::vector<double> xy;
+  xy.reserve(ring.size() * 2 + 2);
+  for (const Vertex& v : ring) {
+    xy.push_back(v.e);
+    xy.push_back(v.n);
+  }
+  xy.push_back(ring.front().e);
+  xy.push_back(ring.front().n);
+  GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(
+      run.h(), xy.data(), static_cast<unsigned>(ring.size() + 1), 0, 0);
+  if (seq == nullptr) return run.own(nullptr);
+  GEOSGeometry* shell = GEOSGeom_createLinearRing_r(run.h(), seq);
+  if (shell == nullptr) return run.own(nullptr);
+  return run.own(GEOSGeom_createPolygon_r(run.h(), shell, nullptr, 0));
+}
+
+Geom rectangle(const Run& run, const Box& box) {
+  return run.own(GEOSGeom_createRectangle_r(run.h(), box.min_e, box.min_n, box.max_e, box.max_n));
+}
+
+Geom point_at(const Run& run, double e, double n) {
+  return run.own(GEOSGeom_createPointFromXY_r(run.h(), e, n));
+}
+
+Box box_of(const Run& run, const GEOSGeometry* g) {
+  Box b;
+  double min_e = 0;
+  double min_n = 0;
+  double max_e = 0;
+  double max_n = 0;
+  if (GEOSisEmpty_r(run.h(), g) == 0 && GEOSGeom_getXMin_r(run.h(), g, &min_e) == 1 &&
+      GEOSGeom_getYMin_r(run.h(), g, &min_n) == 1 && GEOSGeom_getXMax_r(run.h(), g, &max_e) == 1 &&
+      GEOSGeom_getYMax_r(run.h(), g, &max_n) == 1) {
+    b = Box{min_e, min_n, max_e, max_n};
+  }
+  return b;
+}
+
+std::string points_text(const std::vector<std::int32_t>& points, std::size_t shown) {
+  std::string text;
+  for (std::size_t i = 0; i < points.size() && i < shown; ++i) {
+    if (i > 0) text += "、";
+    text += std::to_string(points[i]);
+  }
+  if (points.size() > shown) text += " ほか " + std::to_string(points.size() - shown) + " 点";
+  return text;
+}
+
+std::string area_text(double area) { return fmt_fixed(area, 0, 4) + " ㎡"; }
+
+void report_undefined_points(Run& run) {
+  const SurveyStore& s = run.store;
+  for (const SkippedVertex& skipped : s.skipped_vertices) {
+    const std::int32_t k = skipped.parcel;
+    if (k < 1 || k > s.parcel_count || !run.is_selected(k)) continue;
+    Finding& f = run.add(FindingKind::kUndefinedPoint, {k},
+                         "座標のない点 " + plain_number_text(skipped.number) +
+                             " を除いて境界を作っています。面積は正しくありません");
+    if (const auto n = round_half_even_int(skipped.number); n && *n == skipped.number) {
+      f.points.push_back(*n);
+    }
+    // Placed at the vertex before the gap the point leaves, or at the parcel's first vertex.
+    const std::int32_t first = s.parcel_first[SurveyStore::idx(k)];
+    const std::int32_t last = s.parcel_last[SurveyStore::idx(k)];
+    const std::int32_t slot = std::clamp(skipped.vertex - 1, first, std::max(first, last));
+    if (slot <= last) {
+      const std::int32_t p = s.vertex_pt[SurveyStore::idx(slot)];
+      if (usable_coordinates(s, p)) run.locate(f, run.east(p), run.north(p));
+    }
+  }
+}
+
+namespace {
+
+// The plane's origin: the first usable boundary coordinate, on whole kilometres.
+void choose_origin(Run& run) {
+  const SurveyStore& s = run.store;
+  for (std::int32_t v = 1; v < s.vertex_next; ++v) {
+    const std::int32_t p = s.vertex_pt[SurveyStore::idx(v)];
+    if (p >= 1 && p <= s.max_point_no && usable_coordinates(s, p)) {
+      run.origin_x = std::round(s.pt_x[SurveyStore::idx(p)] / 1000) * 1000;
+      run.origin_y = std::round(s.pt_y[SurveyStore::idx(p)] / 1000) * 1000;
+      return;
+    }
+  }
+}
+
+void sort_findings(const SurveyStore& s, std::vector<Finding>& findings) {
+  std::vector<std::int32_t> position(SurveyStore::idx(s.parcel_count) + 1, 0);
+  for (std::int32_t n = 1; n <= s.parcel_count; ++n) {
+    position[SurveyStore::idx(s.parcel_order[SurveyStore::idx(n)])] = n;
+  }
+  const auto pos = [&](std::int32_t k) { return position[SurveyStore::idx(k)]; };
+  for (Finding& f : findings) {
+    std::sort(f.parcels.begin(), f.parcels.end(),
+              [&](std::int32_t a, std::int32_t b) { return pos(a) < pos(b); });
+  }
+  const auto key = [&](const Finding& f) {
+    return std::make_tuple(f.parcels.empty() ? 0 : pos(f.parcels.front()),
+                           static_cast<int>(f.severity), static_cast<int>(f.kind), f.x, f.y);
+  };
+  std::stable_sort(findings.begin(), findings.end(),
+                   [&](const Finding& a, const Finding& b) { return key(a) < key(b); });
+}
+
+}  // namespace
+}  // namespace detail
+
+CheckReport check_parcels(const SurveyStore& store, const CheckOptions& options) {
+  detail::Run run(store, options);
+  const auto parcels = SurveyStore::idx(std::max(store.parcel_count, 0)) + 1;
+  run.selected.assign(parcels, !options.parcels.has_value());
+  if (options.parcels) {
+    for (const std::int32_t k : *options.parcels) {
+      if (k >= 1 && k <= store.parcel_count) run.selected[SurveyStore::idx(k)] = true;
+    }
+  }
+  run.selected[0] = false;
+  run.shapes.resize(parcels);
+  run.report.orientation.assign(parcels, Orientation::kNone);
+  run.report.parcels_checked =
+      static_cast<std::int32_t>(std::count(run.selected.begin(), run.selected.end(), true));
+
+  detail::choose_origin(run);
+  detail::place_points(run);
+  detail::build_shapes(run);
+  detail::check_neighbours(run);
+  detail::report_undefined_points(run);
+  detail::sort_findings(store, run.report.findings);
+  return std::move(run.report);
+}
+
+namespace {
+
+// Labels and names, in the order of the enumeration.
+constexpr const char* kSeverityLabels[] = {"エラー", "警告", "注意"};
+constexpr const char* kSeverityNames[] = {"error", "warning", "note"};
+
+}  // namespace
+
+const char* severity_label(Severity severity) {
+  return kSeverityLabels[static_cast<std::size_t>(severity)];
+}
+
+const char* severity_name(Severity severity) {
+  return kSeverityNames[static_cast<std::size_t>(severity)];
+}
+
+namespace {
+
+struct KindNames {
+  FindingKind kind;
+  const char* label;
+  const char* name;
+};
+
+constexpr KindNames kKindNames[] = {
+    {FindingKind::kUndefinedPoint, "座標なしの点", "undefined-point"},
+    {FindingKind::kBadCoordinate, "異常な座標", "bad-coordinate"},
+    {FindingKind::kTooFewPoints, "点数不足", "too-few-points"},
+    {FindingKind::kRepeatedPoint, "点の重複", "repeated-point"},
+    {FindingKind::kZeroArea, "面積ゼロ", "zero-area"},
+    {FindingKind::kSelfIntersection, "境界の交差", "self-intersection"},
+    {FindingKind::kKeyhole, "キーホール", "keyhole"},
+    {FindingKind::kDuplicatePoint, "重複点の疑い", "duplicate-point"},
+    {FindingKind::kOverlap, "重なり", "overlap"},
+    {FindingKind::kGap, "すき間", "gap"},
+    {FindingKind::kGeometryFailure, "検査不能", "geometry-failure"},
+};
+
+const KindNames& names_of(FindingKind kind) {
+  for (const KindNames& k : kKindNames) {
+    if (k.kind == kind) return k;
+  }
+  return kKindNames[std::size(kKindNames) - 1];
+}
+
+}  // namespace
+
+const char* kind_label(FindingKind kind) { return names_of(kind).label; }
+const char* kind_name(FindingKind kind) { return names_of(kind).name; }
+
+const char* orientation_label(Orientation sense) {
+  switch (sense) {
+    case Orientation::kClockwise:
+      return "右回り";
+    case Orientation::kCounterClockwise:
+      return "左回り";
+    case Orientation::kNone:
+      return "";
+  }
+  return "";
+}
+
+}  // namespace kelvara::checks

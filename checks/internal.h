@@ -1,0 +1,150 @@
+#pragma once
+// The pieces of one check run: the GEOS context, the parcels' boundaries moved into a plane
+// near the data (east and north from an origin inside the district, so that the geometry works
+// on small numbers), one shape per parcel and the findings collected so far.
+#include <geos_c.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "checks/checks.h"
+#include "core/survey_store.h"
+
+namespace kelvara::checks::detail {
+
+// A GEOS context of its own (the thread-safe _r functions); its error handler keeps the last
+// message so that a failure can be reported on the parcel it happened to.
+class Geos {
+ public:
+  Geos();
+  ~Geos();
+  Geos(const Geos&) = delete;
+  Geos& operator=(const Geos&) = delete;
+
+  GEOSContextHandle_t handle() const { return handle_; }
+  // The last error message, emptied by the call.
+  std::string take_error();
+
+ private:
+  static void on_error(const char* message, void* self);
+  GEOSContextHandle_t handle_;
+  std::string error_;
+};
+
+struct GeomDeleter {
+  GEOSContextHandle_t handle = nullptr;
+  void operator()(GEOSGeometry* g) const {
+    if (g != nullptr) GEOSGeom_destroy_r(handle, g);
+  }
+};
+using Geom = std::unique_ptr<GEOSGeometry, GeomDeleter>;
+
+struct PreparedDeleter {
+  GEOSContextHandle_t handle = nullptr;
+  void operator()(const GEOSPreparedGeometry* g) const {
+    if (g != nullptr) GEOSPreparedGeom_destroy_r(handle, g);
+  }
+};
+using Prepared = std::unique_ptr<const GEOSPreparedGeometry, PreparedDeleter>;
+
+// Axis-parallel box in the run's plane (e east, n north).
+struct Box {
+  double min_e = 1e300;
+  double min_n = 1e300;
+  double max_e = -1e300;
+  double max_n = -1e300;
+
+  void add(double e, double n);
+  void add(const Box& b);
+  Box grown(double d) const { return Box{min_e - d, min_n - d, max_e + d, max_n + d}; }
+  bool meets(const Box& b) const {
+    return min_e <= b.max_e && b.min_e <= max_e && min_n <= b.max_n && b.min_n <= max_n;
+  }
+  bool holds(const Box& b) const {
+    return min_e <= b.min_e && b.max_e <= max_e && min_n <= b.min_n && b.max_n <= max_n;
+  }
+  bool empty() const { return min_e > max_e; }
+};
+
+// A boundary vertex: its point number, the place it stands at (the smallest point number at
+// exactly these coordinates, so that two numbers for one place are one vertex to the
+// topology) and its position in the plane.
+struct Vertex {
+  std::int32_t point = 0;
+  std::int32_t place = 0;
+  double e = 0;
+  double n = 0;
+};
+
+enum class ShapeState {
+  kUnusable,  // no geometry: too few points, no area, bad coordinates or a failure
+  kSimple,    // a simple boundary
+  kKeyholed,  // outer boundary with holes joined to it by keyholes
+  kCrossing,  // crosses or touches itself; the polygon is GEOS's valid repair of it
+};
+
+struct Shape {
+  ShapeState state = ShapeState::kUnusable;
+  std::int32_t first = 0;  // first vertex in Run::vertices
+  std::int32_t count = 0;  // vertices of the boundary without repeats (closing back to first)
+  int sense = 1;           // +1 counter-clockwise on the map, -1 clockwise
+  Box box;
+  Geom polygon;       // the parcel's area as a valid geometry, for the checks between parcels
+  Prepared prepared;  // made when first needed
+};
+
+struct Run {
+  Run(const SurveyStore& s, const CheckOptions& o) : store(s), options(o) {}
+
+  const SurveyStore& store;
+  const CheckOptions& options;
+  Geos geos;
+  double origin_x = 0;  // survey X and Y of the plane's origin
+  double origin_y = 0;
+  std::vector<bool> selected;       // per parcel index
+  std::vector<std::int32_t> place;  // per point number; 0 for a point no boundary uses
+  std::vector<Vertex> vertices;
+  std::vector<Shape> shapes;  // per parcel index
+  CheckReport report;
+
+  GEOSContextHandle_t h() const { return geos.handle(); }
+  Geom own(GEOSGeometry* g) const { return Geom(g, GeomDeleter{geos.handle()}); }
+  const Vertex& vertex(const Shape& s, std::int32_t i) const {
+    return vertices[static_cast<std::size_t>(s.first + i)];
+  }
+  Shape& shape(std::int32_t k) { return shapes[static_cast<std::size_t>(k)]; }
+  bool is_selected(std::int32_t k) const { return selected[static_cast<std::size_t>(k)]; }
+
+  // Plane coordinates of a point number, and survey X, Y of a plane position.
+  double east(std::int32_t point) const;
+  double north(std::int32_t point) const;
+  Finding& add(FindingKind kind, std::vector<std::int32_t> parcels, std::string text);
+  void locate(Finding& f, double e, double n) const;
+  // Reports that GEOS failed on these parcels (the message it gave is in the text).
+  void geometry_failure(std::vector<std::int32_t> parcels, const std::string& what);
+  const GEOSPreparedGeometry* prepared(std::int32_t k);
+};
+
+// A point's coordinates are usable when they are numbers and lie within any plane coordinate
+// system (10,000 km of its origin): a larger value is a damaged record, not a place.
+bool usable_coordinates(const SurveyStore& store, std::int32_t point);
+
+// Polygon of the ring of vertices (closed back to the first), or nothing when GEOS failed.
+Geom ring_polygon(const Run& run, const std::vector<Vertex>& ring);
+Geom rectangle(const Run& run, const Box& box);
+Geom point_at(const Run& run, double e, double n);
+Box box_of(const Run& run, const GEOSGeometry* g);
+
+// The steps of a run, in order.
+void place_points(Run& run);      // places of the boundary points; duplicate points
+void build_shapes(Run& run);      // each parcel on its own
+void check_neighbours(Run& run);  // overlaps and gaps between parcels
+void report_undefined_points(Run& run);
+
+// Texts.
+std::string points_text(const std::vector<std::int32_t>& points, std::size_t shown = 6);
+std::string area_text(double area);
+
+}  // namespace kelvara::checks::detail

@@ -1,0 +1,196 @@
+#include "viewer/drawing_model.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "core/numeric.h"
+#include "core/parcel_list.h"
+
+namespace kelvara::viewer {
+namespace {
+
+// Notes of one kind beyond this many are counted in one closing line, so that a damaged file
+// of half a million bad records still opens at once with a list a person can read.
+constexpr std::size_t kNotesPerKind = 500;
+
+bool drawable(double v) { return std::isfinite(v) && std::fabs(v) <= kDrawableLimit; }
+
+std::string coordinate_text(double v) {
+  if (!std::isfinite(v)) return v > 0 ? "+∞" : (v < 0 ? "-∞" : "NaN");
+  return plain_number_text(v);
+}
+
+// Collects notes of one kind and closes with a count of those left out.
+class NoteKind {
+ public:
+  NoteKind(std::vector<ViewerNote>& notes, Severity severity, std::string more_text)
+      : notes_(notes), severity_(severity), more_text_(std::move(more_text)) {}
+  NoteKind(const NoteKind&) = delete;
+  NoteKind& operator=(const NoteKind&) = delete;
+  ~NoteKind() {
+    if (left_out_ > 0) {
+      notes_.push_back(ViewerNote{
+          severity_, "ほか " + std::to_string(left_out_) + " 件の" + more_text_, std::nullopt, {}});
+    }
+  }
+  void add(std::string text, std::optional<MapPoint> at = std::nullopt,
+           std::vector<std::int32_t> parcels = {}) {
+    if (count_++ >= kNotesPerKind) {
+      ++left_out_;
+      return;
+    }
+    notes_.push_back(ViewerNote{severity_, std::move(text), at, std::move(parcels)});
+  }
+
+ private:
+  std::vector<ViewerNote>& notes_;
+  Severity severity_;
+  std::string more_text_;
+  std::size_t count_ = 0;
+  std::size_t left_out_ = 0;
+};
+
+void add_points(const SurveyStore& store, DrawingModel& model) {
+  NoteKind bad(model.notes, Severity::kError, "描けない座標の点");
+  model.point_slot.assign(SurveyStore::idx(store.max_point_no) + 1, -1);
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    const auto i = SurveyStore::idx(p);
+    if (store.pt_state[i] == kNoCoordinate) continue;
+    PointMark mark;
+    mark.number = p;
+    mark.name = store.pt_name[i];
+    mark.at = MapPoint{store.pt_x[i], store.pt_y[i]};
+    mark.boundary = store.pt_state[i] != kLoaded;
+    mark.drawable = drawable(mark.at.x) && drawable(mark.at.y);
+    if (mark.drawable) {
+      model.bounds.add(mark.at);
+    } else {
+      bad.add("点 " + std::to_string(p) + "（" + std::string(trim_blanks(mark.name)) +
+              "）は座標 X " + coordinate_text(mark.at.x) + "、Y " + coordinate_text(mark.at.y) +
+              " が描ける範囲にないため表示しません");
+    }
+    model.point_slot[i] = static_cast<std::int32_t>(model.points.size());
+    model.points.push_back(std::move(mark));
+  }
+}
+
+void add_parcels(const SurveyStore& store, DrawingModel& model) {
+  NoteKind undrawable(model.notes, Severity::kError, "描けない画地");
+  NoteKind thin(model.notes, Severity::kWarning, "面にならない画地");
+  model.parcels.reserve(SurveyStore::idx(store.parcel_count));
+  model.ring_start.reserve(SurveyStore::idx(store.parcel_count) + 1);
+  model.ring_start.push_back(0);
+  std::vector<std::int32_t> seen;
+  for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
+    const std::int32_t k = store.parcel_order[SurveyStore::idx(n)];
+    const auto ki = SurveyStore::idx(k);
+    ParcelShape shape;
+    shape.store_index = k;
+    shape.list_row = n - 1;
+    shape.label = std::string(trim_blanks(store.parcel_label[ki]));
+    shape.area = store.parcel_area[ki];
+    shape.area_text = std::string(trim_blanks(fmt_fixed(shape.area, 0, store.area_digits)));
+    const auto index = static_cast<std::int32_t>(model.parcels.size());
+
+    bool all_drawable = true;
+    for (std::int32_t v = store.parcel_first[ki]; v <= store.parcel_last[ki]; ++v) {
+      const std::int32_t p = store.vertex_pt[SurveyStore::idx(v)];
+      const auto slot = model.point_index(p);
+      const MapPoint at = slot ? model.points[*slot].at : MapPoint{};
+      all_drawable = all_drawable && slot && model.points[*slot].drawable;
+      shape.ring.push_back(p);
+      model.ring_xy.push_back(at);
+    }
+    model.ring_start.push_back(model.ring_xy.size());
+    seen = shape.ring;
+    std::sort(seen.begin(), seen.end());
+    shape.distinct_points =
+        static_cast<std::int32_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
+
+    const std::string name = "画地「" + shape.label + "」";
+    const std::span<const MapPoint> ring = model.ring_of(SurveyStore::idx(index));
+    if (shape.ring.empty()) {
+      undrawable.add(name + "は境界点がないため描けません", std::nullopt, {index});
+    } else if (!all_drawable) {
+      undrawable.add(name + "は描けない座標の境界点を含むため描けません", std::nullopt, {index});
+    } else {
+      shape.drawable = true;
+      for (const MapPoint& p : ring) shape.bounds.add(p);
+      shape.perimeter = perimeter(ring);
+      if (shape.distinct_points < 3) {
+        thin.add(name + "は境界点が " + std::to_string(shape.distinct_points) +
+                     " 点しかなく、面になりません（線で表示します）",
+                 shape.bounds.centre(), {index});
+      }
+    }
+    model.parcels.push_back(std::move(shape));
+  }
+}
+
+// The label points, the bulk of the work for a large survey, shared out over the processor's
+// cores: each parcel's is its own business.
+void add_label_points(DrawingModel& model) {
+  const auto place = [&model](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < model.parcels.size(); i += step) {
+      ParcelShape& shape = model.parcels[i];
+      if (!shape.drawable) continue;
+      const std::span<const MapPoint> ring = model.ring_of(i);
+      const double size = std::max(shape.bounds.width(), shape.bounds.height());
+      shape.label_at = label_point(ring, std::max(size / 40, 0.01));
+      shape.label_room = shape.distinct_points < 3 ? 0 : distance_to_ring(ring, shape.label_at);
+    }
+  };
+  constexpr std::size_t kPerThread = 2000;  // fewer parcels are not worth a thread
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
+                              std::max<std::size_t>(model.parcels.size() / kPerThread, 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
+  place(0, threads);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+std::optional<std::size_t> DrawingModel::point_index(std::int32_t number) const {
+  if (number < 0 || SurveyStore::idx(number) >= point_slot.size()) return std::nullopt;
+  const std::int32_t slot = point_slot[SurveyStore::idx(number)];
+  if (slot < 0) return std::nullopt;
+  return SurveyStore::idx(slot);
+}
+
+std::size_t DrawingModel::drawable_points() const {
+  return static_cast<std::size_t>(
+      std::count_if(points.begin(), points.end(), [](const PointMark& p) { return p.drawable; }));
+}
+
+DrawingModel build_drawing_model(const SurveyStore& store, const std::string& title,
+                                 const std::vector<std::string>& load_messages) {
+  DrawingModel model;
+  model.title = title;
+  {
+    NoteKind said(model.notes, Severity::kWarning, "読み込み時のメッセージ");
+    for (const std::string& text : load_messages) said.add(text);
+  }
+  add_points(store, model);
+  add_parcels(store, model);
+  add_label_points(model);
+  return model;
+}
+
+std::string model_summary(const DrawingModel& model) {
+  std::string text = "title " + model.title + "\n";
+  for (const ParcelShape& parcel : model.parcels) {
+    text += "parcel " + parcel.label + " " + parcel.area_text;
+    for (const std::int32_t p : parcel.ring) text += " " + std::to_string(p);
+    text += "\n";
+  }
+  for (const PointMark& point : model.points) {
+    text += "point " + std::to_string(point.number) + " " + point.name + " " +
+            plain_number_text(point.at.x) + " " + plain_number_text(point.at.y) + "\n";
+  }
+  return text;
+}
+
+}  // namespace kelvara::viewer

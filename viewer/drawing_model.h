@@ -1,0 +1,94 @@
+#pragma once
+// What the plot viewer draws, taken from a loaded survey data set: the points with their
+// coordinates and names, the parcels as rings of points in boundary order with the figures
+// the program shows for them, and notes on whatever could not be drawn. It holds no toolkit
+// type, so the window, the headless render, the print and later the exports and checks can
+// all work on the same model.
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/survey_store.h"
+#include "viewer/geometry.h"
+
+namespace kelvara::viewer {
+
+// Coordinates beyond this many metres from the origin are not drawn: the plane rectangular
+// systems span a few hundred kilometres, so such a value is a damaged record, and one of them
+// would shrink the whole survey to a dot.
+inline constexpr double kDrawableLimit = 1.0e8;
+
+struct PointMark {
+  std::int32_t number = 0;  // the SIMA point number
+  std::string name;         // as loaded, blanks and all
+  MapPoint at;
+  bool boundary = false;  // a boundary point of some parcel
+  bool drawable = true;   // finite coordinates within kDrawableLimit
+  bool operator==(const PointMark&) const = default;
+};
+
+struct ParcelShape {
+  std::int32_t store_index = 0;    // the parcel's index in the data set
+  std::int32_t list_row = 0;       // its row in the parcel list (0-based)
+  std::string label;               // the lot label without its padding
+  double area = 0;                 // the list's area (rounded as the list rounds it)
+  std::string area_text;           // the area as the list shows it
+  double perimeter = 0;            // metres, along the boundary and back to its first point
+  std::vector<std::int32_t> ring;  // point numbers in boundary order, repeats kept
+  std::int32_t distinct_points = 0;
+  Bounds bounds;
+  MapPoint label_at;      // a point inside the parcel for its label
+  double label_room = 0;  // metres from label_at to the nearest edge: how much text fits there
+  bool drawable = false;  // every boundary point drawable and at least one of them
+  bool operator==(const ParcelShape&) const = default;
+};
+
+enum class Severity { kNote, kWarning, kError };
+
+// A line of the viewer's notes list: something the load said or that could not be drawn. A
+// note with a place can be zoomed to; parcels are indices into DrawingModel::parcels.
+struct ViewerNote {
+  Severity severity = Severity::kNote;
+  std::string text;
+  std::optional<MapPoint> at;
+  std::vector<std::int32_t> parcels;
+  bool operator==(const ViewerNote&) const = default;
+};
+
+struct DrawingModel {
+  std::string title;                 // the path from the head record, else the file name
+  std::vector<PointMark> points;     // ordered by point number
+  std::vector<ParcelShape> parcels;  // in the parcel list's order
+  std::vector<ViewerNote> notes;
+  Bounds bounds;  // of every drawable point
+
+  // Coordinates of each parcel's ring, flattened: parcel i owns ring_xy[ring_start[i] ..
+  // ring_start[i + 1]). Kept apart from ParcelShape so that drawing walks one array.
+  std::vector<MapPoint> ring_xy;
+  std::vector<std::size_t> ring_start;
+
+  std::span<const MapPoint> ring_of(std::size_t parcel) const {
+    return {ring_xy.data() + ring_start[parcel], ring_start[parcel + 1] - ring_start[parcel]};
+  }
+  // The index into points of a point number, or nothing.
+  std::optional<std::size_t> point_index(std::int32_t number) const;
+
+  bool empty() const { return points.empty(); }
+  std::size_t drawable_points() const;
+
+  // points index of each point number, -1 for none.
+  std::vector<std::int32_t> point_slot;
+};
+
+// Builds the model from a loaded data set. load_messages are what the load reported (an
+// undefined boundary point, bytes that were not Shift_JIS ...): they become notes first.
+DrawingModel build_drawing_model(const SurveyStore& store, const std::string& title,
+                                 const std::vector<std::string>& load_messages);
+
+// One line a parcel and a point, for scripts and tests that check what the viewer shows:
+//   title TEXT / parcel LABEL AREA P1 P2 ... / point NUMBER NAME X Y
+std::string model_summary(const DrawingModel& model);
+
+}  // namespace kelvara::viewer

@@ -1,0 +1,429 @@
+#include "viewer/qt/map_painter.h"
+
+#include <QFontMetricsF>
+#include <QPaintDevice>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace kelvara::viewer {
+namespace {
+
+// Level of detail: beyond these counts in view, the finer layers wait for a closer view.
+constexpr int kMaxLotLabels = 4000;
+constexpr std::size_t kAntialiasParcels = 6000;  // fewer outlines than this are smoothed
+constexpr std::size_t kPaleOutlines = 3000;      // more outlines than this are drawn paler
+constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
+constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
+
+constexpr double kLotFontPt = 9;
+constexpr double kPointFontPt = 6.5;
+
+// Rectangles of the labels placed so far, in coarse buckets, so that each new label is tested
+// only against its neighbours.
+class LabelSpace {
+ public:
+  LabelSpace(const QRectF& area, double bucket) : area_(area), bucket_(std::max(bucket, 1.0)) {
+    columns_ = std::max(1, static_cast<int>(std::ceil(area.width() / bucket_)));
+    rows_ = std::max(1, static_cast<int>(std::ceil(area.height() / bucket_)));
+    cells_.resize(static_cast<std::size_t>(columns_ * rows_));
+  }
+
+  // Takes the rectangle when it is free and inside the area.
+  bool take(const QRectF& r) {
+    if (!area_.contains(r)) return false;
+    const int c0 = column(r.left()), c1 = column(r.right());
+    const int r0 = row(r.top()), r1 = row(r.bottom());
+    for (int y = r0; y <= r1; ++y) {
+      for (int x = c0; x <= c1; ++x) {
+        for (const QRectF& other : cell(x, y)) {
+          if (other.intersects(r)) return false;
+        }
+      }
+    }
+    for (int y = r0; y <= r1; ++y) {
+      for (int x = c0; x <= c1; ++x) cell(x, y).push_back(r);
+    }
+    return true;
+  }
+
+ private:
+  int column(double v) const {
+    return std::clamp(static_cast<int>((v - area_.left()) / bucket_), 0, columns_ - 1);
+  }
+  int row(double v) const {
+    return std::clamp(static_cast<int>((v - area_.top()) / bucket_), 0, rows_ - 1);
+  }
+  std::vector<QRectF>& cell(int x, int y) {
+    return cells_[static_cast<std::size_t>(y * columns_ + x)];
+  }
+
+  QRectF area_;
+  double bucket_;
+  int columns_ = 1;
+  int rows_ = 1;
+  std::vector<std::vector<QRectF>> cells_;
+};
+
+void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransform& view,
+                  QPolygonF& polygon) {
+  const std::span<const MapPoint> ring = model.ring_of(parcel);
+  polygon.resize(static_cast<qsizetype>(ring.size()));
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    polygon[static_cast<qsizetype>(i)] = view.to_device(ring[i]);
+  }
+}
+
+QRectF device_box(const Bounds& b, const MapTransform& view) {
+  return QRectF(view.to_device(MapPoint{b.max_x, b.min_y}),
+                view.to_device(MapPoint{b.min_x, b.max_y}))
+      .normalized();
+}
+
+}  // namespace
+
+QFont map_font(double points, bool bold) {
+  QFont font(QStringLiteral("ＭＳ Ｐゴシック"));
+  font.setPointSizeF(points);
+  font.setBold(bold);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  return font;
+}
+
+MapStyle MapStyle::for_device(const QPaintDevice& device) {
+  MapStyle style;
+  style.per_mm = device.logicalDpiX() / 25.4;
+  return style;
+}
+
+QColor MapStyle::severity(Severity s) {
+  switch (s) {
+    case Severity::kError:
+      return {220, 20, 20};
+    case Severity::kWarning:
+      return {235, 130, 0};
+    case Severity::kNote:
+      break;
+  }
+  return {40, 110, 200};
+}
+
+QString point_label(const PointMark& point, bool with_name, bool with_number) {
+  QString name;
+  if (with_name) {
+    name = QString::fromStdString(point.name).trimmed();
+    name.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+    if (name.size() > kNameChars) name = name.left(kNameChars - 1) + QChar(0x2026);
+  }
+  if (!with_number) return name;
+  const QString number = QString::number(point.number);
+  return name.isEmpty() ? number : number + QLatin1Char(' ') + name;
+}
+
+std::size_t MapPainter::point_room(const MapTransform& view, const MapStyle& style, double mm2) {
+  const double area_mm2 =
+      view.rect().width() * view.rect().height() / (style.per_mm * style.per_mm);
+  return std::min(kMaxPointMarks, static_cast<std::size_t>(std::max(area_mm2 / mm2, 0.0)));
+}
+
+bool MapPainter::shows_point_marks(const MapTransform& view, const QPaintDevice& device) const {
+  return index_.points_in(view.visible()).size() <=
+         point_room(view, MapStyle::for_device(device), kMarkRoomMm2);
+}
+
+MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
+                           const MapOptions& options) const {
+  MapStats stats;
+  const MapStyle style = MapStyle::for_device(*painter.device());
+  painter.save();
+  painter.setClipRect(view.rect());
+  painter.fillRect(view.rect(), MapStyle::background());
+
+  const Bounds visible = view.visible();
+  const std::vector<std::int32_t> parcels = index_.parcels_in(visible);
+  painter.setRenderHint(QPainter::Antialiasing, parcels.size() < kAntialiasParcels);
+
+  // Parcels: light fill and outline; those too small to see become dots.
+  // Where thousands of lots share the view their outlines are drawn paler, so that the mesh
+  // stays a texture rather than a dark blot and the blocks and roads still read.
+  QColor line_colour = MapStyle::parcel_line();
+  if (parcels.size() > kPaleOutlines) line_colour.setAlpha(110);
+  QPen line(line_colour, std::max(style.mm(0.18), 0.8));
+  line.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(line);
+  painter.setBrush(MapStyle::parcel_fill());
+  const double dot = style.mm(kDotMm);
+  QPolygonF polygon;
+  QPolygonF dots;
+  for (const std::int32_t i : parcels) {
+    const auto k = static_cast<std::size_t>(i);
+    const ParcelShape& parcel = model_.parcels[k];
+    const QRectF box = device_box(parcel.bounds, view);
+    if (box.width() < dot && box.height() < dot) {
+      dots.push_back(box.center());
+      continue;
+    }
+    ring_polygon(model_, k, view, polygon);
+    painter.drawPolygon(polygon);
+    ++stats.parcels;
+  }
+  if (!dots.isEmpty()) {
+    painter.setPen(QPen(MapStyle::parcel_line(), std::max(dot, 1.0)));
+    painter.drawPoints(dots);
+    stats.parcel_dots = static_cast<int>(dots.size());
+  }
+
+  // Points: marks when few enough are in view to tell apart.
+  std::vector<std::int32_t> points = index_.points_in(visible);
+  if (!options.other_points) {
+    std::erase_if(points, [&](std::int32_t i) {
+      return !model_.points[static_cast<std::size_t>(i)].boundary;
+    });
+  }
+  const bool marks = points.size() <= point_room(view, style, kMarkRoomMm2);
+  if (marks) {
+    const double r = style.mm(0.45);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    for (const std::int32_t i : points) {
+      const PointMark& p = model_.points[static_cast<std::size_t>(i)];
+      const QPointF at = view.to_device(p.at);
+      if (p.boundary) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(MapStyle::boundary_point());
+        painter.drawEllipse(at, r, r);
+      } else {
+        painter.setPen(QPen(MapStyle::other_point(), std::max(style.mm(0.15), 0.8)));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawLine(at - QPointF(r * 1.4, 0), at + QPointF(r * 1.4, 0));
+        painter.drawLine(at - QPointF(0, r * 1.4), at + QPointF(0, r * 1.4));
+      }
+    }
+    stats.point_marks = static_cast<int>(points.size());
+  }
+
+  // Labels: lot labels first, then point names where room is left.
+  LabelSpace space(view.rect(), style.mm(12));
+  if (options.lot_labels) {
+    const QFont font = map_font(kLotFontPt);
+    const QFontMetricsF metrics(font, painter.device());
+    painter.setFont(font);
+    painter.setPen(MapStyle::lot_text());
+    for (const std::int32_t i : parcels) {
+      if (stats.lot_labels >= kMaxLotLabels) break;
+      const ParcelShape& parcel = model_.parcels[static_cast<std::size_t>(i)];
+      if (parcel.label.empty()) continue;
+      // The label must fit the room around its point: the circle that touches the nearest
+      // edge holds its height, and its width may reach a little beyond the circle.
+      const double room = parcel.label_room * view.scale();
+      const double h = metrics.height();
+      if (h > 2 * room) continue;
+      const QString text = QString::fromStdString(parcel.label);
+      const double w = metrics.horizontalAdvance(text);
+      if (w > 3 * room || w > device_box(parcel.bounds, view).width() * 1.1) continue;
+      const QPointF at = view.to_device(parcel.label_at);
+      const QRectF r(at.x() - w / 2, at.y() - h / 2, w, h);
+      if (!space.take(r)) continue;
+      painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
+      ++stats.lot_labels;
+    }
+  }
+  if ((options.point_names || options.point_numbers) && marks &&
+      points.size() <= point_room(view, style, kNameRoomMm2)) {
+    const QFont font = map_font(kPointFontPt);
+    const QFontMetricsF metrics(font, painter.device());
+    painter.setFont(font);
+    painter.setPen(MapStyle::point_text());
+    const double gap = style.mm(0.7);
+    for (const std::int32_t i : points) {
+      const PointMark& p = model_.points[static_cast<std::size_t>(i)];
+      const QString text = point_label(p, options.point_names, options.point_numbers);
+      if (text.isEmpty()) continue;
+      const QPointF at = view.to_device(p.at);
+      const double w = metrics.horizontalAdvance(text);
+      const double h = metrics.height();
+      // Up and right of the mark, else down and right, else to the left.
+      for (const QPointF corner :
+           {QPointF(at.x() + gap, at.y() - gap - h), QPointF(at.x() + gap, at.y() + gap),
+            QPointF(at.x() - gap - w, at.y() - gap - h)}) {
+        const QRectF r(corner, QSizeF(w, h));
+        if (!space.take(r)) continue;
+        painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
+        ++stats.point_labels;
+        break;
+      }
+    }
+  }
+  painter.restore();
+  return stats;
+}
+
+void MapPainter::paint_selection(QPainter& painter, const MapTransform& view,
+                                 const MapOptions& options) const {
+  const MapStyle style = MapStyle::for_device(*painter.device());
+  painter.save();
+  painter.setClipRect(view.rect());
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  if (options.selected_parcel && *options.selected_parcel < model_.parcels.size() &&
+      model_.parcels[*options.selected_parcel].drawable) {
+    QPolygonF polygon;
+    ring_polygon(model_, *options.selected_parcel, view, polygon);
+    QPen pen(MapStyle::selected_line(), std::max(style.mm(0.6), 2.0));
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(MapStyle::selected_fill());
+    painter.drawPolygon(polygon);
+    // Its boundary points stand out on the highlight.
+    const double r = std::max(style.mm(0.6), 3.0);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.setBrush(MapStyle::selected_line());
+    for (const QPointF& p : polygon) painter.drawEllipse(p, r, r);
+  }
+  if (options.selected_point && *options.selected_point < model_.points.size() &&
+      model_.points[*options.selected_point].drawable) {
+    const QPointF at = view.to_device(model_.points[*options.selected_point].at);
+    const double r = std::max(style.mm(1.6), 7.0);
+    painter.setPen(QPen(MapStyle::selected_line(), std::max(style.mm(0.5), 2.0)));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(at, r, r);
+  }
+  painter.restore();
+}
+
+void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
+                               std::span<const MapMarker> markers) const {
+  const MapStyle style = MapStyle::for_device(*painter.device());
+  painter.save();
+  painter.setClipRect(view.rect());
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  painter.setBrush(Qt::NoBrush);
+  const double r = std::max(style.mm(2.5), 10.0);
+  const Bounds visible = view.visible();
+  for (const MapMarker& marker : markers) {
+    if (!visible.contains(marker.at)) continue;
+    const QPointF at = view.to_device(marker.at);
+    painter.setPen(QPen(MapStyle::severity(marker.severity), std::max(style.mm(0.6), 2.5)));
+    painter.drawEllipse(at, r, r);
+    painter.drawLine(at + QPointF(r * 0.7, r * 0.7), at + QPointF(r * 1.4, r * 1.4));
+  }
+  painter.restore();
+}
+
+void MapPainter::paint_measure(QPainter& painter, const MapTransform& view, const MapPoint& from,
+                               const std::optional<MapPoint>& to, const QString& text) {
+  const MapStyle style = MapStyle::for_device(*painter.device());
+  painter.save();
+  painter.setClipRect(view.rect());
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const QPointF a = view.to_device(from);
+  QPen pen(MapStyle::measure(), std::max(style.mm(0.5), 2.0));
+  painter.setPen(pen);
+  painter.setBrush(Qt::white);
+  const double r = std::max(style.mm(0.8), 4.0);
+  if (to) {
+    const QPointF b = view.to_device(*to);
+    pen.setStyle(Qt::DashLine);
+    painter.setPen(pen);
+    painter.drawLine(a, b);
+    pen.setStyle(Qt::SolidLine);
+    painter.setPen(pen);
+    painter.drawEllipse(b, r, r);
+    if (!text.isEmpty()) {
+      const QFont font = map_font(9, true);
+      const QFontMetricsF metrics(font, painter.device());
+      const QPointF mid = (a + b) / 2;
+      QRectF box = metrics.boundingRect(text).adjusted(-4, -2, 4, 2);
+      box.moveTopLeft(mid + QPointF(8, 8));
+      painter.setPen(QPen(MapStyle::measure(), 1));
+      painter.setBrush(QColor(255, 255, 255, 230));
+      painter.drawRoundedRect(box, 3, 3);
+      painter.setFont(font);
+      painter.setPen(QColor(0, 80, 40));
+      painter.drawText(box, Qt::AlignCenter, text);
+    }
+  }
+  painter.setPen(QPen(MapStyle::measure(), std::max(style.mm(0.5), 2.0)));
+  painter.setBrush(Qt::white);
+  painter.drawEllipse(a, r, r);
+  painter.restore();
+}
+
+double MapPainter::nice_length(double target) {
+  if (!(target > 0) || !std::isfinite(target)) return 1;
+  const double power = std::pow(10.0, std::floor(std::log10(target)));
+  for (const double step : {5.0, 2.0, 1.0}) {
+    if (step * power <= target) return step * power;
+  }
+  return power;
+}
+
+void MapPainter::paint_scale_bar(QPainter& painter, const QPointF& left_bottom, double per_metre,
+                                 double target_length, const MapStyle& style) {
+  const double metres = nice_length(target_length / per_metre);
+  const double length = metres * per_metre;
+  const int parts = 4;
+  const double h = style.mm(1.2);
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setPen(QPen(Qt::black, std::max(style.mm(0.15), 1.0)));
+  for (int i = 0; i < parts; ++i) {
+    const QRectF part(left_bottom.x() + length * i / parts, left_bottom.y() - h, length / parts, h);
+    painter.setBrush(i % 2 == 0 ? QColor(Qt::black) : QColor(Qt::white));
+    painter.drawRect(part);
+  }
+  const QFont font = map_font(7);
+  const QFontMetricsF metrics(font, painter.device());
+  painter.setFont(font);
+  const double baseline = left_bottom.y() - h - style.mm(0.8);
+  painter.drawText(
+      QPointF(left_bottom.x() - metrics.horizontalAdvance(QStringLiteral("0")) / 2, baseline),
+      QStringLiteral("0"));
+  const QString end = (metres >= 1000 ? QString::number(metres / 1000) + QStringLiteral(" km")
+                                      : QString::number(metres) + QStringLiteral(" m"));
+  painter.drawText(QPointF(left_bottom.x() + length - metrics.horizontalAdvance(end) / 2, baseline),
+                   end);
+  painter.restore();
+}
+
+void MapPainter::paint_north_arrow(QPainter& painter, const QPointF& top_centre, double height) {
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, true);
+  const double w = height * 0.36;
+  const double letter = height * 0.34;
+  const QPointF tip = top_centre + QPointF(0, letter);
+  const QPointF base_left = tip + QPointF(-w / 2, height - letter);
+  const QPointF base_right = tip + QPointF(w / 2, height - letter);
+  const QPointF notch = tip + QPointF(0, (height - letter) * 0.72);
+  painter.setPen(QPen(Qt::black, std::max(height / 60, 1.0)));
+  painter.setBrush(Qt::black);
+  painter.drawPolygon(QPolygonF({tip, notch, base_left}));
+  painter.setBrush(Qt::white);
+  painter.drawPolygon(QPolygonF({tip, base_right, notch}));
+  QFont font = map_font(8, true);
+  font.setPixelSize(std::max(1, static_cast<int>(letter * 0.9)));
+  painter.setFont(font);
+  painter.drawText(QRectF(top_centre.x() - letter, top_centre.y(), 2 * letter, letter),
+                   Qt::AlignCenter, QStringLiteral("N"));
+  painter.restore();
+}
+
+void MapPainter::paint_scale_and_north(QPainter& painter, const MapTransform& view) {
+  const MapStyle style = MapStyle::for_device(*painter.device());
+  const QRectF r = view.rect();
+  // Each on a pale ground of its own, so that it reads over a dense survey.
+  const QColor ground(255, 255, 255, 215);
+  const QPointF bar(r.left() + style.mm(6), r.bottom() - style.mm(5));
+  const double bar_room = style.mm(30);
+  painter.fillRect(
+      QRectF(bar.x() - style.mm(3), bar.y() - style.mm(6), bar_room + style.mm(9), style.mm(8)),
+      ground);
+  paint_scale_bar(painter, bar, view.scale(), bar_room, style);
+  const QRectF north(r.right() - style.mm(14), r.top() + style.mm(2), style.mm(10), style.mm(16));
+  painter.fillRect(north, ground);
+  paint_north_arrow(painter, QPointF(north.center().x(), north.top() + style.mm(1.5)),
+                    style.mm(13));
+}
+
+}  // namespace kelvara::viewer
