@@ -18,6 +18,7 @@
 #include <string>
 
 #include "checks/checks.h"
+#include "core/parcel_list.h"
 #include "core/sima_reader.h"
 #include "gis_export/gis_export.h"
 #include "platform/printer_surface.h"
@@ -66,7 +67,7 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
   boundary_points = 0;
   for (std::int32_t r = 0; r + 1 < rows && boundary_points < points; ++r) {
     list.selected[static_cast<std::size_t>(r)] = true;
-    boundary_points += store.vertex_count(store.parcel_order[static_cast<std::size_t>(r + 1)]);
+    boundary_points += store.vertex_count(kelvara::parcel_of_row(store, r));
   }
   return list;
 }

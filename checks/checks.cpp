@@ -6,6 +6,7 @@
 
 #include "checks/internal.h"
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 
 namespace kelvara::checks {
 namespace detail {
@@ -185,10 +186,7 @@ void choose_origin(Run& run) {
 }
 
 void sort_findings(const SurveyStore& s, std::vector<Finding>& findings) {
-  std::vector<std::int32_t> position(SurveyStore::idx(s.parcel_count) + 1, 0);
-  for (std::int32_t n = 1; n <= s.parcel_count; ++n) {
-    position[SurveyStore::idx(s.parcel_order[SurveyStore::idx(n)])] = n;
-  }
+  const std::vector<std::int32_t> position = display_positions(s);
   const auto pos = [&](std::int32_t k) { return position[SurveyStore::idx(k)]; };
   for (Finding& f : findings) {
     std::sort(f.parcels.begin(), f.parcels.end(),

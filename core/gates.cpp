@@ -25,4 +25,18 @@ std::optional<std::string> check_gate(Gate gate, const ListSelection& list, bool
   return std::nullopt;
 }
 
+Gate report_gate(ReportKind kind) {
+  switch (kind) {
+    case kAreaListReport:
+      return Gate::kAllParcels;
+    case kPrecisionTableReport:
+      return Gate::kPrecision;
+    case kAreaSheetReport:
+    case kRangeCoordinatesReport:
+    case kNoReport:
+      break;
+  }
+  return Gate::kPrintSelected;
+}
+
 }  // namespace kelvara

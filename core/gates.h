@@ -1,6 +1,7 @@
 #pragma once
 // The checks that the main window's output buttons make before they run, shared by the window
 // and the batch front end. Each returns the message to show, or nothing when the output may run.
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,5 +17,17 @@ enum class Gate {
 };
 
 std::optional<std::string> check_gate(Gate gate, const ListSelection& list, bool name_order);
+
+// The printed reports; store.report_kind holds the one that the print dialog runs.
+enum ReportKind : std::int16_t {
+  kNoReport = 0,
+  kAreaSheetReport = 1,
+  kRangeCoordinatesReport = 2,
+  kAreaListReport = 3,
+  kPrecisionTableReport = 4,
+};
+
+// The check that the report's button (and kelvara-cli print) makes before the report runs.
+Gate report_gate(ReportKind kind);
 
 }  // namespace kelvara

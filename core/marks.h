@@ -20,4 +20,14 @@ inline bool is_range_candidate(const SurveyStore& store, std::int32_t q,
   return state == kLoaded || (state == kBoundary && !exclude_parcel_points);
 }
 
+// A point found within the range is marked for the run of one output only: once the output has
+// used it, it goes back to an ordinary loaded point.
+inline void release_found_point(SurveyStore& store, std::int32_t p) {
+  std::int32_t& state = store.pt_state[SurveyStore::idx(p)];
+  if (state == kFoundInRange) state = kLoaded;
+}
+
+// The same for every point (an output that stops before it has used the points it found).
+void release_found_points(SurveyStore& store);
+
 }  // namespace kelvara

@@ -12,6 +12,12 @@
 namespace kelvara {
 namespace {
 
+// The whole powers of ten up to 10^22: each is an exact double (and equal to what pow gives).
+constexpr int kLargestExactPower = 22;
+constexpr std::array<double, kLargestExactPower + 1> kPowersOfTen = {
+    1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+    1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 double sign_of(double v) { return v > 0 ? 1.0 : (v < 0 ? -1.0 : 0.0); }
 
 // Exact fixed-point text of |value| with `decimals` digits after the point, rounded half away
@@ -142,14 +148,8 @@ const std::unordered_map<char32_t, NarrowForm>& narrow_table() {
 }  // namespace
 
 void round_half_up(double& value, double n) {
-  // Whole powers of ten up to 10^22 are exact doubles; the table gives the same values as pow.
-  static const std::array<double, 23> kPowers = [] {
-    std::array<double, 23> p{};
-    for (std::size_t i = 0; i < p.size(); ++i) p[i] = std::pow(10.0, static_cast<double>(i));
-    return p;
-  }();
-  const bool whole = n >= 0 && n <= 22 && n == std::floor(n);
-  const double scale = whole ? kPowers[static_cast<std::size_t>(n)] : std::pow(10.0, n);
+  const bool whole = n >= 0 && n <= kLargestExactPower && n == std::floor(n);
+  const double scale = whole ? kPowersOfTen[static_cast<std::size_t>(n)] : std::pow(10.0, n);
   const double s = sign_of(value);
   const double m = std::fabs(value) * scale + 0.50000004;
   value = s * std::floor(m) / scale;
@@ -230,9 +230,6 @@ double leading_number(std::string_view text) {
   // Exact fast path for the common short decimals (coordinates, lot numbers): at most 15
   // significant digits and a power of ten up to 10^22 are exact doubles, so one multiplication
   // or division rounds correctly, giving the same value as the general conversion.
-  static constexpr std::array<double, 23> kPowers = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
-                                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && ignorable(text[i])) ++i;
@@ -261,9 +258,9 @@ double leading_number(std::string_view text) {
   if (i < n && (text[i] == 'e' || text[i] == 'E' || text[i] == 'd' || text[i] == 'D')) {
     return leading_number_general(text);
   }
-  if (decimals > 22) return leading_number_general(text);
+  if (decimals > kLargestExactPower) return leading_number_general(text);
   const double m = static_cast<double>(mantissa);
-  const double value = decimals == 0 ? m : m / kPowers[static_cast<std::size_t>(decimals)];
+  const double value = decimals == 0 ? m : m / kPowersOfTen[static_cast<std::size_t>(decimals)];
   return negative ? -value : value;
 }
 

@@ -60,18 +60,25 @@ std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) 
   rows.reserve(SurveyStore::idx(store.parcel_count) + 1);
   double total = 0;
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
-    const std::int32_t k = store.parcel_order[SurveyStore::idx(n)];
+    const std::int32_t k = parcel_at(store, n);
     const double area = std::fabs(parcel_signed_area(store, k));
     store.parcel_area[SurveyStore::idx(k)] = area;
     total += area;
-    const double number = name_order ? n : store.parcel_regno[SurveyStore::idx(k)];
-    rows.push_back(fmt_fixed(number, 6, 0) + " " +
+    rows.push_back(fmt_fixed(list_number(store, n, name_order), 6, 0) + " " +
                    list_label_text(store.parcel_label[SurveyStore::idx(k)]) +
                    list_area_text(store, area));
   }
   rows.push_back(std::string(kTotalCaption) + fmt_fixed(total, 20, store.area_digits));
   store.total_area = total;
   return rows;
+}
+
+std::vector<std::int32_t> display_positions(const SurveyStore& store) {
+  std::vector<std::int32_t> position(SurveyStore::idx(store.parcel_count) + 1, 0);
+  for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
+    position[SurveyStore::idx(parcel_at(store, n))] = n;
+  }
+  return position;
 }
 
 bool ListSelection::any_parcel_selected() const {
@@ -116,7 +123,7 @@ std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::
   list.selected.resize(static_cast<std::size_t>(list.row_count), false);
   std::int32_t matched = 0;
   for (std::int32_t r = 0; r < store.parcel_count && r + 1 < list.row_count; ++r) {
-    const auto k = store.parcel_order[SurveyStore::idx(r + 1)];
+    const auto k = parcel_of_row(store, r);
     if (trim_blanks(store.parcel_label[SurveyStore::idx(k)]) == wanted) {
       list.selected[static_cast<std::size_t>(r)] = true;
       ++matched;

@@ -24,6 +24,26 @@ std::string list_area_text(const SurveyStore& store, double area);
 // The label column of a list row: the stored label in its full-width form.
 std::string list_label_text(std::string_view label);
 
+// The parcel (its index in file order) at display position n, 1-based.
+inline std::int32_t parcel_at(const SurveyStore& store, std::int32_t n) {
+  return store.parcel_order[SurveyStore::idx(n)];
+}
+
+// The parcel that row r (0-based) of the list shows.
+inline std::int32_t parcel_of_row(const SurveyStore& store, std::int32_t r) {
+  return parcel_at(store, r + 1);
+}
+
+// The display position of every parcel, indexed by the parcel (0 for none): the inverse of
+// parcel_at.
+std::vector<std::int32_t> display_positions(const SurveyStore& store);
+
+// The list number that every output shows for display position n: the position itself in name
+// order, the parcel's registration number (from its D00 record) in registration-number order.
+inline std::int32_t list_number(const SurveyStore& store, std::int32_t n, bool name_order) {
+  return name_order ? n : store.parcel_regno[SurveyStore::idx(parcel_at(store, n))];
+}
+
 // The parcel list as the outputs see it: how many rows it has and which are selected.
 // Rows 0..row_count-2 are parcels; the last row is the total and never counts.
 struct ListSelection {

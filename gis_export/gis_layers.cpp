@@ -1,5 +1,6 @@
 #include "gis_export/gis_layers.h"
 
+#include "core/marks.h"
 #include "sima_export/point_search.h"
 
 namespace kelvara {
@@ -11,10 +12,10 @@ ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (is_export_point(store, p)) layers.points.push_back(p);
   }
-  return_found_points(store);
+  release_found_points(store);
 
   for (const std::int32_t r : selected_parcel_rows(store, list)) {
-    const std::int32_t k = store.parcel_order[SurveyStore::idx(r + 1)];
+    const std::int32_t k = parcel_of_row(store, r);
     const auto i = SurveyStore::idx(k);
     const double area = store.parcel_area[i];
     layers.parcels.push_back(ParcelFeature{

@@ -7,6 +7,10 @@
 
 namespace kelvara {
 
+// The fixed-pitch face of every report; its full-width characters are exactly two half-width
+// ones wide, which is what keeps the columns of the reports aligned.
+inline constexpr const char* kReportFace = "ＭＳ 明朝";
+
 struct PageMetrics {
   double top_offset_mm = 0;  // printable area's top edge below the paper's top edge
   double paper_height_mm = 0;

@@ -25,9 +25,7 @@ class MemorySettings : public SettingsStore {
     if (it == values.end()) return std::nullopt;
     return it->second;
   }
-  void set_value(const std::string& key, const std::string& value) override {
-    values[key] = value;
-  }
+  void set_value(const std::string& key, const std::string& value) override { values[key] = value; }
 };
 
 }  // namespace kelvara

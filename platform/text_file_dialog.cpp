@@ -14,9 +14,4 @@ std::optional<std::string> TextFileDialog::choose(FileChooser& files) {
   return path;
 }
 
-TextFileDialog& shared_text_file_dialog() {
-  static TextFileDialog dialog;
-  return dialog;
-}
-
 }  // namespace kelvara

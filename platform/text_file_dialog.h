@@ -1,6 +1,7 @@
 #pragma once
-// The main window's one file dialog for text files (テキスト登録, *.txt). The area list file and
-// the precision management text share it, so each offers the file name chosen last by either.
+// The file dialog for text files (テキスト登録, *.txt). The main window has one, which the area
+// list file and the precision management text share, so each offers the file name chosen last
+// by either.
 #include <optional>
 #include <string>
 
@@ -20,8 +21,5 @@ class TextFileDialog {
  private:
   std::string last_chosen_;
 };
-
-// The desktop program's instance (the main window has exactly one such dialog).
-TextFileDialog& shared_text_file_dialog();
 
 }  // namespace kelvara

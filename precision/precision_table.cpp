@@ -34,7 +34,7 @@ struct TableLine {
 
 constexpr int kTitleSize = 20;
 constexpr int kBodySize = 13;
-constexpr int kTopBlankLines = 8;  // empty title-size lines above the title
+constexpr int kTopBlankLines = 8;   // empty title-size lines above the title
 constexpr int kTwipsPerPoint = 20;  // a line advances by its font size
 
 // The printable height in twips, or nothing when the printer does not tell it.
@@ -65,7 +65,7 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
   add("　　　　　　　　地　目　　　筆　数　　　　　面積（㎡）　　　　備考");
   add(kRule);
   for (int s : tally.output_rows()) {
-    const CategorySlot& slot = tally.slots[static_cast<std::size_t>(s)];
+    const CategorySlot& slot = tally.slot(s);
     add(kIndent + std::string(utf8::take(slot.label, kLabelColumns)) +
         fmt_fixed(slot.count, kCountWidth, 0) + area(slot.area));
   }
@@ -96,7 +96,7 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
     if (spare < top_blanks * kTitleTwips) top_blanks = std::max(0, spare / kTitleTwips);
   }
 
-  printer.set_font_name("ＭＳ 明朝");
+  printer.set_font_name(kReportFace);
   printer.set_font_size(kTitleSize);
   for (int i = 0; i < top_blanks; ++i) printer.print_line("");
   printer.print_line("　　　　　　地積測定精度管理表（世界測地系）");

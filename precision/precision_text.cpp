@@ -20,7 +20,7 @@ std::string precision_text(SurveyStore& store, std::string_view answer) {
   store.outer_area = leading_number(answer);
   const CategoryTally tally = tally_categories(store, TallyVariant::kText, false, false);
   for (int s : tally.output_rows()) {
-    const CategorySlot& slot = tally.slots[static_cast<std::size_t>(s)];
+    const CategorySlot& slot = tally.slot(s);
     file.write_line(slot.label + "," + plain_number_text(slot.count) + "," +
                     plain_number_text(slot.area));
   }

@@ -18,11 +18,11 @@ std::string era_year_text(int year);
 std::string era_year_text(const Date& date);
 
 struct ReportSettingsLoad {
-  std::vector<std::string> city_items;     // Combo1
-  std::vector<std::string> year_items;     // Combo2: the last three fiscal years and this one
-  std::vector<std::string> date_items;     // Combo3: three blank dates, then today
-  std::vector<std::string> writer_items;   // Combo4: empty items to fill in
-  std::vector<std::string> checker_items;  // Combo5
+  std::vector<std::string> city_items;     // kinds of municipality to complete (市, 町, 郡町)
+  std::vector<std::string> year_items;     // the last three fiscal years and this one
+  std::vector<std::string> date_items;     // three dates to complete, then today
+  std::vector<std::string> writer_items;   // empty items to fill in
+  std::vector<std::string> checker_items;  // empty items to fill in
   PrecisionSettings texts;                 // the boxes' texts and the option groups' choices
 };
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "core/utf8.h"
 
 namespace kelvara {
@@ -22,8 +23,9 @@ struct SlotNames {
   const char* text;
 };
 
-// Slot labels before any parcel is classified. Slot 5 takes its table label from the kind of
-// municipal road met last; slots 13 to 18 are reached by lot numbers alone and have no name.
+// Slot labels before any parcel is classified, by slot. The municipal road slot takes its table
+// label from the kind of road met last; slots 13 to 18 are reached by lot numbers alone and have
+// no name.
 constexpr std::array<SlotNames, CategoryTally::kSlots> kSlotNames = {{
     {"通常地目", "普通地番"},
     {"道", "道"},
@@ -48,33 +50,31 @@ constexpr std::array<SlotNames, CategoryTally::kSlots> kSlotNames = {{
     {nullptr, nullptr},
 }};
 
-constexpr int kMunicipalRoad = 5;
-
 struct Classified {
   std::optional<int> slot;
-  const char* municipal_name = nullptr;  // the table's name for slot 5 when a road rule took it
+  const char* municipal_name = nullptr;  // the table's name for the municipal road slot
 };
 
 // The first rule that the label satisfies decides. Keywords are compared at the start of the
 // label character by character; 道 is tried before 道水 and 水道, so those fall under 道 and 水.
 Classified classify(std::string_view label, TallyVariant variant) {
   const bool table = variant == TallyVariant::kTable;
-  if (label.find('+') != std::string_view::npos) return {19};
-  if (table && label.find("未定") != std::string_view::npos) return {19};
-  if (label.starts_with("道")) return {1};
-  if (label.starts_with("水")) return {2};
-  if (label.starts_with("国道")) return {3};
-  if (label.starts_with("県道")) return {4};
-  if (label.starts_with("市道")) return {kMunicipalRoad, "市道"};
-  if (label.starts_with("町道")) return {kMunicipalRoad, "町道"};
+  if (label.find('+') != std::string_view::npos) return {kUndecidedSlot};
+  if (table && label.find("未定") != std::string_view::npos) return {kUndecidedSlot};
+  if (label.starts_with("道")) return {kRoadSlot};
+  if (label.starts_with("水")) return {kWaterSlot};
+  if (label.starts_with("国道")) return {kNationalRoadSlot};
+  if (label.starts_with("県道")) return {kPrefecturalRoadSlot};
+  if (label.starts_with("市道")) return {kMunicipalRoadSlot, "市道"};
+  if (label.starts_with("町道")) return {kMunicipalRoadSlot, "町道"};
   // The row of village roads has always been headed 村 alone.
-  if (label.starts_with("村道")) return {kMunicipalRoad, "村"};
-  if (label.starts_with("市町村道")) return {kMunicipalRoad, "市町村道"};
-  if (label.starts_with("河川")) return {6};
-  if (label.starts_with("ため池")) return {7};
-  if (label.starts_with("堤")) return {8};
-  if (label.starts_with("無番地") || label.starts_with("白地")) return {9};
-  if (table && label.starts_with("農道")) return {12};
+  if (label.starts_with("村道")) return {kMunicipalRoadSlot, "村"};
+  if (label.starts_with("市町村道")) return {kMunicipalRoadSlot, "市町村道"};
+  if (label.starts_with("河川")) return {kRiverSlot};
+  if (label.starts_with("ため池")) return {kPondSlot};
+  if (label.starts_with("堤")) return {kBankSlot};
+  if (label.starts_with("無番地") || label.starts_with("白地")) return {kUnnumberedSlot};
+  if (table && label.starts_with("農道")) return {kFarmRoadSlot};
 
   // Lot numbers are grouped by ten thousands: 10000-19999 are roads, 20000-29999 waters, and
   // so on. A number beyond the last group (or a negative one) belongs to no slot.
@@ -100,14 +100,14 @@ void merge_into(CategoryTally& tally, int into, int from) {
 std::vector<int> CategoryTally::output_rows() const {
   std::vector<int> rows;
   for (int s = 0; s < kShownSlots; ++s) {
-    if (slots[static_cast<std::size_t>(s)].area > 0) rows.push_back(s);
+    if (slot(s).area > 0) rows.push_back(s);
   }
   return rows;
 }
 
 double CategoryTally::row_sum() const {
   double sum = 0;
-  for (int s : output_rows()) sum += slots[static_cast<std::size_t>(s)].area;
+  for (int s : output_rows()) sum += slot(s).area;
   return sum;
 }
 
@@ -125,7 +125,7 @@ CategoryTally tally_categories(const SurveyStore& store, TallyVariant variant, b
   }
 
   for (std::int32_t p = 1; p <= store.parcel_count; ++p) {
-    const std::int32_t k = store.parcel_order[SurveyStore::idx(p)];
+    const std::int32_t k = parcel_at(store, p);
     const Classified c = classify(store.parcel_label[SurveyStore::idx(k)], variant);
     if (!c.slot) continue;
     CategorySlot& slot = slot_at(tally, *c.slot);
@@ -135,9 +135,11 @@ CategoryTally tally_categories(const SurveyStore& store, TallyVariant variant, b
   }
 
   if (table && merge_roads) {
-    for (int road : {3, 4, kMunicipalRoad}) merge_into(tally, 1, road);
+    for (int road : {kNationalRoadSlot, kPrefecturalRoadSlot, kMunicipalRoadSlot}) {
+      merge_into(tally, kRoadSlot, road);
+    }
   }
-  if (table && merge_rivers) merge_into(tally, 2, 6);
+  if (table && merge_rivers) merge_into(tally, kWaterSlot, kRiverSlot);
   return tally;
 }
 

@@ -18,6 +18,26 @@ namespace kelvara {
 // (未定 and 農道); only the table merges roads and waters.
 enum class TallyVariant { kTable, kText };
 
+// The slots by what falls in them. A lot number falls in the slot of its ten-thousands (lot
+// 12345 in 1, lot 190001 in 19), so slots 10, 11 and 13 to 20 are reached by numbers alone.
+enum TallySlot : int {
+  kOrdinarySlot = 0,         // 通常地目 (普通地番 in the text): lots below 10,000
+  kRoadSlot = 1,             // 道
+  kWaterSlot = 2,            // 水
+  kNationalRoadSlot = 3,     // 国道
+  kPrefecturalRoadSlot = 4,  // 県道
+  kMunicipalRoadSlot = 5,    // 市道, 町道, 村道, 市町村道
+  kRiverSlot = 6,            // 河川
+  kPondSlot = 7,             // ため池
+  kBankSlot = 8,             // 堤
+  kUnnumberedSlot = 9,       // 無番地, 白地
+  kRoadWaterSlot = 10,       // 道水
+  kRoadWaterRoadSlot = 11,   // 道水道
+  kFarmRoadSlot = 12,        // 農道
+  kUndecidedSlot = 19,       // 筆界未定
+  kUnshownSlot = 20,         // counted, never shown
+};
+
 struct CategorySlot {
   std::string label;       // the table's labels are 10 characters, filled with U+3000
   std::int32_t count = 0;  // parcels in the slot
@@ -25,9 +45,11 @@ struct CategorySlot {
 };
 
 struct CategoryTally {
-  static constexpr int kSlots = 21;  // 0 to 20; slot 20 is counted but never shown
-  static constexpr int kShownSlots = 20;
+  static constexpr int kSlots = kUnshownSlot + 1;
+  static constexpr int kShownSlots = kUnshownSlot;
   std::array<CategorySlot, kSlots> slots;
+
+  const CategorySlot& slot(int s) const { return slots[static_cast<std::size_t>(s)]; }
 
   // The slots 0 to 19, ascending, whose area is greater than 0: the rows the outputs show.
   std::vector<int> output_rows() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "platform/text_file.h"
 
 namespace kelvara {
@@ -10,10 +11,9 @@ namespace kelvara {
 std::string area_list_file_text(const SurveyStore& store, bool name_order) {
   TextFileBuilder file;
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
-    const std::int32_t q = store.parcel_order[SurveyStore::idx(n)];
-    const double number = name_order ? n : store.parcel_regno[SurveyStore::idx(q)];
-    std::string line = fmt_fixed(number, 6, 0) + "," + store.parcel_label[SurveyStore::idx(q)] +
-                       "," +
+    const std::int32_t q = parcel_at(store, n);
+    std::string line = fmt_fixed(list_number(store, n, name_order), 6, 0) + "," +
+                       store.parcel_label[SurveyStore::idx(q)] + "," +
                        fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 15, store.area_digits);
     // Other programs read the fields as they are: no padding, and a lot name loses the
     // half-width blanks inside it too (full-width blanks stay).

@@ -1,6 +1,7 @@
 #include "reports/area_list_print.h"
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "reports/print_common.h"
 
 namespace kelvara {
@@ -25,7 +26,7 @@ void print_area_list(const SurveyStore& store, const MainSettings& settings,
       printer.abort_doc();
       return;
     }
-    const std::int32_t q = store.parcel_order[SurveyStore::idx(n)];
+    const std::int32_t q = parcel_at(store, n);
     if (lines == 0) {
       printer.set_font_name(kReportFace);
       printer.set_font_size(kReportFontSize);
@@ -40,11 +41,9 @@ void print_area_list(const SurveyStore& store, const MainSettings& settings,
     }
     total += store.parcel_area[SurveyStore::idx(q)];
     round_half_up(total, digits);
-    // The list number: the display position in name order, the registration number otherwise.
-    const std::int32_t number = settings.name_order ? n : store.parcel_regno[SurveyStore::idx(q)];
     printer.set_current_x(kReportLeft);
     printer.set_font_size(kReportFontSize);
-    printer.print_line(fmt_fixed(number, 6, 0) + "   " +
+    printer.print_line(fmt_fixed(list_number(store, n, settings.name_order), 6, 0) + "   " +
                        to_wide(store.parcel_label[SurveyStore::idx(q)]) +
                        fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 15, digits) +
                        fmt_fixed(total, 18, digits));

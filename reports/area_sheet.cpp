@@ -52,7 +52,7 @@ void print_area_sheet(const SurveyStore& store, const ListSelection& list, Print
       return;
     }
     if (!list.is_selected(r)) continue;
-    const std::int32_t q = store.parcel_order[SurveyStore::idx(r + 1)];
+    const std::int32_t q = parcel_of_row(store, r);
     const std::int32_t first = store.parcel_first[SurveyStore::idx(q)];
     const std::int32_t last = store.parcel_last[SurveyStore::idx(q)];
     std::int32_t lines = 0;

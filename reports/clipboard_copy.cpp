@@ -7,9 +7,8 @@ namespace kelvara {
 std::string clipboard_text(const SurveyStore& store, const ListSelection& list, bool name_order) {
   std::string text;
   for (const std::int32_t r : list.selected_parcel_rows()) {
-    const std::int32_t q = store.parcel_order[SurveyStore::idx(r + 1)];
-    const double number = name_order ? r + 1 : store.parcel_regno[SurveyStore::idx(q)];
-    text += fmt_fixed(number, 6, 0);
+    const std::int32_t q = parcel_of_row(store, r);
+    text += fmt_fixed(list_number(store, r + 1, name_order), 6, 0);
     text += "   ";
     text += store.parcel_label[SurveyStore::idx(q)];
     text += fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 15, store.area_digits);

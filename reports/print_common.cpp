@@ -39,7 +39,7 @@ void printer_gap(PrinterSurface& printer) {
   printer.set_font_size(13);
 }
 
-std::int32_t page_capacity(std::int16_t report_kind, std::int32_t height_mm) {
+std::int32_t page_capacity(ReportKind report_kind, std::int32_t height_mm) {
   switch (report_kind) {
     case kAreaSheetReport:
     case kRangeCoordinatesReport:

@@ -1,15 +1,14 @@
 #pragma once
-// What the printed reports share: the face they print in, the page measurement (prtsize), the
-// thin blank line under each data line (printer_gap) and the number of lines a page holds.
+// What the printed reports share beside their face (kReportFace, with the printer surface): the
+// page measurement (prtsize), the thin blank line under each data line (printer_gap) and the
+// number of lines a page holds.
 #include <cstdint>
 
+#include "core/gates.h"
 #include "platform/printer_surface.h"
 
 namespace kelvara {
 
-// The fixed-pitch face of every report; its full-width characters are exactly two half-width
-// ones wide, which is what keeps the columns of the reports aligned.
-inline constexpr const char* kReportFace = "ＭＳ 明朝";
 // Size of the text lines of the area reports, in points.
 inline constexpr int kReportFontSize = 12;
 // Left edge of every line of the area reports, and top edge of their first line, in twips.
@@ -25,17 +24,9 @@ std::int32_t prtsize(PrinterSurface& printer);
 // leaves the size at 13, so the next text line must set its size again.
 void printer_gap(PrinterSurface& printer);
 
-// The report kinds that the print dialog runs (store.report_kind).
-enum ReportKind : std::int16_t {
-  kAreaSheetReport = 1,
-  kRangeCoordinatesReport = 2,
-  kAreaListReport = 3,
-  kPrecisionTableReport = 4,
-};
-
 // The line count at which a report of that kind starts a new page, for a printable height of
 // height_mm: every data line with its gap takes 5 mm, and the page heading counts 2 lines.
-// Kind 4 prints one page and has no capacity (0).
-std::int32_t page_capacity(std::int16_t report_kind, std::int32_t height_mm);
+// The precision table prints one page and has no capacity (0).
+std::int32_t page_capacity(ReportKind report_kind, std::int32_t height_mm);
 
 }  // namespace kelvara

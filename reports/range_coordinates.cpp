@@ -167,14 +167,10 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (!task.step(p - 1)) {
       printer.abort_doc();
-      // The points found for this run go back to ordinary loaded points.
-      for (std::int32_t q = p; q <= store.max_point_no; ++q) {
-        if (store.pt_state[SurveyStore::idx(q)] == kFoundInRange)
-          store.pt_state[SurveyStore::idx(q)] = kLoaded;
-      }
+      release_found_points(store);
       return false;
     }
-    std::int32_t& state = store.pt_state[SurveyStore::idx(p)];
+    const std::int32_t state = store.pt_state[SurveyStore::idx(p)];
     if (state != kSelectedBoundary && state != kFoundInRange) continue;
     if (lines == 0) {
       printer.set_font_name(kReportFace);
@@ -191,8 +187,7 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
     printer.print_line(point_line(store, p));
     printer_gap(printer);
     ++lines;
-    // A point found for this run only goes back to an ordinary loaded point.
-    if (state == kFoundInRange) state = kLoaded;
+    release_found_point(store, p);
     if (lines == capacity) {
       printer.new_page();
       lines = 0;

@@ -13,9 +13,10 @@
 namespace kelvara {
 
 // Marks the boundary points (2, and 3 for the selected parcels), finds the points within the
-// range of Text1 and prints them. When none is found it shows a message, prints nothing and
-// returns false. Afterwards the selected parcels' points keep their 3 and no 4 remains.
-// progress counts the points; when the user stops, the job is dropped (and false returned).
+// extraction range of the main window and prints them. When none is found it shows a message,
+// prints nothing and returns false. Afterwards the selected parcels' points keep their 3 and no 4
+// remains. progress counts the points; when the user stops, the job is dropped (and false
+// returned).
 bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
                              const MainSettings& settings, PrinterSurface& printer,
                              MessageBox& messages, Progress& progress = Progress::none());

@@ -1,5 +1,6 @@
 #include "sima_export/plot.h"
 
+#include "core/marks.h"
 #include "core/numeric.h"
 #include "sima_export/point_search.h"
 
@@ -37,11 +38,11 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
     // The viewer gets the name as loaded, blanks and all.
     text += "A01," + number(p) + "," + store.pt_name[i] + "," + number(store.pt_x[i]) + "," +
             number(store.pt_y[i]) + ",0,\n";
-    if (store.pt_state[i] == kFoundInRange) store.pt_state[i] = kLoaded;
+    release_found_point(store, p);
   }
   std::int32_t parcel_no = 1;
   for (const std::int32_t r : selected_parcel_rows(store, list)) {
-    const std::size_t q = SurveyStore::idx(store.parcel_order[SurveyStore::idx(r + 1)]);
+    const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     text += "D00," + number(parcel_no++) + "," + std::string(trim_blanks(store.parcel_label[q])) +
             ",1,\n";
     for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {

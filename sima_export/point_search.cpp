@@ -47,14 +47,6 @@ void mark_export_points(SurveyStore& store, const ListSelection& list,
   find_points_in_range(store, leading_number(settings.range_text), settings.exclude_parcel_points);
 }
 
-void return_found_points(SurveyStore& store) {
-  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (store.pt_state[SurveyStore::idx(p)] == kFoundInRange) {
-      store.pt_state[SurveyStore::idx(p)] = kLoaded;
-    }
-  }
-}
-
 std::vector<std::int32_t> selected_parcel_rows(const SurveyStore& store,
                                                const ListSelection& list) {
   std::vector<std::int32_t> rows = list.selected_parcel_rows();

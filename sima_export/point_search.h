@@ -23,10 +23,6 @@ void find_points_in_range(SurveyStore& store, double range, bool exclude_parcel_
 void mark_export_points(SurveyStore& store, const ListSelection& list,
                         const MainSettings& settings);
 
-// Returns every point found near the selection (mark 4) to a loaded point (1): an output leaves
-// no found mark behind once it has read them.
-void return_found_points(SurveyStore& store);
-
 // Whether point p goes into the output: a boundary point of a selected parcel or a point found
 // near one.
 inline bool is_export_point(const SurveyStore& store, std::int32_t p) {

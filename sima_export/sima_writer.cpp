@@ -3,6 +3,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/marks.h"
 #include "core/numeric.h"
 #include "core/utf8.h"
 #include "platform/text_file.h"
@@ -39,7 +40,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
   if ((renumber && !numbers_fit(store.sima_pt_start, written_points)) ||
       !numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
-    return_found_points(store);
+    release_found_points(store);
     return SimaFileText{{}, kSimaNumbersExhausted};
   }
 
@@ -50,7 +51,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   const auto stop = [&] {
     store.sima_pt_start = point_start;
     store.sima_parcel_start = parcel_start_before;
-    return_found_points(store);
+    release_found_points(store);
     return SimaFileText{{}, std::nullopt, true};
   };
 
@@ -70,7 +71,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
     out.write_line(without_blanks("A01," + std::to_string(number) + "," + store.pt_name[i] + "," +
                                   coordinate_text(store.pt_x[i]) + "," +
                                   coordinate_text(store.pt_y[i]) + ",0.000,"));
-    if (store.pt_state[i] == kFoundInRange) store.pt_state[i] = kLoaded;
+    release_found_point(store, p);
   }
   out.write_line("A99,");
   out.write_line("Z00,,");
@@ -79,7 +80,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   std::int64_t done = store.max_point_no;
   for (const std::int32_t r : rows) {
     if (!task.step(done++)) return stop();
-    const std::size_t q = SurveyStore::idx(store.parcel_order[SurveyStore::idx(r + 1)]);
+    const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     // The label keeps its inner blanks; only its padding goes.
     out.write_line("D00," + std::to_string(store.sima_parcel_start) + "," +
                    std::string(trim_blanks(store.parcel_label[q])) + ",1,");

@@ -24,6 +24,7 @@
 #include "core/messages.h"
 #include "core/numeric.h"
 #include "core/sima_reader.h"
+#include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
 #include "ui/window_actions.h"
@@ -85,21 +86,20 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
   resize(px(kClientWidth), px(kClientHeight) + statusBar()->sizeHint().height());
 
   // The readers look at the controls when an output calls them, never at a copy.
-  ctx_ = std::make_unique<WindowContext>(
-      WindowContext{store_,
-                    services_,
-                    printer,
-                    this,
-                    [this] { return list_selection(); },
-                    [this] { return settings(); },
-                    [this](bool enabled) { list1_->setEnabled(enabled); },
-                    {}});
+  ctx_.reset(new WindowContext{store_,
+                               services_,
+                               printer,
+                               this,
+                               [this] { return list_selection(); },
+                               [this] { return settings(); },
+                               [this](bool enabled) { parcel_list_->setEnabled(enabled); },
+                               {}});
 
   connect_controls();
   // Start-up: name order (which clears registration-number order) and the exclusion of
   // parcel vertices from the range outputs.
-  check1_->setChecked(true);
-  check3_->setChecked(true);
+  name_order_box_->setChecked(true);
+  exclude_box_->setChecked(true);
 }
 
 MainWindow::~MainWindow() = default;
@@ -144,43 +144,43 @@ void MainWindow::build_controls() {
     return c;
   };
 
-  command8_ = button("Command8", QStringLiteral("ファイルロード"), 120, 120, 1335, 375);
-  label1_ = label("Label1", QString(), 1560, 120, 5535, 375);
-  label1_->setTextFormat(Qt::PlainText);  // a path is shown as it is, never as markup
-  label1_->setAutoFillBackground(true);
-  QPalette white = label1_->palette();
+  button("Command8", QStringLiteral("ファイルロード"), 120, 120, 1335, 375);
+  file_label_ = label("Label1", QString(), 1560, 120, 5535, 375);
+  file_label_->setTextFormat(Qt::PlainText);  // a path is shown as it is, never as markup
+  file_label_->setAutoFillBackground(true);
+  QPalette white = file_label_->palette();
   white.setColor(QPalette::Window, Qt::white);
-  label1_->setPalette(white);
-  label1_->setFrameStyle(QFrame::Box | QFrame::Plain);
-  label1_->setAcceptDrops(true);
+  file_label_->setPalette(white);
+  file_label_->setFrameStyle(QFrame::Box | QFrame::Plain);
+  file_label_->setAcceptDrops(true);
 
   label("Label3", QStringLiteral("　座標抽出範囲"), 120, 600, 1695, 255);
-  text1_ = new QLineEdit(QStringLiteral("50"), client);
-  text1_->setObjectName(QStringLiteral("Text1"));
-  text1_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-  text1_->setMaxLength(4);
-  text1_->setAcceptDrops(false);
-  place(text1_, 1680, 600, 495, 270);
+  range_box_ = new QLineEdit(QStringLiteral("50"), client);
+  range_box_->setObjectName(QStringLiteral("Text1"));
+  range_box_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  range_box_->setMaxLength(4);
+  range_box_->setAcceptDrops(false);
+  place(range_box_, 1680, 600, 495, 270);
   label("Label2", QStringLiteral("m （０は画地使用のみ抽出）"), 2280, 620, 2415, 255);
 
   // The check boxes have no caption of their own; their captions are the labels beside them.
-  check1_ = check("Check1", 4920, 600, 255, 255);
+  name_order_box_ = check("Check1", 4920, 600, 255, 255);
   captions_.emplace_back(label("Label7", QStringLiteral("名称順並替"), 5220, 620, 1800, 255),
-                         check1_);
-  check2_ = check("Check2", 4920, 960, 255, 255);
+                         name_order_box_);
+  regno_order_box_ = check("Check2", 4920, 960, 255, 255);
   captions_.emplace_back(label("Label8", QStringLiteral("登録番号順"), 5220, 980, 1800, 255),
-                         check2_);
-  check3_ = check("Check3", 240, 960, 255, 255);
+                         regno_order_box_);
+  exclude_box_ = check("Check3", 240, 960, 255, 255);
   captions_.emplace_back(
       label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255),
-      check3_);
+      exclude_box_);
 
-  list1_ = new QListWidget(client);
-  list1_->setObjectName(QStringLiteral("List1"));
-  list1_->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  list1_->setUniformItemSizes(true);
-  list1_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
-  place(list1_, 120, 1320, 4335, 6720);
+  parcel_list_ = new QListWidget(client);
+  parcel_list_->setObjectName(QStringLiteral("List1"));
+  parcel_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  parcel_list_->setUniformItemSizes(true);
+  parcel_list_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
+  place(parcel_list_, 120, 1320, 4335, 6720);
 
   auto* image1 = new QFrame(client);
   image1->setObjectName(QStringLiteral("Image1"));
@@ -195,12 +195,12 @@ void MainWindow::build_controls() {
   button("Command12", QStringLiteral("プロット"), 4680, 3840, 2295, 375);
   button("Command10", QStringLiteral("クリップボードにコピー"), 4680, 4440, 2295, 375);
   label("Label6", QStringLiteral("直接入力"), 4800, 4920, 1095, 255);
-  text2_ = new QLineEdit(client);
-  text2_->setObjectName(QStringLiteral("Text2"));
-  text2_->setMaxLength(20);
-  text2_->setAcceptDrops(false);
-  place(text2_, 4680, 5160, 1575, 360);
-  command3_ = button("Command3", QStringLiteral("選択"), 6360, 4920, 615, 615);
+  name_box_ = new QLineEdit(client);
+  name_box_->setObjectName(QStringLiteral("Text2"));
+  name_box_->setMaxLength(20);
+  name_box_->setAcceptDrops(false);
+  place(name_box_, 4680, 5160, 1575, 360);
+  select_button_ = button("Command3", QStringLiteral("選択"), 6360, 4920, 615, 615);
   button("Command1", QStringLiteral("全選択"), 4680, 5640, 1095, 495);
   button("Command2", QStringLiteral("全解除"), 5880, 5640, 1095, 495);
   button("Command4", QStringLiteral("面積一覧印刷"), 4560, 6360, 2415, 375);
@@ -212,9 +212,9 @@ void MainWindow::build_controls() {
   // How each control follows a client area larger than the design.
   for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
     Follow follow = Follow::kStay;
-    if (w == list1_) {
+    if (w == parcel_list_) {
       follow = Follow::kGrow;
-    } else if (w == label1_) {
+    } else if (w == file_label_) {
       follow = Follow::kWiden;
     } else if (w->x() >= px(kRightColumn)) {
       follow = Follow::kMoveRight;
@@ -267,14 +267,13 @@ void MainWindow::showEvent(QShowEvent* event) {
 
 void MainWindow::show_loaded_file() {
   const bool loaded = store_.max_point_no > 0 && !store_.loaded_file.empty();
-  const QString path = QString::fromStdString(store_.loaded_file);
+  const QString path = to_qstring(store_.loaded_file);
   setWindowTitle(loaded ? QFileInfo(path).fileName() + QStringLiteral(" - Kelvara") : kTitle);
-  status_->setText(loaded ? QStringLiteral("画地 %1 筆　合計面積 %2 ㎡")
-                                .arg(store_.parcel_count)
-                                .arg(QString::fromStdString(
-                                         fmt_fixed(store_.total_area, 0, store_.area_digits))
-                                         .trimmed())
-                          : QString());
+  status_->setText(
+      loaded ? QStringLiteral("画地 %1 筆　合計面積 %2 ㎡")
+                   .arg(store_.parcel_count)
+                   .arg(to_qstring(fmt_fixed(store_.total_area, 0, store_.area_digits)).trimmed())
+             : QString());
 }
 
 void MainWindow::connect_controls() {
@@ -283,31 +282,33 @@ void MainWindow::connect_controls() {
     connect(b, &QPushButton::clicked, this, handler);
   };
   // Exactly one of the two orders is checked: changing one sets the other to the opposite.
-  connect(check1_, &QCheckBox::toggled, this, [this](bool on) { check2_->setChecked(!on); });
-  connect(check2_, &QCheckBox::toggled, this, [this](bool on) { check1_->setChecked(!on); });
-  connect(text2_, &QLineEdit::textChanged, this, [this] {
-    command3_default_ = true;
-    command3_->setDefault(true);
+  connect(name_order_box_, &QCheckBox::toggled, this,
+          [this](bool on) { regno_order_box_->setChecked(!on); });
+  connect(regno_order_box_, &QCheckBox::toggled, this,
+          [this](bool on) { name_order_box_->setChecked(!on); });
+  connect(name_box_, &QLineEdit::textChanged, this, [this] {
+    select_is_default_ = true;
+    select_button_->setDefault(true);
   });
 
   on_click("Command8", [this] { load_file(); });
   on_click("Command1", [this] { select_all(true); });
   on_click("Command2", [this] { select_all(false); });
-  on_click("Command3", [this] { select_button(); });
+  on_click("Command3", [this] { select_pressed(); });
 
-  const auto print = [this](Gate gate, std::int16_t kind) {
-    return [this, gate, kind] {
-      if (!pass_gate(gate)) return;
+  const auto print = [this](ReportKind kind) {
+    return [this, kind] {
+      if (!pass_gate(report_gate(kind))) return;
       store_.report_kind = kind;
       open_print_dialog(*ctx_, false);
     };
   };
-  on_click("Command5", print(Gate::kPrintSelected, 1));
-  on_click("Command7", print(Gate::kPrintSelected, 2));
-  on_click("Command4", print(Gate::kAllParcels, 3));
+  on_click("Command5", print(kAreaSheetReport));
+  on_click("Command7", print(kRangeCoordinatesReport));
+  on_click("Command4", print(kAreaListReport));
   on_click("Command11", [this] {
-    if (!pass_gate(Gate::kPrecision)) return;
-    store_.report_kind = 4;
+    if (!pass_gate(report_gate(kPrecisionTableReport))) return;
+    store_.report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
   on_click("Command14", [this] {
@@ -322,18 +323,18 @@ void MainWindow::connect_controls() {
   });
   on_click("Command10", [this] {
     if (!pass_gate(Gate::kSimaSelected)) return;
-    copy_area_list(store_, list_selection(), check1_->isChecked(), services_.clipboard);
+    copy_area_list(store_, list_selection(), name_order_box_->isChecked(), services_.clipboard);
   });
   on_click("Command9", [this] {
     if (!pass_gate(Gate::kAllParcels)) return;
-    write_area_list_file(store_, check1_->isChecked(), services_.files, services_.messages,
-                         shared_text_file_dialog());
+    write_area_list_file(store_, name_order_box_->isChecked(), services_.files, services_.messages,
+                         ctx_->dialogs.text_files);
   });
 }
 
 ListSelection MainWindow::list_selection() const {
-  ListSelection list = ListSelection::for_rows(list1_->count());
-  for (const QModelIndex& index : list1_->selectionModel()->selectedIndexes()) {
+  ListSelection list = ListSelection::for_rows(parcel_list_->count());
+  for (const QModelIndex& index : parcel_list_->selectionModel()->selectedIndexes()) {
     if (index.row() >= 0 && index.row() < list.row_count)
       list.selected[static_cast<std::size_t>(index.row())] = true;
   }
@@ -342,16 +343,16 @@ ListSelection MainWindow::list_selection() const {
 
 MainSettings MainWindow::settings() const {
   MainSettings s;
-  s.name_order = check1_->isChecked();
-  s.exclude_parcel_points = check3_->isChecked();
-  s.range_text = text1_->text().toStdString();
-  s.title_text = text2_->text().toStdString();
-  s.label_caption = label1_->text().toStdString();
+  s.name_order = name_order_box_->isChecked();
+  s.exclude_parcel_points = exclude_box_->isChecked();
+  s.range_text = to_utf8(range_box_->text());
+  s.title_text = to_utf8(name_box_->text());
+  s.label_caption = to_utf8(file_label_->text());
   return s;
 }
 
 bool MainWindow::pass_gate(Gate gate) {
-  const auto refused = check_gate(gate, list_selection(), check1_->isChecked());
+  const auto refused = check_gate(gate, list_selection(), name_order_box_->isChecked());
   if (refused) services_.messages.show(*refused);
   return !refused;
 }
@@ -359,7 +360,7 @@ bool MainWindow::pass_gate(Gate gate) {
 void MainWindow::load_file() {
   // A cancelled file dialog leaves the loaded file, its list and the path box as they were.
   const auto chosen = services_.files.choose(
-      FileChoice{.filter = "*.SIM|*.SIM", .preset_name = label1_->text().toStdString()});
+      FileChoice{.filter = "*.SIM|*.SIM", .preset_name = to_utf8(file_label_->text())});
   if (!chosen) return;
   load_chosen(*chosen);
 }
@@ -368,70 +369,71 @@ void MainWindow::load_path(const std::string& path) { load_chosen(path); }
 
 void MainWindow::load_chosen(const std::string& path) {
   store_.reset();
-  list1_->clear();
-  label1_->setText(QString::fromStdString(path));
-  label1_->setToolTip(label1_->text());
+  parcel_list_->clear();
+  file_label_->setText(to_qstring(path));
+  file_label_->setToolTip(file_label_->text());
   {
     const BusyScope busy(services_.progress);
-    const LoadOutcome outcome = load_sima_file(store_, path, check1_->isChecked(),
+    const LoadOutcome outcome = load_sima_file(store_, path, name_order_box_->isChecked(),
                                                services_.messages, UndefinedPoints::kGathered);
     QStringList rows;
     rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
-    for (const std::string& row : outcome.rows) rows << QString::fromStdString(row);
-    list1_->addItems(rows);
+    for (const std::string& row : outcome.rows) rows << to_qstring(row);
+    parcel_list_->addItems(rows);
   }
   show_loaded_file();
   // The next key goes to the list: an Enter must not start another load.
   pending_focus_ = nullptr;
-  list1_->setFocus(Qt::OtherFocusReason);
+  parcel_list_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::select_all(bool select) {
-  const int parcels = list1_->count() - 1;  // the total row is never selected by these
+  const int parcels = parcel_list_->count() - 1;  // the total row is never selected by these
   if (parcels < 1) return;
-  const QItemSelection range(list1_->model()->index(0, 0), list1_->model()->index(parcels - 1, 0));
-  list1_->selectionModel()->select(
+  const QItemSelection range(parcel_list_->model()->index(0, 0),
+                             parcel_list_->model()->index(parcels - 1, 0));
+  parcel_list_->selectionModel()->select(
       range, select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect);
 }
 
 std::int32_t MainWindow::select_name() {
   ListSelection list = list_selection();
   const ListSelection before = list;
-  const std::string name = text2_->text().toStdString();
+  const std::string name = to_utf8(name_box_->text());
   const std::int32_t matched = select_by_name(store_, list, name);
   // A name that finds nothing is said so; an empty box (the rows without a name) is not.
   if (matched == 0 && !trim_blanks(name).empty()) services_.messages.show(msg::no_lot_named(name));
   QItemSelection added;
   for (std::int32_t r = 0; r < list.row_count; ++r) {
     if (list.is_selected(r) && !before.is_selected(r)) {
-      const QModelIndex index = list1_->model()->index(r, 0);
+      const QModelIndex index = parcel_list_->model()->index(r, 0);
       added.select(index, index);
     }
   }
-  list1_->selectionModel()->select(added, QItemSelectionModel::Select);
+  parcel_list_->selectionModel()->select(added, QItemSelectionModel::Select);
   return matched;
 }
 
 void MainWindow::name_entered() {
-  if (select_name() > 0) text2_->clear();
-  pending_focus_ = command3_;
+  if (select_name() > 0) name_box_->clear();
+  pending_focus_ = select_button_;
 }
 
-void MainWindow::select_button() {
-  if (list1_->count() == 0) {
+void MainWindow::select_pressed() {
+  if (parcel_list_->count() == 0) {
     services_.messages.show(msg::kLoadSima);
   } else {
     select_name();
   }
-  text2_->clear();
+  name_box_->clear();
 }
 
 bool MainWindow::key_preview(QWidget* target, QKeyEvent* key) {
   // One keystroke is first a key down, then a key press. The key down of Enter in the name
   // box selects by name and leaves a pending focus move; the key press of the same keystroke,
   // which the window sees before the control with the focus, carries it out and is consumed,
-  // so the Enter leaves the focus on Command3 and never reaches the name box.
-  if (is_enter(key) && target == text2_) name_entered();
+  // so the Enter leaves the focus on the select button and never reaches the name box.
+  if (is_enter(key) && target == name_box_) name_entered();
   if (pending_focus_) {
     QWidget* next = pending_focus_;
     pending_focus_ = nullptr;
@@ -439,8 +441,8 @@ bool MainWindow::key_preview(QWidget* target, QKeyEvent* key) {
     return true;
   }
   if (!is_enter(key)) return false;
-  if (command3_default_ && qobject_cast<QPushButton*>(target) == nullptr) {
-    command3_->click();
+  if (select_is_default_ && qobject_cast<QPushButton*>(target) == nullptr) {
+    select_button_->click();
     return true;
   }
   return false;
@@ -463,7 +465,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (watched == label1_) {
+  if (watched == file_label_) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
       const QList<QUrl> urls = drag->mimeData()->urls();
@@ -475,8 +477,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       auto* drop = static_cast<QDropEvent*>(event);
       const QList<QUrl> urls = drop->mimeData()->urls();
       if (!urls.isEmpty() && urls.first().isLocalFile()) {
-        label1_->setText(urls.first().toLocalFile());
-        label1_->setToolTip(label1_->text());
+        file_label_->setText(urls.first().toLocalFile());
+        file_label_->setToolTip(file_label_->text());
         drop->acceptProposedAction();
       }
       return true;
@@ -486,9 +488,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-  close_sima_options();
-  close_print_dialog();
-  close_report_settings();
+  close_sima_options(*ctx_);
+  close_print_dialog(*ctx_);
+  close_report_settings(*ctx_);
   event->accept();
   QCoreApplication::quit();
 }

@@ -9,13 +9,14 @@
 #include <vector>
 
 #include "core/gates.h"
+#include "platform/qt/twips.h"
 #include "ui/window_context.h"
 
 class QCheckBox;
 class QLabel;
-class QScrollArea;
 class QLineEdit;
 class QListWidget;
+class QScrollArea;
 class QPushButton;
 
 namespace kelvara {
@@ -36,8 +37,8 @@ class MainWindow : public QMainWindow {
   // file dialog (a file given on the command line, as a file manager starts the program).
   void load_path(const std::string& path);
 
-  // Twips (1/1440 inch) to pixels at 96 dots an inch: 15 twips a pixel.
-  static int px(int twips) { return (twips + 7) / 15; }
+  // The controls' places in pixels, from the twips of the form.
+  static int px(int twips) { return twips_to_pixels(twips); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -58,25 +59,26 @@ class MainWindow : public QMainWindow {
   // Shows the gate's message and returns false when the output may not run.
   bool pass_gate(Gate gate);
 
-  void load_file();              // Command8
+  void load_file();  // Command8
   void load_chosen(const std::string& path);
   void select_all(bool select);  // Command1, Command2
-  std::int32_t select_name();    // select_by_name with the text of Text2; rows matched
-  void name_entered();           // Enter in Text2
-  void select_button();          // Command3
+  std::int32_t select_name();    // select_by_name with the name box's text; rows matched
+  void name_entered();           // Enter in the name box
+  void select_pressed();         // Command3
   bool key_preview(QWidget* target, QKeyEvent* key);
 
   SurveyStore& store_;
   Services services_;
   std::unique_ptr<WindowContext> ctx_;
 
-  QPushButton* command8_ = nullptr;
-  QLabel* label1_ = nullptr;
-  QLineEdit* text1_ = nullptr;
-  QCheckBox* check1_ = nullptr;
-  QCheckBox* check2_ = nullptr;
-  QCheckBox* check3_ = nullptr;
-  QListWidget* list1_ = nullptr;
+  QLabel* file_label_ = nullptr;          // Label1: the file chosen or dropped last
+  QLineEdit* range_box_ = nullptr;        // Text1: the extraction range in metres
+  QCheckBox* name_order_box_ = nullptr;   // Check1: 名称順並替
+  QCheckBox* regno_order_box_ = nullptr;  // Check2: 登録番号順
+  QCheckBox* exclude_box_ = nullptr;  // Check3: 画地に使われている座標は抽出しない
+  QListWidget* parcel_list_ = nullptr;    // List1
+  QLineEdit* name_box_ = nullptr;         // Text2: 直接入力, also the area list's title
+  QPushButton* select_button_ = nullptr;  // Command3: 選択
   QWidget* client_ = nullptr;
   QScrollArea* scroll_ = nullptr;
   QLabel* status_ = nullptr;
@@ -86,15 +88,13 @@ class MainWindow : public QMainWindow {
   // The captions beside the check boxes, each toggling its box when clicked.
   std::vector<std::pair<QLabel*, QCheckBox*>> captions_;
   bool fitted_to_screen_ = false;
-  QLineEdit* text2_ = nullptr;
-  QPushButton* command3_ = nullptr;
 
   // The control that receives the focus with the next key press anywhere in the window; the
   // key itself is then consumed.
   QPointer<QWidget> pending_focus_;
   // Set once the name box has been typed in: from then on Enter in a control that is not a
-  // button activates Command3, as a default button would.
-  bool command3_default_ = false;
+  // button activates the select button, as a default button would.
+  bool select_is_default_ = false;
 };
 
 }  // namespace kelvara

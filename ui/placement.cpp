@@ -14,8 +14,8 @@ void place_beside(QWidget& dialog, const QWidget& window) {
   const QRect frame = window.frameGeometry();
   // The dialog's frame is not known before it is shown; the window's own frame tells how much
   // the window system adds.
-  const QSize size = dialog.sizeHint().expandedTo(dialog.minimumSize()) +
-                     (frame.size() - window.size());
+  const QSize size =
+      dialog.sizeHint().expandedTo(dialog.minimumSize()) + (frame.size() - window.size());
   const QPoint candidates[] = {
       {frame.right() + 1 + kGap, frame.top()},
       {frame.left() - kGap - size.width(), frame.top()},
@@ -29,7 +29,8 @@ void place_beside(QWidget& dialog, const QWidget& window) {
   }
   // No room beside the window: over its list, at the list's top-left corner.
   QPoint at = frame.topLeft() + QPoint(kGap, kGap);
-  if (const auto* list = window.findChild<const QAbstractItemView*>()) at = list->mapToGlobal(QPoint(0, 0));
+  if (const auto* list = window.findChild<const QAbstractItemView*>())
+    at = list->mapToGlobal(QPoint(0, 0));
   dialog.move(at);
 }
 

@@ -12,9 +12,9 @@ void run_precision_table(WindowContext& ctx) {
 }
 
 void run_precision_text(WindowContext& ctx) {
-  write_precision_text(ctx.store, ctx.services, shared_text_file_dialog());
+  write_precision_text(ctx.store, ctx.services, ctx.dialogs.text_files);
 }
 
-void close_report_settings() { delete report_settings_dialog(); }
+void close_report_settings(WindowContext& ctx) { delete ctx.dialogs.report_settings.data(); }
 
 }  // namespace kelvara

@@ -1,13 +1,44 @@
 #pragma once
 // The print dialog prtout: chooses the printer and runs the report that the main window asked
 // for (store.report_kind). open_print_dialog and close_print_dialog are in window_actions.h.
+#include <QDialog>
+
 #include "ui/window_context.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
 
 namespace kelvara {
 
-// Runs the report of store.report_kind on the current printer, with the main window's
-// selection and boxes as they are now: 1 the area calculation sheet, 2 the coordinates in
-// range, 3 the area list, 4 the precision management table; any other kind prints nothing.
+class PrintDialog : public QDialog {
+ public:
+  // The printer list is read once, when the dialog is made (loaded).
+  explicit PrintDialog(WindowContext& ctx);
+
+  // Hides the dialog and lets it go; the next show loads a new one.
+  void unload();
+
+ protected:
+  // Escape and the window's close button unload the dialog, as its cancel button does.
+  void reject() override { unload(); }
+
+ private:
+  QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h);
+  // The paper and orientation of the current printer (the properties may have turned it).
+  void show_page();
+  // OK prints only what may be printed now: the main window's selection may have changed, or
+  // its file gone, since the dialog opened; and the printer box must name a printer, picked
+  // or typed. Otherwise a message says why and the dialog stays.
+  bool ready_to_print();
+
+  WindowContext& ctx_;
+  QComboBox* printers_ = nullptr;  // Combo1
+  QLabel* page_ = nullptr;         // the paper the report comes out on
+};
+
+// Runs the report of store.report_kind (print_report) on the current printer, with the main
+// window's selection and boxes as they are now.
 void run_report(WindowContext& ctx);
 
 }  // namespace kelvara

@@ -9,24 +9,19 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "platform/qt/qt_text.h"
+#include "platform/qt/twips.h"
 #include "precision/report_settings.h"
 #include "ui/session.h"
 
 namespace kelvara {
 namespace {
 
-// Places and sizes are kept in twips, the unit of the layout, at 15 twips a pixel.
-constexpr int px(int twips) { return twips / 15; }
-
-QPointer<ReportSettingsDialog> the_dialog;
-
-QString q(const std::string& utf8) { return QString::fromStdString(utf8); }
-std::string s(const QString& text) { return text.toStdString(); }
-
 template <typename W>
 W* place(W* widget, const char* name, int left, int top, int width, int height) {
   widget->setObjectName(name);
-  widget->setGeometry(px(left), px(top), px(width), px(height));
+  widget->setGeometry(twips_to_pixels(left), twips_to_pixels(top), twips_to_pixels(width),
+                      twips_to_pixels(height));
   return widget;
 }
 
@@ -35,9 +30,9 @@ QComboBox* combo(QWidget* parent, const char* name, int top, const std::vector<s
   auto* box = place(new QComboBox(parent), name, 120, top, 4050, 300);
   box->setEditable(true);
   box->setInsertPolicy(QComboBox::NoInsert);  // typed text is not added to the list
-  for (const std::string& item : items) box->addItem(q(item));
+  for (const std::string& item : items) box->addItem(to_qstring(item));
   box->setCurrentIndex(-1);
-  box->setEditText(q(prompt));
+  box->setEditText(to_qstring(prompt));
   return box;
 }
 
@@ -57,7 +52,7 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
   if (remembered_ != nullptr) recall_report_settings(load.texts, *remembered_);
   setObjectName("HYOU");
   setWindowTitle(QStringLiteral("帳票配置"));
-  setFixedSize(px(10140), px(6990));
+  setFixedSize(twips_to_pixels(10140), twips_to_pixels(6990));
   setAutoFillBackground(true);
   QPalette cyan = palette();
   cyan.setColor(QPalette::Window, QColor(192, 255, 255));
@@ -65,14 +60,15 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
 
   year_ = combo(this, "Combo2", 120, load.year_items, load.texts.year);
   city_ = combo(this, "Combo1", 600, load.city_items, load.texts.city);
-  district_ = place(new QLineEdit(q(load.texts.district), this), "Text1", 120, 1080, 4050, 300);
+  district_ =
+      place(new QLineEdit(to_qstring(load.texts.district), this), "Text1", 120, 1080, 4050, 300);
   label(this, "Label5", "「＊＊地区の一部」までフル入力する", 4320, 1080, 5400, true);
   date_ = combo(this, "Combo3", 1560, load.date_items, load.texts.date);
   writer_ = combo(this, "Combo4", 2040, load.writer_items, load.texts.writer);
   label(this, "Label1", "会社名が必要な場合、先頭に入力する", 4320, 2040, 5400, true);
   checker_ = combo(this, "Combo5", 2520, load.checker_items, load.texts.checker);
   label(this, "Label2", "外周面積", 120, 3120, 1380, true);
-  outer_ = place(new QLineEdit(q(load.texts.outer), this), "Text2", 1560, 3120, 2400, 300);
+  outer_ = place(new QLineEdit(to_qstring(load.texts.outer), this), "Text2", 1560, 3120, 2400, 300);
   label(this, "Label3", "ｍ2", 4020, 3120, 600, false);
 
   auto* roads =
@@ -111,13 +107,13 @@ bool ReportSettingsDialog::settings_cancelled() const { return cancel_->isDefaul
 
 PrecisionSettings ReportSettingsDialog::settings() const {
   PrecisionSettings p;
-  p.year = s(year_->currentText());
-  p.city = s(city_->currentText());
-  p.district = s(district_->text());
-  p.outer = s(outer_->text());
-  p.date = s(date_->currentText());
-  p.writer = s(writer_->currentText());
-  p.checker = s(checker_->currentText());
+  p.year = to_utf8(year_->currentText());
+  p.city = to_utf8(city_->currentText());
+  p.district = to_utf8(district_->text());
+  p.outer = to_utf8(outer_->text());
+  p.date = to_utf8(date_->currentText());
+  p.writer = to_utf8(writer_->currentText());
+  p.checker = to_utf8(checker_->currentText());
   p.merge_roads = merge_roads_->isChecked();
   p.merge_rivers = merge_rivers_->isChecked();
   return p;
@@ -144,16 +140,13 @@ void ReportSettingsDialog::keyPressEvent(QKeyEvent* event) {
   QDialog::keyPressEvent(event);
 }
 
-ReportSettingsDialog* report_settings_dialog() { return the_dialog.data(); }
-
 void run_precision_table(WindowContext& ctx,
                          const std::function<void(WindowContext&)>& open_print) {
-  if (the_dialog.isNull()) {
-    the_dialog =
-        new ReportSettingsDialog(ctx.services.clock.today(), ctx.store.total_area, ctx.window,
-                                 &ctx.services.settings);
+  if (ctx.dialogs.report_settings.isNull()) {
+    ctx.dialogs.report_settings = new ReportSettingsDialog(
+        ctx.services.clock.today(), ctx.store.total_area, ctx.window, &ctx.services.settings);
   }
-  const QPointer<ReportSettingsDialog> dialog = the_dialog;
+  const QPointer<ReportSettingsDialog> dialog = ctx.dialogs.report_settings;
   dialog->exec();
   if (dialog.isNull() || dialog->settings_cancelled()) return;
   ctx.precision_settings = [dialog] {

@@ -61,12 +61,10 @@ class ReportSettingsDialog : public QDialog {
   SettingsStore* remembered_ = nullptr;
 };
 
-// The program's one HYOU, or nothing before its first show (and after the main window closed).
-ReportSettingsDialog* report_settings_dialog();
-
-// Command11 after its gate: shows HYOU modally (loading it on the first call); when it was
-// left with OK, ctx.precision_settings reads the hidden dialog and open_print runs (the
-// desktop program passes the modal print dialog). A cancelled dialog opens nothing.
+// Command11 after its gate: shows the window's HYOU (ctx.dialogs.report_settings) modally,
+// loading it on the first call; when it was left with OK, ctx.precision_settings reads the
+// hidden dialog and open_print runs (the desktop program passes the modal print dialog). A
+// cancelled dialog opens nothing.
 void run_precision_table(WindowContext& ctx, const std::function<void(WindowContext&)>& open_print);
 
 }  // namespace kelvara

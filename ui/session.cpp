@@ -64,7 +64,8 @@ void restore_export_options(SurveyStore& store, const SettingsStore& settings) {
 void save_export_options(const SurveyStore& store, SettingsStore& settings) {
   settings.set_value(kRenumberKey, std::to_string(store.sima_compress));
   // An option never used is 0: nothing is remembered for it.
-  if (store.sima_pt_start > 0) settings.set_value(kPointStartKey, std::to_string(store.sima_pt_start));
+  if (store.sima_pt_start > 0)
+    settings.set_value(kPointStartKey, std::to_string(store.sima_pt_start));
   if (store.sima_parcel_start > 0)
     settings.set_value(kParcelStartKey, std::to_string(store.sima_parcel_start));
 }

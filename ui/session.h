@@ -1,8 +1,8 @@
 #pragma once
 // What the desktop program carries from one session to the next: the SIMA export options
 // (renumbering and the next free numbers, which an export advances), the report settings a
-// surveyor types once, and the main window's place on the screen. Nothing stored, or a value that is not one, leaves the start-up value,
-// so a first start behaves as always.
+// surveyor types once, and the main window's place on the screen. Nothing stored, or a value that
+// is not one, leaves the start-up value, so a first start behaves as always.
 #include "core/survey_store.h"
 #include "platform/settings.h"
 #include "precision/precision_settings.h"

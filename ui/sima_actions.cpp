@@ -26,11 +26,6 @@ class ListDisabled {
   WindowContext& ctx_;
 };
 
-QPointer<SimaOptionDialog>& options_dialog() {
-  static QPointer<SimaOptionDialog> dialog;
-  return dialog;
-}
-
 }  // namespace
 
 void run_sima_export(WindowContext& ctx) {
@@ -44,7 +39,7 @@ void run_plot(WindowContext& ctx) {
 }
 
 void open_sima_options(WindowContext& ctx) {
-  QPointer<SimaOptionDialog>& dialog = options_dialog();
+  QPointer<SimaOptionDialog>& dialog = ctx.dialogs.sima_options;
   if (dialog == nullptr) {
     dialog = new SimaOptionDialog(ctx.store, ctx.services.messages, ctx.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -56,8 +51,8 @@ void open_sima_options(WindowContext& ctx) {
   dialog->activateWindow();
 }
 
-void close_sima_options() {
-  if (QPointer<SimaOptionDialog>& dialog = options_dialog(); dialog != nullptr) dialog->close();
+void close_sima_options(WindowContext& ctx) {
+  if (ctx.dialogs.sima_options != nullptr) ctx.dialogs.sima_options->close();
 }
 
 }  // namespace kelvara

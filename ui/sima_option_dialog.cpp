@@ -9,14 +9,13 @@
 #include <algorithm>
 
 #include "core/numeric.h"
+#include "platform/qt/qt_text.h"
 #include "sima_export/sima_options.h"
 
 namespace kelvara {
 namespace {
 
 constexpr int kParcelBoxLength = 6;
-
-QString qt_text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 }  // namespace
 
@@ -25,10 +24,10 @@ SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWi
       store_(store),
       messages_(messages),
       main_window_(main_window),
-      check1_(new QCheckBox(QStringLiteral("座標を圧縮する"), this)),
-      text1_(new QLineEdit(this)),
-      text2_(new QLineEdit(this)),
-      command1_(new QPushButton(QStringLiteral("OK"), this)) {
+      renumber_box_(new QCheckBox(QStringLiteral("座標を圧縮する"), this)),
+      point_start_box_(new QLineEdit(this)),
+      parcel_start_box_(new QLineEdit(this)),
+      ok_button_(new QPushButton(QStringLiteral("OK"), this)) {
   setObjectName(QStringLiteral("simaoption"));
   setWindowTitle(QStringLiteral("SIMA オプション"));
   setModal(false);
@@ -36,39 +35,39 @@ SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWi
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
 
-  check1_->setObjectName(QStringLiteral("Check1"));
-  text1_->setObjectName(QStringLiteral("Text1"));
-  text2_->setObjectName(QStringLiteral("Text2"));
-  command1_->setObjectName(QStringLiteral("Command1"));
-  command1_->setDefault(true);
-  command1_->setAutoDefault(true);
-  text1_->setEnabled(false);
+  renumber_box_->setObjectName(QStringLiteral("Check1"));
+  point_start_box_->setObjectName(QStringLiteral("Text1"));
+  parcel_start_box_->setObjectName(QStringLiteral("Text2"));
+  ok_button_->setObjectName(QStringLiteral("Command1"));
+  ok_button_->setDefault(true);
+  ok_button_->setAutoDefault(true);
+  point_start_box_->setEnabled(false);
 
   auto* layout = new QGridLayout(this);
-  layout->addWidget(check1_, 0, 0, 1, 2);
+  layout->addWidget(renumber_box_, 0, 0, 1, 2);
   layout->addWidget(new QLabel(QStringLiteral("座標登録開始番号"), this), 1, 0);
-  layout->addWidget(text1_, 1, 1);
+  layout->addWidget(point_start_box_, 1, 1);
   layout->addWidget(new QLabel(QStringLiteral("画地登録開始番号"), this), 2, 0);
-  layout->addWidget(text2_, 2, 1);
-  layout->addWidget(command1_, 3, 1);
+  layout->addWidget(parcel_start_box_, 2, 1);
+  layout->addWidget(ok_button_, 3, 1);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
-  connect(check1_, &QCheckBox::toggled, this, &SimaOptionDialog::on_check_changed);
-  connect(command1_, &QPushButton::clicked, this, &SimaOptionDialog::on_ok);
+  connect(renumber_box_, &QCheckBox::toggled, this, &SimaOptionDialog::on_check_changed);
+  connect(ok_button_, &QPushButton::clicked, this, &SimaOptionDialog::on_ok);
 
   // Opening: unused start numbers become 1, the check box follows the stored option (its own
   // handling enables the point box), and the boxes show the numbers as number_text does.
   prepare_sima_options(store_);
-  if (store_.sima_compress == 1) check1_->setChecked(true);
-  text1_->setText(qt_text(number_text(store_.sima_pt_start)));
-  const QString parcel = qt_text(number_text(store_.sima_parcel_start));
+  if (store_.sima_compress == 1) renumber_box_->setChecked(true);
+  point_start_box_->setText(to_qstring(number_text(store_.sima_pt_start)));
+  const QString parcel = to_qstring(number_text(store_.sima_parcel_start));
   // The limit holds for typing; a stored number longer than the box is still shown whole.
-  text2_->setMaxLength(std::max(kParcelBoxLength, static_cast<int>(parcel.size())));
-  text2_->setText(parcel);
+  parcel_start_box_->setMaxLength(std::max(kParcelBoxLength, static_cast<int>(parcel.size())));
+  parcel_start_box_->setText(parcel);
 }
 
 void SimaOptionDialog::on_check_changed(bool checked) {
-  text1_->setEnabled(checked);
+  point_start_box_->setEnabled(checked);
   store_.sima_compress = checked ? 1 : 0;
 }
 
@@ -77,17 +76,17 @@ void SimaOptionDialog::show_messages(const std::vector<std::string>& texts) {
 }
 
 void SimaOptionDialog::on_ok() {
-  const SimaOptionCheck check =
-      store_sima_options(store_, text1_->text().toStdString(), text2_->text().toStdString());
+  const SimaOptionCheck check = store_sima_options(store_, to_utf8(point_start_box_->text()),
+                                                   to_utf8(parcel_start_box_->text()));
   if (check.point_failed) {
     messages_.show(check.messages.front());
-    text1_->selectAll();
-    text1_->setFocus();
+    point_start_box_->selectAll();
+    point_start_box_->setFocus();
   }
   if (check.parcel_failed) {
     messages_.show(check.messages.back());
-    text2_->selectAll();
-    text2_->setFocus();
+    parcel_start_box_->selectAll();
+    parcel_start_box_->setFocus();
   }
   if (check.point_failed || check.parcel_failed) return;
   close();
@@ -98,11 +97,11 @@ void SimaOptionDialog::on_ok() {
 }
 
 void SimaOptionDialog::closeEvent(QCloseEvent* event) {
-  const SimaOptionCheck check =
-      close_sima_option_values(store_, text1_->text().toStdString(), text2_->text().toStdString());
+  const SimaOptionCheck check = close_sima_option_values(store_, to_utf8(point_start_box_->text()),
+                                                         to_utf8(parcel_start_box_->text()));
   show_messages(check.messages);
-  if (check.point_failed) text1_->setText(QStringLiteral("1"));
-  if (check.parcel_failed) text2_->setText(QStringLiteral("1"));
+  if (check.point_failed) point_start_box_->setText(QStringLiteral("1"));
+  if (check.parcel_failed) parcel_start_box_->setText(QStringLiteral("1"));
   event->accept();
 }
 

@@ -32,10 +32,10 @@ class SimaOptionDialog : public QDialog {
   SurveyStore& store_;
   MessageBox& messages_;
   QWidget* main_window_;
-  QCheckBox* check1_;
-  QLineEdit* text1_;
-  QLineEdit* text2_;
-  QPushButton* command1_;
+  QCheckBox* renumber_box_;      // Check1: 座標を圧縮する (renumber the points)
+  QLineEdit* point_start_box_;   // Text1: 座標登録開始番号
+  QLineEdit* parcel_start_box_;  // Text2: 画地登録開始番号
+  QPushButton* ok_button_;       // Command1
 };
 
 }  // namespace kelvara

@@ -5,23 +5,23 @@
 
 namespace kelvara {
 
-// print_dialog.cpp: shows the print dialog for report_kind 1 to 3 without blocking the window,
-// or for kind 4 modally; its OK runs the report of store.report_kind.
+// print_dialog.cpp: shows the print dialog without blocking the window (the area reports), or
+// modally (the precision table); its OK runs the report of store.report_kind.
 void open_print_dialog(WindowContext& ctx, bool modal);
-// Closes the print dialog if it is open (the main window is closing).
-void close_print_dialog();
+// Closes the window's print dialog if it is open (the main window is closing).
+void close_print_dialog(WindowContext& ctx);
 
 // sima_actions.cpp: the SIMA export (Command6), the plot (Command12), and the export options
 // dialog (Command13), which does not block the window.
 void run_sima_export(WindowContext& ctx);
 void run_plot(WindowContext& ctx);
 void open_sima_options(WindowContext& ctx);
-void close_sima_options();
+void close_sima_options(WindowContext& ctx);
 
 // precision_actions.cpp: the precision management table (Command11: settings dialog, then the
 // print dialog) and the precision management text (Command14).
 void run_precision_table(WindowContext& ctx);
 void run_precision_text(WindowContext& ctx);
-void close_report_settings();
+void close_report_settings(WindowContext& ctx);
 
 }  // namespace kelvara

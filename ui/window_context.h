@@ -1,6 +1,8 @@
 #pragma once
 // What the main window hands to the code behind its output buttons: the data set, the
-// platform services, and readers of its controls as they stand at the moment of the call.
+// platform services, readers of its controls as they stand at the moment of the call, and the
+// window's own dialogs.
+#include <QPointer>
 #include <functional>
 
 #include "core/main_settings.h"
@@ -8,11 +10,33 @@
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
 #include "platform/services.h"
+#include "platform/text_file_dialog.h"
 #include "precision/precision_settings.h"
 
 class QWidget;
 
 namespace kelvara {
+
+class PrintDialog;
+class ReportSettingsDialog;
+class SimaOptionDialog;
+
+// The dialogs of one main window, each made on its first use. A pointer clears itself when its
+// dialog goes; the dialogs still there go with this holder (or, as the window's children, with
+// the window), so no two windows share one.
+struct WindowDialogs {
+  QPointer<PrintDialog> print;                     // prtout
+  QPointer<ReportSettingsDialog> report_settings;  // HYOU: loaded once, then only hidden
+  QPointer<SimaOptionDialog> sima_options;         // simaoption
+  // The file dialog of the area list file and the precision management text, which offers
+  // the name chosen last by either.
+  TextFileDialog text_files;
+
+  WindowDialogs() = default;
+  ~WindowDialogs();
+  WindowDialogs(const WindowDialogs&) = delete;
+  WindowDialogs& operator=(const WindowDialogs&) = delete;
+};
 
 struct WindowContext {
   SurveyStore& store;
@@ -27,6 +51,8 @@ struct WindowContext {
   // The precision print's settings, read from the report settings dialog while it is hidden;
   // set by the code that owns that dialog.
   std::function<PrecisionSettings()> precision_settings;
+
+  WindowDialogs dialogs{};
 };
 
 }  // namespace kelvara

@@ -83,7 +83,7 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
   model.ring_start.push_back(0);
   std::vector<std::int32_t> seen;
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
-    const std::int32_t k = store.parcel_order[SurveyStore::idx(n)];
+    const std::int32_t k = parcel_at(store, n);
     const auto ki = SurveyStore::idx(k);
     ParcelShape shape;
     shape.store_index = k;

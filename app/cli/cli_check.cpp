@@ -114,14 +114,11 @@ int cmd_check(Context& ctx) {
     if (!ctx.passes(Gate::kPrintSelected)) return kFailed;
     options.parcels = std::vector<std::int32_t>{};
     for (const std::int32_t r : ctx.list.selected_parcel_rows()) {
-      options.parcels->push_back(ctx.store.parcel_order[SurveyStore::idx(r + 1)]);
+      options.parcels->push_back(parcel_of_row(ctx.store, r));
     }
   }
   const checks::CheckReport report = checks::check_parcels(ctx.store, options);
-  std::vector<std::int32_t> position(SurveyStore::idx(ctx.store.parcel_count) + 1, 0);
-  for (std::int32_t n = 1; n <= ctx.store.parcel_count; ++n) {
-    position[SurveyStore::idx(ctx.store.parcel_order[SurveyStore::idx(n)])] = n;
-  }
+  const std::vector<std::int32_t> position = display_positions(ctx.store);
   if (o.format == "tsv") {
     write_tsv(ctx, report, position);
   } else {

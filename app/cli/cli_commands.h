@@ -14,6 +14,7 @@
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
 #include "platform/scripted.h"
+#include "precision/precision_settings.h"
 
 namespace kelvara::cli {
 
@@ -60,7 +61,12 @@ int cmd_precision_text(Context& ctx);  // cli_precision.cpp
 int cmd_print(Context& ctx);           // cli_print.cpp
 int cmd_gis_export(Context& ctx);      // cli_gis.cpp
 int cmd_check(Context& ctx);           // cli_check.cpp
-// The precision table on the surface that cmd_print has set up (cli_precision.cpp).
+// The report of that kind on the surface that cmd_print has set up, after its check
+// (cli_print.cpp); print_precision is the precision table's.
+int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer);
 int print_precision(Context& ctx, PrinterSurface& printer);
+// The report settings of print precision: each box as the settings dialog loads it, unless an
+// option gives its text (cli_precision.cpp).
+PrecisionSettings precision_print_settings(Context& ctx);
 
 }  // namespace kelvara::cli

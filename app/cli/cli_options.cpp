@@ -172,6 +172,7 @@ struct CommandRule {
   Command command;
   int (*run)(Context&);
   CommandCheck check = nullptr;
+  ReportKind report = kNoReport;  // the report that the form prints
 };
 
 constexpr CommandRule kCommandRules[] = {
@@ -182,10 +183,11 @@ constexpr CommandRule kCommandRules[] = {
     {"plot-text", "", Command::kPlotText, cmd_plot_text},
     {"tally", "", Command::kTally, cmd_tally},
     {"precision-text", "", Command::kPrecisionText, cmd_precision_text},
-    {"print", "sheet", Command::kPrintSheet, cmd_print, one_print_target},
-    {"print", "range", Command::kPrintRange, cmd_print, one_print_target},
-    {"print", "list", Command::kPrintList, cmd_print, one_print_target},
-    {"print", "precision", Command::kPrintPrecision, cmd_print, one_print_target},
+    {"print", "sheet", Command::kPrintSheet, cmd_print, one_print_target, kAreaSheetReport},
+    {"print", "range", Command::kPrintRange, cmd_print, one_print_target, kRangeCoordinatesReport},
+    {"print", "list", Command::kPrintList, cmd_print, one_print_target, kAreaListReport},
+    {"print", "precision", Command::kPrintPrecision, cmd_print, one_print_target,
+     kPrecisionTableReport},
     {"gis-export", "", Command::kGisExport, cmd_gis_export, gis_options_agree},
     {"check", "", Command::kCheck, cmd_check},
 };
@@ -371,7 +373,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
   Options o;
   o.command = command->command;
   o.run = command->run;
-  o.print_kind = command->kind;
+  o.report = command->report;
   for (const GivenOption& option : scan.given) {
     const OptionRule* rule = option_of(option.name, o.command);
     if (rule == nullptr) {

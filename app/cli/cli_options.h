@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/gates.h"
+
 namespace kelvara::cli {
 
 struct Context;  // cli_commands.h
@@ -32,7 +34,7 @@ enum class Command : unsigned {
 struct Options {
   Command command = Command::kList;
   int (*run)(Context&) = nullptr;  // the command's function
-  std::string print_kind;          // print: sheet, range, list or precision
+  ReportKind report = kNoReport;   // print: the report of the kind named
   std::string file;
 
   // The main window's controls.

@@ -4,7 +4,6 @@
 #include "app/cli/cli_commands.h"
 #include "core/gates.h"
 #include "core/numeric.h"
-#include "precision/precision_table.h"
 #include "precision/precision_text.h"
 #include "precision/report_settings.h"
 #include "precision/tally.h"
@@ -29,7 +28,7 @@ int cmd_tally(Context& ctx) {
   const CategoryTally tally =
       tally_categories(ctx.store, variant, ctx.options.merge_roads, ctx.options.merge_rivers);
   for (int s : tally.output_rows()) {
-    const CategorySlot& slot = tally.slots[static_cast<std::size_t>(s)];
+    const CategorySlot& slot = tally.slot(s);
     ctx.out << slot.label << '\t' << plain_number_text(slot.count) << '\t'
             << plain_number_text(slot.area) << '\n';
   }
@@ -45,8 +44,7 @@ int cmd_precision_text(Context& ctx) {
   return write_output(ctx, *ctx.options.output, precision_text(ctx.store, answer));
 }
 
-int print_precision(Context& ctx, PrinterSurface& printer) {
-  if (!ctx.passes(Gate::kPrecision)) return kFailed;
+PrecisionSettings precision_print_settings(Context& ctx) {
   ctx.platform.clock.date = local_today();
   // Each box holds what the settings dialog shows after it is loaded unless an option says
   // otherwise.
@@ -62,8 +60,7 @@ int print_precision(Context& ctx, PrinterSurface& printer) {
   if (o.checker) settings.checker = *o.checker;
   settings.merge_roads = o.merge_roads;
   settings.merge_rivers = o.merge_rivers;
-  print_precision_table(ctx.store, settings, printer);
-  return kDone;
+  return settings;
 }
 
 }  // namespace kelvara::cli

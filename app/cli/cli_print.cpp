@@ -4,9 +4,7 @@
 
 #include "app/cli/cli_commands.h"
 #include "core/gates.h"
-#include "reports/area_list_print.h"
-#include "reports/area_sheet.h"
-#include "reports/range_coordinates.h"
+#include "reports/print_report.h"
 
 #ifdef KELVARA_CLI_PDF
 #include <QApplication>
@@ -52,21 +50,6 @@ class FixedHeightPrinter : public PrinterSurface {
   PageMetrics metrics_;
 };
 
-// Runs the report named by the print kind on the printer, as the print dialog's OK does.
-int run_print_kind(Context& ctx, PrinterSurface& printer) {
-  const std::string& kind = ctx.options.print_kind;
-  if (kind == "sheet") {
-    print_area_sheet(ctx.store, ctx.list, printer);
-  } else if (kind == "range") {
-    print_range_coordinates(ctx.store, ctx.list, ctx.settings, printer, ctx.platform.messages);
-  } else if (kind == "list") {
-    print_area_list(ctx.store, ctx.settings, printer);
-  } else {
-    return print_precision(ctx, printer);
-  }
-  return kDone;
-}
-
 #ifdef KELVARA_CLI_PDF
 // The real printer surface into the PDF file; Qt needs an application object, which runs on
 // the offscreen platform unless one is asked for: the batch front end shows no window.
@@ -91,9 +74,9 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
   int status = kDone;
   if (height_mm) {
     FixedHeightPrinter fixed(pdf, *height_mm);
-    status = run_print_kind(ctx, fixed);
+    status = print_kind(ctx, ctx.options.report, fixed);
   } else {
-    status = run_print_kind(ctx, pdf);
+    status = print_kind(ctx, ctx.options.report, pdf);
   }
   qInstallMessageHandler(previous);
   return pdf.failed() ? kFailed : status;
@@ -102,12 +85,20 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
 
 }  // namespace
 
+int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer) {
+  if (!ctx.passes(report_gate(kind))) return kFailed;
+  print_report(
+      kind, ctx.store, ctx.list, ctx.settings, [&ctx] { return precision_print_settings(ctx); },
+      printer, ctx.platform.messages);
+  return kDone;
+}
+
+int print_precision(Context& ctx, PrinterSurface& printer) {
+  return print_kind(ctx, kPrecisionTableReport, printer);
+}
+
 int cmd_print(Context& ctx) {
-  const std::string& kind = ctx.options.print_kind;
-  const Gate gate = kind == "list"        ? Gate::kAllParcels
-                    : kind == "precision" ? Gate::kPrecision
-                                          : Gate::kPrintSelected;
-  if (!ctx.passes(gate)) return kFailed;
+  if (!ctx.passes(report_gate(ctx.options.report))) return kFailed;
 
   std::optional<std::int32_t> height_mm;
   if (ctx.options.page_height) {
@@ -132,7 +123,7 @@ int cmd_print(Context& ctx) {
 
   RecordingPrinter recorder;
   recorder.metrics = metrics_for_height(height_mm.value_or(kDefaultPageHeight));
-  const int status = run_print_kind(ctx, recorder);
+  const int status = print_kind(ctx, ctx.options.report, recorder);
   for (const std::string& op : recorder.ops) ctx.out << op << "\n";
   return status;
 }

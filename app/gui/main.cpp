@@ -12,6 +12,7 @@
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
+#include "platform/qt/qt_text.h"
 #include "ui/main_window.h"
 #include "ui/session.h"
 
@@ -31,7 +32,7 @@ int main(int argc, char* argv[]) {
   kelvara::SettingsStore& settings = services.settings;
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::restore_export_options(*store, settings);
-  kelvara::QtPrinterSurface printer(services.messages);
+  kelvara::QtPrinterSurface printer(services.messages, services.files);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
   kelvara::restore_window_place(window, settings);
@@ -39,7 +40,7 @@ int main(int argc, char* argv[]) {
 
   // Qt has taken its own options out of the arguments; the first one left is a file to load.
   const QStringList arguments = QCoreApplication::arguments();
-  if (arguments.size() > 1) window.load_path(arguments.at(1).toStdString());
+  if (arguments.size() > 1) window.load_path(kelvara::to_utf8(arguments.at(1)));
 
   const int status = QApplication::exec();
   kelvara::save_export_options(*store, settings);

@@ -31,6 +31,7 @@
 #include "app/viewer/map_widget.h"
 #include "app/viewer/sheet_dialog.h"
 #include "core/numeric.h"
+#include "platform/qt/qt_text.h"
 #include "viewer/qt/print_sheet.h"
 
 namespace kelvara::viewer {
@@ -88,7 +89,6 @@ class ParcelTableModel : public QAbstractTableModel {
 
 namespace {
 
-QString q(const std::string& text) { return QString::fromStdString(text); }
 QString metres(double v) { return QString::number(v, 'f', 3); }
 
 QString html_escape(const QString& text) { return text.toHtmlEscaped(); }
@@ -378,7 +378,7 @@ void ViewerWindow::choose_file() {
   choice.title = "SIMA ファイルを開く";
   choice.filter = "SIMA ファイル|*.SIM;*.sim|プロットのテキスト|*.txt|すべてのファイル|*";
   if (doc_ && !doc_->source.empty()) choice.preset_name = doc_->source;
-  if (const auto path = services_.files.choose(choice)) open_path(q(*path));
+  if (const auto path = services_.files.choose(choice)) open_path(to_qstring(*path));
 }
 
 void ViewerWindow::show_document(Document doc) {
@@ -393,9 +393,9 @@ void ViewerWindow::show_document(Document doc) {
   const bool has_survey = doc_->loaded() && !doc_->model.empty();
   for (QAction* a : needs_survey_) a->setEnabled(has_survey);
   if (!has_survey) {
-    map_->set_message(
-        doc_->error.empty() ? QStringLiteral("表示するデータがありません。") : q(doc_->error),
-        true);
+    map_->set_message(doc_->error.empty() ? QStringLiteral("表示するデータがありません。")
+                                          : to_qstring(doc_->error),
+                      true);
   } else {
     index_ = std::make_unique<SpatialIndex>(doc_->model);
     parcel_model_->set_model(&doc_->model);
@@ -403,7 +403,8 @@ void ViewerWindow::show_document(Document doc) {
     update_map_options();
     std::vector<MapMarker> markers;
     for (const ViewerNote& note : doc_->model.notes) {
-      auto* item = new QListWidgetItem(severity_mark(note.severity) + q(note.text), notes_);
+      auto* item =
+          new QListWidgetItem(severity_mark(note.severity) + to_qstring(note.text), notes_);
       item->setForeground(MapStyle::severity(note.severity));
       if (note.at) markers.push_back(MapMarker{*note.at, note.severity});
     }
@@ -424,11 +425,11 @@ void ViewerWindow::show_document(Document doc) {
 void ViewerWindow::update_title() {
   QString title = QStringLiteral("tolvexmini");
   if (doc_ && doc_->loaded() && !doc_->model.empty()) {
-    title = q(doc_->model.title) + QStringLiteral(" — tolvexmini");
-    const QString file = QFileInfo(q(doc_->source)).fileName();
-    if (!doc_->source.empty() && file != q(doc_->model.title)) {
-      title =
-          file + QStringLiteral("（") + q(doc_->model.title) + QStringLiteral("） — tolvexmini");
+    title = to_qstring(doc_->model.title) + QStringLiteral(" — tolvexmini");
+    const QString file = QFileInfo(to_qstring(doc_->source)).fileName();
+    if (!doc_->source.empty() && file != to_qstring(doc_->model.title)) {
+      title = file + QStringLiteral("（") + to_qstring(doc_->model.title) +
+              QStringLiteral("） — tolvexmini");
     }
   }
   setWindowTitle(title);
@@ -477,9 +478,9 @@ void ViewerWindow::show_overview() {
   const DrawingModel& m = doc_->model;
   std::size_t boundary = 0;
   for (const PointMark& p : m.points) boundary += p.boundary ? 1 : 0;
-  QString html = QStringLiteral("<h3>%1</h3><table>").arg(html_escape(q(m.title)));
-  html += info_row(QStringLiteral("読込元"),
-                   doc_->source.empty() ? QStringLiteral("クリップボード") : q(doc_->source));
+  QString html = QStringLiteral("<h3>%1</h3><table>").arg(html_escape(to_qstring(m.title)));
+  html += info_row(QStringLiteral("読込元"), doc_->source.empty() ? QStringLiteral("クリップボード")
+                                                                  : to_qstring(doc_->source));
   html += info_row(QStringLiteral("画地"), QString::number(m.parcels.size()));
   html += info_row(QStringLiteral("点"),
                    QStringLiteral("%1（境界点 %2）").arg(m.points.size()).arg(boundary));
@@ -510,8 +511,8 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
     ring += QString::number(p.ring[i]);
   }
   if (p.ring.size() > 200) ring += QStringLiteral(" …");
-  QString html = QStringLiteral("<h3>画地 %1</h3><table>").arg(html_escape(q(p.label)));
-  html += info_row(QStringLiteral("面積"), q(p.area_text) + QStringLiteral(" m²"));
+  QString html = QStringLiteral("<h3>画地 %1</h3><table>").arg(html_escape(to_qstring(p.label)));
+  html += info_row(QStringLiteral("面積"), to_qstring(p.area_text) + QStringLiteral(" m²"));
   if (p.drawable)
     html += info_row(QStringLiteral("周長"), metres(p.perimeter) + QStringLiteral(" m"));
   html += info_row(QStringLiteral("頂点数"),
@@ -531,9 +532,9 @@ void ViewerWindow::show_point_info(std::size_t point) {
   const PointMark& p = doc_->model.points[point];
   QString html = QStringLiteral("<h3>点 %1</h3><table>").arg(p.number);
   html += info_row(QStringLiteral("点番号"), QString::number(p.number));
-  html += info_row(QStringLiteral("点名"), q(p.name));
-  html += info_row(QStringLiteral("X（北）"), q(plain_number_text(p.at.x)));
-  html += info_row(QStringLiteral("Y（東）"), q(plain_number_text(p.at.y)));
+  html += info_row(QStringLiteral("点名"), to_qstring(p.name));
+  html += info_row(QStringLiteral("X（北）"), to_qstring(plain_number_text(p.at.x)));
+  html += info_row(QStringLiteral("Y（東）"), to_qstring(plain_number_text(p.at.y)));
   html += info_row(QStringLiteral("種類"),
                    p.boundary ? QStringLiteral("境界点") : QStringLiteral("その他の点"));
   html += QStringLiteral("</table>");
@@ -549,8 +550,9 @@ void ViewerWindow::show_measure(const MapPoint& from, const MapPoint& to) {
   html += info_row(QStringLiteral("終点"),
                    QStringLiteral("X %1　Y %2").arg(metres(to.x), metres(to.y)));
   html += info_row(QStringLiteral("距離"), metres(distance(from, to)) + QStringLiteral(" m"));
-  html += info_row(QStringLiteral("方向角"), q(degrees_minutes_seconds(bearing_degrees(from, to))) +
-                                                 QStringLiteral("（北から右回り）"));
+  html += info_row(QStringLiteral("方向角"),
+                   to_qstring(degrees_minutes_seconds(bearing_degrees(from, to))) +
+                       QStringLiteral("（北から右回り）"));
   html += info_row(QStringLiteral("ΔX / ΔY"),
                    QStringLiteral("%1 / %2").arg(metres(to.x - from.x), metres(to.y - from.y)));
   html += QStringLiteral("</table>");
@@ -589,7 +591,7 @@ void ViewerWindow::note_activated(int row) {
 void ViewerWindow::print_sheet() {
   if (!doc_ || doc_->model.empty()) return;
   SheetOptions start;
-  start.title = q(doc_->model.title);
+  start.title = to_qstring(doc_->model.title);
   SheetDialog dialog(start, this);
   if (dialog.exec() != QDialog::Accepted) return;
   SheetOptions options = dialog.options();
@@ -602,14 +604,16 @@ void ViewerWindow::print_sheet() {
     FileChoice choice;
     choice.title = "PDF に保存";
     choice.filter = "PDF|*.pdf";
-    choice.preset_name = QFileInfo(q(doc_->model.title)).completeBaseName().toStdString() + ".pdf";
+    choice.preset_name =
+        QFileInfo(to_qstring(doc_->model.title)).completeBaseName().toStdString() + ".pdf";
     auto path = services_.files.choose(choice);
     if (!path) return;
-    if (QFileInfo(q(*path)).suffix().isEmpty()) *path += ".pdf";
+    if (QFileInfo(to_qstring(*path)).suffix().isEmpty()) *path += ".pdf";
     if (const auto error = write_sheet_pdf(*path, doc_->model, *index_, options)) {
       services_.messages.show(*error);
     } else {
-      statusBar()->showMessage(QStringLiteral("PDF を保存しました: %1").arg(q(*path)), 8000);
+      statusBar()->showMessage(QStringLiteral("PDF を保存しました: %1").arg(to_qstring(*path)),
+                               8000);
     }
     return;
   }

@@ -1,7 +1,6 @@
 #include "platform/qt/qt_printer.h"
 
 #include <QApplication>
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
@@ -19,11 +18,10 @@
 #include <system_error>
 
 #include "platform/qt/qt_services.h"
+#include "platform/qt/qt_text.h"
 
 namespace kelvara {
 namespace {
-
-QString qs(const std::string& text) { return QString::fromStdString(text); }
 
 // Every line of text sits in the printable area; the PDF page keeps the same small margin on
 // every side as a desktop printer's unprintable edge.
@@ -37,12 +35,19 @@ struct QtPrinterSurface::ResolvedFont {
   double ascent = 0;  // in the printer's dots
 };
 
-QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::optional<std::string> pdf_path)
-    : messages_(messages), pdf_path_(std::move(pdf_path)) {
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser& files)
+    : QtPrinterSurface(messages, &files, std::nullopt) {}
+
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::string pdf_path)
+    : QtPrinterSurface(messages, nullptr, std::move(pdf_path)) {}
+
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
+                                   std::optional<std::string> pdf_path)
+    : messages_(messages), files_(files), pdf_path_(std::move(pdf_path)) {
   install_font_substitutions();
   const QString system_default = QPrinterInfo::defaultPrinterName();
   current_ = pdf_path_ || system_default.isEmpty() ? std::string(kPdfPrinterName)
-                                                   : system_default.toStdString();
+                                                   : to_utf8(system_default);
 }
 
 QtPrinterSurface::~QtPrinterSurface() {
@@ -53,7 +58,7 @@ QtPrinterSurface::~QtPrinterSurface() {
 std::vector<std::string> QtPrinterSurface::list_printers() {
   std::vector<std::string> names;
   for (const QString& name : QPrinterInfo::availablePrinterNames()) {
-    names.push_back(name.toStdString());
+    names.push_back(to_utf8(name));
   }
   names.push_back(kPdfPrinterName);
   return names;
@@ -79,7 +84,7 @@ QPrinter& QtPrinterSurface::printer_for(const std::string& name) {
                       QMarginsF(kPdfMarginMm, kPdfMarginMm, kPdfMarginMm, kPdfMarginMm),
                       QPageLayout::Millimeter));
     } else {
-      slot->setPrinterName(qs(name));
+      slot->setPrinterName(to_qstring(name));
     }
   }
   return *slot;
@@ -101,7 +106,7 @@ PageMetrics QtPrinterSurface::page_metrics() {
   const QRectF paper = printer.paperRect(QPrinter::Millimeter);
   const QRectF page = printer.pageRect(QPrinter::Millimeter);
   return PageMetrics{page.top() - paper.top(), paper.height(), page.height(), paper.width(),
-                     printer.pageLayout().pageSize().key().toStdString()};
+                     to_utf8(printer.pageLayout().pageSize().key())};
 }
 
 void QtPrinterSurface::fail(const std::string& message) {
@@ -115,30 +120,37 @@ void QtPrinterSurface::open_job() {
   if (current_ == kPdfPrinterName) {
     QString path;
     if (pdf_path_) {
-      path = qs(*pdf_path_);
+      path = to_qstring(*pdf_path_);
     } else {
-      path = QFileDialog::getSaveFileName(QApplication::activeWindow(),
-                                          QStringLiteral("PDF ファイルに保存"), QString(),
-                                          QStringLiteral("PDF (*.pdf)"));
-      if (path.isEmpty()) {  // the user cancelled: this document is not printed
+      // A save dialog titled with the entry's name, offering PDF files ("PDF (*.pdf)"); it asks
+      // before an existing file is replaced.
+      const std::optional<std::string> chosen =
+          files_ == nullptr ? std::nullopt
+                            : files_->choose(FileChoice{.title = kPdfPrinterName,
+                                                        .filter = "PDF|*.pdf",
+                                                        .save = true,
+                                                        .default_suffix = "pdf",
+                                                        .ask_overwrite = true});
+      if (!chosen || chosen->empty()) {  // the user cancelled: this document is not printed
         job_ = Job::kRefused;
         return;
       }
+      path = to_qstring(*chosen);
       if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
     }
     // The pages go into a temporary file beside the target, which replaces it only once the
     // document is complete: a stopped or failed job leaves no half-made PDF file behind, and
     // an earlier file of that name stays as it was.
-    pdf_target_ = path.toStdString();
+    pdf_target_ = to_utf8(path);
     QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.kelvara-XXXXXX.pdf"));
     temp.setAutoRemove(false);
     if (!temp.open()) {
       fail("PDF ファイル「" + pdf_target_ + "」に書き込めません");
       return;
     }
-    pdf_temp_ = temp.fileName().toStdString();
+    pdf_temp_ = to_utf8(temp.fileName());
     temp.close();
-    printer.setOutputFileName(qs(pdf_temp_));
+    printer.setOutputFileName(to_qstring(pdf_temp_));
   }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(&printer)) {
@@ -179,7 +191,7 @@ void QtPrinterSurface::print_line(const std::string& text) {
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
-      const QString line = qs(text);
+      const QString line = to_qstring(text);
       const QList<quint32> glyphs = font.raw.glyphIndexesForString(line);
       const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs);
       QList<QPointF> positions;
@@ -205,7 +217,7 @@ const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
   auto& slot = fonts_[{face_, size_}];
   if (!slot) {
     slot = std::make_unique<ResolvedFont>();
-    slot->font = QFont(qs(face_));
+    slot->font = QFont(to_qstring(face_));
     slot->font.setPointSizeF(size_);
     slot->font.setHintingPreference(QFont::PreferNoHinting);
     slot->font.setKerning(false);

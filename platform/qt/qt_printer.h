@@ -21,10 +21,11 @@ inline constexpr const char* kPdfPrinterName = "PDF ファイルに保存";
 class QtPrinterSurface : public PrinterSurface {
  public:
   // messages receives what goes wrong with a job (a file that cannot be written, a printer
-  // that refuses). Without pdf_path the PDF entry asks for a file name when a job opens and
-  // the system's default printer is current; with it every job of the PDF entry goes into
-  // that file and the PDF entry is current.
-  explicit QtPrinterSurface(MessageBox& messages, std::optional<std::string> pdf_path = {});
+  // that refuses). On the desktop the PDF entry asks files for a file name when a job opens
+  // and the system's default printer is current; in a batch run every job of the PDF entry
+  // goes into pdf_path and the PDF entry is current.
+  QtPrinterSurface(MessageBox& messages, FileChooser& files);
+  QtPrinterSurface(MessageBox& messages, std::string pdf_path);
   ~QtPrinterSurface() override;
   QtPrinterSurface(const QtPrinterSurface&) = delete;
   QtPrinterSurface& operator=(const QtPrinterSurface&) = delete;
@@ -54,6 +55,8 @@ class QtPrinterSurface : public PrinterSurface {
  private:
   enum class Job { kNone, kOpen, kRefused };
 
+  QtPrinterSurface(MessageBox& messages, FileChooser* files, std::optional<std::string> pdf_path);
+
   bool is_printer(const std::string& name);
   void open_job();
   void close_job();
@@ -61,6 +64,7 @@ class QtPrinterSurface : public PrinterSurface {
   void fail(const std::string& message);
 
   MessageBox& messages_;
+  FileChooser* files_;  // the desktop's; none in a batch run
   std::optional<std::string> pdf_path_;
   std::string pdf_target_;  // the PDF file of the open job
   std::string pdf_temp_;    // the file its pages go into until the job is complete
@@ -70,7 +74,7 @@ class QtPrinterSurface : public PrinterSurface {
   QPrinter* job_printer_ = nullptr;
   Job job_ = Job::kNone;
   int pending_pages_ = 0;  // page breaks asked for and not yet made
-  std::string face_ = "ＭＳ 明朝";
+  std::string face_ = kReportFace;
   int size_ = 12;
 
   // Fonts resolved once per face and size for the open job: a report sets its font before

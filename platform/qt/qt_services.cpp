@@ -13,13 +13,11 @@
 #include <QScreen>
 #include <cstdlib>
 
+#include "platform/printer_surface.h"
+#include "platform/qt/qt_text.h"
+#include "platform/qt/twips.h"
 namespace kelvara {
 namespace {
-
-QString q(const std::string& text) { return QString::fromStdString(text); }
-std::string s(const QString& text) { return text.toStdString(); }
-
-constexpr int kTwipsPerPixel = 15;
 
 constexpr const char* kLastFolderKey = "files/last_folder";
 
@@ -27,21 +25,21 @@ constexpr const char* kLastFolderKey = "files/last_folder";
 
 void QtMessageBox::show(const std::string& text) {
   const NormalPointer pointer;
-  QMessageBox box(QMessageBox::Warning, QStringLiteral("注意 - Kelvara"), q(text), QMessageBox::Ok,
-                  parent_);
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("注意 - Kelvara"), to_qstring(text),
+                  QMessageBox::Ok, parent_);
   box.exec();
 }
 
 void QtMessageBox::inform(const std::string& text) {
   const NormalPointer pointer;
-  QMessageBox box(QMessageBox::Information, QStringLiteral("お知らせ - Kelvara"), q(text),
+  QMessageBox box(QMessageBox::Information, QStringLiteral("お知らせ - Kelvara"), to_qstring(text),
                   QMessageBox::Ok, parent_);
   box.exec();
 }
 
 bool QtMessageBox::ask_ok_cancel(const std::string& text) {
   const NormalPointer pointer;
-  QMessageBox box(QMessageBox::Question, QStringLiteral("確認 - Kelvara"), q(text),
+  QMessageBox box(QMessageBox::Question, QStringLiteral("確認 - Kelvara"), to_qstring(text),
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
@@ -51,73 +49,78 @@ std::string QtInputBox::ask(const std::string& prompt, const std::string& title,
                             const std::string& default_text, int x_twips, int y_twips) {
   const NormalPointer pointer;
   QInputDialog dialog(parent_);
-  dialog.setWindowTitle(q(title));
-  dialog.setLabelText(q(prompt));
-  dialog.setTextValue(q(default_text));
+  dialog.setWindowTitle(to_qstring(title));
+  dialog.setLabelText(to_qstring(prompt));
+  dialog.setTextValue(to_qstring(default_text));
   QPoint origin;
   if (const QScreen* screen = QGuiApplication::primaryScreen())
     origin = screen->geometry().topLeft();
-  dialog.move(origin + QPoint(x_twips / kTwipsPerPixel, y_twips / kTwipsPerPixel));
+  dialog.move(origin + QPoint(twips_to_pixels(x_twips), twips_to_pixels(y_twips)));
   if (dialog.exec() != QDialog::Accepted) return {};
-  return s(dialog.textValue());
+  return to_utf8(dialog.textValue());
 }
 
 std::string QtFileChooser::qt_filter(const std::string& filter) {
-  const QStringList parts = q(filter).split(QLatin1Char('|'));
+  const QStringList parts = to_qstring(filter).split(QLatin1Char('|'));
   QStringList entries;
   for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
     QString pattern = parts[i + 1];
     pattern.replace(QLatin1Char(';'), QLatin1Char(' '));
     entries << parts[i] + QStringLiteral(" (") + pattern + QLatin1Char(')');
   }
-  return s(entries.join(QStringLiteral(";;")));
+  return to_utf8(entries.join(QStringLiteral(";;")));
 }
 
 std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   const NormalPointer pointer;
   QFileDialog dialog(parent_);
-  if (!choice.title.empty()) dialog.setWindowTitle(q(choice.title));
+  if (!choice.title.empty()) dialog.setWindowTitle(to_qstring(choice.title));
   if (choice.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setDefaultSuffix(q(choice.default_suffix));
+    dialog.setDefaultSuffix(to_qstring(choice.default_suffix));
     dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.ask_overwrite);
   } else {
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
   }
-  if (!choice.filter.empty()) dialog.setNameFilter(q(qt_filter(choice.filter)));
-  const QFileInfo preset(q(choice.preset_name));
+  if (!choice.filter.empty()) dialog.setNameFilter(to_qstring(qt_filter(choice.filter)));
+  const QFileInfo preset(to_qstring(choice.preset_name));
   if (!choice.preset_name.empty() && preset.dir().exists()) {
     dialog.setDirectory(preset.absolutePath());
     dialog.selectFile(preset.fileName());
   } else if (const auto folder = settings_ ? settings_->value(kLastFolderKey) : std::nullopt;
-             folder && QFileInfo(q(*folder)).isDir()) {
-    dialog.setDirectory(q(*folder));
+             folder && QFileInfo(to_qstring(*folder)).isDir()) {
+    dialog.setDirectory(to_qstring(*folder));
     if (!choice.preset_name.empty()) dialog.selectFile(preset.fileName());
   }
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
-  if (settings_ != nullptr) settings_->set_value(kLastFolderKey, s(QFileInfo(chosen.first()).absolutePath()));
-  return s(chosen.first());
+  if (settings_ != nullptr)
+    settings_->set_value(kLastFolderKey, to_utf8(QFileInfo(chosen.first()).absolutePath()));
+  return to_utf8(chosen.first());
 }
 
 void QtClipboard::clear() { QGuiApplication::clipboard()->clear(); }
 
 void QtClipboard::set_text(const std::string& text) {
-  QGuiApplication::clipboard()->setText(q(text));
+  QGuiApplication::clipboard()->setText(to_qstring(text));
 }
 
-std::string QtClipboard::text() const { return s(QGuiApplication::clipboard()->text()); }
+std::string QtClipboard::text() const { return to_utf8(QGuiApplication::clipboard()->text()); }
 
-std::string QtLauncher::program_folder() const { return s(QCoreApplication::applicationDirPath()); }
+std::string QtLauncher::program_folder() const {
+  return to_utf8(QCoreApplication::applicationDirPath());
+}
 
 // A viewer is a program file: a folder of the same name does not count.
-bool QtLauncher::exists(const std::string& path) const { return QFileInfo(q(path)).isFile(); }
+bool QtLauncher::exists(const std::string& path) const {
+  return QFileInfo(to_qstring(path)).isFile();
+}
 
 bool QtLauncher::start(const std::string& path) {
-  return QProcess::startDetached(q(path), QStringList{});
+  return QProcess::startDetached(to_qstring(path), QStringList{});
 }
 
 Date SystemClock::today() const {
@@ -139,7 +142,7 @@ void install_font_substitutions() {
                              {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
   QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
                              {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ 明朝"),
+  QFont::insertSubstitutions(QString::fromUtf8(kReportFace),
                              {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
 }
 

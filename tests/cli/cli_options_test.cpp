@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 namespace kelvara::cli {
 namespace {
 
@@ -101,6 +103,23 @@ TEST(CliOptions, ValuesAndWhereTheyGo) {
   EXPECT_EQ(tally.options->variant, "text");
   EXPECT_TRUE(tally.options->merge_roads);
   EXPECT_FALSE(tally.options->merge_rivers);
+}
+
+TEST(CliOptions, EachPrintKindIsAFormWithItsReport) {
+  const std::tuple<const char*, Command, ReportKind> kinds[] = {
+      {"sheet", Command::kPrintSheet, kAreaSheetReport},
+      {"range", Command::kPrintRange, kRangeCoordinatesReport},
+      {"list", Command::kPrintList, kAreaListReport},
+      {"precision", Command::kPrintPrecision, kPrecisionTableReport},
+  };
+  for (const auto& [kind, command, report] : kinds) {
+    const ParseResult r = parse_options({"print", "--pdf", "x.pdf", kind, "a.SIM"});
+    ASSERT_TRUE(r.options.has_value()) << r.error;
+    EXPECT_EQ(r.options->command, command) << kind;
+    EXPECT_EQ(r.options->report, report) << kind;
+    EXPECT_EQ(r.options->pdf, "x.pdf");
+  }
+  EXPECT_EQ(parse_options({"list", "a.SIM"}).options->report, kNoReport);
 }
 
 }  // namespace

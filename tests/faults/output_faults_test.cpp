@@ -115,9 +115,10 @@ class OutputFaults : public ::testing::Test {
 TEST_F(OutputFaults, ADiskThatFillsUpKeepsTheOldFile) {
   testing::TempDir dir;
   const std::string target = testing::write_bytes(dir, "old.txt", "the surveyor's old file");
-  testing_hooks::fail_writes_with_errno = ENOSPC;
-  expect_refused(*loaded, target, "write fails with ENOSPC", "ディスクの空き容量が足りません");
-  testing_hooks::fail_writes_with_errno = 0;
+  {
+    const testing::WriteFault full_disk(ENOSPC);
+    expect_refused(*loaded, target, "write fails with ENOSPC", "ディスクの空き容量が足りません");
+  }
   EXPECT_EQ(contents(dir.path()),
             (std::map<std::string, std::string>{{"old.txt", "the surveyor's old file"}}));
 }

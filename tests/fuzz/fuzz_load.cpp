@@ -50,7 +50,7 @@ void check_invariants(const kelvara::SurveyStore& s, const kelvara::LoadOutcome&
   require(outcome.rows.size() == SurveyStore::idx(s.parcel_count) + 1);
   std::vector<bool> seen(SurveyStore::idx(s.parcel_count) + 1, false);
   for (std::int32_t n = 1; n <= s.parcel_count; ++n) {
-    const std::int32_t k = s.parcel_order[SurveyStore::idx(n)];
+    const std::int32_t k = parcel_at(s, n);
     require(k >= 1 && k <= s.parcel_count && !seen[SurveyStore::idx(k)]);
     seen[SurveyStore::idx(k)] = true;
     require(!(s.parcel_area[SurveyStore::idx(k)] < 0));
@@ -125,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   kelvara::checks::CheckOptions selected;
   selected.parcels = std::vector<std::int32_t>{};
   for (const std::int32_t r : list.selected_parcel_rows()) {
-    selected.parcels->push_back(store->parcel_order[kelvara::SurveyStore::idx(r + 1)]);
+    selected.parcels->push_back(kelvara::parcel_of_row(*store, r));
   }
   for (const auto& options : {kelvara::checks::CheckOptions{}, selected}) {
     const auto report = kelvara::checks::check_parcels(*store, options);

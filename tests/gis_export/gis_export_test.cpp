@@ -470,10 +470,10 @@ TEST(GisExport, AnExistingExportIsReplacedWholeOrNotAtAll) {
   fs::permissions(gpkg, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 
   // The flush before the move into place fails: the old file stays as it was.
-  testing_hooks::fail_writes_with_errno = ENOSPC;
-  const GisOutcome failed =
-      export_gis(*data->store, data->list, range("0"), request(GisFormat::kGeoPackage, gpkg));
-  testing_hooks::fail_writes_with_errno = 0;
+  const GisOutcome failed = [&] {
+    const testing::WriteFault full_disk(ENOSPC);
+    return export_gis(*data->store, data->list, range("0"), request(GisFormat::kGeoPackage, gpkg));
+  }();
   EXPECT_FALSE(failed.written);
   EXPECT_NE(failed.message.find("ディスクの空き容量が足りません"), std::string::npos);
   EXPECT_EQ(testing::read_bytes(gpkg), "the old file");

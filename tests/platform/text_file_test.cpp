@@ -64,9 +64,10 @@ TEST(WriteTextFile, FailuresNameThePathAndLeaveTheOldFile) {
   const std::string path = dir.file("keep.txt");
   testing::write_bytes(dir, "keep.txt", "old");
 
-  testing_hooks::fail_writes_with_errno = ENOSPC;
-  const auto full = write_text_file(path, "new");
-  testing_hooks::fail_writes_with_errno = 0;
+  const auto full = [&path] {
+    const testing::WriteFault full_disk(ENOSPC);
+    return write_text_file(path, "new");
+  }();
   ASSERT_TRUE(full.has_value());
   EXPECT_NE(full->find(path), std::string::npos);
   EXPECT_NE(full->find("空き容量"), std::string::npos);

@@ -92,9 +92,10 @@ TEST(PrecisionText, AFailedWriteIsReportedAndLeavesTheFileAsItWas) {
   const std::string existing = testing::write_bytes(dir, "keep.txt", "old");
   platform.files.answers = {existing, dir.file("missing/new.txt")};
 
-  testing_hooks::fail_writes_with_errno = ENOSPC;
-  write_precision_text(*store, platform.services(), dialog);
-  testing_hooks::fail_writes_with_errno = 0;
+  {
+    const testing::WriteFault full_disk(ENOSPC);
+    write_precision_text(*store, platform.services(), dialog);
+  }
   EXPECT_EQ(testing::read_bytes(existing), "old");
   ASSERT_EQ(platform.messages.shown.size(), 1u);
   EXPECT_NE(platform.messages.shown[0].find(existing), std::string::npos);

@@ -60,10 +60,11 @@ TEST(AreaListFile, UnwritableTargetKeepsTheOldFileAndNamesThePath) {
   ScriptedMessages messages;
   TextFileDialog dialog;
 
-  testing_hooks::fail_writes_with_errno = ENOSPC;
-  files.answers = {path};
-  EXPECT_FALSE(write_area_list_file(*l->store, true, files, messages, dialog));
-  testing_hooks::fail_writes_with_errno = 0;
+  {
+    const testing::WriteFault full_disk(ENOSPC);
+    files.answers = {path};
+    EXPECT_FALSE(write_area_list_file(*l->store, true, files, messages, dialog));
+  }
   EXPECT_EQ(testing::read_bytes(path), "old\r\n");
   ASSERT_EQ(messages.shown.size(), 1u);
   EXPECT_NE(messages.shown[0].find(path), std::string::npos);

@@ -300,9 +300,10 @@ TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
   EXPECT_FALSE(any_found_mark_left(*data->store));
 
   const std::string path = testing::write_bytes(dir, "full.SIM", "old contents");
-  testing_hooks::fail_writes_with_errno = ENOSPC;
-  export_to(*data, with_range("50"), platform, path);
-  testing_hooks::fail_writes_with_errno = 0;
+  {
+    const testing::WriteFault full_disk(ENOSPC);
+    export_to(*data, with_range("50"), platform, path);
+  }
   ASSERT_EQ(platform.messages.shown.size(), 3u);  // the question, then the failure
   EXPECT_NE(platform.messages.shown[2].find(path), std::string::npos);
   EXPECT_EQ(testing::read_bytes(path), "old contents");

@@ -47,7 +47,6 @@ const std::vector<std::string> kLots = {
 class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    shared_text_file_dialog().set_last_chosen("");
     window = std::make_unique<MainWindow>(*store, platform.services(), printer);
     window->show();
     window->activateWindow();
@@ -272,6 +271,44 @@ TEST_F(MainWindowTest, ClosingTheWindowClosesTheDialogsBesideIt) {
   window->close();
   EXPECT_FALSE(window_shown("simaoption"));
   EXPECT_FALSE(window_shown("prtout"));
+}
+
+// Two windows share no dialog: each has its own print dialog, which closes with its window
+// only, and its own text file dialog with the name chosen last in it.
+TEST_F(MainWindowTest, EachWindowHasItsOwnDialogs) {
+  const auto visible_print_dialogs = [] {
+    int n = 0;
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      n += w->objectName() == QLatin1String("prtout") && w->isVisible() ? 1 : 0;
+    }
+    return n;
+  };
+  SurveyStore second_store;
+  ScriptedServices second_platform;
+  RecordingPrinter second_printer;
+  MainWindow second(second_store, second_platform.services(), second_printer);
+  const auto click_second = [&second](const char* name) {
+    second.findChild<QPushButton*>(QString::fromLatin1(name))->click();
+  };
+  load();
+  second_platform.files.answers.push_back(testing::write_sima(dir, "b.SIM", kLots));
+  click_second("Command8");
+  select({0});
+  second.findChild<QListWidget*>(QStringLiteral("List1"))->item(1)->setSelected(true);
+
+  press("Command5");
+  click_second("Command5");
+  EXPECT_EQ(visible_print_dialogs(), 2);
+
+  platform.files.answers = {dir.file("first.txt")};
+  press("Command9");
+  second_platform.files.answers = {std::nullopt};
+  click_second("Command9");
+  ASSERT_EQ(second_platform.files.requests.size(), 2u);  // the load, then the text file
+  EXPECT_EQ(second_platform.files.requests[1].preset_name, "");
+
+  window->close();
+  EXPECT_EQ(visible_print_dialogs(), 1);
 }
 
 TEST_F(MainWindowTest, SelectAllAndNoneLeaveTheTotalRow) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -11,7 +12,6 @@
 #include <QTimer>
 
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_test_app.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -36,14 +36,10 @@ struct Harness {
                     [] { return PrecisionSettings{}; }};
 
   Harness() {
-    testing::qt_app();
     printer.printers = {"Office", "PDF ファイルに保存"};
     printer.current = "PDF ファイルに保存";
   }
-  ~Harness() {
-    close_print_dialog();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  }
+  ~Harness() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 };
 
 QDialog* dialog() {

@@ -14,7 +14,6 @@
 #include "platform/scripted.h"
 #include "reports/print_common.h"
 #include "tests/support/test_support.h"
-#include "tests/ui/qt_test_app.h"
 
 namespace kelvara {
 namespace {
@@ -27,9 +26,9 @@ int pdf_pages(const std::string& path) {
 }
 
 TEST(QtPrinter, PrintersAndThePdfPage) {
-  testing::qt_app();
   ScriptedMessages messages;
-  QtPrinterSurface desktop(messages);
+  ScriptedFiles files;
+  QtPrinterSurface desktop(messages, files);
   const auto names = desktop.list_printers();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "PDF ファイルに保存");
@@ -56,7 +55,6 @@ TEST(QtPrinter, PrintersAndThePdfPage) {
 }
 
 TEST(QtPrinter, TheReportFaceIsAFixedPitchMincho) {
-  testing::qt_app();
   install_font_substitutions();
   QFont font(QStringLiteral("ＭＳ 明朝"));
   font.setPointSize(12);
@@ -69,7 +67,6 @@ TEST(QtPrinter, TheReportFaceIsAFixedPitchMincho) {
 }
 
 TEST(QtPrinter, JobsPagesAndFailures) {
-  testing::qt_app();
   testing::TempDir dir;
   ScriptedMessages messages;
   const std::string path = dir.file("out.pdf");
@@ -90,6 +87,29 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   EXPECT_EQ(pdf_pages(path), 2);
   EXPECT_NE(testing::read_bytes(path).find("IPAMincho"), std::string::npos);
 
+  // On the desktop the PDF entry asks for the file through the file chooser when the job
+  // opens: a cancelled choice prints nothing and is no failure; a name without an extension
+  // gets .pdf.
+  ScriptedFiles files;
+  files.answers = {std::nullopt, dir.file("sheet")};
+  QtPrinterSurface desktop(messages, files);
+  desktop.select_printer(kPdfPrinterName);
+  for (int job = 0; job < 2; ++job) {
+    desktop.print_line("x");
+    desktop.new_page();
+    desktop.print_line("y");
+    desktop.end_doc();
+  }
+  EXPECT_FALSE(desktop.failed());
+  ASSERT_EQ(files.requests.size(), 2u);
+  EXPECT_EQ(files.requests[0].title, "PDF ファイルに保存");
+  EXPECT_EQ(files.requests[0].filter, "PDF|*.pdf");
+  EXPECT_EQ(files.requests[0].preset_name, "");
+  EXPECT_TRUE(files.requests[0].save);
+  EXPECT_EQ(pdf_pages(dir.file("sheet.pdf")), 2);
+  EXPECT_FALSE(std::filesystem::exists(dir.file("sheet")));
+  EXPECT_TRUE(messages.shown.empty());
+
   const std::string unwritable = dir.file("missing/out.pdf");
   QtPrinterSurface bad(messages, unwritable);
   bad.print_line("x");
@@ -103,7 +123,6 @@ TEST(QtPrinter, JobsPagesAndFailures) {
 // Landscape chosen under the properties: the page tells it, and a line that would stand below
 // the printable area goes to a new page rather than off the paper.
 TEST(QtPrinter, ALandscapePageIsShownAndNoLineFallsOffIt) {
-  testing::qt_app();
   testing::TempDir dir;
   ScriptedMessages messages;
   const std::string path = dir.file("landscape.pdf");
@@ -127,7 +146,6 @@ TEST(QtPrinter, ALandscapePageIsShownAndNoLineFallsOffIt) {
 
 // A job the user stops makes no file and leaves an earlier file of that name as it was.
 TEST(QtPrinter, AStoppedJobLeavesNoFile) {
-  testing::qt_app();
   testing::TempDir dir;
   ScriptedMessages messages;
   const std::string fresh = dir.file("fresh.pdf");

@@ -3,14 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <QDialogButtonBox>
-#include <QPushButton>
-#include <filesystem>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 
 #include "platform/qt/qt_locale.h"
 #include "tests/support/test_support.h"
@@ -155,8 +155,8 @@ TEST(QtServices, SaveDialogsCompleteTheNameAndAskOnce) {
       if (dialog->isVisible()) dialog->reject();
     });
   };
-  FileChoice sima{.filter = "*.SIM|*.SIM", .preset_name = dir.file("x"), .save = true,
-                  .default_suffix = "SIM"};
+  FileChoice sima{
+      .filter = "*.SIM|*.SIM", .preset_name = dir.file("x"), .save = true, .default_suffix = "SIM"};
   type_name("export1");
   EXPECT_EQ(chooser.choose(sima), dir.file("export1.SIM"));
   EXPECT_EQ(mode, QFileDialog::AcceptSave);
@@ -165,8 +165,11 @@ TEST(QtServices, SaveDialogsCompleteTheNameAndAskOnce) {
   EXPECT_EQ(questions, 0);
 
   testing::write_bytes(dir, "areas.txt", "");
-  FileChoice text{.filter = "*.txt|*.txt", .preset_name = dir.file("x"), .save = true,
-                  .default_suffix = "txt", .ask_overwrite = true};
+  FileChoice text{.filter = "*.txt|*.txt",
+                  .preset_name = dir.file("x"),
+                  .save = true,
+                  .default_suffix = "txt",
+                  .ask_overwrite = true};
   type_name("areas");
   EXPECT_EQ(chooser.choose(text), dir.file("areas.txt"));
   EXPECT_EQ(questions, 1);

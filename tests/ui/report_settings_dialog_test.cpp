@@ -16,23 +16,6 @@
 namespace kelvara {
 namespace {
 
-// One application for the whole test program, deleted after the last test so that the
-// toolkit's resources are released before the leak check runs.
-class ApplicationEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { app_ = std::make_unique<QApplication>(argc_, argv_); }
-  void TearDown() override { app_.reset(); }
-
- private:
-  int argc_ = 1;
-  char name_[19] = "ui_precision_tests";
-  char* argv_[2] = {name_, nullptr};
-  std::unique_ptr<QApplication> app_;
-};
-
-[[maybe_unused]] const auto* const kApplication =
-    ::testing::AddGlobalTestEnvironment(new ApplicationEnvironment);
-
 template <typename W>
 W* child(QWidget* dialog, const char* name) {
   W* widget = dialog->findChild<W*>(name);
@@ -49,16 +32,13 @@ struct Harness {
   WindowContext ctx{*store, platform.services(), printer, nullptr, {}, {}, {}, {}};
   std::vector<PrecisionSettings> prints;
 
-  Harness() {
-    close_report_settings();  // every test starts before the dialog's first load
-  }
-  ~Harness() { close_report_settings(); }
+  ReportSettingsDialog* dialog() { return ctx.dialogs.report_settings.data(); }
 
   // Runs Command11's hand-over while `user` works the modal dialog from inside its event loop;
   // `user` must leave the dialog (OK, Cancel, frame) or the modal show would not return.
   void command11(const std::function<void(ReportSettingsDialog&)>& user) {
-    QTimer::singleShot(0, [user] {
-      ReportSettingsDialog* dialog = report_settings_dialog();
+    QTimer::singleShot(0, [this, user] {
+      ReportSettingsDialog* dialog = this->dialog();
       ASSERT_NE(dialog, nullptr);
       EXPECT_TRUE(dialog->isVisible());
       EXPECT_TRUE(dialog->isModal());
@@ -93,8 +73,8 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
     child<QRadioButton>(&d, "Option2")->setChecked(true);
     child<QPushButton>(&d, "Command2")->click();
   });
-  ASSERT_NE(report_settings_dialog(), nullptr);
-  ReportSettingsDialog* first = report_settings_dialog();
+  ASSERT_NE(h.dialog(), nullptr);
+  ReportSettingsDialog* first = h.dialog();
   EXPECT_TRUE(first->settings_cancelled());
   EXPECT_FALSE(first->isVisible());
   EXPECT_TRUE(h.prints.empty());
@@ -174,7 +154,7 @@ TEST(ReportSettingsDialog, AFrameCloseCountsAsCancelAndEscapeDoesNothing) {
     EXPECT_TRUE(d.isVisible());
     d.close();
   });
-  EXPECT_TRUE(report_settings_dialog()->settings_cancelled());
+  EXPECT_TRUE(h.dialog()->settings_cancelled());
   EXPECT_EQ(h.prints.size(), 1u);
 }
 
@@ -188,13 +168,13 @@ TEST(ReportSettingsDialog, TheWindowsCommand11OpensNothingAfterACancel) {
   QObject::connect(&watcher, &QTimer::timeout, [&] {
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr) return;
-    if (modal != report_settings_dialog()) other_modals.push_back(modal->objectName());
+    if (modal != h.dialog()) other_modals.push_back(modal->objectName());
     modal->close();
   });
   watcher.start(5);
   run_precision_table(h.ctx);
   watcher.stop();
-  EXPECT_TRUE(report_settings_dialog()->settings_cancelled());
+  EXPECT_TRUE(h.dialog()->settings_cancelled());
   EXPECT_TRUE(other_modals.empty());
 }
 

@@ -5,7 +5,6 @@
 #include <QWidget>
 #include <string>
 
-
 namespace kelvara {
 namespace {
 
@@ -31,8 +30,8 @@ TEST(Session, ExportOptionsCarryOverAndAFirstStartKeepsTheStartValues) {
 
   // What is not a stored number is passed over.
   for (const char* bad : {"", "x", "-3", "0", "12a", "99999999999"}) {
-    settings.values = {{"export/renumber", bad}, {"export/point_start", bad},
-                       {"export/parcel_start", bad}};
+    settings.values = {
+        {"export/renumber", bad}, {"export/point_start", bad}, {"export/parcel_start", bad}};
     SurveyStore fresh;
     restore_export_options(fresh, settings);
     EXPECT_EQ(fresh.sima_compress, 0) << bad;

@@ -15,14 +15,6 @@
 namespace kelvara {
 namespace {
 
-QApplication& app() {
-  static int argc = 1;
-  static char name[] = "ui_sima_tests";
-  static char* argv[] = {name, nullptr};
-  static auto* application = new QApplication(argc, argv);
-  return *application;
-}
-
 // A main window stand-in with the context the real window hands to the SIMA actions.
 struct Window {
   // Works on the given data set, or on an empty one of its own.
@@ -30,7 +22,6 @@ struct Window {
       : owned(data == nullptr ? std::make_unique<SurveyStore>() : nullptr),
         store(data == nullptr ? *owned : *data) {}
 
-  QApplication& application = app();  // before any widget
   std::unique_ptr<SurveyStore> owned;
   SurveyStore& store;
   ScriptedServices platform;
@@ -153,7 +144,7 @@ TEST(SimaOptionDialog, ClosingReplacesNumbersOutOfRangeByOne) {
   w.check1()->click();
   w.text1()->setText(QStringLiteral("0"));
   w.ok()->click();
-  close_sima_options();
+  close_sima_options(w.ctx);
   EXPECT_EQ(w.platform.messages.shown.back(),
             "座標登録開始番号は、1以上　489999以下にしてください");
   EXPECT_EQ(w.platform.messages.shown.size(), 3u);  // OK's message and the closing one

@@ -1,5 +1,6 @@
-// The window tests need one application object for the whole run, on the offscreen platform
-// (also when the test list is read at build time, where no display is set).
+// The one way a Qt test program gets its application object: made here for the whole run, on
+// the offscreen platform (also when the test list is read at build time, where no display is
+// set), with the program's font substitutions, and gone before the leak check at exit.
 #include <gtest/gtest.h>
 
 #include <QApplication>
