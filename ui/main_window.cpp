@@ -311,25 +311,28 @@ void MainWindow::connect_controls() {
     store_.report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
-  on_click("Command14", [this] {
-    if (pass_gate(Gate::kPrecision)) run_precision_text(*ctx_);
-  });
-  on_click("Command6", [this] {
-    if (pass_gate(Gate::kSimaSelected)) run_sima_export(*ctx_);
-  });
   on_click("Command13", [this] { open_sima_options(*ctx_); });
-  on_click("Command12", [this] {
-    if (pass_gate(Gate::kSimaSelected)) run_plot(*ctx_);
-  });
-  on_click("Command10", [this] {
-    if (!pass_gate(Gate::kSimaSelected)) return;
-    copy_area_list(store_, list_selection(), name_order_box_->isChecked(), services_.clipboard);
-  });
-  on_click("Command9", [this] {
-    if (!pass_gate(Gate::kAllParcels)) return;
-    write_area_list_file(store_, name_order_box_->isChecked(), services_.files, services_.messages,
-                         ctx_->dialogs.text_files);
-  });
+
+  // The commands that work through the data at once show the busy pointer until they end; the
+  // dialogs and messages they show in between have the normal pointer.
+  const auto working = [this](Gate gate, auto work) {
+    return [this, gate, work] {
+      if (!pass_gate(gate)) return;
+      const BusyScope busy(services_.progress);
+      work();
+    };
+  };
+  on_click("Command14", working(Gate::kPrecision, [this] { run_precision_text(*ctx_); }));
+  on_click("Command6", working(Gate::kSimaSelected, [this] { run_sima_export(*ctx_); }));
+  on_click("Command12", working(Gate::kSimaSelected, [this] { run_plot(*ctx_); }));
+  on_click("Command10", working(Gate::kSimaSelected, [this] {
+             copy_area_list(store_, list_selection(), name_order_box_->isChecked(),
+                            services_.clipboard);
+           }));
+  on_click("Command9", working(Gate::kAllParcels, [this] {
+             write_area_list_file(store_, name_order_box_->isChecked(), services_.files,
+                                  services_.messages, ctx_->dialogs.text_files);
+           }));
 }
 
 ListSelection MainWindow::list_selection() const {

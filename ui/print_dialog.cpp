@@ -105,6 +105,7 @@ void PrintDialog::unload() {
 }
 
 void run_report(WindowContext& ctx) {
+  const BusyScope busy(ctx.services.progress);
   print_report(static_cast<ReportKind>(ctx.store.report_kind), ctx.store, ctx.list_selection(),
                ctx.settings(), ctx.precision_settings, ctx.printer, ctx.services.messages,
                ctx.services.progress);

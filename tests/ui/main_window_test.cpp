@@ -22,6 +22,7 @@
 #include <QTimer>
 #include <QUrl>
 #include <filesystem>
+#include <functional>
 
 #include "core/messages.h"
 #include "platform/qt/qt_locale.h"
@@ -584,6 +585,39 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(platform.files.requests[1].default_suffix, "txt");
   EXPECT_TRUE(platform.files.requests[1].ask_overwrite);
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
+}
+
+// Every command that works on the loaded data shows the busy pointer while it works, and the
+// pointer is back to normal once it has finished. (A print's dialog opens at once; its ＯＫ does
+// the work.)
+TEST_F(MainWindowTest, CommandsThatWorkShowTheBusyPointer) {
+  load();
+  select({0, 2});
+  platform.files.answers = {dir.file("areas.txt"), dir.file("export.SIM"),
+                            dir.file("precision.txt")};
+  const auto ok = [this] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("prtout") && w->isVisible())
+        w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"Command10", [this] { press("Command10"); }},
+      {"Command9", [this] { press("Command9"); }},
+      {"Command6", [this] { press("Command6"); }},
+      {"Command12", [this] { press("Command12"); }},
+      {"Command5 ＯＫ",
+       [this, &ok] {
+         press("Command5");
+         ok();
+       }},
+  };
+  for (const auto& [name, run] : commands) {
+    const int before = platform.progress.busy_scopes;
+    run();
+    EXPECT_GT(platform.progress.busy_scopes, before) << name;
+    EXPECT_EQ(platform.progress.busy_depth, 0) << name;
+  }
 }
 
 // The real survey file: every row, the total row too, is exactly as wide as 42 half-width
