@@ -27,6 +27,7 @@
 #include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
+#include "ui/placement.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -258,7 +259,8 @@ void MainWindow::showEvent(QShowEvent* event) {
   if (screen == nullptr) return;
   const QRect available = screen->availableGeometry();
   const QSize frame_extra = frameGeometry().size() - size();
-  const QSize fit = size().boundedTo(available.size() - frame_extra);
+  const QSize fit = opening_size(size(), available.size() - frame_extra,
+                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent));
   if (fit != size()) {
     resize(fit);
     move(available.topLeft());

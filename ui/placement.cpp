@@ -34,4 +34,10 @@ void place_beside(QWidget& dialog, const QWidget& window) {
   dialog.move(at);
 }
 
+QSize opening_size(const QSize& design, const QSize& room, int scroll_bar) {
+  QSize wanted = design;
+  if (design.height() > room.height()) wanted.rwidth() += scroll_bar;
+  return wanted.boundedTo(room);
+}
+
 }  // namespace kelvara

@@ -30,6 +30,7 @@
 #include "platform/qt/qt_services.h"
 #include "reports/area_list_file.h"
 #include "tests/support/test_support.h"
+#include "ui/placement.h"
 
 namespace kelvara {
 namespace {
@@ -530,6 +531,26 @@ TEST_F(MainWindowTest, TheWindowMayBeResized) {
   auto* scroll = window->findChild<QAbstractScrollArea*>(QStringLiteral("client_scroll"));
   ASSERT_NE(scroll, nullptr);
   EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// On a screen too short for the design the window opens as tall as the screen allows and wider
+// by the vertical scroll bar, so that only up and down need scrolling; otherwise at its design.
+TEST(OpeningSize, FitsTheScreenWithOneScrollBar) {
+  const QSize design(476, 571);
+  struct Case {
+    QSize room;
+    QSize expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{1366, 740}, design},          // 1366 x 768 at 100 %
+           {{910, 480}, {476 + 16, 480}},  // at 150 %: shorter, one scroll bar wider
+           {{480, 480}, {480, 480}},       // no room for the whole scroll bar
+           {{400, 300}, {400, 300}},       // smaller than the design every way
+           {{400, 900}, {400, 571}},       // narrower only
+       }) {
+    EXPECT_EQ(opening_size(design, c.room, 16), c.expected)
+        << c.room.width() << "x" << c.room.height();
+  }
 }
 
 // A file whose parcels name hundreds of points without coordinates: one box lists the first
