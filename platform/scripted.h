@@ -16,7 +16,9 @@ class ScriptedMessages : public MessageBox {
   std::vector<std::string> shown;     // every text shown, in order (questions too)
   std::vector<std::string> informed;  // those of them shown as information, not as a warning
   std::deque<bool> answers;           // answers to ask_ok_cancel; OK when none is left
-  std::ostream* echo = nullptr;       // when set, each text is written there, one a line
+  // When set, each text is written there, one a line, and not kept in shown: a batch run
+  // that reports millions of records holds none of its messages.
+  std::ostream* echo = nullptr;
 
   void show(const std::string& text) override;
   void inform(const std::string& text) override;

@@ -9,7 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -24,9 +24,11 @@
 #include "core/messages.h"
 #include "core/numeric.h"
 #include "core/sima_reader.h"
+#include "kelvara_version.h"
 #include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
+#include "ui/parcel_list_model.h"
 #include "ui/placement.h"
 #include "ui/window_actions.h"
 
@@ -68,7 +70,7 @@ constexpr int kClientHeight = 8265;
 // Controls from this left edge on stand right of the list and move with its right edge.
 constexpr int kRightColumn = 4560;
 
-const QString kTitle = QStringLiteral("Kelvara v1.323");
+const QString kTitle = QStringLiteral("Kelvara v" KELVARA_VERSION);
 
 bool is_enter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -176,8 +178,10 @@ void MainWindow::build_controls() {
       label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255),
       exclude_box_);
 
-  parcel_list_ = new QListWidget(client);
+  parcel_list_ = new QListView(client);
   parcel_list_->setObjectName(QStringLiteral("List1"));
+  list_rows_ = new ParcelListModel(parcel_list_);
+  parcel_list_->setModel(list_rows_);
   parcel_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   parcel_list_->setUniformItemSizes(true);
   parcel_list_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
@@ -338,7 +342,7 @@ void MainWindow::connect_controls() {
 }
 
 ListSelection MainWindow::list_selection() const {
-  ListSelection list = ListSelection::for_rows(parcel_list_->count());
+  ListSelection list = ListSelection::for_rows(list_rows_->rowCount());
   for (const QModelIndex& index : parcel_list_->selectionModel()->selectedIndexes()) {
     if (index.row() >= 0 && index.row() < list.row_count)
       list.selected[static_cast<std::size_t>(index.row())] = true;
@@ -374,17 +378,14 @@ void MainWindow::load_path(const std::string& path) { load_chosen(path); }
 
 void MainWindow::load_chosen(const std::string& path) {
   store_.reset();
-  parcel_list_->clear();
+  list_rows_->set_rows({});
   file_label_->setText(to_qstring(path));
   file_label_->setToolTip(file_label_->text());
   {
     const BusyScope busy(services_.progress);
-    const LoadOutcome outcome = load_sima_file(store_, path, name_order_box_->isChecked(),
-                                               services_.messages, UndefinedPoints::kGathered);
-    QStringList rows;
-    rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
-    for (const std::string& row : outcome.rows) rows << to_qstring(row);
-    parcel_list_->addItems(rows);
+    LoadOutcome outcome = load_sima_file(store_, path, name_order_box_->isChecked(),
+                                         services_.messages, UndefinedPoints::kGathered);
+    list_rows_->set_rows(std::move(outcome.rows));
   }
   show_loaded_file();
   // The next key goes to the list: an Enter must not start another load.
@@ -393,7 +394,7 @@ void MainWindow::load_chosen(const std::string& path) {
 }
 
 void MainWindow::select_all(bool select) {
-  const int parcels = parcel_list_->count() - 1;  // the total row is never selected by these
+  const int parcels = list_rows_->rowCount() - 1;  // the total row is never selected by these
   if (parcels < 1) return;
   const QItemSelection range(parcel_list_->model()->index(0, 0),
                              parcel_list_->model()->index(parcels - 1, 0));
@@ -425,7 +426,7 @@ void MainWindow::name_entered() {
 }
 
 void MainWindow::select_pressed() {
-  if (parcel_list_->count() == 0) {
+  if (list_rows_->rowCount() == 0) {
     services_.messages.show(msg::kLoadSima);
   } else {
     select_name();

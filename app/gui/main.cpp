@@ -2,13 +2,18 @@
 // file at once. The SIMA export options, the last folder and the window's place are
 // remembered between sessions; the loaded data live in memory until the window is closed.
 #include <QApplication>
+#include <QIcon>
 #include <QStringList>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/survey_store.h"
+#include "kelvara_version.h"
+#include "platform/file_io.h"
 #include "platform/printer_surface.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
@@ -17,6 +22,14 @@
 #include "ui/session.h"
 
 int main(int argc, char* argv[]) {
+  // The version answers without a display, for scripts and package checks.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("kelvara " KELVARA_VERSION);
+    return 0;
+  }
+  // No file the program writes may take the place of a closed standard stream (Qt's notes to
+  // standard error would land in it).
+  kelvara::file_io::prepare_standard_streams();
   if (!kelvara::display_available()) {
     std::fputs(
         "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
@@ -24,7 +37,10 @@ int main(int argc, char* argv[]) {
         stderr);
     return 1;
   }
-  QApplication app(argc, argv);
+  kelvara::GuardedApplication app(argc, argv);
+  // The installed desktop entry and icon theme name the window and give it its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelvara")));
   kelvara::install_japanese_translations(app);
   kelvara::install_font_substitutions();
 
@@ -32,6 +48,7 @@ int main(int argc, char* argv[]) {
   kelvara::SettingsStore& settings = services.settings;
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::restore_export_options(*store, settings);
+  app.set_messages(&services.messages);
   kelvara::QtPrinterSurface printer(services.messages, services.files);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
@@ -45,5 +62,6 @@ int main(int argc, char* argv[]) {
   const int status = QApplication::exec();
   kelvara::save_export_options(*store, settings);
   kelvara::save_window_place(window, settings);
+  app.set_messages(nullptr);  // the services go before the application object
   return status;
 }

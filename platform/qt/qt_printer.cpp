@@ -9,16 +9,18 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
-#include <QTemporaryFile>
 #include <algorithm>
-#include <filesystem>
-#include <system_error>
+#include <array>
+#include <unordered_map>
 
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_text.h"
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {
@@ -33,6 +35,38 @@ struct QtPrinterSurface::ResolvedFont {
   QFont font;
   QRawFont raw;       // the same face at the printer's resolution, for placing glyphs directly
   double ascent = 0;  // in the printer's dots
+
+  // Glyph and advance of each character met so far; a glyph with no outline (a blank) is
+  // kept out of the run, its advance still moves the pen.
+  struct Glyph {
+    bool known = false;
+    bool blank = false;
+    quint32 index = 0;
+    QPointF advance;
+  };
+  std::array<Glyph, 128> ascii;  // the characters of most lines
+  std::unordered_map<char32_t, Glyph> others;
+
+  const Glyph& glyph(char32_t c) {
+    Glyph& g = c < ascii.size() ? ascii[c] : others[c];
+    if (!g.known) {
+      g.known = true;
+      const char32_t code[] = {c};
+      const QList<quint32> index = raw.glyphIndexesForString(QString::fromUcs4(code, 1));
+      if (!index.isEmpty()) {
+        g.index = index.front();
+        g.advance = raw.advancesForGlyphIndexes(index).front();
+        g.blank = raw.pathForGlyph(g.index).isEmpty();
+      }
+    }
+    return g;
+  }
+};
+
+struct QtPrinterSurface::PendingGlyphs {
+  const ResolvedFont* font = nullptr;
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
 };
 
 QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser& files)
@@ -117,10 +151,11 @@ void QtPrinterSurface::fail(const std::string& message) {
 
 void QtPrinterSurface::open_job() {
   QPrinter& printer = printer_for(current_);
+  QPagedPaintDevice* device = &printer;
   if (current_ == kPdfPrinterName) {
-    QString path;
+    std::string path;
     if (pdf_path_) {
-      path = to_qstring(*pdf_path_);
+      path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
       // A save dialog titled with the entry's name, offering PDF files ("PDF (*.pdf)"); it asks
       // before an existing file is replaced.
@@ -135,40 +170,34 @@ void QtPrinterSurface::open_job() {
         job_ = Job::kRefused;
         return;
       }
-      path = to_qstring(*chosen);
-      if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+      path = *chosen;
+      if (QFileInfo(to_qstring(path)).suffix().isEmpty()) path += ".pdf";
     }
-    // The pages go into a temporary file beside the target, which replaces it only once the
-    // document is complete: a stopped or failed job leaves no half-made PDF file behind, and
-    // an earlier file of that name stays as it was.
-    pdf_target_ = to_utf8(path);
-    QTemporaryFile temp(QFileInfo(path).absolutePath() + QStringLiteral("/.kelvara-XXXXXX.pdf"));
-    temp.setAutoRemove(false);
-    if (!temp.open()) {
-      fail("PDF ファイル「" + pdf_target_ + "」に書き込めません");
+    // The document is drawn into a temporary file that replaces the target only when it is
+    // complete, as every file of the program is written.
+    pdf_file_ = std::make_unique<PdfFile>();
+    if (const auto error = pdf_file_->open(path, printer.pageLayout(), printer.resolution())) {
+      pdf_file_.reset();
+      fail(*error);
       return;
     }
-    pdf_temp_ = to_utf8(temp.fileName());
-    temp.close();
-    printer.setOutputFileName(to_qstring(pdf_temp_));
+    device = pdf_file_->device();
   }
   painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(&printer)) {
+  if (!painter_->begin(device)) {
     painter_.reset();
-    drop_pdf_temp();
-    fail(current_ == kPdfPrinterName ? "PDF ファイル「" + pdf_target_ + "」に書き込めません"
-                                     : "プリンター「" + current_ + "」で印刷を始められません");
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(false);
+      pdf_file_.reset();
+      fail(error.value_or(std::string()));
+    } else {
+      fail("プリンター「" + current_ + "」で印刷を始められません");
+    }
     return;
   }
-  job_printer_ = &printer;
+  job_device_ = device;
+  job_resolution_ = printer.resolution();
   job_ = Job::kOpen;
-}
-
-void QtPrinterSurface::drop_pdf_temp() {
-  if (pdf_temp_.empty()) return;
-  std::error_code ignored;
-  std::filesystem::remove(pdf_temp_, ignored);
-  pdf_temp_.clear();
 }
 
 void QtPrinterSurface::print_line(const std::string& text) {
@@ -177,35 +206,34 @@ void QtPrinterSurface::print_line(const std::string& text) {
     open_job();
   }
   if (job_ == Job::kOpen) {
-    for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
-    const double dots_per_twip = job_printer_->resolution() / 1440.0;
+    if (pending_pages_ > 0) flush_glyphs();
+    for (; pending_pages_ > 0; --pending_pages_) job_device_->newPage();
     // A line that would reach below the printable area goes to the top of a new page instead:
     // drawn there it would be cut off and lost.
-    const double page_dots = job_printer_->pageRect(QPrinter::DevicePixel).height();
-    if (!text.empty() && y_ > 0 && (y_ + size_ * 20) * dots_per_twip > page_dots) {
-      job_printer_->newPage();
+    const double page_dots = job_device_->pageLayout().paintRectPixels(job_resolution_).height();
+    if (!text.empty() && y_ > 0 && (y_ + size_ * 20) * job_resolution_ / 1440.0 > page_dots) {
+      flush_glyphs();
+      job_device_->newPage();
       y_ = 0;
     }
     if (!text.empty()) {
-      const ResolvedFont& font = resolved_font();
+      ResolvedFont& font = resolved_font();
+      if (pending_ && pending_->font != &font) flush_glyphs();
+      if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
+      pending_->font = &font;
+      const double dots_per_twip = job_resolution_ / 1440.0;
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
-      const QString line = to_qstring(text);
-      const QList<quint32> glyphs = font.raw.glyphIndexesForString(line);
-      const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs);
-      QList<QPointF> positions;
-      positions.reserve(glyphs.size());
       QPointF pen(x_ * dots_per_twip, y_ * dots_per_twip + font.ascent);
-      for (const QPointF& advance : advances) {
-        positions.push_back(pen);
-        pen += advance;
+      for (std::size_t i = 0; i < text.size();) {
+        const ResolvedFont::Glyph& g = font.glyph(utf8::next(text, i));
+        if (!g.blank) {
+          pending_->glyphs.push_back(g.index);
+          pending_->positions.push_back(pen);
+        }
+        pen += g.advance;
       }
-      QGlyphRun run;
-      run.setRawFont(font.raw);
-      run.setGlyphIndexes(glyphs);
-      run.setPositions(positions);
-      painter_->drawGlyphRun(QPointF(0, 0), run);
     }
   }
   // A line advances by its font size: 20 twips a point.
@@ -213,7 +241,19 @@ void QtPrinterSurface::print_line(const std::string& text) {
   y_ += size_ * 20;
 }
 
-const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
+void QtPrinterSurface::flush_glyphs() {
+  if (!pending_) return;
+  if (painter_ && !pending_->glyphs.isEmpty()) {
+    QGlyphRun run;
+    run.setRawFont(pending_->font->raw);
+    run.setGlyphIndexes(pending_->glyphs);
+    run.setPositions(pending_->positions);
+    painter_->drawGlyphRun(QPointF(0, 0), run);
+  }
+  pending_.reset();
+}
+
+QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
   auto& slot = fonts_[{face_, size_}];
   if (!slot) {
     slot = std::make_unique<ResolvedFont>();
@@ -221,9 +261,9 @@ const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
     slot->font.setPointSizeF(size_);
     slot->font.setHintingPreference(QFont::PreferNoHinting);
     slot->font.setKerning(false);
-    slot->ascent = QFontMetricsF(slot->font, job_printer_).ascent();
+    slot->ascent = QFontMetricsF(slot->font, job_device_).ascent();
     slot->raw = QRawFont::fromFont(slot->font);
-    slot->raw.setPixelSize(size_ * job_printer_->resolution() / 72.0);
+    slot->raw.setPixelSize(size_ * job_resolution_ / 72.0);
   }
   return *slot;
 }
@@ -237,35 +277,37 @@ void QtPrinterSurface::new_page() {
 }
 
 void QtPrinterSurface::end_doc() {
+  flush_glyphs();
   if (job_ == Job::kOpen && painter_) {
     const bool ended = painter_->end();
     painter_.reset();
-    if (!ended) {
-      drop_pdf_temp();
-      fail(pdf_target_.empty() ? "プリンター「" + current_ + "」に送れませんでした"
-                               : "PDF ファイル「" + pdf_target_ + "」に書き込めません");
-    } else if (!pdf_temp_.empty()) {
-      std::error_code error;
-      std::filesystem::rename(pdf_temp_, pdf_target_, error);
-      if (error) {
-        drop_pdf_temp();
-        fail("PDF ファイル「" + pdf_target_ + "」に書き込めません");
-      }
-      pdf_temp_.clear();
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(ended);
+      pdf_file_.reset();
+      if (error) fail(*error);
+    } else if (!ended) {
+      fail("プリンター「" + current_ + "」に送れませんでした");
     }
   }
   close_job();
 }
 
 void QtPrinterSurface::abort_doc() {
+  if (pdf_file_) {
+    pending_.reset();
+  } else {
+    flush_glyphs();  // the page a printer receives is the page as far as it was printed
+  }
   if (job_ == Job::kOpen && painter_) {
-    // A system printer's job cannot be withdrawn once its pages are drawn (the print system
-    // receives it when the painter ends); a PDF file is simply not made.
-    const bool to_printer = pdf_temp_.empty();
     painter_->end();
     painter_.reset();
-    drop_pdf_temp();
-    if (to_printer) {
+    if (pdf_file_) {
+      // A PDF file is simply not made; an earlier file of that name stays as it was.
+      pdf_file_->finish(false);
+      pdf_file_.reset();
+    } else {
+      // A system printer's job cannot be withdrawn once its pages are drawn (the print system
+      // receives it when the painter ends).
       messages_.show("印刷を中止しました。中止までのページはプリンター「" + current_ +
                      "」に送られました");
     }
@@ -275,11 +317,10 @@ void QtPrinterSurface::abort_doc() {
 
 void QtPrinterSurface::close_job() {
   painter_.reset();
-  job_printer_ = nullptr;
+  job_device_ = nullptr;
   job_ = Job::kNone;
   pending_pages_ = 0;
   fonts_.clear();  // resolved against this job's printer
-  pdf_target_.clear();
   x_ = 0;
   y_ = 0;
 }

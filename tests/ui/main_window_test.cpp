@@ -12,7 +12,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -21,10 +21,10 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
-#include <filesystem>
 #include <functional>
 
 #include "core/messages.h"
+#include "kelvara_version.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_progress.h"
 #include "platform/qt/qt_services.h"
@@ -61,7 +61,9 @@ class MainWindowTest : public ::testing::Test {
     if (w == nullptr) ADD_FAILURE() << "no control " << name;
     return w;
   }
-  QListWidget* list() { return child<QListWidget>("List1"); }
+  QListView* list() { return child<QListView>("List1"); }
+  int row_count() { return list()->model()->rowCount(); }
+  QString row_text(int r) { return list()->model()->index(r, 0).data().toString(); }
   QLineEdit* name_box() { return child<QLineEdit>("Text2"); }
   void click(const char* name) { child<QPushButton>(name)->click(); }
 
@@ -70,12 +72,14 @@ class MainWindowTest : public ::testing::Test {
     click("Command8");
   }
   void select(std::initializer_list<int> rows) {
-    for (int r : rows) list()->item(r)->setSelected(true);
+    for (int r : rows) {
+      list()->selectionModel()->select(list()->model()->index(r, 0), QItemSelectionModel::Select);
+    }
   }
   std::vector<int> selected_rows() {
     std::vector<int> rows;
-    for (int r = 0; r < list()->count(); ++r)
-      if (list()->item(r)->isSelected()) rows.push_back(r);
+    for (int r = 0; r < row_count(); ++r)
+      if (list()->selectionModel()->isSelected(list()->model()->index(r, 0))) rows.push_back(r);
     return rows;
   }
   // The messages that pressing the button shows. A modal dialog that the button opens (the
@@ -110,7 +114,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
   EXPECT_EQ(window->objectName(), QStringLiteral("xy12"));
   EXPECT_EQ(child<QWidget>("client")->size(), QSize(476, 551));  // 7140 x 8265 twips
 
@@ -228,7 +232,7 @@ TEST_F(MainWindowTest, GatesWithoutAFile) {
 
 TEST_F(MainWindowTest, GatesWithAFile) {
   load();
-  ASSERT_EQ(list()->count(), 4);
+  ASSERT_EQ(row_count(), 4);
   const Shown select_first{msg::kSelectParcel};
   for (const char* name : {"Command5", "Command7", "Command6", "Command12", "Command10"})
     EXPECT_EQ(press(name), select_first) << name;
@@ -296,7 +300,9 @@ TEST_F(MainWindowTest, EachWindowHasItsOwnDialogs) {
   second_platform.files.answers.push_back(testing::write_sima(dir, "b.SIM", kLots));
   click_second("Command8");
   select({0});
-  second.findChild<QListWidget*>(QStringLiteral("List1"))->item(1)->setSelected(true);
+  auto* second_list = second.findChild<QListView*>(QStringLiteral("List1"));
+  second_list->selectionModel()->select(second_list->model()->index(1, 0),
+                                        QItemSelectionModel::Select);
 
   press("Command5");
   click_second("Command5");
@@ -415,7 +421,7 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(label, &drop);
   EXPECT_EQ(label->text().toStdString(), first);
-  EXPECT_EQ(list()->count(), 0);  // nothing is loaded by the drop
+  EXPECT_EQ(row_count(), 0);  // nothing is loaded by the drop
 
   platform.files.answers.push_back(second);
   click("Command8");
@@ -423,8 +429,8 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(platform.files.requests[0].preset_name, first);
   EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
   EXPECT_EQ(label->text().toStdString(), second);
-  EXPECT_EQ(list()->count(), 4);
-  EXPECT_EQ(list()->item(3)->text().left(4), QStringLiteral("  合 "));
+  EXPECT_EQ(row_count(), 4);
+  EXPECT_EQ(row_text(3).left(4), QStringLiteral("  合 "));
 }
 
 // Cancelling the load's file dialog leaves the loaded file, its list and selection, the path
@@ -437,7 +443,7 @@ TEST_F(MainWindowTest, CancelledLoadLeavesEverythingAsItWas) {
   const std::int32_t points = store->max_point_no;
   click("Command8");  // the file dialog is cancelled
   ASSERT_EQ(platform.files.requests.size(), 2u);
-  EXPECT_EQ(list()->count(), 4);
+  EXPECT_EQ(row_count(), 4);
   EXPECT_EQ(selected_rows(), (std::vector<int>{1}));
   EXPECT_EQ(child<QLabel>("Label1")->text(), path);
   EXPECT_EQ(window->windowTitle(), title);
@@ -457,7 +463,7 @@ TEST_F(MainWindowTest, TheListHasTheFocusAfterALoad) {
   EXPECT_TRUE(list()->hasFocus());
   QTest::keyClick(list(), Qt::Key_Return);
   EXPECT_EQ(platform.files.requests.size(), 1u);  // no second load
-  EXPECT_EQ(list()->count(), 4);
+  EXPECT_EQ(row_count(), 4);
 }
 
 // The loaded file is visible: its name in the title, the whole path as the path box's tooltip,
@@ -465,7 +471,7 @@ TEST_F(MainWindowTest, TheListHasTheFocusAfterALoad) {
 TEST_F(MainWindowTest, TitleTooltipAndStatusLineShowTheLoadedFile) {
   auto* status = child<QLabel>("status");
   ASSERT_NE(status, nullptr);
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
   EXPECT_EQ(status->text(), QString());
   load();
   EXPECT_EQ(window->windowTitle(), QStringLiteral("a.SIM - Kelvara"));
@@ -474,7 +480,7 @@ TEST_F(MainWindowTest, TitleTooltipAndStatusLineShowTheLoadedFile) {
 
   // A file without points loads nothing: the title and the status line say no file.
   load({"D00,1,1,1,"});
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
   EXPECT_EQ(status->text(), QString());
 }
 
@@ -561,7 +567,7 @@ TEST_F(MainWindowTest, ManyUndefinedPointsInOneBox) {
                                     "B01,3,K3,"};
   for (int p = 100; p < 400; ++p) lines.push_back("B01," + std::to_string(p) + ",X,");
   load(lines);
-  EXPECT_EQ(list()->count(), 2);
+  EXPECT_EQ(row_count(), 2);
   ASSERT_EQ(platform.messages.shown.size(), 1u);
   const std::string& box = platform.messages.shown[0];
   EXPECT_NE(box.find("300 件"), std::string::npos) << box;
@@ -577,7 +583,7 @@ TEST_F(MainWindowTest, AFileGivenAtStartIsLoadedWithoutTheDialog) {
   window->load_path(path);
   EXPECT_TRUE(platform.files.requests.empty());
   EXPECT_EQ(child<QLabel>("Label1")->text().toStdString(), path);
-  EXPECT_EQ(list()->count(), 4);
+  EXPECT_EQ(row_count(), 4);
   EXPECT_TRUE(platform.messages.shown.empty());
 }
 
@@ -641,23 +647,34 @@ TEST_F(MainWindowTest, CommandsThatWorkShowTheBusyPointer) {
   }
 }
 
-// The real survey file: every row, the total row too, is exactly as wide as 42 half-width
-// characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at the window.
-TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
-  platform.files.answers.push_back(testing::realdata_path());
-  click("Command8");
-  ASSERT_GT(list()->count(), 1);
-  const QFontMetricsF metrics(list()->font());
-  const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
-  for (int r = 0; r < list()->count(); ++r) {
-    const QString row = list()->item(r)->text();
-    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+// Every row of a file as field software writes it, the total row too, is exactly as wide as 42
+// half-width characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at
+// the window.
+class RowsLineUpTest : public MainWindowTest {
+ protected:
+  void expect_rows_line_up(const std::string& path) {
+    platform.files.answers.push_back(path);
+    click("Command8");
+    ASSERT_GT(row_count(), 1);
+    const QFontMetricsF metrics(list()->font());
+    const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
+    for (int r = 0; r < row_count(); ++r) {
+      const QString row = row_text(r);
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+    }
+    if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
+      select({0});
+      list()->scrollToBottom();
+      window->grab().save(QString::fromLocal8Bit(grab));
+    }
   }
-  if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
-    list()->item(0)->setSelected(true);
-    list()->scrollToBottom();
-    window->grab().save(QString::fromLocal8Bit(grab));
-  }
+};
+
+TEST_F(RowsLineUpTest, FieldFile) { expect_rows_line_up(testing::field_district_path()); }
+
+TEST_F(RowsLineUpTest, RealFile) {
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
+  expect_rows_line_up(testing::realdata_path());
 }
 
 // Screenshots for a person to look at, not a check: with KELVARA_SHOTS naming a folder and a
@@ -667,8 +684,7 @@ TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
 TEST_F(MainWindowTest, Screenshots) {
   const QString folder = qEnvironmentVariable("KELVARA_SHOTS");
   if (folder.isEmpty()) GTEST_SKIP() << "KELVARA_SHOTS names no folder for screenshots";
-  if (!std::filesystem::exists(testing::realdata_path()))
-    GTEST_SKIP() << "the real survey file is not beside the project (../shared)";
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
   install_japanese_translations(*QCoreApplication::instance());
   const auto shoot = [&folder](QWidget* widget, const char* name) {
     for (int i = 0; i < 5; ++i) {
