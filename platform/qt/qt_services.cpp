@@ -7,10 +7,13 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 #include <cstdlib>
 
 #include "platform/printer_surface.h"
@@ -20,6 +23,9 @@ namespace kelvara {
 namespace {
 
 constexpr const char* kLastFolderKey = "files/last_folder";
+constexpr int kFileDialogWidth = 760;
+constexpr int kFileDialogHeight = 460;
+constexpr int kFileDialogPlacesWidth = 150;
 
 }  // namespace
 
@@ -94,6 +100,22 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
     dialog.setDirectory(to_qstring(*folder));
     if (!choice.preset_name.empty()) dialog.selectFile(preset.fileName());
   }
+  // Qt's own size elides the file list's columns (sizes, kinds, dates): wider and taller,
+  // within the screen it opens on.
+  QSize size = dialog.sizeHint().expandedTo(QSize(kFileDialogWidth, kFileDialogHeight));
+  if (const QScreen* screen = dialog.screen()) size = size.boundedTo(screen->availableSize());
+  dialog.resize(size);
+  // The size, kind and date columns take the width their contents need, the name the rest, and
+  // the places beside the list show their names whole.
+  if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = files->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")))
+    splitter->setSizes({kFileDialogPlacesWidth, size.width() - kFileDialogPlacesWidth});
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;

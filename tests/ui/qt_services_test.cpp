@@ -56,8 +56,18 @@ TEST(QtServices, FileChooserOffersThePresetAndAcceptsANewName) {
   EXPECT_EQ(preset, QStringList{QString::fromStdString(existing)});
   EXPECT_EQ(chosen, dir.file("new.txt"));
 
-  answer_dialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
+  // Large enough that the names, sizes, kinds and dates of the files show whole, within the
+  // screen (800 x 600 on the offscreen platform).
+  QSize size;
+  answer_dialog<QFileDialog>([&size](QFileDialog* dialog) {
+    size = dialog->size();
+    dialog->reject();
+  });
   EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"}), std::nullopt);
+  EXPECT_GE(size.width(), 760);
+  EXPECT_LE(size.width(), 800);
+  EXPECT_GE(size.height(), 460);
+  EXPECT_LE(size.height(), 600);
 }
 
 // Qt's own dialogs and buttons speak Japanese once its translations are loaded.
