@@ -23,7 +23,7 @@ constexpr std::array<const char*, kMaxZone + 1> kRoman = {
 std::string datum_name(Datum datum) { return datum == Datum::kJgd2000 ? "JGD2000" : "JGD2011"; }
 
 std::string system_caption(int zone, Datum datum) {
-  return datum_name(datum) + " 平面直角座標系 第" + kRoman[static_cast<std::size_t>(zone)] +
+  return datum_name(datum) + " 平面直角座標系 第" + zone_numeral(zone) +
          "系（EPSG:" + std::to_string(plane_epsg(zone, datum)) + "）";
 }
 
@@ -98,6 +98,10 @@ std::optional<int> zone_named(std::string_view text) {
   return zone;
 }
 
+const char* zone_numeral(int zone) {
+  return zone < kMinZone || zone > kMaxZone ? "" : kRoman[static_cast<std::size_t>(zone)];
+}
+
 int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
 
 std::optional<std::string> gis_request_problem(const GisRequest& request) {
@@ -122,7 +126,13 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     outcome.message = std::move(*refusal);
     return outcome;
   }
-  const ExportLayers layers = export_layers(store, list, settings);
+  ExportLayers layers = export_layers(store, list, settings);
+  if (request.every_point) {
+    layers.points.clear();
+    for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+      if (store.pt_state[SurveyStore::idx(p)] != kNoCoordinate) layers.points.push_back(p);
+    }
+  }
   if (layers.parcels.empty()) {
     outcome.message = msg::kSelectParcel;
     return outcome;
