@@ -31,6 +31,8 @@ struct FileChoice {
   std::string filter;       // as "*.SIM|*.SIM": a description and a pattern, bar-separated
   std::string preset_name;  // initial file name, may be empty
   bool save = false;        // a save dialog, which asks before an existing file is replaced
+  // With save: the suffix ("gpkg") a name typed without one is given, before that question.
+  std::string default_suffix{};
 };
 
 class FileChooser {

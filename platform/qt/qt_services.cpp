@@ -60,6 +60,7 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   if (!choice.title.empty()) dialog.setWindowTitle(to_qstring(choice.title));
   dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(QFileDialog::AnyFile);  // a file to be written need not exist yet
+  if (choice.save) dialog.setDefaultSuffix(to_qstring(choice.default_suffix));
   if (!choice.filter.empty()) dialog.setNameFilter(to_qstring(qt_filter(choice.filter)));
   if (!choice.preset_name.empty()) {
     const QFileInfo preset(to_qstring(choice.preset_name));
