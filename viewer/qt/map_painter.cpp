@@ -111,6 +111,18 @@ QColor MapStyle::severity(Severity s) {
   return {40, 110, 200};
 }
 
+QString severity_mark(Severity s) {
+  switch (s) {
+    case Severity::kError:
+      return QStringLiteral("✖ ");
+    case Severity::kWarning:
+      return QStringLiteral("▲ ");
+    case Severity::kNote:
+      break;
+  }
+  return QStringLiteral("● ");
+}
+
 QString point_label(const PointMark& point, bool with_name, bool with_number) {
   QString name;
   if (with_name) {
@@ -266,10 +278,12 @@ void MapPainter::paint_selection(QPainter& painter, const MapTransform& view,
   painter.save();
   painter.setClipRect(view.rect());
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (options.selected_parcel && *options.selected_parcel < model_.parcels.size() &&
-      model_.parcels[*options.selected_parcel].drawable) {
-    QPolygonF polygon;
-    ring_polygon(model_, *options.selected_parcel, view, polygon);
+  std::vector<std::size_t> parcels = options.also_selected;
+  if (options.selected_parcel) parcels.push_back(*options.selected_parcel);  // drawn on top
+  QPolygonF polygon;
+  for (const std::size_t parcel : parcels) {
+    if (parcel >= model_.parcels.size() || !model_.parcels[parcel].drawable) continue;
+    ring_polygon(model_, parcel, view, polygon);
     QPen pen(MapStyle::selected_line(), std::max(style.mm(0.6), 2.0));
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
