@@ -241,9 +241,12 @@ void ViewerWindow::build_docks() {
   addDockWidget(Qt::BottomDockWidgetArea, notes_dock_);
 
   findings_ = new FindingsPanel(this);
+  // The findings share the bottom with the notes, a tab each, so both keep the window's width
+  // for their long lines.
   addDockWidget(Qt::BottomDockWidgetArea, findings_);
+  tabifyDockWidget(notes_dock_, findings_);
   findings_->hide();
-  resizeDocks({notes_dock_, findings_}, {150, 150}, Qt::Vertical);
+  resizeDocks({notes_dock_}, {150}, Qt::Vertical);
 }
 
 void ViewerWindow::build_actions() {
@@ -349,17 +352,6 @@ void ViewerWindow::build_actions() {
   bar->addAction(print);
 }
 
-void ViewerWindow::add_panel(QDockWidget* panel, Qt::DockWidgetArea area) {
-  addDockWidget(area, panel);
-  view_menu_->addAction(panel->toggleViewAction());
-}
-
-void ViewerWindow::set_markers(std::vector<MapMarker> markers) {
-  map_->set_markers(std::move(markers));
-}
-
-void ViewerWindow::zoom_to(const MapPoint& at, double radius) { map_->zoom_to(at, radius); }
-
 void ViewerWindow::start_load(std::function<Document()> load, const QString& what) {
   wait_for_load();
   map_->set_message(what, false);
@@ -411,7 +403,10 @@ void ViewerWindow::checks_finished() {
   checks_ = std::make_unique<ViewerChecks>(done->future().takeResult());
   done->deleteLater();
   findings_->set_checks(checks_.get(), false);
-  if (!checks_->findings.empty()) findings_->show();
+  if (!checks_->findings.empty()) {
+    findings_->show();
+    findings_->raise();  // the findings' tab in front of the notes'
+  }
   update_markers();
   update_status();
   if (info_parcel_) show_parcel_info(info_parcel_);

@@ -61,12 +61,7 @@ class ViewerWindow : public QMainWindow {
   QString info_text() const;
   QString status_text() const;
 
-  // Places later panels hook into: a dock beside the others, markers on the map (red for
-  // errors) and the File > エクスポート menu, shown once it has an entry.
-  void add_panel(QDockWidget* panel, Qt::DockWidgetArea area);
-  QMenu* export_menu() const { return export_menu_; }
-  void set_markers(std::vector<MapMarker> markers);
-  void zoom_to(const MapPoint& at, double radius);
+  QMenu* export_menu() const { return export_menu_; }  // File > エクスポート
 
   // Selects the parcel (index into the model's parcels) in the list and on the map, and
   // zooms to it.

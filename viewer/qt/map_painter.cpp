@@ -318,9 +318,14 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   for (const MapMarker& marker : markers) {
     if (!visible.contains(marker.at)) continue;
     const QPointF at = view.to_device(marker.at);
-    painter.setPen(QPen(MapStyle::severity(marker.severity), std::max(style.mm(0.6), 2.5)));
-    painter.drawEllipse(at, r, r);
-    painter.drawLine(at + QPointF(r * 0.7, r * 0.7), at + QPointF(r * 1.4, r * 1.4));
+    // A white halo keeps the ring apart from a highlighted parcel's outline beneath it.
+    const double width = std::max(style.mm(0.6), 2.5);
+    for (const auto& [colour, w] : {std::pair{QColor(Qt::white), width * 2.2},
+                                    std::pair{MapStyle::severity(marker.severity), width}}) {
+      painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::RoundCap));
+      painter.drawEllipse(at, r, r);
+      painter.drawLine(at + QPointF(r * 0.7, r * 0.7), at + QPointF(r * 1.4, r * 1.4));
+    }
   }
   painter.restore();
 }
