@@ -4,10 +4,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
@@ -271,9 +271,12 @@ void ViewerWindow::build_actions() {
   file->addSeparator();
   file->addAction(print);
   export_menu_ = file->addMenu(QStringLiteral("エクスポート(&E)"));
-  export_menu_->addAction(action(
-      QStringLiteral("GIS・CAD 形式（GeoPackage・シェープファイル・GeoJSON・DXF）(&G)…"),
-      QKeySequence(QStringLiteral("Ctrl+E")), [this] { export_survey_file(); }, true));
+  // One entry a format; the dialog opens on it and still lets the format be changed.
+  for (const ExportFormat& f : kExportFormats) {
+    export_menu_->addAction(action(
+        QString::fromUtf8(f.caption) + QStringLiteral("…"), {},
+        [this, format = f.format] { export_survey_file(format); }, true));
+  }
   file->addSeparator();
   file->addAction(action(QStringLiteral("終了(&Q)"), QKeySequence::Quit, [this] { close(); }));
 
@@ -337,7 +340,8 @@ void ViewerWindow::build_actions() {
         "<li>L / P / N / O: 地番・点名・点番号・境界点以外の点の表示切替</li>"
         "<li>検査: 読み込むたびに境界を検査し、見つかったものを下の「検査」に並べ、地図上に"
         "丸印で示します（赤: エラー、橙: 警告、青: 注意）。行をクリックするとその場所へ</li>"
-        "<li>Ctrl+E: GIS・CAD 形式へエクスポート（すべての画地と点）</li>"
+        "<li>ファイル &gt; エクスポート: GeoPackage・シェープファイル・GeoJSON・DXF へ"
+        "すべての画地と点を書き出す</li>"
         "<li>座標は X が北（上）、Y が東（右）です。方向角は北から右回り。</li></ul>"));
     info_dock_->show();
   }));
@@ -483,8 +487,9 @@ void ViewerWindow::show_finding(std::size_t finding) {
   info_dock_->show();
 }
 
-void ViewerWindow::export_survey_file() {
+void ViewerWindow::export_survey_file(GisFormat offered) {
   if (!doc_ || !doc_->loaded() || doc_->model.empty()) return;
+  export_choice_.format = offered;
   ExportDialog dialog(export_choice_, services_.messages, this);
   if (dialog.exec() != QDialog::Accepted) return;
   export_choice_ = dialog.request();  // offered again next time in this session

@@ -79,8 +79,8 @@ class ViewerWindow : public QMainWindow {
   void load_finished();
   void choose_file();
   void print_sheet();
-  // File > エクスポート: the format, zone and datum, the file, then the export.
-  void export_survey_file();
+  // File > エクスポート > format: the format, zone and datum, the file, then the export.
+  void export_survey_file(GisFormat offered);
   void start_checks();
   void checks_finished();
   // Shows the finding on the map (zoomed to its place, its parcels highlighted) and in the

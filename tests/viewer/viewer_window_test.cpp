@@ -294,21 +294,32 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
 
 TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
-  QAction* export_action = window->export_menu()->actions().value(0);
-  ASSERT_NE(export_action, nullptr);
-  EXPECT_TRUE(window->export_menu()->menuAction()->isVisible());
+  // File > エクスポート has an entry a format; the dialog opens on the entry's format.
+  const QList<QAction*> entries = window->export_menu()->actions();
+  ASSERT_EQ(entries.size(), 4);
+  const char* const formats[] = {"GeoPackage", "シェープファイル", "GeoJSON", "DXF"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(entries[i]->text().startsWith(QString::fromUtf8(formats[i])));
+    EXPECT_TRUE(entries[i]->isEnabled());
+  }
+  const auto format_of = [](ExportDialog* dialog) {
+    return static_cast<GisFormat>(
+        dialog->findChild<QComboBox*>(QStringLiteral("format"))->currentData().toInt());
+  };
   const auto files_in_dir = [this] {
     return std::distance(std::filesystem::directory_iterator(dir.path()), {});
   };
 
   const std::string gpkg = dir.file("district.gpkg");
   platform.files.answers.push_back(gpkg);
-  answer_export_dialog([](ExportDialog* dialog) {
-    choose(dialog, "format", static_cast<int>(GisFormat::kGeoPackage));
+  GisFormat offered = GisFormat::kDxf;
+  answer_export_dialog([&](ExportDialog* dialog) {
+    offered = format_of(dialog);
     choose(dialog, "zone", 9);
     dialog->accept();
   });
-  export_action->trigger();
+  entries[0]->trigger();
+  EXPECT_EQ(offered, GisFormat::kGeoPackage);
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_TRUE(platform.files.requests[0].save);
   EXPECT_EQ(platform.files.requests[0].default_suffix, "gpkg");
@@ -330,13 +341,14 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   int offered_zone = 0;
   bool stays_open = false;
   answer_export_dialog([&](ExportDialog* dialog) {
+    offered = format_of(dialog);
     offered_zone = dialog->findChild<QComboBox*>(QStringLiteral("zone"))->currentData().toInt();
-    choose(dialog, "format", static_cast<int>(GisFormat::kGeoJson));
     choose(dialog, "zone", 0);
     dialog->accept();
     stays_open = dialog->isVisible();
   });
-  export_action->trigger();
+  entries[2]->trigger();
+  EXPECT_EQ(offered, GisFormat::kGeoJson);
   EXPECT_EQ(offered_zone, 9);
   EXPECT_TRUE(stays_open);
   ASSERT_EQ(platform.messages.shown.size(), shown + 1);
@@ -348,13 +360,10 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   const std::string dxf = dir.file("district.dxf");
   platform.files.answers.push_back(dxf);
   shown = platform.messages.shown.size();
-  answer_export_dialog([](ExportDialog* dialog) {
-    choose(dialog, "format", static_cast<int>(GisFormat::kDxf));
-    dialog->accept();
-  });
+  answer_export_dialog([](ExportDialog* dialog) { dialog->accept(); });
   {
     const testing::WriteFault full_disk(ENOSPC);
-    export_action->trigger();
+    entries[3]->trigger();
   }
   ASSERT_EQ(platform.messages.shown.size(), shown + 1);
   EXPECT_EQ(platform.messages.shown.back(), write_failure_message(dxf, ENOSPC));
