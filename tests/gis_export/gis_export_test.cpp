@@ -288,8 +288,9 @@ TEST(GisExport, EveryPointWhenAsked) {
   ASSERT_TRUE(outcome.written) << outcome.message;
   EXPECT_EQ(outcome.parcels, 1);
   EXPECT_EQ(outcome.points, 8);
+  const testing::ReadDataset read = testing::read_dataset(every.path);
   std::set<std::string> written;
-  for (const ReadFeature* p : testing::read_dataset(every.path).in(kPointLayer)) {
+  for (const ReadFeature* p : read.in(kPointLayer)) {
     written.insert(p->at("number"));
   }
   EXPECT_EQ(written, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
