@@ -5,7 +5,8 @@
 // boundary points, printed to the recording printer), export (the SIMA file text of the same
 // selection, range 50 m), list-pdf (the area list print of every parcel into a PDF file),
 // tally (both variants), gis-gpkg (every parcel and its boundary points into a GeoPackage with
-// its spatial index, no extraction range), check (the geometry checks of every parcel).
+// its spatial index, no extraction range), check (the geometry checks of every parcel), window
+// (the main window's load until its list is painted, beside the load alone).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -30,8 +31,11 @@
 
 #ifdef KELVARA_BENCH_PDF
 #include <QApplication>
+#include <QPushButton>
 
 #include "platform/qt/qt_printer.h"
+#include "platform/qt/qt_services.h"
+#include "ui/main_window.h"
 #endif
 
 namespace {
@@ -72,13 +76,23 @@ kelvara::ListSelection selection_of(const kelvara::SurveyStore& store, std::int3
   return list;
 }
 
+#ifdef KELVARA_BENCH_PDF
+// The application object that Qt's printing and widgets need, for one scenario.
+std::unique_ptr<QApplication> qt_application() {
+  static int qt_argc = 1;
+  static char name[] = "kelvara_bench";
+  static char* qt_argv[] = {name, nullptr};
+  return std::make_unique<QApplication>(qt_argc, qt_argv);
+}
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check FILE.SIM "
-                 "[repeats]\n");
+                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check|window "
+                 "FILE.SIM [repeats]\n");
     return 2;
   }
   const std::string scenario = argv[1];
@@ -101,6 +115,7 @@ int main(int argc, char** argv) {
   kelvara::MainSettings settings;  // range 50 m, parcel points excluded, name order
 
   double took = load_time;
+  double goal = 0;  // seconds; 0 for a figure without one
   std::string what = "load and list (" + std::to_string(store->max_point_no) + " points, " +
                      std::to_string(store->parcel_count) + " parcels)";
   if (scenario == "range") {
@@ -145,10 +160,7 @@ int main(int argc, char** argv) {
            std::to_string(findings) + " findings";
   } else if (scenario == "list-pdf") {
 #ifdef KELVARA_BENCH_PDF
-    static int qt_argc = 1;
-    static char name[] = "kelvara_bench";
-    static char* qt_argv[] = {name, nullptr};
-    QApplication app(qt_argc, qt_argv);
+    const auto app = qt_application();
     const std::string pdf = "/tmp/kelvara-bench-list.pdf";
     took = best_of(repeats, [&] {
       kelvara::QtPrinterSurface printer(messages, pdf);
@@ -159,13 +171,50 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "list-pdf needs the build with Qt\n");
     return 1;
 #endif
+  } else if (scenario == "window") {
+#ifdef KELVARA_BENCH_PDF
+    // The main window's load button on the same file, until the list is painted; beside it
+    // the load alone, in the same process, on the same store.
+    const auto app = qt_application();
+    kelvara::install_font_substitutions();
+    kelvara::ScriptedServices platform;
+    kelvara::RecordingPrinter printer;
+    kelvara::MainWindow window(*store, platform.services(), printer);
+    window.show();
+    QApplication::processEvents();
+    auto* load_button = window.findChild<QPushButton*>(QStringLiteral("Command8"));
+    took = best_of(repeats, [&] {
+      platform.files.answers.push_back(file);
+      load_button->click();
+      window.repaint();
+      QApplication::processEvents();
+    });
+    const double window_cpu = best_cpu;
+    const double load_alone = best_of(repeats, [&] {
+      messages.shown.clear();
+      kelvara::load_sima_file(*store, file, true, messages);
+    });
+    // The figure is what the window adds to the load; its goal is 0.3 s.
+    std::printf("%-58s %7.3f s (cpu %6.3f s)\n", "window: load and paint the list", took,
+                window_cpu);
+    std::printf("%-58s %7.3f s (cpu %6.3f s)\n", "window: the load alone", load_alone, best_cpu);
+    what = "window: what the window adds to the load";
+    took -= load_alone;
+    best_cpu = window_cpu - best_cpu;
+    goal = 0.3;
+#else
+    std::fprintf(stderr, "window needs the build with Qt\n");
+    return 1;
+#endif
   } else if (scenario != "load") {
     std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
     return 2;
   }
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
-  std::printf("%-58s %7.3f s (cpu %6.3f s)   peak memory %4ld MB\n", what.c_str(), took, best_cpu,
+  std::printf("%-58s %7.3f s (cpu %6.3f s)   peak memory %4ld MB", what.c_str(), took, best_cpu,
               usage.ru_maxrss / 1024);
+  if (goal > 0) std::printf("   goal < %g s   %s", goal, took < goal ? "met" : "NOT MET");
+  std::printf("\n");
   return 0;
 }

@@ -54,8 +54,75 @@ std::string fixed_magnitude(double magnitude, int decimals) {
   return out;
 }
 
+// The same text by whole-number arithmetic where that is exact: |value| = m * 2^-k with a
+// 53-bit m, so m * 10^decimals is a whole number below 2^80 and its last k bits are the
+// fraction that decides the rounding. Magnitudes from 2^-27 to 2^53 keep k below 80; false
+// when the magnitude lies outside, or the digits do not fit 64 bits.
+bool fixed_magnitude_exact(double magnitude, int decimals, std::string& out) {
+  __extension__ using Wide = unsigned __int128;
+  static constexpr std::array<std::uint64_t, 9> kScale = {
+      1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
+  int exponent = 0;
+  const double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1)
+  if (!(magnitude > 0) || exponent < -26 || exponent > 53) return false;
+  const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+  const int k = 53 - exponent;
+  const Wide scaled = Wide{mantissa} * kScale[static_cast<std::size_t>(decimals)];
+  Wide whole = scaled >> k;
+  if (k > 0 && scaled - (whole << k) >= Wide{1} << (k - 1)) ++whole;  // a half goes up
+  if (whole > std::numeric_limits<std::uint64_t>::max()) return false;
+  std::array<char, 24> digits{};
+  const auto end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint64_t>(whole))
+          .ptr;
+  const auto count = static_cast<std::size_t>(end - digits.data());
+  const auto d = static_cast<std::size_t>(decimals);
+  out.clear();
+  if (count <= d) {  // below 1: a zero before the point, zeros after it
+    out += '0';
+    if (d > 0) out += '.';
+    out.append(d - count, '0');
+    out.append(digits.data(), count);
+    return true;
+  }
+  out.append(digits.data(), count - d);
+  if (d > 0) {
+    out += '.';
+    out.append(end - d, d);
+  }
+  return true;
+}
+
+// Thousandths (coordinates and lengths to the millimetre, whole numbers): the double nearest
+// to k / 1000 lies nearer to k / 1000 than half a unit of the 15th significant digit when
+// |k| < 10^15, so its 15-digit text is that of k / 1000 itself, without trailing zeros.
+bool thousandths_text(double number, std::string& out) {
+  if (!(std::fabs(number) < 1e12)) return false;
+  const auto k = static_cast<std::int64_t>(std::nearbyint(number * 1000));
+  if (static_cast<double>(k) / 1000 != number) return false;
+  const std::uint64_t magnitude =
+      k < 0 ? 0 - static_cast<std::uint64_t>(k) : static_cast<std::uint64_t>(k);
+  std::array<char, 24> digits{};
+  const auto end =
+      std::to_chars(digits.data(), digits.data() + digits.size(), magnitude / 1000).ptr;
+  out = number < 0 ? "-" : "";
+  out.append(digits.data(), end);
+  const std::uint64_t fraction = magnitude % 1000;
+  if (fraction != 0) {
+    const std::array<char, 3> places = {static_cast<char>('0' + fraction / 100),
+                                        static_cast<char>('0' + fraction / 10 % 10),
+                                        static_cast<char>('0' + fraction % 10)};
+    std::size_t count = places.size();
+    while (places[count - 1] == '0') --count;
+    out += '.';
+    out.append(places.data(), count);
+  }
+  return true;
+}
+
 std::string general_text(double number) {
   if (number == 0 || std::isnan(number)) return std::isnan(number) ? "NaN" : "0";
+  if (std::string text; thousandths_text(number, text)) return text;
   if (std::isinf(number)) return number > 0 ? "Infinity" : "-Infinity";
   std::array<char, 64> buf{};
   const auto res = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(number),
@@ -163,7 +230,9 @@ std::string fmt_fixed(double value, int width, int decimals) {
     if (!std::isfinite(v)) {
       t = std::isnan(v) ? "NaN" : (v > 0 ? "Infinity" : "-Infinity");
     } else {
-      t = fixed_magnitude(std::fabs(v), decimals);
+      if (!fixed_magnitude_exact(std::fabs(v), decimals, t)) {
+        t = fixed_magnitude(std::fabs(v), decimals);
+      }
       const bool zero = t.find_first_not_of("0.") == std::string::npos;
       if (v < 0 && !zero) t.insert(t.begin(), '-');
     }
@@ -175,6 +244,30 @@ std::string fmt_fixed(double value, int width, int decimals) {
 }
 
 namespace {
+
+// The power of ten of the first non-zero digit of a gathered number ("0.05" gives -2,
+// "12e3" gives 4), the exponent part included; large exponents are held at a billion.
+long long decimal_exponent(std::string_view num) {
+  const auto e = num.find('e');
+  const std::string_view digits = num.substr(0, e);
+  const auto point = digits.find('.');
+  const auto first = digits.find_first_of("123456789");
+  long long exponent = 0;
+  if (first != std::string_view::npos) {
+    const auto int_end = point == std::string_view::npos ? digits.size() : point;
+    exponent = first < int_end ? static_cast<long long>(int_end - first) - 1
+                               : -static_cast<long long>(first - point);
+  }
+  if (e != std::string_view::npos) {
+    std::string_view rest = num.substr(e + 1);
+    const bool negative = !rest.empty() && rest.front() == '-';
+    if (!rest.empty() && (rest.front() == '-' || rest.front() == '+')) rest.remove_prefix(1);
+    long long part = 0;
+    for (const char c : rest) part = std::min(part * 10 + (c - '0'), 1'000'000'000LL);
+    exponent += negative ? -part : part;
+  }
+  return exponent;
+}
 
 // The slow, general reading: the number's characters gathered and converted.
 double leading_number_general(std::string_view text) {
@@ -215,10 +308,9 @@ double leading_number_general(std::string_view text) {
   double value = 0;
   const auto res = std::from_chars(first, num.data() + num.size(), value);
   if (res.ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone: a huge exponent saturates, a tiny one is zero.
-    const auto e = num.find('e');
-    const bool tiny = e != std::string::npos && num.size() > e + 1 && num[e + 1] == '-';
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::max();
+    // from_chars leaves the value alone: a number too large saturates, one too small for a
+    // double is zero. Which it is depends on the decimal exponent of its first non-zero digit.
+    const double magnitude = decimal_exponent(num) < 0 ? 0.0 : std::numeric_limits<double>::max();
     value = num[0] == '-' ? -magnitude : magnitude;
   }
   return value;
@@ -230,6 +322,30 @@ double leading_number(std::string_view text) {
   // Exact fast path for the common short decimals (coordinates, lot numbers): at most 15
   // significant digits and a power of ten up to 10^22 are exact doubles, so one multiplication
   // or division rounds correctly, giving the same value as the general conversion.
+  {
+    // Plainest of all: a sign, digits and a point, nothing else, as coordinates are written.
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    const bool minus = p != end && *p == '-';
+    if (p != end && (*p == '-' || *p == '+')) ++p;
+    std::uint64_t mantissa = 0;
+    const char* const digits = p;
+    for (; p != end && is_digit(*p); ++p)
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+    const char* const point = p;
+    std::ptrdiff_t decimals = 0;
+    if (p != end && *p == '.') {
+      for (++p; p != end && is_digit(*p); ++p)
+        mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      decimals = p - point - 1;
+    }
+    const std::ptrdiff_t count = (point - digits) + decimals;
+    if (p == end && count > 0 && count <= 15) {
+      const double m = static_cast<double>(mantissa);
+      const double value = decimals == 0 ? m : m / kPowersOfTen[static_cast<std::size_t>(decimals)];
+      return minus ? -value : value;
+    }
+  }
   std::size_t i = 0;
   const std::size_t n = text.size();
   while (i < n && ignorable(text[i])) ++i;

@@ -1,8 +1,13 @@
 #include "core/sima_reader.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <limits>
+#include <new>
 #include <optional>
+#include <system_error>
+#include <thread>
 
 #include "core/messages.h"
 #include "core/numeric.h"
@@ -28,6 +33,13 @@ std::string with_commas(std::int64_t n) {
 // A field "reads as a number" when all of it is one decimal number.
 std::optional<double> whole_number(std::string_view field) {
   if (field.empty()) return 0.0;
+  if (field.size() <= 9 &&
+      std::all_of(field.begin(), field.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    // Plain digits, as nearly every point number is: the number itself.
+    std::int32_t value = 0;
+    for (const char c : field) value = value * 10 + (c - '0');
+    return value;
+  }
   std::string_view digits = field;
   if (digits.front() == '+') digits.remove_prefix(1);
   double value = 0;
@@ -49,9 +61,26 @@ struct RejectedPoint {
   std::string number_field;
 };
 
-std::string rejected_points_message(const std::vector<RejectedPoint>& rejected, std::size_t total) {
-  std::string text = "座標ナンバーが 1～" + std::to_string(SurveyStore::kMaxPointNo) +
-                     " の範囲にない座標データ（A01）を読み飛ばしました：";
+// A01 records passed over for one reason: the first few with their lines, and the count.
+struct RejectedPoints {
+  std::vector<RejectedPoint> shown;
+  std::size_t total = 0;
+
+  void add(std::size_t line, std::string_view number_field) {
+    if (shown.size() < kRejectedShown) shown.push_back({line, std::string(number_field)});
+    ++total;
+  }
+};
+
+// The X index holds coordinates as 32-bit floats: a coordinate beyond their range (or one
+// that no double holds once rounded) has no place in it, and would turn every area, distance
+// and file written from it into an infinity.
+bool coordinate_fits(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+
+std::string rejected_points_message(const char* lead, const RejectedPoints& points) {
+  const std::vector<RejectedPoint>& rejected = points.shown;
+  const std::size_t total = points.total;
+  std::string text = lead;
   for (std::size_t i = 0; i < rejected.size(); ++i) {
     if (i > 0) text += "、";
     text += std::to_string(rejected[i].line) + " 行目（座標ナンバー「" + rejected[i].number_field +
@@ -65,8 +94,8 @@ std::string rejected_points_message(const std::vector<RejectedPoint>& rejected, 
 // four fields are number, name, X and Y. A record cut short by the end of the file is reported
 // and not taken.
 void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
-  std::vector<RejectedPoint> rejected;
-  std::size_t rejected_total = 0;
+  RejectedPoints bad_numbers;
+  RejectedPoints bad_coordinates;
   while (!reader.at_end()) {
     if (reader.read_field() != "A01") continue;
     const std::size_t line = reader.line_number();
@@ -89,24 +118,36 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
     const auto number = whole_number(number_field);
     const auto p = number ? round_half_even_int(*number) : std::nullopt;
     if (!p || *p < 1 || *p > SurveyStore::kMaxPointNo) {
-      if (rejected.size() < kRejectedShown) {
-        rejected.push_back(RejectedPoint{line, std::string(number_field)});
-      }
-      ++rejected_total;
+      bad_numbers.add(line, number_field);
+      continue;
+    }
+    double rounded_x = x;
+    double rounded_y = y;
+    round_half_up(rounded_x, 3);
+    round_half_up(rounded_y, 3);
+    if (!coordinate_fits(rounded_x) || !coordinate_fits(rounded_y)) {
+      bad_coordinates.add(line, number_field);
       continue;
     }
     const auto i = SurveyStore::idx(*p);
     store.pt_name[i].assign(name);
-    store.pt_x[i] = x;
-    round_half_up(store.pt_x[i], 3);
+    store.pt_x[i] = rounded_x;
     store.xsort_x[i] = index_x(store.pt_x[i]);
     store.xsort_pt[i] = *p;
-    store.pt_y[i] = y;
-    round_half_up(store.pt_y[i], 3);
+    store.pt_y[i] = rounded_y;
     if (*p > store.max_point_no) store.max_point_no = *p;
     store.pt_state[i] = kLoaded;
   }
-  if (rejected_total > 0) messages.show(rejected_points_message(rejected, rejected_total));
+  if (bad_numbers.total > 0) {
+    const std::string lead = "座標ナンバーが 1～" + std::to_string(SurveyStore::kMaxPointNo) +
+                             " の範囲にない座標データ（A01）を読み飛ばしました：";
+    messages.show(rejected_points_message(lead.c_str(), bad_numbers));
+  }
+  if (bad_coordinates.total > 0) {
+    messages.show(rejected_points_message(
+        "座標値が扱える範囲（±3.4×10^38）を超える座標データ（A01）を読み飛ばしました：",
+        bad_coordinates));
+  }
 }
 
 std::string undefined_point_message(const SurveyStore& store, double v) {
@@ -204,10 +245,19 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
     outcome.status = LoadStatus::kNoPoints;
     return outcome;
   }
-  SHELLSORTx(store);
   store.loaded_file = path;
   reader.rewind();
+  // The X index is ordered on a second thread while the parcels are read, ordered and listed:
+  // none of that reads the index, and the sort touches nothing else. Without a thread to spare
+  // the sort runs first.
+  std::jthread sorter;
+  try {
+    sorter = std::jthread([&store] { SHELLSORTx(store); });
+  } catch (const std::system_error&) {
+    SHELLSORTx(store);
+  }
   if (!read_parcels(reader, store, name_order, messages)) {
+    if (sorter.joinable()) sorter.join();
     store.reset();
     outcome.status = LoadStatus::kLimitExceeded;
     return outcome;
@@ -215,7 +265,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   SHELLSORT(store);
   outcome.rows = build_parcel_list(store, name_order);
   outcome.status = LoadStatus::kLoaded;
-  return outcome;
+  return outcome;  // once the sort has ended: the thread is joined here
 }
 
 }  // namespace
@@ -227,13 +277,22 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
     messages.show(msg::kLoadSima);
     return LoadOutcome{LoadStatus::kNoFileChosen, {}};
   }
-  ReadResult file = read_text_file(chosen_path);
-  if (!file.reader) {
-    messages.show(file.error);
+  try {
+    ReadResult file = read_text_file(chosen_path);
+    if (!file.reader) {
+      messages.show(file.error);
+      return LoadOutcome{LoadStatus::kOpenFailed, {}};
+    }
+    // The survey file is what every output is made from: none of them may replace it.
+    file_io::protect_input(chosen_path);
+    return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
+                        name_order, messages);
+  } catch (const std::bad_alloc&) {
+    // Whatever was read is dropped before the message: nothing half loaded stays behind.
+    store.reset();
+    messages.show("メモリーが足りないため、ファイル「" + chosen_path + "」を読み込めませんでした。");
     return LoadOutcome{LoadStatus::kOpenFailed, {}};
   }
-  return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
-                      name_order, messages);
 }
 
 LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,

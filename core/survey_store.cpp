@@ -13,7 +13,7 @@ const std::string kBlankLabel(SurveyStore::kLabelLength, ' ');
 SurveyStore::SurveyStore()
     : pt_x(kPointSlots),
       pt_y(kPointSlots),
-      pt_name(kPointSlots),
+      pt_name(kPointSlots, kUndefinedPointName),
       pt_state(kPointSlots),
       pt_newno(kPointSlots),
       xsort_x(kPointSlots),
@@ -21,16 +21,13 @@ SurveyStore::SurveyStore()
       vertex_pt(kVertexSlots),
       parcel_first(kParcelSlots),
       parcel_last(kParcelSlots),
-      parcel_label(kParcelSlots),
+      parcel_label(kParcelSlots, kBlankLabel),
       parcel_regno(kParcelSlots),
       parcel_area(kParcelSlots),
       parcel_sortkey(kParcelSlots),
-      parcel_order(kParcelSlots) {
-  // The first reset clears every slot.
-  max_point_no = kMaxPointNo;
-  parcel_count = kMaxParcels;
-  vertex_next = kMaxVertices;
-  reset();
+      parcel_order(kParcelSlots),
+      parcel_count(1) {
+  // Every slot starts as a reset leaves it; the scalars are those of a reset store.
 }
 
 void SurveyStore::reset() {

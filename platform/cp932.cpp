@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <vector>
 
@@ -30,14 +32,17 @@ class Converter {
   // the next sequence is invalid or unmappable (0 when everything was converted).
   std::size_t convert(const char*& in, std::size_t& in_left, std::string& out) {
     iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    std::array<char, 1 << 16> chunk{};
     while (in_left > 0) {
-      char* out_ptr = chunk.data();
-      std::size_t out_left = chunk.size();
+      // Straight into the output: the text of a code page 932 character never takes more
+      // bytes than its UTF-8.
+      const std::size_t start = out.size();
+      out.resize(start + in_left + 16);
+      char* out_ptr = out.data() + start;
+      std::size_t out_left = out.size() - start;
       char* in_ptr = const_cast<char*>(in);
       const std::size_t rc = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
       in = in_ptr;
-      out.append(chunk.data(), chunk.size() - out_left);
+      out.resize(out.size() - out_left);
       if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return in_left;
     }
     return 0;
@@ -100,18 +105,19 @@ DecodeResult decode_cp932(std::string_view bytes) {
   DecodeResult result;
   std::string& out = result.text;
   out.reserve(bytes.size() + bytes.size() / 4);
-  std::size_t line = 1;
   const std::size_t n = bytes.size();
   std::size_t i = 0;
   while (i < n) {
-    // Runs of ASCII, most of a SIMA file, are copied as they are.
+    // Runs of ASCII, most of a SIMA file, are copied as they are; the run is found eight
+    // bytes at a time.
     std::size_t j = i;
+    for (std::uint64_t word = 0; j + sizeof word <= n; j += sizeof word) {
+      std::memcpy(&word, bytes.data() + j, sizeof word);
+      if ((word & 0x8080808080808080u) != 0) break;
+    }
     while (j < n && static_cast<unsigned char>(bytes[j]) < 0x80) ++j;
     if (j > i) {
       out.append(bytes.substr(i, j - i));
-      if (result.bad_bytes == 0) {
-        for (std::size_t k = i; k < j; ++k) line += bytes[k] == '\n' ? 1u : 0u;
-      }
       i = j;
       if (i >= n) break;
     }
@@ -124,7 +130,17 @@ DecodeResult decode_cp932(std::string_view bytes) {
     }
     if (c == kInvalid) {
       // An invalid byte, or a lead byte without a valid second byte: replace the byte alone.
-      if (result.bad_bytes++ == 0) result.first_bad_line = line;
+      // Its line is counted only then: every line end before it stood in a run of ASCII, as no
+      // character of code page 932 holds the byte of a line end.
+      if (result.bad_bytes++ == 0) {
+        // A line ends with CR LF, a lone LF or a lone CR, as the reader counts them.
+        std::size_t line = 1;
+        for (std::size_t k = 0; k < i; ++k) {
+          const bool lone_cr = bytes[k] == '\r' && (k + 1 == n || bytes[k + 1] != '\n');
+          line += bytes[k] == '\n' || lone_cr ? 1u : 0u;
+        }
+        result.first_bad_line = line;
+      }
       c = 0xFFFD;
     }
     utf8::append(out, c);
@@ -137,18 +153,33 @@ EncodeResult encode_cp932(std::string_view utf8) {
   thread_local Converter conv("CP932", "UTF-8");
   EncodeResult result;
   result.bytes.reserve(utf8.size());
-  const char* in = utf8.data();
-  std::size_t left = utf8.size();
-  while (left > 0) {
-    if (conv.convert(in, left, result.bytes) == 0) break;
-    ++result.unmappable;
-    result.bytes += '?';
-    // Pass over the one character that CP932 cannot hold.
-    const std::string_view rest(in, left);
-    std::size_t skip = 0;
-    utf8::next(rest, skip);
-    in += skip;
-    left -= skip;
+  std::size_t i = 0;
+  while (i < utf8.size()) {
+    // ASCII is the same bytes in CP932: runs of it, most of a file, are copied as they are.
+    // Only the runs between them go through the converter; no UTF-8 sequence holds an ASCII
+    // byte, so a run never cuts a character.
+    const auto is_ascii = [&utf8](std::size_t k) {
+      return (static_cast<unsigned char>(utf8[k]) & 0x80) == 0;
+    };
+    std::size_t ascii_end = i;
+    while (ascii_end < utf8.size() && is_ascii(ascii_end)) ++ascii_end;
+    result.bytes.append(utf8.substr(i, ascii_end - i));
+    std::size_t end = ascii_end;
+    while (end < utf8.size() && !is_ascii(end)) ++end;
+    const char* in = utf8.data() + ascii_end;
+    std::size_t left = end - ascii_end;
+    while (left > 0) {
+      if (conv.convert(in, left, result.bytes) == 0) break;
+      ++result.unmappable;
+      result.bytes += '?';
+      // Pass over the one character that CP932 cannot hold.
+      const std::string_view rest(in, left);
+      std::size_t skip = 0;
+      utf8::next(rest, skip);
+      in += skip;
+      left -= skip;
+    }
+    i = end;
   }
   return result;
 }

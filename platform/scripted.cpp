@@ -7,13 +7,15 @@
 namespace kelvara {
 
 void ScriptedMessages::show(const std::string& text) {
-  shown.push_back(text);
-  if (echo != nullptr) *echo << text << '\n';
+  if (echo != nullptr) {
+    *echo << text << '\n';
+  } else {
+    shown.push_back(text);
+  }
 }
 
 bool ScriptedMessages::ask_ok_cancel(const std::string& text) {
-  shown.push_back(text);
-  if (echo != nullptr) *echo << text << '\n';
+  show(text);
   if (answers.empty()) return true;
   const bool answer = answers.front();
   answers.pop_front();

@@ -15,7 +15,9 @@ class ScriptedMessages : public MessageBox {
  public:
   std::vector<std::string> shown;  // every text shown, in order (questions too)
   std::deque<bool> answers;        // answers to ask_ok_cancel; OK when none is left
-  std::ostream* echo = nullptr;    // when set, each text is written there, one a line
+  // When set, each text is written there, one a line, and not kept in shown: a batch run
+  // that reports millions of records holds none of its messages.
+  std::ostream* echo = nullptr;
 
   void show(const std::string& text) override;
   bool ask_ok_cancel(const std::string& text) override;

@@ -11,11 +11,31 @@
 #include <filesystem>
 #include <utility>
 
+#include "platform/file_io.h"
 #include "platform/text_file.h"
 
 namespace kelvara {
 
 namespace {
+
+// Writes every byte to the open file fd, going on after an interruption. False with errno set
+// when a write fails (and on every call while testing_hooks::fail_writes_with_errno is set).
+bool write_all(int fd, std::string_view bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (testing_hooks::fail_writes_with_errno != 0) {
+      errno = testing_hooks::fail_writes_with_errno;
+      return false;
+    }
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
 
 constexpr const char* kForeignFiles = "フォルダーに書き出し以外のファイルがあります";
 constexpr const char* kFileOfThatName = "同じ名前のファイルがあります";
@@ -73,6 +93,13 @@ StagingFolder StagingFolder::for_folder(const std::string& target,
 
 StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable)
     : target_(std::move(target)), folder_(folder), replaceable_(std::move(replaceable)) {
+  if (!folder_) {
+    file_ = std::make_unique<file_io::OutputFile>();
+    if (const auto refused = file_->open(target_, file_io::Existing::kReplace)) {
+      error_ = file_io::write_failure(target_, *refused);
+    }
+    return;
+  }
   error_ = check_target();
   if (error_) return;
   std::string pattern = folder_of(target_) + "/.kelvara-XXXXXX";
@@ -88,7 +115,9 @@ StagingFolder::StagingFolder(StagingFolder&& other) noexcept
       folder_(other.folder_),
       replaceable_(std::move(other.replaceable_)),
       staging_(std::exchange(other.staging_, {})),
-      error_(std::move(other.error_)) {}
+      error_(std::move(other.error_)),
+      file_(std::move(other.file_)),
+      file_name_(std::move(other.file_name_)) {}
 
 StagingFolder::~StagingFolder() {
   if (staging_.empty()) return;
@@ -103,10 +132,6 @@ std::string StagingFolder::path(const std::string& name) const {
 std::optional<std::string> StagingFolder::check_target() const {
   struct stat st {};
   if (::stat(target_.c_str(), &st) != 0) return std::nullopt;
-  if (!folder_) {
-    return S_ISDIR(st.st_mode) ? std::optional(write_failure_message(target_, EISDIR))
-                               : std::nullopt;
-  }
   if (!S_ISDIR(st.st_mode)) return write_failure_message(target_, kFileOfThatName);
   const auto names = names_in(target_);
   if (!names) return write_failure_message(target_, errno);
@@ -120,6 +145,14 @@ std::optional<std::string> StagingFolder::check_target() const {
 
 std::optional<std::string> StagingFolder::write(const std::string& name, std::string_view bytes) {
   if (error_) return error_;
+  if (!folder_) {
+    if (!file_name_.empty()) return std::nullopt;  // a companion file the target does not take
+    file_name_ = name;
+    if (!file_->write(bytes)) {
+      error_ = file_io::write_failure(target_, file_->commit().value_or(file_io::Error{}));
+    }
+    return error_;
+  }
   const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return write_failure_message(target_, errno);
   bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
@@ -134,18 +167,13 @@ std::optional<std::string> StagingFolder::write(const std::string& name, std::st
 
 std::optional<std::string> StagingFolder::commit(const std::string& name) {
   if (error_) return error_;
-  if (const auto refused = check_target()) return refused;
-  return folder_ ? commit_folder() : commit_file(name);
-}
-
-std::optional<std::string> StagingFolder::commit_file(const std::string& name) {
-  const std::string staged = path(name);
-  struct stat old {};
-  const mode_t mode = ::stat(target_.c_str(), &old) == 0 ? old.st_mode & 07777 : default_mode(0666);
-  if (::chmod(staged.c_str(), mode) != 0 || ::rename(staged.c_str(), target_.c_str()) != 0) {
-    return write_failure_message(target_, errno);
+  if (!folder_) {
+    if (name != file_name_) return write_failure_message(target_, "書き出したファイルがありません");
+    if (const auto failed = file_->commit()) error_ = file_io::write_failure(target_, *failed);
+    return error_;
   }
-  return std::nullopt;
+  if (const auto refused = check_target()) return refused;
+  return commit_folder();
 }
 
 std::optional<std::string> StagingFolder::commit_folder() {

@@ -1,14 +1,21 @@
 #pragma once
-// A result of one file or of a set of files (a GeoPackage, a folder of shapefiles) is written
-// into a fresh hidden folder beside the target and moved into place only once every file is
-// complete and on the disk: a failed or interrupted write never leaves a half-written file at the
-// target, and an existing target stays as it was until the new one replaces it whole.
+// A result of one file or of a set of files (a GeoPackage, a folder of shapefiles) is moved into
+// place only once every file is complete and on the disk: a failed or interrupted write never
+// leaves a half-written file at the target, and an existing target stays as it was until the
+// new one replaces it whole. One file goes through the file layer (file_io.h) with its policy
+// for links and special targets; a set of files is written into a fresh hidden folder beside
+// the target.
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace kelvara {
+
+namespace file_io {
+class OutputFile;
+}
 
 class StagingFolder {
  public:
@@ -30,8 +37,9 @@ class StagingFolder {
   // The file `name` in the staging folder (the folder itself for an empty name).
   std::string path(const std::string& name = {}) const;
 
-  // Writes the file `name` of the result into the staging folder and flushes it to the disk.
-  // Returns the message naming the target when it cannot (a full disk, a refused write).
+  // Writes the file `name` of the result into the staging folder and flushes it to the disk
+  // (for a file target, only the first name written is kept). Returns the message naming the
+  // target when it cannot (a full disk, a refused write).
   std::optional<std::string> write(const std::string& name, std::string_view bytes);
 
   // Moves the staged file `name` over the target (a file target) or the staging folder into the
@@ -41,7 +49,6 @@ class StagingFolder {
 
  private:
   StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable);
-  std::optional<std::string> commit_file(const std::string& name);
   std::optional<std::string> commit_folder();
   std::optional<std::string> check_target() const;
 
@@ -50,6 +57,9 @@ class StagingFolder {
   std::vector<std::string> replaceable_;
   std::string staging_;  // empty once moved into place, or when it could not be made
   std::optional<std::string> error_;
+  // A file target: the layer's output file and the name of the result written to it.
+  std::unique_ptr<file_io::OutputFile> file_;
+  std::string file_name_;
 };
 
 }  // namespace kelvara

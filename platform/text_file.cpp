@@ -1,81 +1,40 @@
 #include "platform/text_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <vector>
+#include <array>
 
 #include "platform/cp932.h"
 
 namespace kelvara {
-
-namespace testing_hooks {
-int fail_writes_with_errno = 0;
-}
-
 namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 bool is_line_end(char c) { return c == '\r' || c == '\n'; }
 
+using CharSet = std::array<bool, 256>;
+constexpr CharSet char_set(std::string_view members) {
+  CharSet set{};
+  for (const char c : members) set[static_cast<unsigned char>(c)] = true;
+  set[0] = true;  // the NUL after the text's last character ends every scan
+  return set;
+}
+constexpr CharSet kFieldEnds = char_set(",\r\n");
+constexpr CharSet kLineEnds = char_set("\r\n");
+
+// The first position from pos whose character is in the set, or the text's size. A string's
+// characters are followed by a NUL, so the scan needs no bound; a NUL inside the text is
+// passed over.
+std::size_t scan_to(const std::string& text, std::size_t pos, const CharSet& set) {
+  const char* p = text.c_str() + pos;
+  const char* const end = text.c_str() + text.size();
+  while (true) {
+    while (!set[static_cast<unsigned char>(*p)]) ++p;
+    if (*p != '\0' || p == end) break;
+    ++p;
+  }
+  return static_cast<std::size_t>(p - text.c_str());
+}
+
 }  // namespace
-
-std::string describe_errno(int err) {
-  switch (err) {
-    case EACCES:
-    case EPERM:
-      return "書き込みの権限がありません";
-    case ENOSPC:
-    case EDQUOT:
-      return "ディスクの空き容量が足りません";
-    case EISDIR:
-      return "同じ名前のフォルダーがあります";
-    case ENOENT:
-    case ENOTDIR:
-      return "フォルダーが見つかりません";
-    case EROFS:
-      return "読み取り専用の場所です";
-    default:
-      return std::strerror(err);
-  }
-}
-
-std::string write_failure_message(const std::string& path, const std::string& reason) {
-  return "ファイル「" + path + "」に書き込めませんでした（" + reason +
-         "）。ファイルは作成も変更もしていません。";
-}
-
-std::string write_failure_message(const std::string& path, int err) {
-  return write_failure_message(path, describe_errno(err));
-}
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (testing_hooks::fail_writes_with_errno != 0) {
-      errno = testing_hooks::fail_writes_with_errno;
-      return false;
-    }
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
 
 void TextReader::consume_line_end() {
   if (pos_ < text_.size() && text_[pos_] == '\r') ++pos_;
@@ -87,16 +46,22 @@ std::string_view TextReader::read_field() {
   const std::string_view all(text_);
   while (pos_ < all.size() && is_blank(all[pos_])) ++pos_;
   std::string_view field;
+  // A quoted field needs its closing mark on the same line; a mark left open is an ordinary
+  // character, so that the field cannot reach into the next line's record.
+  std::size_t close = std::string_view::npos;
   if (pos_ < all.size() && all[pos_] == '"') {
-    const std::size_t start = ++pos_;
-    while (pos_ < all.size() && all[pos_] != '"' && !is_line_end(all[pos_])) ++pos_;
-    field = all.substr(start, pos_ - start);
-    if (pos_ < all.size() && all[pos_] == '"') ++pos_;
+    close = pos_ + 1;
+    while (close < all.size() && all[close] != '"' && !is_line_end(all[close])) ++close;
+    if (close >= all.size() || all[close] != '"') close = std::string_view::npos;
+  }
+  if (close != std::string_view::npos) {
+    field = all.substr(pos_ + 1, close - pos_ - 1);
+    pos_ = close + 1;
     // Whatever stands between the closing mark and the separator belongs to no field.
     while (pos_ < all.size() && all[pos_] != ',' && !is_line_end(all[pos_])) ++pos_;
   } else {
     const std::size_t start = pos_;
-    while (pos_ < all.size() && all[pos_] != ',' && !is_line_end(all[pos_])) ++pos_;
+    pos_ = scan_to(text_, pos_, kFieldEnds);
     std::size_t end = pos_;
     while (end > start && is_blank(all[end - 1])) --end;
     field = all.substr(start, end - start);
@@ -114,7 +79,7 @@ std::string_view TextReader::read_field() {
 std::string_view TextReader::read_line() {
   const std::string_view all(text_);
   const std::size_t start = pos_;
-  while (pos_ < all.size() && !is_line_end(all[pos_])) ++pos_;
+  pos_ = scan_to(text_, pos_, kLineEnds);
   const std::string_view line = all.substr(start, pos_ - start);
   if (pos_ < all.size()) consume_line_end();
   return line;
@@ -122,85 +87,51 @@ std::string_view TextReader::read_line() {
 
 ReadResult read_text_file(const std::string& path) {
   ReadResult result;
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    const int err = errno;
-    result.error = "ファイル「" + path + "」を開けません（" +
-                   (err == ENOENT ? std::string("見つかりません") : describe_errno(err)) + "）。";
+  file_io::FileBytes file = file_io::read_whole_file(path);
+  if (file.error) {
+    result.error = file_io::read_failure(path, *file.error);
     return result;
   }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    result.error = "ファイル「" + path + "」を開けません（フォルダーです）。";
-    return result;
-  }
-  std::string bytes;
-  bytes.resize(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0));
-  std::size_t done = 0;
-  while (true) {
-    if (done == bytes.size()) bytes.resize(bytes.size() + 65536);  // grew, or not a plain file
-    const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      const int err = errno;
-      ::close(fd);
-      result.error = "ファイル「" + path + "」を読み込めません（" + describe_errno(err) + "）。";
-      return result;
-    }
-    if (got == 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  ::close(fd);
-  bytes.resize(done);
-  DecodeResult decoded = decode_cp932(bytes);
+  DecodeResult decoded = decode_cp932(file.bytes);
+  file.bytes = std::string();  // the raw bytes are not needed beside the text
   result.bad_bytes = decoded.bad_bytes;
   result.first_bad_line = decoded.first_bad_line;
   result.reader.emplace(std::move(decoded.text));
   return result;
 }
 
-std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text) {
+std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text,
+                                           file_io::Existing existing) {
   const std::string bytes = encode_cp932(utf8_text).bytes;
-  struct stat target {};
-  const bool exists = ::stat(path.c_str(), &target) == 0;
-  if (exists && S_ISDIR(target.st_mode)) return write_failure_message(path, EISDIR);
-
-  std::string temp_name = folder_of(path) + "/.kelvara-XXXXXX";
-  std::vector<char> temp(temp_name.begin(), temp_name.end());
-  temp.push_back('\0');
-  const int fd = ::mkstemp(temp.data());
-  if (fd < 0) return write_failure_message(path, errno);
-  temp_name.assign(temp.data());
-
-  mode_t mode = 0;
-  if (exists) {
-    mode = target.st_mode & 07777;
-  } else {
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    mode = static_cast<mode_t>(0666 & ~mask);
+  file_io::OutputFile file;
+  std::optional<file_io::Error> error = file.open(path, existing);
+  if (!error) {
+    file.write(bytes);
+    error = file.commit();
   }
-  bool ok = write_all(fd, bytes) && ::fchmod(fd, mode) == 0 && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp_name.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp_name.c_str());
-    return write_failure_message(path, err);
-  }
+  if (error) return file_io::write_failure(path, *error);
   return std::nullopt;
 }
 
-bool file_exists(const std::string& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+bool file_exists(const std::string& path) { return file_io::exists(path); }
+
+std::string write_failure_message(const std::string& path, int err) {
+  return file_io::write_failure(path, file_io::error_from_errno(err));
+}
+
+std::string write_failure_message(const std::string& path, const std::string& reason) {
+  return file_io::write_failure(path, reason);
+}
+
+std::string describe_errno(int err) {
+  return file_io::describe(file_io::error_from_errno(err), file_io::Access::kWrite);
+}
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 std::string file_name_of(const std::string& path) {

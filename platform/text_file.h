@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/file_io.h"
+
 namespace kelvara {
 
 // Reads a decoded text front to back. Fields are separated by commas and line ends; a line
@@ -18,8 +20,9 @@ class TextReader {
   bool at_end() const { return pos_ >= text_.size(); }
 
   // The next field: blanks and tabs before it are skipped; a field that begins with a double
-  // quotation mark runs to the next one on the same line (or to the line end when none follows)
-  // and is taken without the marks; an unquoted field loses its trailing blanks and tabs.
+  // quotation mark runs to the next one on the same line and is taken without the marks (when
+  // none follows on the line, the mark is an ordinary character of an unquoted field); an
+  // unquoted field loses its trailing blanks and tabs.
   // The comma or line end that ends the field is consumed.
   std::string_view read_field();
 
@@ -49,6 +52,8 @@ struct ReadResult {
   std::size_t first_bad_line = 0;
 };
 
+// Reads a whole SIMA or text file through the file layer (ordinary files only, with its size
+// limit).
 ReadResult read_text_file(const std::string& path);
 
 // Builds a file's text line by line: each line is followed by CR LF.
@@ -64,17 +69,16 @@ class TextFileBuilder {
   std::string text_;
 };
 
-// Encodes utf8_text as CP932 and writes it to path through a temporary file in the same
-// folder that is renamed over the target when it is complete, so an existing file is only
-// ever replaced by a whole new one. Returns a message naming the path on failure.
-std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text);
-
-// Writes every byte to the open file fd, going on after an interruption. False with errno set
-// when a write fails (and on every call while testing_hooks::fail_writes_with_errno is set).
-bool write_all(int fd, std::string_view bytes);
+// Encodes utf8_text as CP932 and writes it to path through the file layer: an existing file
+// is only ever replaced by a whole new one, and the layer's policy for links and special
+// files holds. With Existing::kKeep a file that appears under the name while the text is
+// written is not replaced. Returns a message naming the path on failure.
+std::optional<std::string> write_text_file(
+    const std::string& path, std::string_view utf8_text,
+    file_io::Existing existing = file_io::Existing::kReplace);
 
 // The message of a write that failed with errno err, or for a reason given in words: it names
-// the path and says that nothing there was created or changed.
+// the path and says that nothing there was created or changed (file_io::write_failure).
 std::string write_failure_message(const std::string& path, int err);
 std::string write_failure_message(const std::string& path, const std::string& reason);
 
@@ -88,11 +92,5 @@ std::string folder_of(const std::string& path);
 
 // The last component of a path ("C:/a/b.SIM" and "/a/b.SIM" give "b.SIM").
 std::string file_name_of(const std::string& path);
-
-namespace testing_hooks {
-// When non-zero, every write of write_text_file fails with this errno (a full disk without
-// a full disk).
-extern int fail_writes_with_errno;
-}  // namespace testing_hooks
 
 }  // namespace kelvara

@@ -25,4 +25,9 @@ char32_t next(std::string_view text, std::size_t& i);
 
 void append(std::string& out, char32_t c);
 
+// The text as one line: each line end in it (CR LF, LF or CR) becomes a blank. For the texts
+// that stand in one line of a file or a report, where a line end would start a record or an
+// operation of its own.
+std::string single_line(std::string_view text);
+
 }  // namespace kelvara::utf8

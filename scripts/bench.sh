@@ -1,32 +1,52 @@
 #!/usr/bin/env bash
-# Benchmarks on a file at the limits (499,999 points, 32,000 parcels) generated with the
-# project's generator: the load and list, each output, and the time iconv needs to decode the
-# same file, the floor to compare the load with. Not a test: run it on a quiet machine.
+# Benchmarks on files made by the project's own generator (bench/gen_sima.py): the largest
+# district (499,999 points, 32,000 parcels) and a district at every limit of the reader
+# (499,999 points, 50,000 parcels, 499,999 boundary records). Prints each figure beside its
+# goal: whole processes of kelvara-cli for the list (against the time iconv needs to decode
+# the same file), the export, the plot text and the area sheet PDF of every parcel; in one
+# process the load, the window's load and each output. Not a test: run it on a quiet machine.
+# KELVARA_BENCH_REPEATS sets how often each figure is measured (the best run counts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_GUI=ON
-cmake --build build-bench -j "$(nproc)" --target kelvara_bench viewer_bench
+cmake --build build-bench -j "$(nproc)" --target kelvara_bench viewer_bench kelvara-cli
 data=build-bench/data
 mkdir -p "$data"
-big="$data/max.SIM"
-[ -f "$big" ] || python3 ../shared/tools/gen_sima.py --points 499999 --parcels 32000 --seed 1 \
-  --quirks --undefined-refs 20 --out "$big"
-echo "file: $big ($(stat -c %s "$big") bytes)"
-floor=$(python3 - "$big" <<'PY'
-import subprocess, sys, time
-best = 1e9
-for _ in range(5):
-    start = time.perf_counter()
-    subprocess.run(["iconv", "-f", "CP932", "-t", "UTF-8", sys.argv[1]], stdout=subprocess.DEVNULL, check=True)
-    best = min(best, time.perf_counter() - start)
-print(f"{best:.3f}")
-PY
-)
-printf '%-58s %7s s\n' "decode floor: iconv -f CP932 -t UTF-8 (best of 5)" "$floor"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}
-for scenario in load range export list-pdf tally gis-gpkg check; do
-  build-bench/bench/kelvara_bench "$scenario" "$big" 5 2>/dev/null || echo "$scenario: failed"
+repeats=${KELVARA_BENCH_REPEATS:-5}
+cli=build-bench/app/kelvara-cli
+timing="python3 bench/timing.py"
+
+# A file is made again when the generator has changed since.
+generate() {
+  local out=$1
+  shift
+  if [ ! -f "$out" ] || [ bench/gen_sima.py -nt "$out" ]; then
+    python3 bench/gen_sima.py "$@" --out "$out"
+  fi
+  echo "file: $out ($(stat -c %s "$out") bytes)"
+}
+big="$data/max.SIM"
+limits="$data/limits.SIM"
+generate "$big" --points 499999 --parcels 32000 --seed 1 --quirks --undefined-refs 20
+generate "$limits" --points 499999 --parcels 50000 --boundary-records 499999 --seed 2 \
+  --quirks --undefined-refs 20
+
+echo
+echo "whole processes, best of $repeats:"
+$timing ratio 4 "kelvara-cli list, largest district" "$big" -- "$cli" list "$big"
+$timing best 1.5 "kelvara-cli export --all, every limit" -- \
+  "$cli" export --all --force -o "$data/export.SIM" "$limits"
+$timing best 1.5 "kelvara-cli plot-text --all, every limit" -- "$cli" plot-text --all "$limits"
+$timing best 6 "kelvara-cli print sheet --all --pdf, every limit" -- \
+  "$cli" print sheet --all --pdf "$data/sheet.pdf" "$limits"
+
+echo
+echo "in one process, largest district, best of $repeats:"
+for scenario in load window range export list-pdf tally gis-gpkg check; do
+  build-bench/bench/kelvara_bench "$scenario" "$big" "$repeats" 2>/dev/null ||
+    echo "$scenario: failed"
 done
 # The plot viewer: open + first drawing of the whole survey, and frame times.
 build-bench/bench/viewer_bench "$big" 3 2>/dev/null || echo "viewer: failed"

@@ -2,6 +2,7 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
+#include "core/utf8.h"
 #include "sima_export/point_search.h"
 
 namespace kelvara {
@@ -24,22 +25,35 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
   std::string text;
   text.reserve(4096);
   text += "Z00,NEW_SIMA\r\n";
-  text += "G00,01," + settings.label_caption + ",\r\n";
+  // The label is a path, which may hold line ends; they must not start records of their own.
+  text += "G00,01," + utf8::single_line(settings.label_caption) + ",\r\n";
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     const std::size_t i = SurveyStore::idx(p);
     if (!is_export_point(store, p)) continue;
     // The viewer gets the name as loaded, blanks and all.
-    text += "A01," + number(p) + "," + store.pt_name[i] + "," + number(store.pt_x[i]) + "," +
-            number(store.pt_y[i]) + ",0,\n";
+    text += "A01,";
+    text += number(p);
+    text += ',';
+    text += store.pt_name[i];
+    text += ',';
+    text += number(store.pt_x[i]);
+    text += ',';
+    text += number(store.pt_y[i]);
+    text += ",0,\n";
     release_found_point(store, p);
   }
   std::int32_t parcel_no = 1;
   for (const std::int32_t r : selected_parcel_rows(store, list)) {
     const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
-    text += "D00," + number(parcel_no++) + "," + std::string(trim_blanks(store.parcel_label[q])) +
-            ",1,\n";
+    text += "D00,";
+    text += number(parcel_no++);
+    text += ',';
+    text += trim_blanks(store.parcel_label[q]);
+    text += ",1,\n";
     for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
-      text += "B01," + number(store.vertex_pt[SurveyStore::idx(k)]) + "\n";
+      text += "B01,";
+      text += number(store.vertex_pt[SurveyStore::idx(k)]);
+      text += '\n';
     }
   }
   text += "Z00,\n";

@@ -1,5 +1,7 @@
 #include "sima_export/sima_writer.h"
 
+#include <array>
+#include <charconv>
 #include <limits>
 #include <string_view>
 
@@ -12,13 +14,20 @@
 namespace kelvara {
 namespace {
 
-// A01 and B01 records carry no blanks at all: a point name "K 7" is written "K7".
-std::string without_blanks(std::string line) {
-  std::erase(line, ' ');
-  return line;
+// A01 and B01 records carry no blanks at all: a point name "K 7" is written "K7". The fixed
+// parts of those records hold none, so appending each field without its blanks gives the
+// record without blanks.
+void append_without_blanks(std::string& line, std::string_view field) {
+  for (const char c : field) {
+    if (c != ' ') line += c;
+  }
 }
 
-std::string coordinate_text(double value) { return without_blanks(fmt_fixed(value, 15, 3)); }
+void append_number(std::string& line, std::int64_t number) {
+  std::array<char, 24> digits{};
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), number).ptr;
+  line.append(digits.data(), end);
+}
 
 // Whether count numbers from start on, and the start number left for the next run after
 // them, all fit the 32-bit numbers of the options.
@@ -38,13 +47,20 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
     written_points += is_export_point(store, p);
   const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
-  if ((renumber && !numbers_fit(store.sima_pt_start, written_points)) ||
-      !numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
+  // Renumbered points must stay within the point numbers a load takes back; parcel numbers
+  // only within their 32 bits.
+  if (renumber &&
+      std::int64_t{store.sima_pt_start} + written_points - 1 > SurveyStore::kMaxPointNo) {
+    release_found_points(store);
+    return SimaFileText{{}, kSimaPointNumbersTooLarge};
+  }
+  if (!numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
     release_found_points(store);
     return SimaFileText{{}, kSimaNumbersExhausted};
   }
 
   TextFileBuilder out;
+  std::string line;  // one record at a time, built in place
   out.write_line("Z00,,");
   out.write_line("G00,01,");
   out.write_line("A00,");
@@ -56,9 +72,16 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
       store.pt_newno[i] = store.sima_pt_start;
       number = store.sima_pt_start++;
     }
-    out.write_line(without_blanks("A01," + std::to_string(number) + "," + store.pt_name[i] + "," +
-                                  coordinate_text(store.pt_x[i]) + "," +
-                                  coordinate_text(store.pt_y[i]) + ",0.000,"));
+    line = "A01,";
+    append_number(line, number);
+    line += ',';
+    append_without_blanks(line, store.pt_name[i]);
+    line += ',';
+    append_without_blanks(line, fmt_fixed(store.pt_x[i], 15, 3));
+    line += ',';
+    append_without_blanks(line, fmt_fixed(store.pt_y[i], 15, 3));
+    line += ",0.000,";
+    out.write_line(line);
     release_found_point(store, p);
   }
   out.write_line("A99,");
@@ -68,15 +91,22 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   for (const std::int32_t r : rows) {
     const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     // The label keeps its inner blanks; only its padding goes.
-    out.write_line("D00," + std::to_string(store.sima_parcel_start) + "," +
-                   std::string(trim_blanks(store.parcel_label[q])) + ",1,");
+    line = "D00,";
+    append_number(line, store.sima_parcel_start);
+    line += ',';
+    line += trim_blanks(store.parcel_label[q]);
+    line += ",1,";
+    out.write_line(line);
     for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
       const std::int32_t v = store.vertex_pt[SurveyStore::idx(k)];
       const std::size_t vi = SurveyStore::idx(v);
-      const std::int32_t number = renumber ? store.pt_newno[vi] : v;
+      line = "B01,";
+      append_number(line, renumber ? store.pt_newno[vi] : v);
+      line += ',';
       // A boundary record names its point with at most 15 characters.
-      out.write_line(without_blanks("B01," + std::to_string(number) + "," +
-                                    std::string(utf8::take(store.pt_name[vi], 15)) + ","));
+      append_without_blanks(line, utf8::take(store.pt_name[vi], 15));
+      line += ',';
+      out.write_line(line);
     }
     out.write_line("D99,");
     ++store.sima_parcel_start;
@@ -90,8 +120,8 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   const std::optional<std::string> path =
       services.files.choose(FileChoice{"", kSimaFileFilter, ""});
   if (!path || path->empty()) return;
-  if (file_exists(*path) &&
-      !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
+  const bool existed = file_exists(*path);
+  if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
   const SimaFileText file = sima_file_text(store, list, settings);
@@ -99,7 +129,10 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
     services.messages.show(*file.error);
     return;
   }
-  if (const auto error = write_text_file(*path, file.text)) {
+  // Only the file the user agreed to replace is replaced: one that someone else creates under
+  // a new name meanwhile is kept, and the export says so.
+  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  if (const auto error = write_text_file(*path, file.text, existing)) {
     services.messages.show(*error);
     return;
   }

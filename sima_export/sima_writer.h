@@ -15,6 +15,9 @@ namespace kelvara {
 inline constexpr const char* kSimaFileFilter = "*.SIM|*.SIM";
 inline constexpr const char* kOverwriteQuestion = " は既存ファイルです。上書きしますか？";
 inline constexpr const char* kSimaRegistered = "登録しました";
+inline constexpr const char* kSimaPointNumbersTooLarge =
+    "付ける座標ナンバーが 499999 を超えるため登録できません（読み込めないファイルになります）。"
+    "SIMA オプションの座標登録開始番号を直してください";
 inline constexpr const char* kSimaNumbersExhausted =
     "登録開始番号が大きすぎて番号を付けられません。SIMA オプションの開始番号を直してください";
 

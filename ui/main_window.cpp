@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QStyleOptionButton>
@@ -20,6 +20,7 @@
 #include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
+#include "ui/parcel_list_model.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -156,8 +157,10 @@ void MainWindow::build_controls() {
   exclude_box_ = check("Check3", 240, 960, 255, 255);
   label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255);
 
-  parcel_list_ = new QListWidget(client);
+  parcel_list_ = new QListView(client);
   parcel_list_->setObjectName(QStringLiteral("List1"));
+  list_rows_ = new ParcelListModel(parcel_list_);
+  parcel_list_->setModel(list_rows_);
   parcel_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   parcel_list_->setUniformItemSizes(true);
   parcel_list_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
@@ -251,7 +254,7 @@ void MainWindow::connect_controls() {
 }
 
 ListSelection MainWindow::list_selection() const {
-  ListSelection list = ListSelection::for_rows(parcel_list_->count());
+  ListSelection list = ListSelection::for_rows(list_rows_->rowCount());
   for (const QModelIndex& index : parcel_list_->selectionModel()->selectedIndexes()) {
     if (index.row() >= 0 && index.row() < list.row_count)
       list.selected[static_cast<std::size_t>(index.row())] = true;
@@ -277,7 +280,7 @@ bool MainWindow::pass_gate(Gate gate) {
 
 void MainWindow::load_file() {
   store_.reset();
-  parcel_list_->clear();
+  list_rows_->set_rows({});
   parcel_list_->repaint();
   const auto chosen =
       services_.files.choose(FileChoice{"", "*.SIM|*.SIM", to_utf8(file_label_->text())});
@@ -285,16 +288,13 @@ void MainWindow::load_file() {
   file_label_->setText(to_qstring(path));
 
   WaitCursor wait;
-  const LoadOutcome outcome =
+  LoadOutcome outcome =
       load_sima_file(store_, path, name_order_box_->isChecked(), services_.messages);
-  QStringList rows;
-  rows.reserve(static_cast<qsizetype>(outcome.rows.size()));
-  for (const std::string& row : outcome.rows) rows << to_qstring(row);
-  parcel_list_->addItems(rows);
+  list_rows_->set_rows(std::move(outcome.rows));
 }
 
 void MainWindow::select_all(bool select) {
-  const int parcels = parcel_list_->count() - 1;  // the total row is never selected by these
+  const int parcels = list_rows_->rowCount() - 1;  // the total row is never selected by these
   if (parcels < 1) return;
   const QItemSelection range(parcel_list_->model()->index(0, 0),
                              parcel_list_->model()->index(parcels - 1, 0));
@@ -323,7 +323,7 @@ void MainWindow::name_entered() {
 }
 
 void MainWindow::select_pressed() {
-  if (parcel_list_->count() == 0) {
+  if (list_rows_->rowCount() == 0) {
     services_.messages.show(msg::kLoadSima);
   } else {
     select_name();

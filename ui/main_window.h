@@ -12,10 +12,12 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QListWidget;
+class QListView;
 class QPushButton;
 
 namespace kelvara {
+
+class ParcelListModel;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -61,7 +63,8 @@ class MainWindow : public QMainWindow {
   QCheckBox* name_order_box_ = nullptr;   // Check1: 名称順並替
   QCheckBox* regno_order_box_ = nullptr;  // Check2: 登録番号順
   QCheckBox* exclude_box_ = nullptr;  // Check3: 画地に使われている座標は抽出しない
-  QListWidget* parcel_list_ = nullptr;    // List1
+  QListView* parcel_list_ = nullptr;  // List1
+  ParcelListModel* list_rows_ = nullptr;  // the rows List1 shows
   QLineEdit* name_box_ = nullptr;         // Text2: 直接入力, also the area list's title
   QPushButton* select_button_ = nullptr;  // Command3: 選択
 

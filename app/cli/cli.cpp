@@ -1,9 +1,12 @@
 #include "app/cli/cli.h"
 
+#include <cerrno>
 #include <charconv>
+#include <new>
 
 #include "app/cli/cli_commands.h"
 #include "core/sima_reader.h"
+#include "platform/file_io.h"
 
 namespace kelvara::cli {
 namespace {
@@ -40,10 +43,11 @@ bool select_rows(const std::string& row_list, ListSelection& list, std::int32_t 
   return true;
 }
 
-}  // namespace
-
-int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+// given is the caller's data set, or null for one of the command's own.
+int run_command(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                SurveyStore* given) {
   const ParseResult parsed = parse_options(args);
+  for (const std::string& warning : parsed.warnings) err << "kelvara-cli: " << warning << "\n";
   if (parsed.help) {
     out << kUsage;
     return kDone;
@@ -58,7 +62,9 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   }
   const Options& options = *parsed.options;
 
-  auto store = std::make_unique<SurveyStore>();
+  std::unique_ptr<SurveyStore> own;
+  if (given == nullptr) own = std::make_unique<SurveyStore>();
+  SurveyStore& store = given != nullptr ? *given : *own;
   ScriptedServices platform;
   platform.messages.echo = &err;
   MainSettings settings;
@@ -69,23 +75,65 @@ int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& e
   settings.label_caption = options.label.value_or(options.file);
 
   const LoadOutcome loaded =
-      load_sima_file(*store, options.file, settings.name_order, platform.messages);
+      load_sima_file(store, options.file, settings.name_order, platform.messages);
   if (loaded.status != LoadStatus::kLoaded) return kFailed;
 
   Context ctx{options,     out,
-              err,         *store,
+              err,         store,
               loaded.rows, ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())),
               settings,    platform};
   for (const std::string& row_list : options.rows) {
     std::string error;
-    if (!select_rows(row_list, ctx.list, store->parcel_count, error)) {
+    if (!select_rows(row_list, ctx.list, store.parcel_count, error)) {
       err << "kelvara-cli: " << error << "\n" << kUsage;
       return kUsageError;
     }
   }
-  for (const std::string& name : options.names) select_by_name(*store, ctx.list, name);
+  for (const std::string& name : options.names) select_by_name(store, ctx.list, name);
   if (options.all) ctx.list.select_all_parcels();
   return options.run(ctx);
+}
+
+int run_guarded(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+                SurveyStore* store) {
+  int status = kFailed;
+  try {
+    status = run_command(args, out, err, store);
+  } catch (const std::bad_alloc&) {
+    err << "メモリーが足りないため、処理を中止しました。\n";
+    status = kFailed;
+  }
+  // Whatever went to standard output must have arrived: a full disk or a closed pipe behind
+  // it fails the command. (A command that failed has said why already.)
+  if (status != kFailed && !flush_standard_output(out, err)) status = kFailed;
+  return status;
+}
+
+}  // namespace
+
+bool flush_standard_output(std::ostream& out, std::ostream& err) {
+  if (out.good()) {
+    errno = 0;
+    out.flush();
+  }
+  if (out.good()) return true;
+  // The error number of the failed write, when the stream kept it.
+  const int code = errno;
+  err << "標準出力に書き込めませんでした";
+  if (code != 0)
+    err << "（" << file_io::describe(file_io::error_from_errno(code), file_io::Access::kWrite)
+        << "）";
+  err << "。\n";
+  return false;
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+  return run_guarded(args, out, err, nullptr);
+}
+
+int run(const std::vector<std::string>& args, std::ostream& out, std::ostream& err,
+        SurveyStore& store) {
+  return run_guarded(args, out, err, &store);
 }
 
 }  // namespace kelvara::cli

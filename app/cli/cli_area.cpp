@@ -15,7 +15,7 @@ int cmd_clip(Context& ctx) {
   if (!ctx.passes(Gate::kSimaSelected)) return kFailed;
   copy_area_list(ctx.store, ctx.list, ctx.settings.name_order, ctx.platform.clipboard);
   ctx.out << ctx.platform.clipboard.text();
-  return ctx.out ? kDone : kFailed;
+  return kDone;
 }
 
 }  // namespace kelvara::cli

@@ -12,6 +12,7 @@
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
+#include "platform/file_io.h"
 #include "platform/printer_surface.h"
 #include "platform/scripted.h"
 #include "precision/precision_settings.h"
@@ -46,9 +47,16 @@ struct Context {
   }
 };
 
+// Flushes standard output and checks that everything written there arrived; otherwise says
+// so on err and returns false.
+bool flush_standard_output(std::ostream& out, std::ostream& err);
+
 // Writes bytes to the file named by -o, or to standard output for "-". Returns kDone, or
 // kFailed with the message on err.
-int write_output(Context& ctx, const std::string& path, const std::string& utf8_text);
+// With Existing::kKeep a file that someone else creates under the name meanwhile is not
+// replaced: the write fails with a message.
+int write_output(Context& ctx, const std::string& path, const std::string& utf8_text,
+                 file_io::Existing existing = file_io::Existing::kReplace);
 
 // One function per command; each is defined in the file of its output.
 int cmd_list(Context& ctx);            // cli_list.cpp

@@ -28,7 +28,12 @@ int cmd_export(Context& ctx) {
     ctx.message(*file.error);
     return kFailed;
   }
-  if (const int status = write_output(ctx, path, file.text); status != kDone) return status;
+  // Without --force the name must still be free when the file is put in place: of two exports
+  // to one new name, the second is told that it lost.
+  const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  if (const int status = write_output(ctx, path, file.text, existing); status != kDone) {
+    return status;
+  }
   ctx.message(kSimaRegistered);
   return kDone;
 }
@@ -36,7 +41,7 @@ int cmd_export(Context& ctx) {
 int cmd_plot_text(Context& ctx) {
   if (!ctx.passes(Gate::kSimaSelected)) return kFailed;
   ctx.out << plot_text(ctx.store, ctx.list, ctx.settings);
-  return ctx.out ? kDone : kFailed;
+  return kDone;
 }
 
 }  // namespace kelvara::cli

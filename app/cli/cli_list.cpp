@@ -5,16 +5,26 @@
 namespace kelvara::cli {
 
 int cmd_list(Context& ctx) {
-  for (const std::string& row : ctx.rows) ctx.out << row << '\n';
+  // The whole list in one write.
+  std::size_t size = 0;
+  for (const std::string& row : ctx.rows) size += row.size() + 1;
+  std::string text;
+  text.reserve(size);
+  for (const std::string& row : ctx.rows) {
+    text += row;
+    text += '\n';
+  }
+  ctx.out.write(text.data(), static_cast<std::streamsize>(text.size()));
   return kDone;
 }
 
-int write_output(Context& ctx, const std::string& path, const std::string& utf8_text) {
+int write_output(Context& ctx, const std::string& path, const std::string& utf8_text,
+                 file_io::Existing existing) {
   if (path == "-") {
     ctx.out << encode_cp932(utf8_text).bytes;
-    return ctx.out ? kDone : kFailed;
+    return flush_standard_output(ctx.out, ctx.err) ? kDone : kFailed;
   }
-  if (const auto error = write_text_file(path, utf8_text)) {
+  if (const auto error = write_text_file(path, utf8_text, existing)) {
     ctx.message(*error);
     return kFailed;
   }

@@ -1,5 +1,6 @@
 #include "app/cli/cli_options.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -76,6 +77,9 @@ struct OptionRule {
   bool required = false;
   bool (*accepts)(std::string_view value) = nullptr;  // nullptr: any value
   const char* refusal = nullptr;
+  // A path keeps its bytes as given; every other value stands for a one-line box of the window,
+  // where a line end would start a record or an operation of its own, so it becomes a blank.
+  bool path = false;
 };
 
 // Rows of one name must agree on taking a value (the scan reads the value before it knows the
@@ -93,7 +97,7 @@ constexpr OptionRule kOptionRules[] = {
     // The outputs' answers to what the window would ask.
     {"-o",
      forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport}),
-     &Options::output, 0, true, nullptr, "this command needs -o PATH"},
+     &Options::output, 0, true, nullptr, "this command needs -o PATH", true},
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
@@ -105,7 +109,7 @@ constexpr OptionRule kOptionRules[] = {
     {"--merge-rivers", forms({Command::kTally, Command::kPrintPrecision}), &Options::merge_rivers},
     {"--outer", forms({Command::kPrecisionText, Command::kPrintPrecision}), &Options::outer},
     {"--ops", kAnyPrint, &Options::ops},
-    {"--pdf", kAnyPrint, &Options::pdf},
+    {"--pdf", kAnyPrint, &Options::pdf, 0, false, nullptr, nullptr, true},
     {"--page-height", kAnyPrint, &Options::page_height},
     // The report settings of the precision print.
     {"--year", forms({Command::kPrintPrecision}), &Options::year},
@@ -240,10 +244,14 @@ template <class... F>
 struct Overloaded : F... {
   using F::operator()...;
 };
+// Spelled out for compilers without aggregate deduction (clang before 17 builds the fuzz target).
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 void set(Options& o, const OptionRule& rule, const std::string& given) {
+  const std::string line = rule.path ? given : utf8::single_line(given);
   const std::string value =
-      rule.max_chars > 0 ? std::string(utf8::take(given, rule.max_chars)) : given;
+      rule.max_chars > 0 ? std::string(utf8::take(line, rule.max_chars)) : line;
   std::visit(
       Overloaded{[&](bool Options::*flag) { o.*flag = true; },
                  [&](std::string Options::*text) { o.*text = value; },
@@ -361,6 +369,33 @@ const char* refusal_of(const CommandRule& command, const Options& o,
   return nullptr;
 }
 
+// An option that holds one value keeps the one given last; given more than once, that is worth
+// a word (for -o, the files named first are not written).
+std::vector<std::string> repeated_values(const std::vector<GivenOption>& given, Command command) {
+  std::vector<std::string> warnings;
+  std::vector<std::string_view> warned;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const OptionRule* rule = option_of(given[i].name, command);
+    const bool one_value = std::holds_alternative<std::string Options::*>(rule->field) ||
+                           std::holds_alternative<std::optional<std::string> Options::*>(rule->field);
+    if (!one_value || std::find(warned.begin(), warned.end(), given[i].name) != warned.end()) {
+      continue;
+    }
+    const GivenOption* last = nullptr;
+    int count = 0;
+    for (const GivenOption& option : given) {
+      if (option.name != given[i].name) continue;
+      last = &option;
+      ++count;
+    }
+    if (count < 2) continue;
+    warned.push_back(given[i].name);
+    warnings.push_back(given[i].name + " が 2 回以上指定されています。最後の「" + last->value +
+                       "」を使います");
+  }
+  return warnings;
+}
+
 }  // namespace
 
 ParseResult parse_options(const std::vector<std::string>& args) {
@@ -382,6 +417,7 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     }
     set(o, *rule, option.value);
   }
+  result.warnings = repeated_values(scan.given, o.command);
   if (scan.positional.size() != 1) {
     result.error = scan.positional.empty() ? "no SIMA file given" : "more than one SIMA file given";
     return result;

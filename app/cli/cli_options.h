@@ -74,6 +74,7 @@ struct ParseResult {
   bool help = false;
   bool version = false;
   std::string error;  // a usage error when not empty
+  std::vector<std::string> warnings;  // for standard error, one a line; the run goes on
 };
 
 // Reads the arguments after the program name. Options may stand anywhere; a value is the rest

@@ -1,8 +1,9 @@
 #include <iostream>
 
 #include "app/cli/cli.h"
+#include "platform/file_io.h"
 
 int main(int argc, char** argv) {
-  std::vector<std::string> args(argv + 1, argv + argc);
-  return kelvara::cli::run(args, std::cout, std::cerr);
+  kelvara::file_io::prepare_standard_streams();
+  return kelvara::cli::run(kelvara::file_io::program_arguments(argc, argv), std::cout, std::cerr);
 }

@@ -6,12 +6,17 @@
 #include <memory>
 
 #include "core/survey_store.h"
+#include "platform/file_io.h"
 #include "platform/printer_surface.h"
+#include "platform/qt/guarded_application.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
+  // No file the program writes may take the place of a closed standard stream (Qt's notes to
+  // standard error would land in it).
+  kelvara::file_io::prepare_standard_streams();
   if (!kelvara::display_available()) {
     std::fputs(
         "kelvara: no display: set DISPLAY (X11) or WAYLAND_DISPLAY, or run it inside "
@@ -19,14 +24,17 @@ int main(int argc, char* argv[]) {
         stderr);
     return 1;
   }
-  QApplication app(argc, argv);
+  kelvara::GuardedApplication app(argc, argv);
   kelvara::install_font_substitutions();
 
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::QtServices services;
+  app.set_messages(&services.messages);
   kelvara::QtPrinterSurface printer(services.messages, services.files);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
   window.show();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  app.set_messages(nullptr);  // the services go before the application object
+  return status;
 }

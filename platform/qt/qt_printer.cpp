@@ -9,13 +9,18 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPrinter>
 #include <QPrinterInfo>
 #include <QRawFont>
 #include <algorithm>
+#include <array>
+#include <unordered_map>
 
+#include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_text.h"
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {
@@ -30,6 +35,38 @@ struct QtPrinterSurface::ResolvedFont {
   QFont font;
   QRawFont raw;       // the same face at the printer's resolution, for placing glyphs directly
   double ascent = 0;  // in the printer's dots
+
+  // Glyph and advance of each character met so far; a glyph with no outline (a blank) is
+  // kept out of the run, its advance still moves the pen.
+  struct Glyph {
+    bool known = false;
+    bool blank = false;
+    quint32 index = 0;
+    QPointF advance;
+  };
+  std::array<Glyph, 128> ascii;  // the characters of most lines
+  std::unordered_map<char32_t, Glyph> others;
+
+  const Glyph& glyph(char32_t c) {
+    Glyph& g = c < ascii.size() ? ascii[c] : others[c];
+    if (!g.known) {
+      g.known = true;
+      const char32_t code[] = {c};
+      const QList<quint32> index = raw.glyphIndexesForString(QString::fromUcs4(code, 1));
+      if (!index.isEmpty()) {
+        g.index = index.front();
+        g.advance = raw.advancesForGlyphIndexes(index).front();
+        g.blank = raw.pathForGlyph(g.index).isEmpty();
+      }
+    }
+    return g;
+  }
+};
+
+struct QtPrinterSurface::PendingGlyphs {
+  const ResolvedFont* font = nullptr;
+  QList<quint32> glyphs;
+  QList<QPointF> positions;
 };
 
 QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser& files)
@@ -49,7 +86,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
 
 QtPrinterSurface::~QtPrinterSurface() {
   // A job left open is finished rather than lost.
-  if (painter_) painter_->end();
+  if (job_ == Job::kOpen) end_doc();
 }
 
 std::vector<std::string> QtPrinterSurface::list_printers() {
@@ -113,10 +150,11 @@ void QtPrinterSurface::fail(const std::string& message) {
 
 void QtPrinterSurface::open_job() {
   QPrinter& printer = printer_for(current_);
+  QPagedPaintDevice* device = &printer;
   if (current_ == kPdfPrinterName) {
-    QString path;
+    std::string path;
     if (pdf_path_) {
-      path = to_qstring(*pdf_path_);
+      path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
       // The file dialog is titled with the entry's name and offers PDF files ("PDF (*.pdf)").
       const std::optional<std::string> chosen =
@@ -126,20 +164,33 @@ void QtPrinterSurface::open_job() {
         job_ = Job::kRefused;
         return;
       }
-      path = to_qstring(*chosen);
-      if (QFileInfo(path).suffix().isEmpty()) path += QStringLiteral(".pdf");
+      path = *chosen;
+      if (QFileInfo(to_qstring(path)).suffix().isEmpty()) path += ".pdf";
     }
-    printer.setOutputFileName(path);
+    // The document is drawn into a temporary file that replaces the target only when it is
+    // complete, as every file of the program is written.
+    pdf_file_ = std::make_unique<PdfFile>();
+    if (const auto error = pdf_file_->open(path, printer.pageLayout(), printer.resolution())) {
+      pdf_file_.reset();
+      fail(*error);
+      return;
+    }
+    device = pdf_file_->device();
   }
   painter_ = std::make_unique<QPainter>();
-  if (!painter_->begin(&printer)) {
+  if (!painter_->begin(device)) {
     painter_.reset();
-    fail(current_ == kPdfPrinterName
-             ? "PDF ファイル「" + to_utf8(printer.outputFileName()) + "」に書き込めません"
-             : "プリンター「" + current_ + "」で印刷を始められません");
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(false);
+      pdf_file_.reset();
+      fail(error.value_or(std::string()));
+    } else {
+      fail("プリンター「" + current_ + "」で印刷を始められません");
+    }
     return;
   }
-  job_printer_ = &printer;
+  job_device_ = device;
+  job_resolution_ = printer.resolution();
   job_ = Job::kOpen;
 }
 
@@ -149,28 +200,26 @@ void QtPrinterSurface::print_line(const std::string& text) {
     open_job();
   }
   if (job_ == Job::kOpen) {
-    for (; pending_pages_ > 0; --pending_pages_) job_printer_->newPage();
+    if (pending_pages_ > 0) flush_glyphs();
+    for (; pending_pages_ > 0; --pending_pages_) job_device_->newPage();
     if (!text.empty()) {
-      const ResolvedFont& font = resolved_font();
-      const double dots_per_twip = job_printer_->resolution() / 1440.0;
+      ResolvedFont& font = resolved_font();
+      if (pending_ && pending_->font != &font) flush_glyphs();
+      if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
+      pending_->font = &font;
+      const double dots_per_twip = job_resolution_ / 1440.0;
       // The position is the text's top-left corner; glyphs stand on the baseline. The face is
       // fixed-pitch and kerning plays no part, so glyphs are placed one after the other by
       // their advances, without the text shaping that drawing a string costs.
-      const QString line = to_qstring(text);
-      const QList<quint32> glyphs = font.raw.glyphIndexesForString(line);
-      const QList<QPointF> advances = font.raw.advancesForGlyphIndexes(glyphs);
-      QList<QPointF> positions;
-      positions.reserve(glyphs.size());
       QPointF pen(x_ * dots_per_twip, y_ * dots_per_twip + font.ascent);
-      for (const QPointF& advance : advances) {
-        positions.push_back(pen);
-        pen += advance;
+      for (std::size_t i = 0; i < text.size();) {
+        const ResolvedFont::Glyph& g = font.glyph(utf8::next(text, i));
+        if (!g.blank) {
+          pending_->glyphs.push_back(g.index);
+          pending_->positions.push_back(pen);
+        }
+        pen += g.advance;
       }
-      QGlyphRun run;
-      run.setRawFont(font.raw);
-      run.setGlyphIndexes(glyphs);
-      run.setPositions(positions);
-      painter_->drawGlyphRun(QPointF(0, 0), run);
     }
   }
   // A line advances by its font size: 20 twips a point.
@@ -178,7 +227,19 @@ void QtPrinterSurface::print_line(const std::string& text) {
   y_ += size_ * 20;
 }
 
-const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
+void QtPrinterSurface::flush_glyphs() {
+  if (!pending_) return;
+  if (painter_ && !pending_->glyphs.isEmpty()) {
+    QGlyphRun run;
+    run.setRawFont(pending_->font->raw);
+    run.setGlyphIndexes(pending_->glyphs);
+    run.setPositions(pending_->positions);
+    painter_->drawGlyphRun(QPointF(0, 0), run);
+  }
+  pending_.reset();
+}
+
+QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
   auto& slot = fonts_[{face_, size_}];
   if (!slot) {
     slot = std::make_unique<ResolvedFont>();
@@ -186,9 +247,9 @@ const QtPrinterSurface::ResolvedFont& QtPrinterSurface::resolved_font() {
     slot->font.setPointSizeF(size_);
     slot->font.setHintingPreference(QFont::PreferNoHinting);
     slot->font.setKerning(false);
-    slot->ascent = QFontMetricsF(slot->font, job_printer_).ascent();
+    slot->ascent = QFontMetricsF(slot->font, job_device_).ascent();
     slot->raw = QRawFont::fromFont(slot->font);
-    slot->raw.setPixelSize(size_ * job_printer_->resolution() / 72.0);
+    slot->raw.setPixelSize(size_ * job_resolution_ / 72.0);
   }
   return *slot;
 }
@@ -202,16 +263,20 @@ void QtPrinterSurface::new_page() {
 }
 
 void QtPrinterSurface::end_doc() {
+  flush_glyphs();
   if (job_ == Job::kOpen && painter_) {
-    const std::string target = to_utf8(job_printer_->outputFileName());
-    if (!painter_->end()) {
-      painter_.reset();
-      fail(target.empty() ? "プリンター「" + current_ + "」に送れませんでした"
-                          : "PDF ファイル「" + target + "」に書き込めません");
+    const bool ended = painter_->end();
+    painter_.reset();
+    if (pdf_file_) {
+      const auto error = pdf_file_->finish(ended);
+      pdf_file_.reset();
+      if (error) fail(*error);
+    } else if (!ended) {
+      fail("プリンター「" + current_ + "」に送れませんでした");
     }
   }
   painter_.reset();
-  job_printer_ = nullptr;
+  job_device_ = nullptr;
   job_ = Job::kNone;
   pending_pages_ = 0;
   fonts_.clear();  // resolved against this job's printer

@@ -10,10 +10,13 @@
 #include "platform/printer_surface.h"
 #include "platform/services.h"
 
+class QPagedPaintDevice;
 class QPainter;
 class QPrinter;
 
 namespace kelvara {
+
+class PdfFile;
 
 // The name of the entry that is always offered: it prints into a PDF file.
 inline constexpr const char* kPdfPrinterName = "PDF ファイルに保存";
@@ -63,7 +66,9 @@ class QtPrinterSurface : public PrinterSurface {
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;
-  QPrinter* job_printer_ = nullptr;
+  std::unique_ptr<PdfFile> pdf_file_;  // the PDF entry's open document
+  QPagedPaintDevice* job_device_ = nullptr;
+  int job_resolution_ = 0;  // dots an inch of the job's device
   Job job_ = Job::kNone;
   int pending_pages_ = 0;  // page breaks asked for and not yet made
   std::string face_ = kReportFace;
@@ -72,8 +77,14 @@ class QtPrinterSurface : public PrinterSurface {
   // Fonts resolved once per face and size for the open job: a report sets its font before
   // every line, and resolving a font against the printer is far slower than drawing a line.
   struct ResolvedFont;
-  const ResolvedFont& resolved_font();
+  ResolvedFont& resolved_font();
   std::map<std::pair<std::string, int>, std::unique_ptr<ResolvedFont>> fonts_;
+
+  // The glyphs of the lines printed since the last flush, all in one font: a page's lines go
+  // to the painter as one run, which the PDF writer turns into far less text than a run a line.
+  struct PendingGlyphs;
+  std::unique_ptr<PendingGlyphs> pending_;
+  void flush_glyphs();
   int x_ = 0;
   int y_ = 0;
   bool failed_ = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "tests/reports/fixture.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
@@ -21,6 +23,15 @@ TEST(CliArea, AreaListFileAndStandardOutputGiveTheSameBytes) {
   const CliRun to_stdout = run_cli({"area-list", "--regno-order", "-o", "-", sima});
   EXPECT_EQ(to_stdout.status, 0);
   EXPECT_EQ(to_stdout.out, expected);
+
+  // A second -o takes the place of the first, with a warning: only one file is written.
+  const CliRun twice =
+      run_cli({"area-list", "-o", dir.file("first.txt"), "-o", dir.file("second.txt"), sima});
+  EXPECT_EQ(twice.status, 0);
+  EXPECT_EQ(twice.err, "kelvara-cli: -o が 2 回以上指定されています。最後の「" +
+                           dir.file("second.txt") + "」を使います\n");
+  EXPECT_FALSE(std::filesystem::exists(dir.file("first.txt")));
+  EXPECT_TRUE(std::filesystem::exists(dir.file("second.txt")));
 
   const std::string unwritable = dir.file("missing/out.txt");
   const CliRun failed = run_cli({"area-list", "-o", unwritable, sima});

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "sima_export/sima_writer.h"
 #include "tests/sima_export/example_data.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
@@ -69,6 +70,17 @@ TEST(CliExport, RefusesWithoutSelectionExistingFileOrBadStartNumbers) {
     EXPECT_EQ(run.status, 2);
     EXPECT_EQ(run.err, c.err);
   }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.SIM")));
+  // The highest start the options take, with more points than numbers are left below
+  // 499,999: the file could not be loaded back whole.
+  std::vector<std::string> many;
+  for (int p = 1; p <= 10'002; ++p) many.push_back("A01," + std::to_string(p) + ",P,1,2,");
+  for (const char* record : {"D00,1,1,1,", "B01,1,", "B01,2,", "B01,3,"}) many.push_back(record);
+  const auto big = testing::write_sima(dir, "many.SIM", many);
+  const CliRun past = run_cli({"export", "--all", "--renumber", "--point-start", "489999",
+                               "--range", "1e9", "-o", dir.file("new.SIM"), big});
+  EXPECT_EQ(past.status, 1);
+  EXPECT_EQ(past.err, std::string(kSimaPointNumbersTooLarge) + "\n");
   EXPECT_FALSE(std::filesystem::exists(dir.file("new.SIM")));
   // Without renumbering the point start is not checked.
   EXPECT_EQ(run_cli({"export", "--all", "--point-start", "0", "-o", "-", sima}).status, 0);

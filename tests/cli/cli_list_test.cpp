@@ -1,4 +1,11 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
@@ -44,6 +51,39 @@ TEST(CliList, ExitStatusesAndUsage) {
   EXPECT_NE(help.out.find("usage: kelvara-cli"), std::string::npos);
   EXPECT_EQ(run_cli({"--version"}).out, "kelvara-cli 1.323\n");
 }
+
+#if !defined(__SANITIZE_ADDRESS__)
+// Memory that runs out while a file is read ends the command with a message and exit status 1,
+// not with an abort. The run is made in a child process whose address space is limited to a
+// little more than it uses; the file, below the size limit, needs more than that to be read.
+// (Not in the sanitizer build: the address sanitizer reserves far more address space.)
+TEST(CliList, RunningOutOfMemoryIsReportedNotAnAbort) {
+  testing::TempDir dir;
+  const std::string path = testing::write_bytes(dir, "big.SIM", "A01,1,K1,0,0,\r\n");
+  std::filesystem::resize_file(path, 250u << 20);
+  const std::string err_file = dir.file("err.txt");
+  const pid_t child = ::fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    long pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    const auto used = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit limit{used + (200u << 20), used + (200u << 20)};
+    ::setrlimit(RLIMIT_AS, &limit);
+    std::ostringstream out;
+    std::ofstream err(err_file);
+    const int status = cli::run({"list", path}, out, err);
+    err.flush();
+    ::_exit(status);
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+  EXPECT_EQ(WEXITSTATUS(status), 1);
+  EXPECT_EQ(testing::read_bytes(err_file),
+            "メモリーが足りないため、ファイル「" + path + "」を読み込めませんでした。\n");
+}
+#endif
 
 TEST(CliList, RowsOutsideTheListAreAUsageError) {
   testing::TempDir dir;

@@ -46,6 +46,13 @@ TEST(CliPrint, OpsOfTheThreeReports) {
   EXPECT_EQ(count(range.out, "\nline "), 5u);  // heading, points 1, 2, 3 and 6
   EXPECT_NE(range.out.find("\nline     6  Ｋ６"), std::string::npos);
 
+  // A title is one line of the report: a line end in it cannot start an operation of its own.
+  const CliRun injected =
+      run_cli({"print", "list", "--ops", "--title", "題\nfont-size 99\r\npage", path});
+  EXPECT_EQ(injected.status, 0);
+  EXPECT_NE(injected.out.find("\nline 題 font-size 99 page\n"), std::string::npos) << injected.out;
+  EXPECT_EQ(injected.out.find("\nfont-size 99\n"), std::string::npos);
+
   const CliRun list = run_cli({"print", "list", "--ops", "--title", "題", path});
   EXPECT_EQ(list.status, 0);
   EXPECT_NE(list.out.find("\nline 題\n"), std::string::npos);
@@ -94,7 +101,9 @@ TEST(CliPrint, PdfFile) {
   const std::string missing = dir.file("no/such/folder/list.pdf");
   const CliRun failed = run_cli({"print", "list", "--pdf", missing, path});
   EXPECT_EQ(failed.status, 1);
-  EXPECT_EQ(failed.err, "PDF ファイル「" + missing + "」に書き込めません\n");
+  EXPECT_EQ(failed.err, "ファイル「" + missing +
+                            "」に書き込めませんでした（フォルダーが見つかりません）。"
+                            "ファイルは作成も変更もしていません。\n");
   EXPECT_FALSE(std::filesystem::exists(missing));
 }
 #endif

@@ -71,9 +71,11 @@ TEST(Limits, DamagedFilesLoadWhatTheyCanOrSayWhy) {
       {"ends inside a point record", "A01,1,K1,1,2,\r\nA01,2,K2,3", LoadStatus::kLoaded, 1},
       {"ends after a record code", "A01,1,K1,1,2,\r\nA01", LoadStatus::kLoaded, 1},
       {"lead byte at the end", "A01,1,K1,1,2,\r\nD00,1,\x82", LoadStatus::kLoaded, 1},
-      {"huge numbers", "A01,1,K,1e308,-1e308,\r\nA01,2,K,1e308,1e308,\r\nA01,3,K,-1e308,0,\r\n"
-                       "D00,99999999999999999999,1e400,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\n",
-       LoadStatus::kLoaded, 0},
+      // Point 2 has no place in the tables: reported, and then undefined for its B01.
+      {"huge numbers",
+       "A01,1,K,3e38,-3e38,\r\nA01,2,K,1e308,1e308,\r\nA01,3,K,-3e38,0,\r\n"
+       "D00,99999999999999999999,1e400,\r\nB01,1,\r\nB01,2,\r\nB01,3,\r\n",
+       LoadStatus::kLoaded, 2},
       {"NUL bytes", std::string("A01,1,K\0,1,2,\r\nD00\0,1,\r\n", 24), LoadStatus::kLoaded, 0},
   };
   for (const Case& c : cases) {

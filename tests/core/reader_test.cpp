@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/messages.h"
 #include "tests/support/test_support.h"
@@ -228,6 +229,47 @@ TEST(Reader, MoreParcelsThanTheTableHoldsStopsTheLoad) {
   EXPECT_EQ(full->outcome.status, LoadStatus::kLoaded);
   EXPECT_EQ(full->store->parcel_count, SurveyStore::kMaxParcels);
   EXPECT_EQ(full->outcome.rows.size(), 50'001u);
+}
+
+TEST(Reader, AnUnclosedQuotationMarkLosesNoOtherRecord) {
+  auto l = load_lines({"A01,1,\"K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,1,1,",
+                       "B01,1,", "B01,2,", "B01,3,"});
+  ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
+  const SurveyStore& s = *l->store;
+  EXPECT_EQ(s.pt_name[1], "\"K1");
+  EXPECT_EQ(s.pt_state[2], kBoundary);
+  EXPECT_DOUBLE_EQ(s.pt_x[2], 10);
+  EXPECT_EQ(s.vertex_count(1), 3);
+  EXPECT_TRUE(l->messages.shown.empty()) << l->messages.shown.front();
+}
+
+// A coordinate beyond what the tables hold (the X index keeps 32-bit floats, about 3.4e38) or
+// one that becomes infinite when rounded is reported with its line and not loaded, so it
+// reaches no output and no search; its boundary records then name an undefined point. A
+// coordinate too small for a double is 0.
+TEST(Reader, CoordinatesBeyondTheTablesAreReportedAndNotLoaded) {
+  const std::string tiny = "0." + std::string(330, '0') + "1";
+  auto l = load_lines({"A01,1,K1," + tiny + ",5,", "A01,2,K2,10,0,",
+                       "A01,3,K3,1" + std::string(310, '0') + ",0,", "A01,4,K4,0,1.8e306,",
+                       "A01,5,K5,4e38,0,", "A01,6,K6,10,10,", "A01,7,K7,-3.4e38,3.4e38,",
+                       "D00,1,1,1,", "B01,1,", "B01,2,", "B01,3,", "B01,6,"});
+  ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
+  const SurveyStore& s = *l->store;
+  EXPECT_EQ(s.pt_x[1], 0.0);
+  EXPECT_EQ(s.pt_state[1], kBoundary);
+  for (const int p : {3, 4, 5}) {
+    EXPECT_EQ(s.pt_state[SurveyStore::idx(p)], kNoCoordinate) << p;
+    EXPECT_EQ(s.pt_name[SurveyStore::idx(p)], kUndefinedPointName) << p;
+  }
+  EXPECT_EQ(s.pt_state[7], kLoaded);
+  EXPECT_EQ(s.vertex_count(1), 3);
+  EXPECT_TRUE(std::isfinite(s.parcel_area[1]));
+  ASSERT_EQ(l->messages.shown.size(), 2u);
+  EXPECT_EQ(
+      l->messages.shown[0],
+      "座標値が扱える範囲（±3.4×10^38）を超える座標データ（A01）を読み飛ばしました："
+      "3 行目（座標ナンバー「3」）、4 行目（座標ナンバー「4」）、5 行目（座標ナンバー「5」）");
+  EXPECT_NE(l->messages.shown[1].find("座標ナンバー  3 を含んでいますが"), std::string::npos);
 }
 
 }  // namespace

@@ -459,20 +459,19 @@ TEST(GisExport, RefusesBadRequestsAndLeavesNothingBehind) {
   }
   EXPECT_FALSE(fs::exists("/sys/kelvara-gis-test.geojson"));
 
-  // A coordinate beyond any number (the file says 1e400) is refused, not written as "inf".
+  // A coordinate beyond any number (the file says 1e400) is reported by the load and the point
+  // is not loaded: no export writes "inf" for it.
   std::vector<std::string> lines = kDistrict;
   lines[2] = "A01,3,多角3,1e400,230.000,";
   auto huge = testing::load_lines(lines);
+  ASSERT_FALSE(huge->messages.shown.empty());
+  EXPECT_NE(huge->messages.shown.front().find("座標値が扱える範囲"), std::string::npos);
   huge->list.select_all_parcels();
-  for (const FormatCase& c : kGisFormats) {
-    const GisOutcome refused =
-        export_gis(*huge->store, huge->list, range("0"), request(c.format, dir.file("z")));
-    EXPECT_FALSE(refused.written);
-    EXPECT_EQ(refused.message, "点 3（多角3）の座標が数として扱えない値のため、書き出せません。");
-  }
-  EXPECT_FALSE(
-      export_gis(*huge->store, huge->list, range("0"), request(GisFormat::kDxf, dir.file("z.dxf")))
-          .written);
+  TempDir other;
+  const GisOutcome dxf = export_gis(*huge->store, huge->list, range("0"),
+                                    request(GisFormat::kDxf, other.file("z.dxf")));
+  EXPECT_TRUE(dxf.written) << dxf.message;
+  EXPECT_EQ(testing::read_bytes(other.file("z.dxf")).find("inf"), std::string::npos);
 
   data->list.clear_parcels();
   const GisOutcome none = export_gis(*data->store, data->list, range("0"),

@@ -1,12 +1,12 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-
 #include <iconv.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <random>
 
 #include "platform/cp932.h"
 #include "tests/support/test_support.h"
@@ -26,8 +26,21 @@ TEST(TextReader, FieldsAreSeparatedByCommasAndLineEnds) {
             (std::vector<std::string>{"A01", "1", "K1", "2.5", "3", "", "Z00"}));
   EXPECT_EQ(fields_of("  a ,\t\"b, c\" x,d\ne\rf"),
             (std::vector<std::string>{"a", "b, c", "d", "e", "f"}));
-  EXPECT_EQ(fields_of("\"open,\r\nnext"), (std::vector<std::string>{"open,", "next"}));
+  // A mark that is not closed on its line is an ordinary character: the field ends at the
+  // comma as any other, and the next line's record is not taken into it.
+  EXPECT_EQ(fields_of("\"open,\r\nnext"), (std::vector<std::string>{"\"open", "", "next"}));
+  EXPECT_EQ(fields_of("A01,1,\"K1,0,0,\nA01,2"),
+            (std::vector<std::string>{"A01", "1", "\"K1", "0", "0", "", "A01", "2"}));
   EXPECT_EQ(fields_of(",,"), (std::vector<std::string>{"", ""}));
+}
+
+TEST(TextReader, ANulByteIsAnOrdinaryCharacter) {
+  using namespace std::string_literals;
+  EXPECT_EQ(fields_of("a\0b,\0\r\nc\0"s), (std::vector<std::string>{"a\0b"s, "\0"s, "c\0"s}));
+  TextReader reader("x\0y\nz\0"s);
+  EXPECT_EQ(reader.read_line(), "x\0y"s);
+  EXPECT_EQ(reader.read_line(), "z\0"s);
+  EXPECT_TRUE(reader.at_end());
 }
 
 TEST(TextReader, LinesEndAtCrLfLfOrCr) {
@@ -36,6 +49,30 @@ TEST(TextReader, LinesEndAtCrLfLfOrCr) {
   while (!reader.at_end()) lines.emplace_back(reader.read_line());
   EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three", "four"}));
   EXPECT_EQ(reader.line_number(), 4u);
+}
+
+TEST(Cp932, EncodingPieceByPieceGivesTheSameBytes) {
+  // ASCII, Japanese, half-width katakana, characters CP932 cannot hold and bytes that are no
+  // UTF-8, in every order: the whole text encodes as its pieces do one by one.
+  const std::vector<std::string> pieces = {"A01,12,", "地番", "ｶﾞ", "😀", "\xff", "\xc0\xaf",
+                                           "\\~",     "①",    "－", "x", "\r\n", "é"};
+  std::mt19937 rng(932);
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    std::string expected;
+    std::size_t unmappable = 0;
+    for (int i = 0; i < 12; ++i) {
+      const std::string& piece = pieces[rng() % pieces.size()];
+      text += piece;
+      const auto encoded = encode_cp932(piece);
+      expected += encoded.bytes;
+      unmappable += encoded.unmappable;
+    }
+    const auto whole = encode_cp932(text);
+    ASSERT_EQ(whole.bytes, expected) << text;
+    ASSERT_EQ(whole.unmappable, unmappable) << text;
+  }
+  EXPECT_EQ(encode_cp932("\xff地").bytes, "?\x92\x6e");
 }
 
 TEST(Cp932, RoundTripsJapaneseAndKeepsBackslashAndTilde) {
@@ -125,6 +162,11 @@ TEST(Cp932, InvalidBytesBecomeReplacementCharacters) {
   EXPECT_EQ(d.text, "a\r\nb\xEF\xBF\xBD c\xEF\xBF\xBD\xEF\xBF\xBD");
   EXPECT_EQ(d.bad_bytes, 3u);
   EXPECT_EQ(d.first_bad_line, 2u);
+  // The line of the first bad byte counts every kind of line end, as the reader does.
+  for (const char* end : {"\r\n", "\n", "\r"}) {
+    const std::string e(end);
+    EXPECT_EQ(decode_cp932("a" + e + "b" + e + e + "c\xFF").first_bad_line, 4u) << e.size();
+  }
 }
 
 }  // namespace

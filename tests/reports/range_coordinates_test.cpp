@@ -224,5 +224,19 @@ TEST(RangeSearch, TheIndexFindsExactlyWhatThePairComparisonFinds) {
   EXPECT_GT(found_runs, 20);
 }
 
+// A file with a coordinate that no table can hold still has a usable X index: the point is
+// kept out of the load, so the search walks the index instead of comparing every pair.
+TEST(RangeSearch, AnUnusableCoordinateLeavesTheIndexUsable) {
+  auto l = testing::load_lines({"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,",
+                                "A01,4,K4,1e300,0,", "A01,5,K5,-1e39,0,", "A01,6,K6,12,12,",
+                                "D00,1,1,1,", "B01,1,", "B01,2,", "B01,3,"});
+  ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
+  EXPECT_TRUE(x_index_usable(*l->store));
+  l->select_rows({0});
+  const RangeRun r = run(*l, "5", true);
+  EXPECT_EQ(listed(r), (std::vector<int>{1, 2, 3, 6}));
+  for (const std::string& op : r.ops) EXPECT_EQ(op.find("Infinity"), std::string::npos) << op;
+}
+
 }  // namespace
 }  // namespace kelvara

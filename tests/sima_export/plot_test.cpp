@@ -51,6 +51,19 @@ TEST(Plot, NumbersFromOneNamesAsStoredAndOnlyTheSelectionAfterARange) {
             std::string::npos);
 }
 
+// The label is the loaded file's path, which may hold line ends: they would start records of
+// their own in the viewer's text.
+TEST(Plot, LineEndsInTheLabelStayInsideItsRecord) {
+  auto data = testing::load_lines(testing::kExampleSurvey);
+  data->select_rows({0});
+  MainSettings settings = plot_settings("0");
+  settings.label_caption = "/data/x\r\nA01,9,INJECTED,1,1,\nB01,9\rend.SIM";
+  const std::string text = plot_text(*data->store, data->list, settings);
+  EXPECT_EQ(text.substr(0, text.find("A01,3")),
+            "Z00,NEW_SIMA\r\nG00,01,/data/x A01,9,INJECTED,1,1, B01,9 end.SIM,\r\n");
+  EXPECT_EQ(text.find("\nA01,9"), std::string::npos);
+}
+
 TEST(Plot, PutsTheTextOnTheClipboardAndStartsTheViewer) {
   struct Case {
     std::set<std::string> existing;

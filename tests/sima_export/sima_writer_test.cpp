@@ -276,27 +276,30 @@ TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
   EXPECT_EQ(testing::read_bytes(path), "old contents");
 }
 
-TEST(SimaWriter, NumbersBeyondThe32BitRangeAreRefused) {
+// A renumbered file whose numbers pass the largest point number a load takes would lose those
+// points when read back: refused with a message, and nothing written or advanced.
+TEST(SimaWriter, NumbersTheFileCouldNotLoadBackAreRefused) {
   TempDir dir;
   auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   SurveyStore& store = *data->store;
   store.sima_compress = 1;
-  // Two points to number: the second would leave no next start number.
-  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 1;
+  // Two points to number: 499,999 and 500,000.
+  store.sima_pt_start = SurveyStore::kMaxPointNo;
   ScriptedServices platform;
   export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
-  EXPECT_EQ(platform.messages.shown, std::vector<std::string>{kSimaNumbersExhausted});
+  EXPECT_EQ(platform.messages.shown, std::vector<std::string>{kSimaPointNumbersTooLarge});
   EXPECT_FALSE(file_exists(dir.file("out.SIM")));
-  EXPECT_EQ(store.sima_pt_start, std::numeric_limits<std::int32_t>::max() - 1);
+  EXPECT_EQ(store.sima_pt_start, SurveyStore::kMaxPointNo);
 
-  store.sima_pt_start = std::numeric_limits<std::int32_t>::max() - 2;  // exactly enough
+  store.sima_pt_start = SurveyStore::kMaxPointNo - 1;  // exactly enough
   EXPECT_FALSE(sima_file_text(store, data->list, with_range("0")).error);
-  EXPECT_EQ(store.sima_pt_start, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(store.sima_pt_start, SurveyStore::kMaxPointNo + 1);
 
+  // Parcel numbers are only limited by their 32 bits.
   store.sima_compress = 0;
   store.sima_parcel_start = std::numeric_limits<std::int32_t>::max();
-  EXPECT_TRUE(sima_file_text(store, data->list, with_range("0")).error);
+  EXPECT_EQ(sima_file_text(store, data->list, with_range("0")).error, kSimaNumbersExhausted);
 }
 
 // Loads a file, exports it and loads the export: the same parcels with the same areas.

@@ -9,7 +9,7 @@
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QListView>
 #include <QMimeData>
 #include <QApplication>
 #include <QPushButton>
@@ -50,7 +50,9 @@ class MainWindowTest : public ::testing::Test {
     if (w == nullptr) ADD_FAILURE() << "no control " << name;
     return w;
   }
-  QListWidget* list() { return child<QListWidget>("List1"); }
+  QListView* list() { return child<QListView>("List1"); }
+  int row_count() { return list()->model()->rowCount(); }
+  QString row_text(int r) { return list()->model()->index(r, 0).data().toString(); }
   QLineEdit* name_box() { return child<QLineEdit>("Text2"); }
   void click(const char* name) { child<QPushButton>(name)->click(); }
 
@@ -59,12 +61,14 @@ class MainWindowTest : public ::testing::Test {
     click("Command8");
   }
   void select(std::initializer_list<int> rows) {
-    for (int r : rows) list()->item(r)->setSelected(true);
+    for (int r : rows) {
+      list()->selectionModel()->select(list()->model()->index(r, 0), QItemSelectionModel::Select);
+    }
   }
   std::vector<int> selected_rows() {
     std::vector<int> rows;
-    for (int r = 0; r < list()->count(); ++r)
-      if (list()->item(r)->isSelected()) rows.push_back(r);
+    for (int r = 0; r < row_count(); ++r)
+      if (list()->selectionModel()->isSelected(list()->model()->index(r, 0))) rows.push_back(r);
     return rows;
   }
   // The messages that pressing the button shows. A modal dialog that the button opens (the
@@ -218,7 +222,7 @@ TEST_F(MainWindowTest, GatesWithoutAFile) {
 
 TEST_F(MainWindowTest, GatesWithAFile) {
   load();
-  ASSERT_EQ(list()->count(), 4);
+  ASSERT_EQ(row_count(), 4);
   const Shown select_first{msg::kSelectParcel};
   for (const char* name : {"Command5", "Command7", "Command6", "Command12", "Command10"})
     EXPECT_EQ(press(name), select_first) << name;
@@ -286,7 +290,9 @@ TEST_F(MainWindowTest, EachWindowHasItsOwnDialogs) {
   second_platform.files.answers.push_back(testing::write_sima(dir, "b.SIM", kLots));
   click_second("Command8");
   select({0});
-  second.findChild<QListWidget*>(QStringLiteral("List1"))->item(1)->setSelected(true);
+  auto* second_list = second.findChild<QListView*>(QStringLiteral("List1"));
+  second_list->selectionModel()->select(second_list->model()->index(1, 0),
+                                        QItemSelectionModel::Select);
 
   press("Command5");
   click_second("Command5");
@@ -389,7 +395,7 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(label, &drop);
   EXPECT_EQ(label->text().toStdString(), first);
-  EXPECT_EQ(list()->count(), 0);  // nothing is loaded by the drop
+  EXPECT_EQ(row_count(), 0);  // nothing is loaded by the drop
 
   platform.files.answers.push_back(second);
   click("Command8");
@@ -397,13 +403,13 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(platform.files.requests[0].preset_name, first);
   EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
   EXPECT_EQ(label->text().toStdString(), second);
-  EXPECT_EQ(list()->count(), 4);
-  EXPECT_EQ(list()->item(3)->text().left(4), QStringLiteral("  合 "));
+  EXPECT_EQ(row_count(), 4);
+  EXPECT_EQ(row_text(3).left(4), QStringLiteral("  合 "));
 
   // A cancelled choice empties the list and the caption, and says so.
   click("Command8");
   EXPECT_EQ(platform.files.requests[1].preset_name, second);
-  EXPECT_EQ(list()->count(), 0);
+  EXPECT_EQ(row_count(), 0);
   EXPECT_EQ(label->text(), QString());
   EXPECT_EQ(platform.messages.shown, Shown{msg::kLoadSima});
   EXPECT_EQ(store->max_point_no, 0);  // the earlier data are gone
@@ -437,15 +443,15 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
 TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
   platform.files.answers.push_back(testing::realdata_path());
   click("Command8");
-  ASSERT_GT(list()->count(), 1);
+  ASSERT_GT(row_count(), 1);
   const QFontMetricsF metrics(list()->font());
   const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
-  for (int r = 0; r < list()->count(); ++r) {
-    const QString row = list()->item(r)->text();
+  for (int r = 0; r < row_count(); ++r) {
+    const QString row = row_text(r);
     EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
   }
   if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
-    list()->item(0)->setSelected(true);
+    select({0});
     list()->scrollToBottom();
     window->grab().save(QString::fromLocal8Bit(grab));
   }

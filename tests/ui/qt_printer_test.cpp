@@ -1,5 +1,4 @@
 #include "platform/qt/qt_printer.h"
-#include "platform/qt/qt_services.h"
 
 #include <gtest/gtest.h>
 
@@ -7,8 +6,10 @@
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPrinterInfo>
+#include <cstdio>
 #include <filesystem>
 
+#include "platform/qt/qt_services.h"
 #include "platform/scripted.h"
 #include "reports/print_common.h"
 #include "tests/support/test_support.h"
@@ -115,7 +116,56 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   bad.end_doc();
   EXPECT_TRUE(bad.failed());
   EXPECT_EQ(messages.shown,
-            std::vector<std::string>{"PDF ファイル「" + unwritable + "」に書き込めません"});
+            std::vector<std::string>{"ファイル「" + unwritable +
+                                     "」に書き込めませんでした（フォルダーが見つかりません）。"
+                                     "ファイルは作成も変更もしていません。"});
+}
+
+// The text poppler reads from a PDF line by line, every kind of white space removed; empty when
+// pdftotext cannot be run.
+std::string pdf_text_without_blanks(const std::string& path) {
+  const std::string command = "pdftotext -layout -enc UTF-8 '" + path + "' - 2>/dev/null";
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return {};
+  std::string text;
+  char buffer[4096];
+  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    text.append(buffer, got);
+  }
+  ::pclose(pipe);
+  std::string kept;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text.compare(i, 3, "\u3000") == 0) {
+      i += 2;
+    } else if (text[i] != ' ' && text[i] != '\n' && text[i] != '\f') {
+      kept += text[i];
+    }
+  }
+  return kept;
+}
+
+TEST(QtPrinter, EveryCharacterThatShowsReachesThePdf) {
+  // Blanks are placed by the pen and never drawn; every other character is.
+  if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string path = dir.file("chars.pdf");
+  {
+    QtPrinterSurface pdf(messages, path);
+    pdf.set_font_name(kReportFace);
+    pdf.set_font_size(kReportFontSize);
+    pdf.set_current_x(kReportLeft);
+    pdf.print_line("  地  番   12-3　ｶﾞｸ  K 7  -48577.002");
+    pdf.set_font_size(2);
+    pdf.print_line("");
+    pdf.set_font_size(9);
+    pdf.print_line("面　積   ア イ");
+    pdf.new_page();
+    pdf.set_font_size(12);
+    pdf.print_line("合 計  1234.5678901");
+    pdf.end_doc();
+  }
+  EXPECT_EQ(pdf_text_without_blanks(path), "地番12-3ｶﾞｸK7-48577.002面積アイ合計1234.5678901");
 }
 
 }  // namespace

@@ -159,7 +159,7 @@ TEST(ViewerDocument, ThePlotExampleIsOneParcelOnTwoPoints) {
 TEST(ViewerDocument, DamagedInputIsListedAndTheRestDrawn) {
   const Document doc = open_text(
       "A01,1,A,0,0,\nA01,2,B,0,10,\nA01,3,C,10,10,\nA01,4,D,10,0,\n"
-      "A01,5,far,1e300,0,\nA01,6,inf,1e999,5,\nA01,7,\xEF\xBF\xBD\x01odd,5,5,\n"
+      "A01,5,far,1e9,0,\nA01,6,inf,1e999,5,\nA01,7,\xEF\xBF\xBD\x01odd,5,5,\n"
       "D00,1,ok,\nB01,1,\nB01,2,\nB01,2,\nB01,3,\nB01,4,\n"  // a repeated point
       "D00,2,empty,\n"                                       // no boundary at all
       "D00,3,two,\nB01,1,\nB01,2,\n"                         // two points
@@ -181,14 +181,14 @@ TEST(ViewerDocument, DamagedInputIsListedAndTheRestDrawn) {
   EXPECT_EQ(parcel("missing").ring, (std::vector<std::int32_t>{1, 3, 4}));
   EXPECT_FALSE(parcel("wild").drawable);
   EXPECT_FALSE(m.points[*m.point_index(5)].drawable);
-  EXPECT_FALSE(m.points[*m.point_index(6)].drawable);
+  EXPECT_FALSE(m.point_index(6));  // beyond any coordinate: the reader did not load it
   EXPECT_TRUE(m.points[*m.point_index(7)].drawable);
   EXPECT_EQ(m.bounds, (Bounds{0, 0, 10, 10}));  // the wild points stay out of the extent
 
   std::string notes;
   for (const ViewerNote& note : m.notes) notes += note.text + "\n";
-  for (const char* expected :
-       {"座標ナンバー  99", "点 5（far）", "点 6（inf）", "「empty」", "「two」", "「wild」"}) {
+  for (const char* expected : {"座標ナンバー  99", "点 5（far）", "6 行目（座標ナンバー「6」）",
+                               "「empty」", "「two」", "「wild」"}) {
     EXPECT_NE(notes.find(expected), std::string::npos) << expected << "\n" << notes;
   }
 }

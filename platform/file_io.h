@@ -1,0 +1,153 @@
+#pragma once
+// The program's one way to the file system: a whole file read with a size limit and only when
+// it is an ordinary file, a file written through a temporary file that takes the target's place
+// in one step once it is complete, and the identity of a file. Paths are bytes: POSIX systems
+// get them exactly as given, Windows reads them as UTF-8. The POSIX implementation is
+// file_io_posix.cpp, the Windows one file_io_windows.cpp; file_io.cpp holds what they share.
+//
+// What a write does with its target (the same for every output, text or PDF):
+//   - a symbolic link is written through: its target gets the new content, the link stays;
+//   - an existing file keeps its permissions and, where the system permits, its owner;
+//   - refused with a message, the target left as it was: a file without write permission
+//     (read-only), anything that is not an ordinary file (a folder, a device, a named pipe),
+//     a file with more than one name (a hard link: replacing it would part the names), a link
+//     whose target does not exist, and the file the program has loaded (protect_input).
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelvara::file_io {
+
+// What went wrong, in terms a surveyor can act on.
+enum class Fault {
+  kNotFound,       // the file, or for a new file its folder, does not exist
+  kNoFolder,       // a component of the path is not a folder
+  kPermission,     // the system refused access
+  kReadOnlyFile,   // the file has no write permission
+  kReadOnlyPlace,  // the file system is mounted read-only (or the medium is protected)
+  kNoSpace,        // disk or quota full
+  kFileTooBig,     // the file system cannot hold a file of this size
+  kIsFolder,       // the path names a folder
+  kNotRegular,     // a device, a named pipe, a socket
+  kHardLinked,     // the file has more than one name
+  kDanglingLink,   // a symbolic link to nothing
+  kExists,         // a new file's name was taken by someone else while it was written
+  kTooLarge,       // an input beyond the size limit
+  kSameAsInput,    // the file the program has loaded
+  kBadName,        // a name the system cannot take (not UTF-8 on Windows)
+  kNameTooLong,
+  kLinkLoop,  // symbolic links that lead round in a circle
+  kIoError,   // the device reported an error
+  kTooManyOpen,
+  kOutOfMemory,
+  kBusy,        // in use by another program
+  kClosed,      // a descriptor that is not open (a closed standard output)
+  kBrokenPipe,  // the program reading a pipe has ended
+  kOther,  // anything else: code holds the system's error number
+};
+
+struct Error {
+  Fault fault = Fault::kOther;
+  int code = 0;  // errno on POSIX systems, GetLastError() on Windows; 0 when none applies
+};
+
+enum class Access { kRead, kWrite };
+
+// The reason as a short Japanese phrase for a message about reading or writing a file.
+std::string describe(const Error& error, Access access);
+
+// The messages for a file that could not be read or written, naming the path.
+std::string read_failure(const std::string& path, const Error& error);
+std::string write_failure(const std::string& path, const Error& error);
+std::string write_failure(const std::string& path, const std::string& reason);
+
+// The fault of a C library error number (the numbers of <cerrno>).
+Error error_from_errno(int err);
+
+// The system's own text for an error number (used only where no Japanese phrase exists).
+std::string system_error_text(int code);
+
+// The identity of a file: the same for every name and link that leads to it.
+struct FileId {
+  std::uint64_t device = 0;
+  std::uint64_t file = 0;
+  bool operator==(const FileId&) const = default;
+};
+
+// The identity of the file a path leads to (links followed); nothing when there is none.
+std::optional<FileId> identity(const std::string& path);
+
+// Whether path leads to a file that is not a folder.
+bool exists(const std::string& path);
+
+// The file the program works from: no write replaces the file that this path leads to, by
+// whatever name or link the write is given. One at a time (the last loaded); an empty path
+// clears it. The protection follows the path, so a file deleted since leaves nothing
+// protected.
+void protect_input(const std::string& path);
+
+// A SIMA file at the limits of the data set is a few tens of megabytes; nothing a surveyor
+// loads comes near this.
+inline constexpr std::uint64_t kMaxInputBytes = std::uint64_t{256} * 1024 * 1024;
+
+struct FileBytes {
+  std::string bytes;
+  std::optional<Error> error;  // set when nothing was read
+};
+
+// Reads a whole ordinary file of at most max_bytes. A named pipe or a device is refused at
+// once (opening one never waits for a writer); so is a larger file, before anything is read.
+FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes = kMaxInputBytes);
+
+enum class Existing {
+  kReplace,  // an existing file is replaced
+  kKeep,     // the write fails (kExists) when the name is taken at the moment it is placed
+};
+
+// A file being written. Bytes go to a temporary file beside the target (without a name where
+// the file system allows, so that not even a killed process leaves it behind; otherwise one
+// that SIGINT, SIGTERM and SIGHUP remove). commit() makes them durable and puts the file in
+// the target's place in one step. A file that is not committed leaves nothing behind.
+class OutputFile {
+ public:
+  OutputFile();
+  ~OutputFile();
+  OutputFile(const OutputFile&) = delete;
+  OutputFile& operator=(const OutputFile&) = delete;
+
+  // Checks the target against the policy above and opens the temporary file.
+  std::optional<Error> open(const std::string& path, Existing existing);
+  // Appends bytes; false once a write has failed (the error comes back from commit).
+  bool write(std::string_view bytes);
+  // Flushes, closes and places the file. On failure the target is as it was.
+  std::optional<Error> commit();
+  // Drops the temporary file; the target is untouched.
+  void discard();
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
+
+// For programs that use the standard streams: a closed standard descriptor is reopened on the
+// null device for reading only, so that no file the program opens takes its number and a write
+// to it fails instead of vanishing; on Windows the console speaks UTF-8 and standard output
+// passes bytes unchanged.
+void prepare_standard_streams();
+
+// The program's arguments after its name, as UTF-8 on Windows, as given elsewhere.
+std::vector<std::string> program_arguments(int argc, char** argv);
+
+}  // namespace kelvara::file_io
+
+namespace kelvara::testing_hooks {
+// When non-zero, every write to an output file fails with this errno (a full disk without a
+// full disk).
+extern int fail_writes_with_errno;
+// When true, temporary files get a name from the start, as on file systems that have no
+// unnamed files.
+extern bool named_temporaries;
+}  // namespace kelvara::testing_hooks

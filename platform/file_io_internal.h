@@ -1,0 +1,93 @@
+#pragma once
+// Shared by the implementations of the file layer; not for its users.
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "platform/file_io.h"
+
+namespace kelvara::file_io {
+
+// Whether id is the protected input (protect_input).
+bool is_protected(const FileId& id);
+
+// The names of the temporary files that exist at the moment, in a fixed table that a signal
+// or console handler can walk without allocating or locking: a slot is filled before it is
+// marked used and unmarked before it is filled again.
+template <typename Char, std::size_t kLength>
+class TemporaryNames {
+ public:
+  // The slot's index, or -1 when the name does not fit or every slot is taken (the file is then
+  // left to the ordinary clean-up only).
+  int add(std::basic_string_view<Char> path) {
+    if (path.size() >= kLength) return -1;
+    const std::lock_guard<std::mutex> lock(mutex_);
+    for (std::size_t i = 0; i < slots_.size(); ++i) {
+      Slot& slot = slots_[i];
+      if (slot.used.load()) continue;
+      std::copy(path.begin(), path.end(), slot.path.begin());
+      slot.path[path.size()] = Char{};
+      slot.used.store(true);
+      return static_cast<int>(i);
+    }
+    return -1;
+  }
+
+  void remove(int& slot) {
+    if (slot >= 0) slots_[static_cast<std::size_t>(slot)].used.store(false);
+    slot = -1;
+  }
+
+  // Calls drop with every name in use; safe inside a signal handler when drop is.
+  template <typename Drop>
+  void drop_all(Drop drop) {
+    for (Slot& slot : slots_) {
+      if (slot.used.load()) drop(slot.path.data());
+    }
+  }
+
+ private:
+  struct Slot {
+    std::atomic<bool> used{false};
+    std::array<Char, kLength> path{};
+  };
+  std::array<Slot, 16> slots_;
+  std::mutex mutex_;
+};
+
+enum class ReadEnd { kComplete, kTooLarge, kFailed };
+
+// Reads a whole file into bytes with read_some(into, room), which gives the count read, 0 at
+// the end or a negative count on failure. size is what the file held when it was opened; one
+// byte more than max_bytes is asked for, so that a file that grew past the limit is noticed.
+template <typename ReadSome>
+ReadEnd read_all(std::string& bytes, std::uint64_t size, std::uint64_t max_bytes,
+                 ReadSome read_some) {
+  bytes.resize(static_cast<std::size_t>(size) + 1);
+  std::size_t done = 0;
+  while (true) {
+    if (done == bytes.size()) {
+      if (done > max_bytes) break;
+      bytes.resize(static_cast<std::size_t>(std::min<std::uint64_t>(done * 2, max_bytes + 1)));
+    }
+    const long long got = read_some(bytes.data() + done, bytes.size() - done);
+    if (got < 0) {
+      bytes.clear();
+      return ReadEnd::kFailed;
+    }
+    if (got == 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  if (done > max_bytes) {
+    bytes.clear();
+    return ReadEnd::kTooLarge;
+  }
+  bytes.resize(done);
+  return ReadEnd::kComplete;
+}
+
+}  // namespace kelvara::file_io

@@ -1,0 +1,367 @@
+// The file layer on POSIX systems (Linux first: unnamed temporary files and the rename that
+// never replaces are used where the kernel and the file system offer them).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+#include "platform/file_io.h"
+#include "platform/file_io_internal.h"
+
+namespace kelvara::file_io {
+namespace {
+
+// ---- Temporary files that a signal removes -------------------------------------------------
+
+TemporaryNames<char, PATH_MAX> temporaries;
+
+constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_temporaries_and_reraise(int sig) {
+  temporaries.drop_all([](const char* path) { ::unlink(path); });
+  struct sigaction dfl {};
+  dfl.sa_handler = SIG_DFL;
+  ::sigemptyset(&dfl.sa_mask);
+  ::sigaction(sig, &dfl, nullptr);
+  ::raise(sig);
+}
+
+// Installed once, and only for signals whose action is still the default: a program that
+// handles them itself, or was started with them ignored, keeps that.
+void install_cleanup_handlers() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const int sig : kCleanupSignals) {
+      struct sigaction current {};
+      if (::sigaction(sig, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+      struct sigaction action {};
+      action.sa_handler = remove_temporaries_and_reraise;
+      ::sigemptyset(&action.sa_mask);
+      ::sigaction(sig, &action, nullptr);
+    }
+  });
+}
+
+int register_temporary(const std::string& path) {
+  install_cleanup_handlers();
+  return temporaries.add(path);
+}
+
+void unregister_temporary(int& slot) { temporaries.remove(slot); }
+
+// ---- Paths -----------------------------------------------------------------------------------
+
+std::string folder_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+  const auto slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+FileId id_of(const struct stat& st) {
+  return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+Error last_error() { return error_from_errno(errno); }
+
+// A name for a temporary file beside the target that no other run picks at the same moment.
+std::string temporary_name(const std::string& folder, const std::string& target_name,
+                           unsigned attempt) {
+  static std::atomic<unsigned> counter{0};
+  const auto clock =
+      static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "%ld-%u-%llx", static_cast<long>(::getpid()),
+                counter.fetch_add(1) + attempt, clock & 0xFFFFFFFFFFull);
+  // Short, so that a long target name still leaves room; the target's name helps a user who
+  // finds one after a power cut.
+  return folder + "/." + target_name.substr(0, 40) + ".kelvara-" + suffix;
+}
+
+int create_named(const std::string& folder, const std::string& target_name, std::string& name) {
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    name = temporary_name(folder, target_name, attempt);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+void sync_folder(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // durability of the new name; the content is already on disk
+  ::close(fd);
+}
+
+}  // namespace
+
+// ---- Queries ---------------------------------------------------------------------------------
+
+std::string system_error_text(int code) { return std::strerror(code); }
+
+std::optional<FileId> identity(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return id_of(st);
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
+  FileBytes result;
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) {
+    result.error = last_error();
+    return result;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    result.error = last_error();
+  } else if (S_ISDIR(st.st_mode)) {
+    result.error = Error{Fault::kIsFolder, EISDIR};
+  } else if (!S_ISREG(st.st_mode)) {
+    result.error = Error{Fault::kNotRegular, 0};
+  } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    result.error = Error{Fault::kTooLarge, 0};
+  }
+  if (result.error) {
+    ::close(fd);
+    return result;
+  }
+  const ReadEnd end =
+      read_all(result.bytes, static_cast<std::uint64_t>(st.st_size), max_bytes,
+               [fd](char* into, std::size_t room) -> long long {
+                 while (true) {
+                   const ssize_t got = ::read(fd, into, room);
+                   if (got >= 0 || errno != EINTR) return got;
+                 }
+               });
+  if (end == ReadEnd::kFailed) result.error = last_error();
+  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
+  ::close(fd);
+  return result;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+struct OutputFile::State {
+  std::string target;     // where the file goes: the given path, or the file a link leads to
+  std::string temporary;  // the temporary file's name; empty while it has none
+  int temp_slot = -1;
+  int fd = -1;
+  bool unnamed = false;  // an O_TMPFILE file, linked into the folder only at the end
+  Existing existing = Existing::kReplace;
+  bool had_target = false;
+  struct stat target_stat {};
+  std::optional<Error> error;
+
+  ~State() { drop(); }
+
+  void drop() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+    if (!temporary.empty()) ::unlink(temporary.c_str());
+    temporary.clear();
+    unregister_temporary(temp_slot);
+  }
+};
+
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() = default;
+
+void OutputFile::discard() { state_.reset(); }
+
+std::optional<Error> OutputFile::open(const std::string& path, Existing existing) {
+  state_.reset();
+  auto s = std::make_unique<State>();
+  s->existing = existing;
+  s->target = path;
+  if (path.empty()) return Error{Fault::kNotFound, ENOENT};
+
+  struct stat link {};
+  if (::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+    // Written through: the file the link leads to is the one replaced.
+    char* resolved = ::realpath(path.c_str(), nullptr);
+    if (resolved == nullptr) {
+      return errno == ENOENT ? Error{Fault::kDanglingLink, ENOENT} : last_error();
+    }
+    s->target = resolved;
+    std::free(resolved);
+  }
+
+  struct stat& st = s->target_stat;
+  if (::stat(s->target.c_str(), &st) == 0) {
+    s->had_target = true;
+    if (S_ISDIR(st.st_mode)) return Error{Fault::kIsFolder, EISDIR};
+    if (!S_ISREG(st.st_mode)) return Error{Fault::kNotRegular, 0};
+    if (is_protected(id_of(st))) return Error{Fault::kSameAsInput, 0};
+    // The permission bits decide, not the caller's privileges: a file marked read-only is not
+    // replaced even for the administrator, as the Windows attribute is not.
+    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Error{Fault::kReadOnlyFile, 0};
+    if (::faccessat(AT_FDCWD, s->target.c_str(), W_OK, AT_EACCESS) != 0) return last_error();
+    if (st.st_nlink > 1) return Error{Fault::kHardLinked, 0};
+    if (existing == Existing::kKeep) return Error{Fault::kExists, EEXIST};
+  } else if (errno != ENOENT) {
+    return last_error();
+  }
+
+  const std::string folder = folder_of(s->target);
+#ifdef O_TMPFILE
+  // An unnamed file is linked in through /proc; without /proc it could never get a name.
+  if (!testing_hooks::named_temporaries && ::access("/proc/self/fd", X_OK) == 0) {
+    s->fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    s->unnamed = s->fd >= 0;
+  }
+#endif
+  if (s->fd < 0) {
+    s->fd = create_named(folder, name_of(s->target), s->temporary);
+    if (s->fd < 0) {
+      s->temporary.clear();
+      return last_error();
+    }
+    s->temp_slot = register_temporary(s->temporary);
+  }
+  state_ = std::move(s);
+  return std::nullopt;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  if (!state_ || state_->error) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (testing_hooks::fail_writes_with_errno != 0) {
+      state_->error = error_from_errno(testing_hooks::fail_writes_with_errno);
+      return false;
+    }
+    const ssize_t n = ::write(state_->fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      state_->error = last_error();
+      return false;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+std::optional<Error> OutputFile::commit() {
+  if (!state_) return Error{Fault::kOther, EBADF};
+  State& s = *state_;
+  const auto fail = [this](Error error) {
+    state_.reset();
+    return error;
+  };
+  if (s.error) return fail(*s.error);
+  if (s.had_target) {
+    // The owner first: changing it clears the set-id bits that the mode then restores. Only
+    // the administrator may give a file away; anyone else keeps the file as their own.
+    if (::fchown(s.fd, s.target_stat.st_uid, s.target_stat.st_gid) != 0 && errno != EPERM) {
+      return fail(last_error());
+    }
+    if (::fchmod(s.fd, s.target_stat.st_mode & 07777) != 0) return fail(last_error());
+  }
+  if (::fsync(s.fd) != 0) return fail(last_error());
+
+  if (s.unnamed) {
+    // Linked in under its final name, or for a replacement under a temporary one that the
+    // rename then moves over the old file.
+    const std::string proc = "/proc/self/fd/" + std::to_string(s.fd);
+    std::string link_name = s.target;
+    if (s.existing == Existing::kReplace) {
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, s.target.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        link_name.clear();  // the name was free: done
+      } else if (errno != EEXIST) {
+        return fail(last_error());
+      } else {
+        for (unsigned attempt = 0;; ++attempt) {
+          link_name = temporary_name(folder_of(s.target), name_of(s.target), attempt);
+          if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, link_name.c_str(), AT_SYMLINK_FOLLOW) ==
+              0) {
+            s.temporary = link_name;
+            s.temp_slot = register_temporary(link_name);
+            break;
+          }
+          if (errno != EEXIST || attempt == 100) return fail(last_error());
+        }
+      }
+    } else if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, s.target.c_str(), AT_SYMLINK_FOLLOW) !=
+               0) {
+      return fail(last_error());
+    } else {
+      link_name.clear();
+    }
+    ::close(s.fd);
+    s.fd = -1;
+    if (!link_name.empty() && ::rename(link_name.c_str(), s.target.c_str()) != 0) {
+      return fail(last_error());
+    }
+  } else {
+    const int fd = s.fd;
+    s.fd = -1;
+    if (::close(fd) != 0) return fail(last_error());
+    if (s.existing == Existing::kReplace) {
+      if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return fail(last_error());
+    } else {
+      // Placed only if the name is still free, in one step: renameat2 where the file system
+      // has it, a hard link (which never replaces) where not.
+      int placed = -1;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+      placed =
+          ::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.target.c_str(), RENAME_NOREPLACE);
+      if (placed != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+        return fail(last_error());
+      }
+#endif
+      if (placed != 0) {
+        if (::link(s.temporary.c_str(), s.target.c_str()) != 0) return fail(last_error());
+        ::unlink(s.temporary.c_str());
+      }
+    }
+  }
+  s.temporary.clear();
+  unregister_temporary(s.temp_slot);
+  sync_folder(folder_of(s.target));
+  state_.reset();
+  return std::nullopt;
+}
+
+// ---- Standard streams and arguments ----------------------------------------------------------
+
+void prepare_standard_streams() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null_fd = ::open("/dev/null", O_RDONLY);
+    if (null_fd >= 0 && null_fd != fd) {
+      ::dup2(null_fd, fd);
+      ::close(null_fd);
+    }
+  }
+}
+
+std::vector<std::string> program_arguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+}  // namespace kelvara::file_io

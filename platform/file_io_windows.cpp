@@ -1,0 +1,412 @@
+// The file layer on Windows: paths are UTF-8 turned into the system's wide characters; an
+// existing file is replaced with ReplaceFileW, which keeps its attributes, owner and
+// permissions; a new one is moved into place with MoveFileExW and write-through.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+// windows.h first: shellapi.h needs its types.
+#include <fcntl.h>
+#include <io.h>
+#include <shellapi.h>
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/file_io.h"
+#include "platform/file_io_internal.h"
+
+namespace kelvara::file_io {
+namespace {
+
+// ---- Text and errors -------------------------------------------------------------------------
+
+std::optional<std::wstring> wide(const std::string& utf8) {
+  if (utf8.empty()) return std::wstring();
+  const int size = static_cast<int>(utf8.size());
+  const int n = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, nullptr, 0);
+  if (n <= 0) return std::nullopt;
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8.data(), size, out.data(), n);
+  return out;
+}
+
+std::string narrow(const wchar_t* text, int length) {
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return std::string();
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+Error error_from_windows(DWORD code) {
+  const int c = static_cast<int>(code);
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+      return {Fault::kNotFound, c};
+    case ERROR_DIRECTORY:
+      return {Fault::kNoFolder, c};
+    case ERROR_ACCESS_DENIED:
+      return {Fault::kPermission, c};
+    case ERROR_WRITE_PROTECT:
+      return {Fault::kReadOnlyPlace, c};
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return {Fault::kNoSpace, c};
+    case ERROR_FILE_TOO_LARGE:
+      return {Fault::kFileTooBig, c};
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return {Fault::kExists, c};
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return {Fault::kBusy, c};
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_NO_UNICODE_TRANSLATION:
+      return {Fault::kBadName, c};
+    case ERROR_FILENAME_EXCED_RANGE:
+      return {Fault::kNameTooLong, c};
+    case ERROR_CANT_RESOLVE_FILENAME:
+      return {Fault::kLinkLoop, c};
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return {Fault::kOutOfMemory, c};
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return {Fault::kTooManyOpen, c};
+    case ERROR_INVALID_HANDLE:
+      return {Fault::kClosed, c};
+    case ERROR_BROKEN_PIPE:
+    case ERROR_NO_DATA:
+      return {Fault::kBrokenPipe, c};
+    case ERROR_CRC:
+    case ERROR_IO_DEVICE:
+    case ERROR_NOT_READY:
+    case ERROR_DEV_NOT_EXIST:
+      return {Fault::kIoError, c};
+    default:
+      return {Fault::kOther, c};
+  }
+}
+
+Error last_error() { return error_from_windows(::GetLastError()); }
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h = INVALID_HANDLE_VALUE) : h_(h) {}
+  ~Handle() { reset(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  HANDLE get() const { return h_; }
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  void reset(HANDLE h = INVALID_HANDLE_VALUE) {
+    if (valid()) ::CloseHandle(h_);
+    h_ = h;
+  }
+  HANDLE release() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return h;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+FileId id_of(const BY_HANDLE_FILE_INFORMATION& info) {
+  return FileId{info.dwVolumeSerialNumber,
+                (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+// Opens what a path leads to (links followed) for its attributes only.
+HANDLE open_for_attributes(const std::wstring& path) {
+  return ::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+// ---- Temporary files that Ctrl+C and closing the console remove ------------------------------
+
+TemporaryNames<wchar_t, 32768> temporaries;
+
+BOOL WINAPI remove_temporaries(DWORD /*event*/) {
+  temporaries.drop_all([](const wchar_t* path) { ::DeleteFileW(path); });
+  return FALSE;  // the default handler then ends the program
+}
+
+int register_temporary(const std::wstring& path) {
+  static std::once_flag once;
+  std::call_once(once, [] { ::SetConsoleCtrlHandler(remove_temporaries, TRUE); });
+  return temporaries.add(path);
+}
+
+void unregister_temporary(int& slot) { temporaries.remove(slot); }
+
+std::wstring folder_of(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return L".";
+  return path.substr(0, slash);
+}
+
+std::wstring name_of(const std::wstring& path) {
+  const auto slash = path.find_last_of(L"\\/");
+  return slash == std::wstring::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+// ---- Queries ---------------------------------------------------------------------------------
+
+std::string system_error_text(int code) {
+  std::array<wchar_t, 512> buffer{};
+  const DWORD n = ::FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                                   nullptr, static_cast<DWORD>(code), 0, buffer.data(),
+                                   static_cast<DWORD>(buffer.size()), nullptr);
+  std::string text = narrow(buffer.data(), static_cast<int>(n));
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+std::optional<FileId> identity(const std::string& path) {
+  const auto w = wide(path);
+  if (!w) return std::nullopt;
+  const Handle h(open_for_attributes(*w));
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!h.valid() || !::GetFileInformationByHandle(h.get(), &info)) return std::nullopt;
+  return id_of(info);
+}
+
+bool exists(const std::string& path) {
+  const auto w = wide(path);
+  if (!w) return false;
+  const DWORD attributes = ::GetFileAttributesW(w->c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+// ---- Reading ---------------------------------------------------------------------------------
+
+FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
+  FileBytes result;
+  const auto w = wide(path);
+  if (!w) {
+    result.error = Error{Fault::kBadName, 0};
+    return result;
+  }
+  const DWORD attributes = ::GetFileAttributesW(w->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    result.error = Error{Fault::kIsFolder, 0};
+    return result;
+  }
+  const Handle h(::CreateFileW(w->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) {
+    result.error = last_error();
+    return result;
+  }
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
+    result.error = Error{Fault::kNotRegular, 0};
+    return result;
+  }
+  if (!::GetFileInformationByHandle(h.get(), &info)) {
+    result.error = last_error();
+    return result;
+  }
+  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (size > max_bytes) {
+    result.error = Error{Fault::kTooLarge, 0};
+    return result;
+  }
+  const ReadEnd end =
+      read_all(result.bytes, size, max_bytes, [&h](char* into, std::size_t room) -> long long {
+        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+        DWORD got = 0;
+        if (!::ReadFile(h.get(), into, want, &got, nullptr)) return -1;
+        return got;
+      });
+  if (end == ReadEnd::kFailed) result.error = last_error();
+  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
+  return result;
+}
+
+// ---- Writing ---------------------------------------------------------------------------------
+
+struct OutputFile::State {
+  std::wstring target;
+  std::wstring temporary;
+  int temp_slot = -1;
+  Handle file;
+  Existing existing = Existing::kReplace;
+  bool had_target = false;
+  std::optional<Error> error;
+
+  ~State() { drop(); }
+
+  void drop() {
+    file.reset();
+    if (!temporary.empty()) ::DeleteFileW(temporary.c_str());
+    temporary.clear();
+    unregister_temporary(temp_slot);
+  }
+};
+
+OutputFile::OutputFile() = default;
+OutputFile::~OutputFile() = default;
+
+void OutputFile::discard() { state_.reset(); }
+
+std::optional<Error> OutputFile::open(const std::string& path, Existing existing) {
+  state_.reset();
+  if (path.empty()) return Error{Fault::kNotFound, 0};
+  const auto w = wide(path);
+  if (!w) return Error{Fault::kBadName, 0};
+  auto s = std::make_unique<State>();
+  s->existing = existing;
+  s->target = *w;
+
+  const DWORD attributes = ::GetFileAttributesW(w->c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES) {
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error{Fault::kIsFolder, 0};
+    const Handle h(open_for_attributes(*w));
+    if (!h.valid()) {
+      const DWORD code = ::GetLastError();
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && code == ERROR_FILE_NOT_FOUND) {
+        return Error{Fault::kDanglingLink, static_cast<int>(code)};
+      }
+      return error_from_windows(code);
+    }
+    if (::GetFileType(h.get()) != FILE_TYPE_DISK) return Error{Fault::kNotRegular, 0};
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(h.get(), &info)) return last_error();
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error{Fault::kIsFolder, 0};
+    if (is_protected(id_of(info))) return Error{Fault::kSameAsInput, 0};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+      return Error{Fault::kReadOnlyFile, 0};
+    }
+    if (info.nNumberOfLinks > 1) return Error{Fault::kHardLinked, 0};
+    if (existing == Existing::kKeep) return Error{Fault::kExists, 0};
+    // Written through a link: the file it leads to is the one replaced.
+    std::wstring final_path(32768, L'\0');
+    const DWORD n = ::GetFinalPathNameByHandleW(h.get(), final_path.data(),
+                                                static_cast<DWORD>(final_path.size()),
+                                                FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n > 0 && n < final_path.size()) {
+      final_path.resize(n);
+      s->target = final_path;
+    }
+    s->had_target = true;
+  } else {
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_NOT_FOUND) return error_from_windows(code);
+  }
+
+  static std::atomic<unsigned> counter{0};
+  const std::wstring folder = folder_of(s->target);
+  const std::wstring name = name_of(s->target).substr(0, 40);
+  for (unsigned attempt = 0; attempt < 100; ++attempt) {
+    wchar_t suffix[64];
+    std::swprintf(suffix, 64, L"%lu-%u-%llx", ::GetCurrentProcessId(), counter.fetch_add(1),
+                  static_cast<unsigned long long>(::GetTickCount64()));
+    s->temporary = folder + L"\\." + name + L".kelvara-" + suffix;
+    s->file.reset(::CreateFileW(s->temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (s->file.valid()) break;
+    const DWORD code = ::GetLastError();
+    if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS) {
+      s->temporary.clear();
+      return error_from_windows(code);
+    }
+  }
+  if (!s->file.valid()) {
+    s->temporary.clear();
+    return Error{Fault::kExists, 0};
+  }
+  s->temp_slot = register_temporary(s->temporary);
+  state_ = std::move(s);
+  return std::nullopt;
+}
+
+bool OutputFile::write(std::string_view bytes) {
+  if (!state_ || state_->error) return false;
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    if (testing_hooks::fail_writes_with_errno != 0) {
+      state_->error = error_from_errno(testing_hooks::fail_writes_with_errno);
+      return false;
+    }
+    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    if (!::WriteFile(state_->file.get(), bytes.data() + done, want, &wrote, nullptr)) {
+      state_->error = last_error();
+      return false;
+    }
+    done += wrote;
+  }
+  return true;
+}
+
+std::optional<Error> OutputFile::commit() {
+  if (!state_) return Error{Fault::kOther, ERROR_INVALID_HANDLE};
+  State& s = *state_;
+  const auto fail = [this](Error error) {
+    state_.reset();
+    return error;
+  };
+  if (s.error) return fail(*s.error);
+  if (!::FlushFileBuffers(s.file.get())) return fail(last_error());
+  if (!::CloseHandle(s.file.release())) return fail(last_error());
+
+  bool placed = false;
+  if (s.had_target && s.existing == Existing::kReplace) {
+    placed = ::ReplaceFileW(s.target.c_str(), s.temporary.c_str(), nullptr,
+                            REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS,
+                            nullptr, nullptr) != 0;
+    // A target removed in the meantime is simply created below.
+    if (!placed && ::GetLastError() != ERROR_FILE_NOT_FOUND) return fail(last_error());
+  }
+  if (!placed) {
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (s.existing == Existing::kReplace) flags |= MOVEFILE_REPLACE_EXISTING;
+    if (!::MoveFileExW(s.temporary.c_str(), s.target.c_str(), flags)) return fail(last_error());
+  }
+  s.temporary.clear();
+  unregister_temporary(s.temp_slot);
+  state_.reset();
+  return std::nullopt;
+}
+
+// ---- Standard streams and arguments ----------------------------------------------------------
+
+void prepare_standard_streams() {
+  ::SetConsoleOutputCP(CP_UTF8);
+  // Output files written to standard output are bytes: no LF becomes CR LF on the way.
+  _setmode(_fileno(stdout), _O_BINARY);
+}
+
+std::vector<std::string> program_arguments(int /*argc*/, char** /*argv*/) {
+  std::vector<std::string> args;
+  int count = 0;
+  wchar_t** wide_args = ::CommandLineToArgvW(::GetCommandLineW(), &count);
+  if (wide_args == nullptr) return args;
+  for (int i = 1; i < count; ++i) args.push_back(narrow(wide_args[i], -1));
+  ::LocalFree(wide_args);
+  // narrow() of a NUL-terminated text counts the terminator: drop it.
+  for (std::string& arg : args) {
+    if (!arg.empty() && arg.back() == '\0') arg.pop_back();
+  }
+  return args;
+}
+
+}  // namespace kelvara::file_io

@@ -1,0 +1,135 @@
+#include "tests/faults/writers.h"
+
+#include <sstream>
+
+#include "app/cli/cli.h"
+#include "gis_export/gis_export.h"
+#include "precision/precision_text.h"
+#include "reports/area_list_file.h"
+#include "sima_export/sima_writer.h"
+
+#ifdef KELVARA_FAULTS_PDF
+#include "platform/qt/qt_printer.h"
+#include "reports/area_list_print.h"
+#endif
+
+namespace kelvara::testing {
+namespace {
+
+WriteOutcome run_cli_writer(std::vector<std::string> args) {
+  std::ostringstream out;
+  std::ostringstream err;
+  WriteOutcome outcome;
+  outcome.succeeded = cli::run(args, out, err) == 0;
+  std::istringstream lines(err.str());
+  for (std::string line; std::getline(lines, line);) outcome.messages.push_back(line);
+  return outcome;
+}
+
+// The GIS export as the window runs it: the path chosen, then the outcome's message shown.
+WriteOutcome export_gis_to(Loaded& l, GisFormat format, const std::string& target) {
+  l.list.select_all_parcels();
+  const GisOutcome outcome =
+      export_gis(*l.store, l.list, MainSettings{}, GisRequest{format, 9, Datum::kJgd2011, target});
+  return WriteOutcome{outcome.written, {outcome.message}};
+}
+
+std::vector<Writer> make_writers() {
+  std::vector<Writer> writers = {
+      {"SIMA export (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         ScriptedServices s;
+         s.files.answers.push_back(target);
+         l.list.select_all_parcels();
+         sima_make(*l.store, l.list, MainSettings{}, s.services());
+         WriteOutcome outcome{false, s.messages.shown};
+         for (const std::string& m : s.messages.shown) outcome.succeeded |= m == kSimaRegistered;
+         return outcome;
+       }},
+      {"area list file (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         ScriptedServices s;
+         s.files.answers.push_back(target);
+         TextFileDialog dialog;
+         const bool written = write_area_list_file(*l.store, true, s.files, s.messages, dialog);
+         return WriteOutcome{written, s.messages.shown};
+       }},
+      {"precision text (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         ScriptedServices s;
+         s.files.answers.push_back(target);
+         TextFileDialog dialog;
+         write_precision_text(*l.store, s.services(), dialog);
+         return WriteOutcome{s.messages.shown.empty(), s.messages.shown};
+       }},
+      {"export -o",
+       [](Loaded&, const std::string& input, const std::string& target) {
+         return run_cli_writer({"export", "--all", "--force", "-o", target, input});
+       }},
+      {"area-list -o",
+       [](Loaded&, const std::string& input, const std::string& target) {
+         return run_cli_writer({"area-list", "-o", target, input});
+       }},
+      {"precision-text -o",
+       [](Loaded&, const std::string& input, const std::string& target) {
+         return run_cli_writer({"precision-text", "-o", target, input});
+       }},
+      {"GeoPackage (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kGeoPackage, target);
+       }},
+      {"GeoJSON (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kGeoJson, target);
+       }},
+      {"DXF (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kDxf, target);
+       }},
+  };
+#ifdef KELVARA_FAULTS_PDF
+  writers.push_back(
+      {"PDF (printer surface)", [](Loaded& l, const std::string&, const std::string& target) {
+         ScriptedMessages messages;
+         QtPrinterSurface pdf(messages, target);
+         print_area_list(*l.store, MainSettings{}, pdf);
+         return WriteOutcome{!pdf.failed(), messages.shown};
+       }});
+  writers.push_back(
+      {"print list --pdf", [](Loaded&, const std::string& input, const std::string& target) {
+         return run_cli_writer({"print", "list", "--pdf", target, input});
+       }});
+#endif
+  return writers;
+}
+
+}  // namespace
+
+const std::vector<Writer>& file_writers() {
+  static const std::vector<Writer> writers = make_writers();
+  return writers;
+}
+
+std::vector<std::string> large_survey_lines() {
+  std::vector<std::string> lines;
+  for (int p = 1; p <= 3000; ++p) {
+    lines.push_back("A01," + std::to_string(p) + ",POINT-NAME-" + std::to_string(p) + "," +
+                    std::to_string(p % 50) + "." + std::to_string(p % 7) + "," +
+                    std::to_string(p / 50) + ",");
+  }
+  for (int k = 0; k < 2000; ++k) {
+    const int p = 1 + (k % 2900);
+    lines.push_back("D00," + std::to_string(k + 1) + "," + std::to_string(k + 1) + "-1,1,");
+    for (int j : {p, p + 1, p + 51, p + 50}) lines.push_back("B01," + std::to_string(j) + ",");
+  }
+  return lines;
+}
+
+std::string message_naming(const WriteOutcome& outcome, const std::string& target) {
+  for (const std::string& m : outcome.messages) {
+    if (m.find(target) != std::string::npos) return m;
+  }
+  return {};
+}
+
+}  // namespace kelvara::testing

@@ -1,0 +1,33 @@
+#pragma once
+// Every file the program writes, each started the way a surveyor starts it: the window's
+// commands (with scripted dialogs), the PDF printer surface, and kelvara-cli's file options.
+// The fault tests run all of them into the same targets.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/support/test_support.h"
+
+namespace kelvara::testing {
+
+struct WriteOutcome {
+  bool succeeded = false;             // "登録しました", exit status 0, no failure reported
+  std::vector<std::string> messages;  // what was shown or written to standard error
+};
+
+struct Writer {
+  const char* name;
+  // input is the loaded file's path (loaded holds it loaded); target is the file to write.
+  std::function<WriteOutcome(Loaded& loaded, const std::string& input, const std::string& target)>
+      run;
+};
+
+const std::vector<Writer>& file_writers();
+
+// A survey large enough that no output of it fits in a 64 KiB file system.
+std::vector<std::string> large_survey_lines();
+
+// The message that names target, or an empty text.
+std::string message_naming(const WriteOutcome& outcome, const std::string& target);
+
+}  // namespace kelvara::testing

@@ -1,0 +1,196 @@
+// The file layer under what a shared office machine does to it: two programs writing one new
+// name at once, a job stopped by a signal, inputs that are no ordinary file or far too large,
+// and the words it gives for the system's errors.
+#include "platform/file_io.h"
+
+#include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/text_file.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t entries(const fs::path& folder) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(folder), {}));
+}
+
+// Runs a test once with unnamed temporary files (where the system has them) and once with
+// named ones, as on file systems without unnamed files.
+class BothTemporaryKinds : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override { testing_hooks::named_temporaries = GetParam(); }
+  void TearDown() override { testing_hooks::named_temporaries = false; }
+};
+
+INSTANTIATE_TEST_SUITE_P(FileIo, BothTemporaryKinds, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "named" : "unnamed"; });
+
+TEST_P(BothTemporaryKinds, OfTwoWritersToOneNewNameTheSecondIsToldItLost) {
+  testing::TempDir dir;
+  const std::string target = dir.file("new.SIM");
+  file_io::OutputFile first;
+  file_io::OutputFile second;
+  ASSERT_FALSE(first.open(target, file_io::Existing::kKeep));
+  ASSERT_FALSE(second.open(target, file_io::Existing::kKeep));
+  EXPECT_TRUE(first.write("first"));
+  EXPECT_TRUE(second.write("second"));
+  EXPECT_FALSE(first.commit());
+  const auto lost = second.commit();
+  ASSERT_TRUE(lost);
+  EXPECT_EQ(lost->fault, file_io::Fault::kExists);
+  EXPECT_EQ(testing::read_bytes(target), "first");
+  EXPECT_EQ(entries(dir.path()), 1u);
+
+  // Replacing writers both succeed; the last one placed wins, whole.
+  file_io::OutputFile a;
+  file_io::OutputFile b;
+  ASSERT_FALSE(a.open(target, file_io::Existing::kReplace));
+  ASSERT_FALSE(b.open(target, file_io::Existing::kReplace));
+  a.write("from a");
+  b.write("from b");
+  EXPECT_FALSE(b.commit());
+  EXPECT_FALSE(a.commit());
+  EXPECT_EQ(testing::read_bytes(target), "from a");
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+#ifndef _WIN32
+TEST_P(BothTemporaryKinds, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
+  const bool named = GetParam();
+  // SIGKILL cannot be caught: only an unnamed temporary file is sure to vanish with it.
+  const std::vector<int> signals = named ? std::vector<int>{SIGINT, SIGTERM, SIGHUP}
+                                         : std::vector<int>{SIGINT, SIGTERM, SIGKILL};
+  for (const int sig : signals) {
+    SCOPED_TRACE(strsignal(sig));
+    testing::TempDir dir;
+    const std::string target = testing::write_bytes(dir, "old.pdf", "old");
+    const pid_t child = ::fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+      file_io::OutputFile file;
+      if (file.open(target, file_io::Existing::kReplace)) ::_exit(3);
+      file.write(std::string(1 << 20, 'x'));
+      ::raise(sig);
+      ::_exit(4);  // not reached
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    EXPECT_EQ(WTERMSIG(status), sig);
+    EXPECT_EQ(testing::read_bytes(target), "old");
+    EXPECT_EQ(entries(dir.path()), 1u);
+  }
+}
+#endif
+
+TEST(FileIo, JapaneseNamesAreWrittenReplacedAndRead) {
+  testing::TempDir dir;
+  const std::string path = dir.file("地番一覧（第２区）.SIM");
+  for (const char* content : {"first", "second, longer than the first", "3"}) {
+    file_io::OutputFile file;
+    ASSERT_FALSE(file.open(path, file_io::Existing::kReplace));
+    EXPECT_TRUE(file.write(content));
+    EXPECT_FALSE(file.commit());
+    const file_io::FileBytes read = file_io::read_whole_file(path);
+    EXPECT_FALSE(read.error);
+    EXPECT_EQ(read.bytes, content);
+  }
+  EXPECT_TRUE(file_io::exists(path));
+  EXPECT_EQ(entries(dir.path()), 1u);
+}
+
+TEST(FileIo, InputsThatAreNoOrdinaryFileOrTooLargeAreRefusedAtOnce) {
+  testing::TempDir dir;
+  const std::string sparse = dir.file("huge.SIM");
+  fs::resize_file(testing::write_bytes(dir, "huge.SIM", ""), file_io::kMaxInputBytes + 1);
+  fs::create_directory(dir.path() / "folder.SIM");
+
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Case> cases = {
+      {sparse, "256 MB を超えています"},
+      {(dir.path() / "folder.SIM").string(), "フォルダーです"},
+      {dir.file("missing.SIM"), "見つかりません"},
+  };
+#ifndef _WIN32
+  const std::string fifo = dir.file("pipe.SIM");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+  cases.push_back({fifo, "通常のファイルではありません"});  // the open once waited for ever
+  cases.push_back({"/dev/zero", "通常のファイルではありません"});
+  ::alarm(20);  // a read that blocks fails the test instead of hanging it
+#endif
+  for (const Case& c : cases) {
+    const ReadResult read = read_text_file(c.path);
+    EXPECT_FALSE(read.reader) << c.path;
+    EXPECT_EQ(read.error, "ファイル「" + c.path + "」を読み込めません（" + c.reason + "）。");
+  }
+#ifndef _WIN32
+  ::alarm(0);
+#endif
+}
+
+TEST(FileIo, SystemErrorsAreGivenInJapaneseWordedForReadOrWrite) {
+  struct Case {
+    int err;
+    file_io::Access access;
+    const char* words;
+  };
+  using file_io::Access;
+  const Case cases[] = {
+      {EACCES, Access::kRead, "読み込みの権限がありません"},
+      {EACCES, Access::kWrite, "書き込みの権限がありません"},
+      {EPERM, Access::kWrite, "書き込みの権限がありません"},
+      {ENOENT, Access::kRead, "見つかりません"},
+      {ENOENT, Access::kWrite, "フォルダーが見つかりません"},
+      {ENOSPC, Access::kWrite, "ディスクの空き容量が足りません"},
+#ifdef EDQUOT
+      {EDQUOT, Access::kWrite, "ディスクの空き容量が足りません"},
+#endif
+      {EROFS, Access::kWrite, "読み取り専用の場所です"},
+      {EIO, Access::kRead, "ディスクや装置が入出力エラーを返しました"},
+      {EISDIR, Access::kRead, "フォルダーです"},
+      {ENAMETOOLONG, Access::kWrite, "名前が長すぎます"},
+      {ELOOP, Access::kRead, "シンボリックリンクが循環しています"},
+      {EMFILE, Access::kRead, "開いているファイルが多すぎます"},
+      {ENOMEM, Access::kRead, "メモリーが足りません"},
+      {EFBIG, Access::kWrite, "この場所に置ける大きさを超えています"},
+      {EBUSY, Access::kWrite, "ほかのプログラムが使用中です"},
+      {EBADF, Access::kWrite, "閉じられています"},
+      {EPIPE, Access::kWrite, "受け取る側のプログラムが終了しました"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(file_io::describe(file_io::error_from_errno(c.err), c.access), c.words)
+        << std::strerror(c.err);
+  }
+  // The same words reach the message of a failed write.
+  testing::TempDir dir;
+  for (const Case& c : cases) {
+    if (c.access != Access::kWrite) continue;
+    testing_hooks::fail_writes_with_errno = c.err;
+    const auto message = write_text_file(dir.file("out.txt"), "text");
+    testing_hooks::fail_writes_with_errno = 0;
+    ASSERT_TRUE(message);
+    EXPECT_NE(message->find(c.words), std::string::npos) << *message;
+    EXPECT_EQ(message->find(std::strerror(c.err)), std::string::npos) << *message;
+  }
+  EXPECT_EQ(entries(dir.path()), 0u);
+}
+
+}  // namespace
+}  // namespace kelvara

@@ -1,0 +1,126 @@
+#include "sima_export/point_search.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "core/marks.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+// A district whose X values crowd into few 32-bit index values: near 262,144 m a float holds
+// 31 mm, so points placed to the millimetre over a few metres share index entries by the
+// dozen, and the stride of the walk and its stop fall inside runs of equal entries. Y spreads
+// over y_mm millimetres. A few points lie near 0 m, among the undefined point numbers that
+// the index keeps at X 0.
+std::vector<std::string> crowded_district(std::mt19937& rng, int points, int parcels, int y_mm) {
+  std::vector<std::string> lines;
+  std::uniform_int_distribution<int> mm(0, 3000);
+  std::uniform_int_distribution<int> y_spread(0, y_mm);
+  std::uniform_int_distribution<int> place(0, 9);
+  std::vector<int> defined;
+  for (int p = 1; p <= points; ++p) {
+    const int where = place(rng);
+    if (where == 0) continue;  // an undefined point number
+    const double base = where < 6 ? 262144.0 : (where < 9 ? -262141.0 : -1.0);
+    const auto metres = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.3f", v);
+      return std::string(text);
+    };
+    lines.push_back("A01," + std::to_string(p) + ",P" + std::to_string(p) + "," +
+                    metres(base + mm(rng) / 1000.0) + "," + metres(y_spread(rng) / 1000.0) + ",");
+    defined.push_back(p);
+  }
+  std::uniform_int_distribution<std::size_t> pick(0, defined.size() - 1);
+  for (int k = 1; k <= parcels; ++k) {
+    lines.push_back("D00," + std::to_string(k) + "," + std::to_string(k) + ",1,");
+    for (int v = 0; v < 4; ++v) lines.push_back("B01," + std::to_string(defined[pick(rng)]) + ",");
+  }
+  return lines;
+}
+
+// Marks of every point after a search, from the marks that mark_boundary_points left.
+template <class Search>
+std::vector<std::int32_t> marks_after(SurveyStore& store, const std::vector<std::int32_t>& start,
+                                      Search search) {
+  store.pt_state = start;
+  search();
+  return store.pt_state;
+}
+
+// Whether some point nearer than the range to a selected boundary point stayed unmarked: the
+// walk's ties at work.
+bool walk_left_out_a_near_point(const SurveyStore& store, const std::vector<std::int32_t>& marks,
+                                double range, bool exclude) {
+  for (std::int32_t q = 1; q <= store.max_point_no; ++q) {
+    const std::int32_t state = marks[SurveyStore::idx(q)];
+    if (!(state == kLoaded || (state == kBoundary && !exclude))) continue;
+    for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+      if (marks[SurveyStore::idx(p)] != kSelectedBoundary) continue;
+      const double dx = store.pt_x[SurveyStore::idx(p)] - store.pt_x[SurveyStore::idx(q)];
+      const double dy = store.pt_y[SurveyStore::idx(p)] - store.pt_y[SurveyStore::idx(q)];
+      if (std::sqrt(dx * dx + dy * dy) < range) return true;
+    }
+  }
+  return false;
+}
+
+TEST(PointSearch, FindsExactlyWhatTheWalkFindsAmongTiedIndexEntries) {
+  std::mt19937 rng(20261214);
+  int ties_at_work = 0;
+  for (int district = 0; district < 6; ++district) {
+    auto data = testing::load_lines(crowded_district(
+        rng, 2500, 60, std::vector<int>{4000, 400, 60}[static_cast<std::size_t>(district % 3)]));
+    ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded);
+    SurveyStore& store = *data->store;
+    for (int run = 0; run < 8; ++run) {
+      // Ranges from below one index entry's width to the whole district; every few rows, or
+      // every row, selected.
+      const double range = std::vector<double>{
+          0.004, 0.031, 0.05, 0.25, 1, 2.5, 50, INFINITY}[static_cast<std::size_t>(run)];
+      const bool exclude = (run + district) % 2 == 0;
+      data->list.clear_parcels();
+      for (int r = 0; r < 60; r += (run % 3 == 0 ? 1 : 7)) data->select_rows({r});
+      MainSettings settings;
+      settings.range_text = "0";
+      mark_export_points(store, data->list, settings);
+      const std::vector<std::int32_t> start = store.pt_state;
+
+      SCOPED_TRACE("district " + std::to_string(district) + ", range " + std::to_string(range));
+      const auto walked =
+          marks_after(store, start, [&] { find_points_in_range_by_walk(store, range, exclude); });
+      const auto searched =
+          marks_after(store, start, [&] { find_points_in_range(store, range, exclude); });
+      EXPECT_EQ(searched, walked);
+      ties_at_work += walk_left_out_a_near_point(store, walked, range, exclude) ? 1 : 0;
+    }
+  }
+  // The districts do exercise the ties: in many runs the walk passes over a near point.
+  EXPECT_GT(ties_at_work, 10);
+}
+
+TEST(PointSearch, AnIndexNoLoadLeavesIsWalked) {
+  std::mt19937 rng(7);
+  auto data = testing::load_lines(crowded_district(rng, 600, 10, 400));
+  SurveyStore& store = *data->store;
+  data->list.select_all_parcels();
+  MainSettings settings;
+  settings.range_text = "0";
+  mark_export_points(store, data->list, settings);
+  // Two slots exchanged: the index is no longer in order, and only the walk knows what it
+  // finds then.
+  std::swap(store.xsort_pt[3], store.xsort_pt[400]);
+  std::swap(store.xsort_x[3], store.xsort_x[400]);
+  const std::vector<std::int32_t> start = store.pt_state;
+  const auto walked =
+      marks_after(store, start, [&] { find_points_in_range_by_walk(store, 0.5, false); });
+  EXPECT_EQ(marks_after(store, start, [&] { find_points_in_range(store, 0.5, false); }), walked);
+  EXPECT_NE(walked, start);
+}
+
+}  // namespace
+}  // namespace kelvara
