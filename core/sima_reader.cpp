@@ -129,6 +129,7 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
       bad_coordinates.add(line, number_field);
       continue;
     }
+    store.grow_points(*p);
     const auto i = SurveyStore::idx(*p);
     store.pt_name[i].assign(name);
     store.pt_x[i] = rounded_x;
@@ -175,6 +176,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
       }
       const RecordFields fields = parse_record_fields(line);
       const std::string name = to_narrow(fields.text);
+      store.grow_parcels(k);
       const auto ki = SurveyStore::idx(k);
       store.parcel_label[ki] = utf8::take_padded(name, SurveyStore::kLabelLength);
       store.parcel_regno[ki] = round_half_even_int(fields.number).value_or(0);
@@ -186,7 +188,8 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
     } else if (code == "B01") {
       const RecordFields fields = parse_record_fields(line);
       const auto n = round_half_even_int(fields.number);
-      const bool defined = n && *n >= 1 && *n <= SurveyStore::kMaxPointNo &&
+      // Numbers past the highest point read are undefined (their slots may not exist yet).
+      const bool defined = n && *n >= 1 && *n <= store.max_point_no &&
                            trim_blanks(store.pt_name[SurveyStore::idx(*n)]) != kUndefinedPointName;
       if (!defined) {
         messages.show(undefined_point_message(store, fields.number));
@@ -201,6 +204,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
         messages.show(limit_message("境界点（B01）の数", SurveyStore::kMaxVertices));
         return false;
       }
+      store.grow_vertices(store.vertex_next);
       store.vertex_pt[SurveyStore::idx(store.vertex_next)] = *n;
       ++store.vertex_next;
       store.pt_state[SurveyStore::idx(*n)] = kBoundary;

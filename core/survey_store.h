@@ -1,7 +1,9 @@
 #pragma once
 // The one in-memory survey data set: the points, boundary vertices and parcels of the SIMA
-// file loaded last, and the few values that the windows hand to each other. Tables have a
-// fixed capacity allocated once and are indexed from 1; index 0 is never data.
+// file loaded last, and the few values that the windows hand to each other. Tables are indexed
+// from 1; index 0 is never data. They grow, up to the capacities below, to the slots a load
+// fills (points up to max_point_no, vertices below vertex_next, parcels up to parcel_count), so
+// a small file touches little memory and the programs start at once; they never shrink.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -39,6 +41,12 @@ struct SurveyStore {
   // Empties the data set before a load. The SIMA export options, report_kind and pt_newno
   // keep their values.
   void reset();
+
+  // Make the tables hold slot n (n at most the capacity): the point and X-index tables, the
+  // vertex list, the parcel table. New point slots are undefined points, new labels blank.
+  void grow_points(std::int32_t n);
+  void grow_vertices(std::int32_t n);
+  void grow_parcels(std::int32_t n);
 
   // Point table, indexed by point number.
   std::vector<double> pt_x;

@@ -1,7 +1,6 @@
 #include "gis_export/gis_export.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 
 #include "core/gates.h"
@@ -14,11 +13,6 @@
 
 namespace kelvara {
 namespace {
-
-// The zones are written in Roman numerals (第IX系).
-constexpr std::array<const char*, kMaxZone + 1> kRoman = {
-    "",  "I",  "II",  "III",  "IV",  "V",  "VI",  "VII",  "VIII",  "IX",
-    "X", "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX"};
 
 std::string datum_name(Datum datum) { return datum == Datum::kJgd2000 ? "JGD2000" : "JGD2011"; }
 
@@ -75,45 +69,7 @@ std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) 
 
 }  // namespace
 
-std::optional<GisFormat> gis_format_named(std::string_view name) {
-  if (name == "gpkg") return GisFormat::kGeoPackage;
-  if (name == "shp") return GisFormat::kShapefile;
-  if (name == "geojson") return GisFormat::kGeoJson;
-  if (name == "dxf") return GisFormat::kDxf;
-  return std::nullopt;
-}
-
-std::optional<Datum> datum_named(std::string_view name) {
-  if (name == "jgd2011") return Datum::kJgd2011;
-  if (name == "jgd2000") return Datum::kJgd2000;
-  return std::nullopt;
-}
-
-std::optional<int> zone_named(std::string_view text) {
-  int zone = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), zone);
-  if (ec != std::errc{} || end != text.data() + text.size() || zone < kMinZone || zone > kMaxZone) {
-    return std::nullopt;
-  }
-  return zone;
-}
-
-const char* zone_numeral(int zone) {
-  return zone < kMinZone || zone > kMaxZone ? "" : kRoman[static_cast<std::size_t>(zone)];
-}
-
 int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
-
-std::optional<std::string> gis_request_problem(const GisRequest& request) {
-  if (request.zone && (*request.zone < kMinZone || *request.zone > kMaxZone)) {
-    return "系「" + std::to_string(*request.zone) + "」は扱えません。" + kZoneChoices;
-  }
-  if (request.format == GisFormat::kGeoJson && !request.zone) {
-    return std::string(kGeoJsonNeedsZone);
-  }
-  if (request.path.empty()) return std::string("書き出し先を指定してください");
-  return std::nullopt;
-}
 
 GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                       const GisRequest& request) {

@@ -1,107 +1,76 @@
 #include "platform/cp932.h"
 
-#include <iconv.h>
-
-#include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <stdexcept>
-#include <vector>
 
 #include "platform/utf8.h"
 
 namespace kelvara {
 namespace {
 
-// glibc's "CP932" converter is the Windows mapping; "SHIFT_JIS" would turn 0x5C and 0x7E
-// into the yen sign and the overline, which no surveyor's file means.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-    if (cd_ == reinterpret_cast<iconv_t>(-1)) {
-      throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
-    }
-  }
-  ~Converter() { iconv_close(cd_); }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  // Converts as much as it can; returns the number of input bytes left unconverted because
-  // the next sequence is invalid or unmappable (0 when everything was converted).
-  std::size_t convert(const char*& in, std::size_t& in_left, std::string& out) {
-    iconv(cd_, nullptr, nullptr, nullptr, nullptr);
-    while (in_left > 0) {
-      // Straight into the output: the text of a code page 932 character never takes more
-      // bytes than its UTF-8.
-      const std::size_t start = out.size();
-      out.resize(start + in_left + 16);
-      char* out_ptr = out.data() + start;
-      std::size_t out_left = out.size() - start;
-      char* in_ptr = const_cast<char*>(in);
-      const std::size_t rc = iconv(cd_, &in_ptr, &in_left, &out_ptr, &out_left);
-      in = in_ptr;
-      out.resize(out.size() - out_left);
-      if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) return in_left;
-    }
-    return 0;
-  }
-
- private:
-  iconv_t cd_;
+// The Windows mapping of code page 932 is compiled in (platform/cp932_mapping.inc, generated
+// by scripts/gen-cp932-tables.py): it reads 0x5C and 0x7E as the backslash and the tilde,
+// which is what every surveyor's file means, and it needs no converter from the system.
+struct CodePair {
+  std::uint16_t from;
+  std::uint16_t to;
 };
+constexpr char32_t kLead = 0xFFFFFFFE;
+constexpr char32_t kBad = 0xFFFFFFFF;
+#include "platform/cp932_mapping.inc"
 
-// Decoding table built once from glibc's CP932 converter, so that it gives exactly the Windows
-// mapping while decoding a large file many times faster than calling iconv on it.
-constexpr char32_t kLeadByte = 0xFFFFFFFE;
-constexpr char32_t kInvalid = 0xFFFFFFFF;
-
+// Two-byte characters by lead byte: each lead byte has a row of 256 trail bytes holding the
+// character read (0 where the pair is invalid).
 struct DecodeTable {
-  std::array<char32_t, 256> single{};
-  std::vector<char32_t> pair = std::vector<char32_t>(256 * 256, kInvalid);
-
-  DecodeTable() {
-    iconv_t cd = iconv_open("UTF-32LE", "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("iconv cannot read CP932");
-    const auto convert = [&](const unsigned char* in, std::size_t len, char32_t& out) {
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      char* in_ptr = const_cast<char*>(reinterpret_cast<const char*>(in));
-      std::size_t in_left = len;
-      std::array<unsigned char, 16> buf{};
-      char* out_ptr = reinterpret_cast<char*>(buf.data());
-      std::size_t out_left = buf.size();
-      const std::size_t rc = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
-      if (rc == static_cast<std::size_t>(-1)) return errno;
-      if (buf.size() - out_left != 4) return EILSEQ;  // one byte sequence, one character
-      out = static_cast<char32_t>(buf[0] | (buf[1] << 8) | (buf[2] << 16) | (buf[3] << 24));
-      return 0;
-    };
-    for (unsigned b = 0; b < 256; ++b) {
-      const std::array<unsigned char, 1> one{static_cast<unsigned char>(b)};
-      char32_t c = 0;
-      const int err = convert(one.data(), 1, c);
-      single[b] = err == 0 ? c : (err == EINVAL ? kLeadByte : kInvalid);
-      if (single[b] != kLeadByte) continue;
-      for (unsigned t = 0; t < 256; ++t) {
-        const std::array<unsigned char, 2> two{static_cast<unsigned char>(b),
-                                               static_cast<unsigned char>(t)};
-        if (convert(two.data(), 2, c) == 0) pair[b * 256 + t] = c;
-      }
-    }
-    iconv_close(cd);
-  }
+  std::array<std::uint8_t, 256> row_of{};  // row + 1, 0 for a byte that leads nothing
+  std::array<std::array<char16_t, 256>, 64> rows{};
 };
 
-const DecodeTable& decode_table() {
-  static const DecodeTable table;
+constexpr DecodeTable make_decode_table() {
+  DecodeTable table;
+  std::uint8_t rows = 0;
+  for (unsigned b = 0; b < 256; ++b) {
+    if (kSingleByte[b] == kLead) table.row_of[b] = ++rows;
+  }
+  for (const CodePair& pair : kTwoByte) {
+    table.rows[table.row_of[pair.from >> 8] - 1u][pair.from & 0xFFu] =
+        static_cast<char16_t>(pair.to);
+  }
   return table;
 }
+
+// The code written for each character of the Basic Multilingual Plane (0: none); the inverse
+// of reading, except where the written-as list chooses. Codes below 0x100 are one byte.
+constexpr std::array<std::uint16_t, 0x10000> make_encode_table() {
+  std::array<std::uint16_t, 0x10000> table{};
+  for (unsigned b = 0x80; b < 256; ++b) {
+    if (kSingleByte[b] < kLead) table[kSingleByte[b]] = static_cast<std::uint16_t>(b);
+  }
+  for (const CodePair& pair : kTwoByte) table[pair.to] = pair.from;
+  for (const CodePair& pair : kWrittenAs) table[pair.from] = pair.to;
+  return table;
+}
+
+constexpr DecodeTable kDecode = make_decode_table();
+constexpr std::array<std::uint16_t, 0x10000> kEncode = make_encode_table();
+
+// The code point of a well-formed UTF-8 sequence of `length` bytes; anything utf8::next reads
+// leniently (an overlong form, a surrogate, a value past U+10FFFF) has no character.
+bool well_formed(char32_t c, std::size_t length) {
+  constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (c == 0xFFFD && length == 1) return false;  // a byte that starts no sequence
+  if (length > 1 && c < kShortest[length]) return false;
+  return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+}
+
+// Unicode tag characters (U+E0000 to U+E007F) mark a language and carry no text of their own;
+// they are left out of the written file rather than counted as unwritable.
+bool is_tag(char32_t c) { return c >= 0xE0000 && c <= 0xE007F; }
 
 }  // namespace
 
 DecodeResult decode_cp932(std::string_view bytes) {
-  const DecodeTable& table = decode_table();
   DecodeResult result;
   std::string& out = result.text;
   out.reserve(bytes.size() + bytes.size() / 4);
@@ -122,18 +91,25 @@ DecodeResult decode_cp932(std::string_view bytes) {
       if (i >= n) break;
     }
     const auto lead = static_cast<unsigned char>(bytes[i]);
-    char32_t c = table.single[lead];
+    char32_t c = kSingleByte[lead];
     std::size_t used = 1;
-    if (c == kLeadByte) {
-      c = i + 1 < n ? table.pair[lead * 256u + static_cast<unsigned char>(bytes[i + 1])] : kInvalid;
-      used = c == kInvalid ? 1 : 2;
+    if (c == kLead) {
+      c = kBad;
+      if (i + 1 < n) {
+        const char16_t two =
+            kDecode.rows[kDecode.row_of[lead] - 1u][static_cast<unsigned char>(bytes[i + 1])];
+        if (two != 0) {
+          c = two;
+          used = 2;
+        }
+      }
     }
-    if (c == kInvalid) {
+    if (c == kBad) {
       // An invalid byte, or a lead byte without a valid second byte: replace the byte alone.
       // Its line is counted only then: every line end before it stood in a run of ASCII, as no
-      // character of code page 932 holds the byte of a line end.
+      // character of code page 932 holds the byte of a line end. A line ends with CR LF, a lone
+      // LF or a lone CR, as the reader counts them.
       if (result.bad_bytes++ == 0) {
-        // A line ends with CR LF, a lone LF or a lone CR, as the reader counts them.
         std::size_t line = 1;
         for (std::size_t k = 0; k < i; ++k) {
           const bool lone_cr = bytes[k] == '\r' && (k + 1 == n || bytes[k + 1] != '\n');
@@ -150,36 +126,28 @@ DecodeResult decode_cp932(std::string_view bytes) {
 }
 
 EncodeResult encode_cp932(std::string_view utf8) {
-  thread_local Converter conv("CP932", "UTF-8");
   EncodeResult result;
-  result.bytes.reserve(utf8.size());
+  std::string& out = result.bytes;
+  out.reserve(utf8.size());
   std::size_t i = 0;
   while (i < utf8.size()) {
-    // ASCII is the same bytes in CP932: runs of it, most of a file, are copied as they are.
-    // Only the runs between them go through the converter; no UTF-8 sequence holds an ASCII
-    // byte, so a run never cuts a character.
-    const auto is_ascii = [&utf8](std::size_t k) {
-      return (static_cast<unsigned char>(utf8[k]) & 0x80) == 0;
-    };
-    std::size_t ascii_end = i;
-    while (ascii_end < utf8.size() && is_ascii(ascii_end)) ++ascii_end;
-    result.bytes.append(utf8.substr(i, ascii_end - i));
-    std::size_t end = ascii_end;
-    while (end < utf8.size() && !is_ascii(end)) ++end;
-    const char* in = utf8.data() + ascii_end;
-    std::size_t left = end - ascii_end;
-    while (left > 0) {
-      if (conv.convert(in, left, result.bytes) == 0) break;
-      ++result.unmappable;
-      result.bytes += '?';
-      // Pass over the one character that CP932 cannot hold.
-      const std::string_view rest(in, left);
-      std::size_t skip = 0;
-      utf8::next(rest, skip);
-      in += skip;
-      left -= skip;
+    if (static_cast<unsigned char>(utf8[i]) < 0x80) {
+      out += utf8[i++];
+      continue;
     }
-    i = end;
+    const std::size_t start = i;
+    const char32_t c = utf8::next(utf8, i);
+    const std::uint16_t code = well_formed(c, i - start) && c <= 0xFFFF ? kEncode[c] : 0;
+    if (code >= 0x100) {
+      out += static_cast<char>(code >> 8);
+      out += static_cast<char>(code & 0xFFu);
+    } else if (code != 0) {
+      out += static_cast<char>(code);
+    } else if (!(well_formed(c, i - start) && is_tag(c))) {
+      // A character code page 932 cannot hold, or bytes that are no UTF-8, become '?'.
+      ++result.unmappable;
+      out += '?';
+    }
   }
   return result;
 }

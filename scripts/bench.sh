@@ -50,3 +50,4 @@ for scenario in load window range export list-pdf tally gis-gpkg check; do
 done
 # The plot viewer: open + first drawing of the whole survey, and frame times.
 build-bench/bench/viewer_bench "$big" 3 2>/dev/null || echo "viewer: failed"
+scripts/bench-startup.sh build-bench

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages that building, running and testing Kelvara need, when missing.
+# Installs the Debian 12 packages that building, running and testing Kelvara need, when missing,
+# and any further packages named as arguments (what a script of its own needs).
 set -euo pipefail
-packages=(qt6-base-dev cmake g++ ninja-build libgtest-dev libgeos-dev xvfb xauth
+packages=("$@" qt6-base-dev cmake g++ ninja-build libgtest-dev libgeos-dev xvfb xauth
           fonts-ipafont-mincho fonts-ipafont-gothic poppler-utils python3
           libgdal-dev gdal-bin python3-ezdxf)
 missing=()

@@ -18,6 +18,7 @@
 #include "core/messages.h"
 #include "core/sima_reader.h"
 #include "platform/qt/qt_text.h"
+#include "kelvara_version.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
 #include "ui/parcel_list_model.h"
@@ -77,7 +78,7 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
                        QWidget* parent)
     : QMainWindow(parent), store_(store), services_(services) {
   setObjectName(QStringLiteral("xy12"));
-  setWindowTitle(QStringLiteral("Kelvara v1.323"));
+  setWindowTitle(QStringLiteral("Kelvara v" KELVARA_VERSION));
   setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                  Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                  Qt::WindowCloseButtonHint);

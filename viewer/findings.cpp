@@ -73,6 +73,8 @@ ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model) {
   return viewer_checks(checks::check_parcels(store), model);
 }
 
+bool checks_and_export_built() { return true; }
+
 std::string checks_summary(const ViewerChecks& checked) {
   if (!checked.failure.empty()) return "検査: " + checked.failure;
   if (checked.findings.empty()) return "検査: 問題なし";

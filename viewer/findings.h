@@ -42,6 +42,10 @@ ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model);
 // The report of the checks in the viewer's terms (also for a report computed elsewhere).
 ViewerChecks viewer_checks(const checks::CheckReport& report, const DrawingModel& model);
 
+// Whether this build has the geometry checks and the GIS export (GEOS and GDAL). A build
+// without them has neither the findings panel nor File > エクスポート.
+bool checks_and_export_built();
+
 // The status line's words: "検査: エラー 1・警告 0・注意 2", or that nothing was found.
 std::string checks_summary(const ViewerChecks& checked);
 

@@ -5,13 +5,6 @@
 
 namespace kelvara::viewer {
 
-const ExportFormat& export_format(GisFormat format) {
-  for (const ExportFormat& f : kExportFormats) {
-    if (f.format == format) return f;
-  }
-  return kExportFormats.front();
-}
-
 GisOutcome export_survey(Document& doc, GisRequest request) {
   GisOutcome outcome;
   if (!doc.loaded()) {

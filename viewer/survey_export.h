@@ -26,7 +26,12 @@ inline constexpr std::array<ExportFormat, 4> kExportFormats = {{
     {GisFormat::kDxf, "DXF（CAD 図面）", "dxf", "DXF 図面|*.dxf"},
 }};
 
-const ExportFormat& export_format(GisFormat format);
+inline const ExportFormat& export_format(GisFormat format) {
+  for (const ExportFormat& f : kExportFormats) {
+    if (f.format == format) return f;
+  }
+  return kExportFormats.front();
+}
 
 // Writes every parcel of the document and every point it holds. The request names the format,
 // the zone, the datum and the path; the outcome's message says what was written or why not,

@@ -7,6 +7,7 @@
 #include "app/cli/cli_commands.h"
 #include "core/sima_reader.h"
 #include "platform/file_io.h"
+#include "kelvara_version.h"
 
 namespace kelvara::cli {
 namespace {
@@ -53,7 +54,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
     return kDone;
   }
   if (parsed.version) {
-    out << "kelvara-cli 1.323\n";
+    out << "kelvara-cli " KELVARA_VERSION "\n";
     return kDone;
   }
   if (!parsed.options) {

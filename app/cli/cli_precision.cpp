@@ -15,7 +15,11 @@ namespace {
 Date local_today() {
   const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   std::tm local{};
+#ifdef _WIN32
+  if (::localtime_s(&local, &now) != 0) return Date{};
+#else
   if (::localtime_r(&now, &local) == nullptr) return Date{};
+#endif
   return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
 }
 

@@ -1,12 +1,15 @@
 // kelvara: the desktop program. It takes no arguments, reads no configuration and saves
 // nothing; the loaded data live in memory until the main window is closed.
 #include <QApplication>
+#include <QIcon>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 
 #include "core/survey_store.h"
 #include "platform/file_io.h"
+#include "kelvara_version.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/guarded_application.h"
 #include "platform/qt/qt_printer.h"
@@ -14,6 +17,11 @@
 #include "ui/main_window.h"
 
 int main(int argc, char* argv[]) {
+  // The version answers without a display, for scripts and package checks.
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::puts("kelvara " KELVARA_VERSION);
+    return 0;
+  }
   // No file the program writes may take the place of a closed standard stream (Qt's notes to
   // standard error would land in it).
   kelvara::file_io::prepare_standard_streams();
@@ -25,6 +33,9 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   kelvara::GuardedApplication app(argc, argv);
+  // The installed desktop entry and icon theme name the window and give it its icon.
+  QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
+  QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelvara")));
   kelvara::install_font_substitutions();
 
   auto store = std::make_unique<kelvara::SurveyStore>();

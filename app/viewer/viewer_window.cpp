@@ -277,6 +277,7 @@ void ViewerWindow::build_actions() {
         QString::fromUtf8(f.caption) + QStringLiteral("…"), {},
         [this, format = f.format] { export_survey_file(format); }, true));
   }
+  export_menu_->menuAction()->setVisible(checks_and_export_built());
   file->addSeparator();
   file->addAction(action(QStringLiteral("終了(&Q)"), QKeySequence::Quit, [this] { close(); }));
 
@@ -318,7 +319,7 @@ void ViewerWindow::build_actions() {
   view_menu_->addAction(list_dock_->toggleViewAction());
   view_menu_->addAction(info_dock_->toggleViewAction());
   view_menu_->addAction(notes_dock_->toggleViewAction());
-  view_menu_->addAction(findings_->toggleViewAction());
+  if (checks_and_export_built()) view_menu_->addAction(findings_->toggleViewAction());
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
   measure_ = new QAction(QStringLiteral("距離と方向角を測る"), this);
@@ -582,7 +583,7 @@ void ViewerWindow::show_document(Document doc) {
       map_->set_message(
           QStringLiteral("描ける座標の点がありません。注意の一覧を確かめてください。"), true);
     }
-    start_checks();
+    if (checks_and_export_built()) start_checks();
   }
   show_overview();
   notes_dock_->setWindowTitle(QStringLiteral("注意（%1）").arg(notes_->count()));

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "kelvara_version.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
 
@@ -49,7 +50,7 @@ TEST(CliList, ExitStatusesAndUsage) {
   const CliRun help = run_cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: kelvara-cli"), std::string::npos);
-  EXPECT_EQ(run_cli({"--version"}).out, "kelvara-cli 1.323\n");
+  EXPECT_EQ(run_cli({"--version"}).out, "kelvara-cli " KELVARA_VERSION "\n");
 }
 
 #if !defined(__SANITIZE_ADDRESS__)

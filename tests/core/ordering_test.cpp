@@ -33,6 +33,7 @@ TEST(SortKey, RegistrationOrderIsTheRegistrationNumber) {
 std::vector<int> shellsort_order(const std::vector<double>& keys) {
   SurveyStore store;
   store.parcel_count = static_cast<std::int32_t>(keys.size());
+  store.grow_parcels(store.parcel_count);
   for (std::size_t i = 0; i < keys.size(); ++i) {
     store.parcel_sortkey[i + 1] = keys[i];
     store.parcel_order[i + 1] = static_cast<std::int32_t>(i + 1);
@@ -65,6 +66,7 @@ TEST(ShellsortX, DescendingXWithEqualValuesInPointOrder) {
   SurveyStore store;
   const float xs[] = {10, 30, 20, 30};
   store.max_point_no = 4;
+  store.grow_points(4);
   for (int p = 1; p <= 4; ++p) {
     store.xsort_x[static_cast<std::size_t>(p)] = xs[p - 1];
     store.xsort_pt[static_cast<std::size_t>(p)] = p;

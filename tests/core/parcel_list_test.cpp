@@ -84,7 +84,60 @@ TEST(Selection, TotalRowNeverCountsAndNamesMatchTrimmed) {
   EXPECT_FALSE(list.any_parcel_selected());
 }
 
+// Each area agrees with an independent shoelace sum in long double to well within a square
+// centimetre, and the total is their sum.
+void expect_sound_areas(const SurveyStore& s) {
+  double total = 0;
+  for (int k = 1; k <= s.parcel_count; ++k) {
+    long double twice = 0;
+    const int first = s.parcel_first[static_cast<std::size_t>(k)];
+    const int m = s.vertex_count(k);
+    for (int j = 0; j < m; ++j) {
+      const auto a = static_cast<std::size_t>(s.vertex_pt[static_cast<std::size_t>(first + j)]);
+      const auto b =
+          static_cast<std::size_t>(s.vertex_pt[static_cast<std::size_t>(first + (j + 1) % m)]);
+      twice += static_cast<long double>(s.pt_x[b] - s.pt_x[a]) * (s.pt_y[a] + s.pt_y[b]);
+    }
+    const double area = s.parcel_area[static_cast<std::size_t>(k)];
+    EXPECT_NEAR(area, std::fabs(static_cast<double>(twice / 2)), 0.01) << k;
+    EXPECT_GT(area, 1000.0);
+    total += area;
+  }
+  EXPECT_DOUBLE_EQ(s.total_area, total);
+}
+
+// A file as field software writes it: padded fields, C03 after every B01, empty heights,
+// half-width katakana names, shared points walked back in falling order, and a keyhole parcel
+// whose boundary goes out to a hole and back along the same edges (the hole is not land).
+TEST(ParcelList, FieldSurveyFileLoadsWithExactAreas) {
+  auto l = testing::load_path(testing::field_district_path());
+  ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
+  const SurveyStore& s = *l->store;
+  EXPECT_TRUE(l->messages.shown.empty());
+  EXPECT_EQ(s.max_point_no, 18);
+  EXPECT_EQ(s.pt_name[3], "ｷﾀ-201");  // the padding is not part of the name
+  EXPECT_EQ(s.pt_name[9], "ｶﾞｹ-9");
+  EXPECT_EQ(s.pt_name[6], "k7");
+  EXPECT_EQ(s.pt_name[18], "BR-1'");
+  EXPECT_DOUBLE_EQ(s.pt_x[2], -38174.785);
+  EXPECT_DOUBLE_EQ(s.pt_y[2], 61039.52);
+  for (int p = 1; p <= 18; ++p) EXPECT_EQ(s.pt_state[static_cast<std::size_t>(p)], kBoundary) << p;
+  ASSERT_EQ(s.parcel_count, 4);
+  EXPECT_EQ(s.parcel_label[1], "東原第1      ");
+  EXPECT_EQ(s.parcel_label[4], "北浦南部圃場整備地区");
+  EXPECT_EQ(s.vertex_count(4), 12);
+  EXPECT_EQ(l->outcome.rows, (std::vector<std::string>{
+                                 "     1 東原第１　　　　　　   1221.0296125",
+                                 "     2 東原第２　　　　　　   1638.4626875",
+                                 "     3 北浦圃場整備　　　　   1439.7395000",
+                                 "     4 北浦南部圃場整備地区   3631.7330750",
+                                 "  合 計                       7930.9648750",
+                             }));
+  expect_sound_areas(s);
+}
+
 TEST(ParcelList, RealSurveyFileLoadsWithSoundAreas) {
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
   auto l = testing::load_path(testing::realdata_path());
   ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
   const SurveyStore& s = *l->store;
@@ -94,24 +147,7 @@ TEST(ParcelList, RealSurveyFileLoadsWithSoundAreas) {
   EXPECT_EQ(s.parcel_label[1], "野田第4      ");
   EXPECT_EQ(s.parcel_label[4], "加津佐津波見圃場整備");
   EXPECT_EQ(s.vertex_count(4), 730);
-  double total = 0;
-  for (int k = 1; k <= 4; ++k) {
-    // An independent shoelace sum in long double agrees to well within a square centimetre.
-    long double twice = 0;
-    const int first = s.parcel_first[static_cast<std::size_t>(k)];
-    const int m = s.vertex_count(k);
-    for (int j = 0; j < m; ++j) {
-      const auto a = static_cast<std::size_t>(s.vertex_pt[static_cast<std::size_t>(first + j)]);
-      const auto b = static_cast<std::size_t>(
-          s.vertex_pt[static_cast<std::size_t>(first + (j + 1) % m)]);
-      twice += static_cast<long double>(s.pt_x[b] - s.pt_x[a]) * (s.pt_y[a] + s.pt_y[b]);
-    }
-    const double area = s.parcel_area[static_cast<std::size_t>(k)];
-    EXPECT_NEAR(area, std::fabs(static_cast<double>(twice / 2)), 0.01) << k;
-    EXPECT_GT(area, 1000.0);
-    total += area;
-  }
-  EXPECT_DOUBLE_EQ(s.total_area, total);
+  expect_sound_areas(s);
   EXPECT_EQ(l->outcome.rows.size(), 5u);
   EXPECT_EQ(l->outcome.rows[0].substr(0, 7), "     1 ");
 }

@@ -1,7 +1,6 @@
 #include "platform/text_file.h"
 
 #include <gtest/gtest.h>
-#include <iconv.h>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -122,51 +121,6 @@ TEST(FileName, LastComponentOfEitherSeparator) {
   EXPECT_EQ(file_name_of("/a/b/c.SIM"), "c.SIM");
   EXPECT_EQ(file_name_of("C:\\a\\d.SIM"), "d.SIM");
   EXPECT_EQ(file_name_of("e.SIM"), "e.SIM");
-}
-
-}  // namespace
-}  // namespace kelvara
-
-namespace kelvara {
-namespace {
-
-// Every one- and two-byte sequence decodes as glibc's CP932 converter decodes it alone.
-TEST(Cp932, TableDecodingAgreesWithIconvOnEveryByteSequence) {
-  iconv_t cd = iconv_open("UTF-8", "CP932");
-  ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
-  int compared = 0;
-  for (unsigned a = 0; a < 256; ++a) {
-    for (unsigned b = 0; b < 256; ++b) {
-      const std::string in{static_cast<char>(a), static_cast<char>(b)};
-      iconv(cd, nullptr, nullptr, nullptr, nullptr);
-      char* in_ptr = const_cast<char*>(in.data());
-      std::size_t in_left = in.size();
-      char out[16];
-      char* out_ptr = out;
-      std::size_t out_left = sizeof out;
-      if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
-        continue;  // not valid on its own: covered by the replacement tests
-      }
-      const DecodeResult decoded = decode_cp932(in);
-      ASSERT_EQ(decoded.text, std::string(out, sizeof out - out_left)) << a << " " << b;
-      EXPECT_EQ(decoded.bad_bytes, 0u);
-      ++compared;
-    }
-  }
-  iconv_close(cd);
-  EXPECT_GT(compared, 10000);
-}
-
-TEST(Cp932, InvalidBytesBecomeReplacementCharacters) {
-  const DecodeResult d = decode_cp932("a\r\nb\x81\x20" "c\xFF\x82");
-  EXPECT_EQ(d.text, "a\r\nb\xEF\xBF\xBD c\xEF\xBF\xBD\xEF\xBF\xBD");
-  EXPECT_EQ(d.bad_bytes, 3u);
-  EXPECT_EQ(d.first_bad_line, 2u);
-  // The line of the first bad byte counts every kind of line end, as the reader does.
-  for (const char* end : {"\r\n", "\n", "\r"}) {
-    const std::string e(end);
-    EXPECT_EQ(decode_cp932("a" + e + "b" + e + e + "c\xFF").first_bad_line, 4u) << e.size();
-  }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ struct LotEntry {
 inline std::unique_ptr<SurveyStore> store_of(const std::vector<LotEntry>& parcels) {
   auto store = std::make_unique<SurveyStore>();
   store->parcel_count = 0;  // a fresh store holds the index the first parcel of a load receives
+  store->grow_parcels(static_cast<std::int32_t>(parcels.size()));
   double total = 0;
   for (const LotEntry& p : parcels) {
     const auto k = ++store->parcel_count;

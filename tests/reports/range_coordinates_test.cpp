@@ -168,6 +168,7 @@ TEST(RangeCoordinates, PageBreaksAtTheCapacity) {
 // coarser than the coordinates' millimetres, with candidates placed right at the range's edge.
 void fill_random(SurveyStore& store, std::mt19937& rng, double range, std::int32_t n) {
   store.reset();
+  store.grow_points(n);
   std::uniform_real_distribution<double> spread(-60.0, 60.0);
   std::uniform_int_distribution<int> kind(0, 9);
   const double base_x = (rng() % 2 ? 1 : -1) * 123456.789;

@@ -325,6 +325,12 @@ TEST(SimaWriter, ExportedFileLoadsBackWithTheSameParcelsAndAreas) {
   const std::string district = std::string(KELVARA_TEST_DATA) + "/district-600.SIM";
   expect_round_trip(district, false, "0");
   expect_round_trip(district, true, "50");
+  expect_round_trip(testing::field_district_path(), true, "0");
+  expect_round_trip(testing::field_district_path(), false, "20");
+}
+
+TEST(SimaWriter, ExportedRealFileLoadsBack) {
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
   expect_round_trip(testing::realdata_path(), true, "0");
 }
 

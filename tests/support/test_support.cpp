@@ -1,19 +1,37 @@
 #include "tests/support/test_support.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <stdexcept>
 
 #include "platform/cp932.h"
 
 namespace kelvara::testing {
 
-TempDir::TempDir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "kelvara-test-XXXXXX").string();
-  if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-  path_ = pattern;
+std::filesystem::path fs_path(const std::string& utf8) {
+  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
+
+std::string utf8_path(const std::filesystem::path& path) {
+  const std::u8string text = path.u8string();
+  return std::string(text.begin(), text.end());
+}
+
+TempDir::TempDir() {
+  std::mt19937_64 random(std::random_device{}());
+  const std::filesystem::path base = std::filesystem::temp_directory_path();
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::filesystem::path candidate = base / ("kelvara-test-" + std::to_string(random()));
+    if (std::filesystem::create_directory(candidate)) {
+      path_ = candidate;
+      return;
+    }
+  }
+  throw std::runtime_error("no new temporary folder");
+}
+
+std::string TempDir::file(const std::string& name) const { return utf8_path(path_ / fs_path(name)); }
 
 TempDir::~TempDir() {
   std::error_code ec;
@@ -24,7 +42,7 @@ TempDir::~TempDir() {
 
 std::string write_bytes(const TempDir& dir, const std::string& name, const std::string& bytes) {
   const std::string path = dir.file(name);
-  std::ofstream out(path, std::ios::binary);
+  std::ofstream out(fs_path(path), std::ios::binary);
   out << bytes;
   return path;
 }
@@ -37,7 +55,7 @@ std::string write_sima(const TempDir& dir, const std::string& name,
 }
 
 std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(fs_path(path), std::ios::binary);
   return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
@@ -55,6 +73,18 @@ std::unique_ptr<Loaded> load_lines(const std::vector<std::string>& lines, bool n
   return load_path(write_sima(dir, "test.SIM", lines), name_order);
 }
 
-std::string realdata_path() { return std::string(KELVARA_SHARED_DIR) + "/realdata/sample-district.SIM"; }
+std::string realdata_path() {
+  return std::string(KELVARA_SHARED_DIR) + "/realdata/sample-district.SIM";
+}
+
+bool realdata_present() { return std::filesystem::is_regular_file(realdata_path()); }
+
+std::string realdata_absent_reason() {
+  return realdata_path() +
+         " is absent (a plain clone); tests/data/field-district.SIM covers "
+         "the same features";
+}
+
+std::string field_district_path() { return std::string(KELVARA_TEST_DATA) + "/field-district.SIM"; }
 
 }  // namespace kelvara::testing

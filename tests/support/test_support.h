@@ -13,6 +13,12 @@
 
 namespace kelvara::testing {
 
+// Paths are UTF-8 text in the program on every system; these give std::filesystem the same
+// path (a plain narrow string would be read in the Windows code page there) and back.
+std::filesystem::path fs_path(const std::string& utf8);
+std::string utf8_path(const std::filesystem::path& path);
+
+// A new folder of its own in the system's temporary folder, removed with all it holds.
 class TempDir {
  public:
   TempDir();
@@ -20,7 +26,7 @@ class TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   const std::filesystem::path& path() const { return path_; }
-  std::string file(const std::string& name) const { return (path_ / name).string(); }
+  std::string file(const std::string& name) const;  // UTF-8 path of name in the folder
 
  private:
   std::filesystem::path path_;
@@ -64,7 +70,15 @@ class WriteFault {
   int previous_;
 };
 
-// The real survey file kept beside the project.
+// The real survey file kept beside the project's working copy, not part of the project: tests
+// that read it skip when it is absent (a plain clone), saying why.
 std::string realdata_path();
+bool realdata_present();
+std::string realdata_absent_reason();
+
+// The project's own file laid out as field software writes it (tests/data/make_field_district.py):
+// padded fixed-width fields, C03 records, empty heights, half-width katakana names, shared
+// boundary points and a keyhole parcel.
+std::string field_district_path();
 
 }  // namespace kelvara::testing

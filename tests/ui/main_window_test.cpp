@@ -18,6 +18,7 @@
 #include <QUrl>
 
 #include "core/messages.h"
+#include "kelvara_version.h"
 #include "reports/area_list_file.h"
 #include "tests/support/test_support.h"
 
@@ -103,7 +104,7 @@ class MainWindowTest : public ::testing::Test {
 };
 
 TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v1.323"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
   EXPECT_EQ(window->objectName(), QStringLiteral("xy12"));
   EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
   EXPECT_EQ(window->centralWidget()->size(), QSize(476, 551));  // 7140 x 8265 twips
@@ -438,23 +439,34 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
 }
 
-// The real survey file: every row, the total row too, is exactly as wide as 42 half-width
-// characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at the window.
-TEST_F(MainWindowTest, RowsOfARealFileLineUp) {
-  platform.files.answers.push_back(testing::realdata_path());
-  click("Command8");
-  ASSERT_GT(row_count(), 1);
-  const QFontMetricsF metrics(list()->font());
-  const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
-  for (int r = 0; r < row_count(); ++r) {
-    const QString row = row_text(r);
-    EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+// Every row of a file as field software writes it, the total row too, is exactly as wide as 42
+// half-width characters, so the areas end in one column. KELVARA_GRAB names a PNG to look at
+// the window.
+class RowsLineUpTest : public MainWindowTest {
+ protected:
+  void expect_rows_line_up(const std::string& path) {
+    platform.files.answers.push_back(path);
+    click("Command8");
+    ASSERT_GT(row_count(), 1);
+    const QFontMetricsF metrics(list()->font());
+    const qreal column = metrics.horizontalAdvance(QStringLiteral("0"));
+    for (int r = 0; r < row_count(); ++r) {
+      const QString row = row_text(r);
+      EXPECT_DOUBLE_EQ(metrics.horizontalAdvance(row), 42 * column) << row.toStdString();
+    }
+    if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
+      select({0});
+      list()->scrollToBottom();
+      window->grab().save(QString::fromLocal8Bit(grab));
+    }
   }
-  if (const QByteArray grab = qgetenv("KELVARA_GRAB"); !grab.isEmpty()) {
-    select({0});
-    list()->scrollToBottom();
-    window->grab().save(QString::fromLocal8Bit(grab));
-  }
+};
+
+TEST_F(RowsLineUpTest, FieldFile) { expect_rows_line_up(testing::field_district_path()); }
+
+TEST_F(RowsLineUpTest, RealFile) {
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
+  expect_rows_line_up(testing::realdata_path());
 }
 
 }  // namespace

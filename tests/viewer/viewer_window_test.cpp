@@ -23,8 +23,10 @@
 #include "app/viewer/map_widget.h"
 #include "platform/scripted.h"
 #include "platform/text_file.h"
-#include "tests/gis_export/ogr_read.h"
 #include "tests/support/test_support.h"
+#if KELVARA_WITH_GIS
+#include "tests/gis_export/ogr_read.h"
+#endif
 
 namespace kelvara::viewer {
 namespace {
@@ -36,6 +38,7 @@ const std::vector<std::string> kSurvey = {
     "D00,1,12-1,",  "B01,1,",         "B01,2,",         "B01,3,",         "B01,4,",
     "D00,2,12-2,",  "B01,5,",         "B01,6,",         "B01,7,",         "B01,8,"};
 
+#if KELVARA_WITH_GIS
 // Lot 1 is the square X 0-10, Y 0-10 walked counter-clockwise as the map shows it; lot 2, the
 // square X 5-15, Y 5-15, overlaps it by 25 m² around X 7.5, Y 7.5. Lot 3, X 40-50, Y 0-10, is
 // walked clockwise; lot 4 runs beside it 5 cm to the east, leaving a sliver of 0.5 m². Point 13
@@ -53,6 +56,7 @@ const std::vector<std::string> kFindings = {
     "D00,3,3,", "B01,9,", "B01,10,", "B01,11,", "B01,12,",
     "D00,4,4,", "B01,14,", "B01,15,", "B01,16,", "B01,17,"};
 // clang-format on
+#endif
 
 class ViewerWindowTest : public ::testing::Test {
  protected:
@@ -203,6 +207,8 @@ TEST_F(ViewerWindowTest, TheWheelZoomsAboutTheCursor) {
   EXPECT_DOUBLE_EQ(map->transform().scale(), scale);
 }
 
+// The geometry checks and the GIS export, in a build that has them.
+#if KELVARA_WITH_GIS
 TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
   window->wait_for_checks();
@@ -369,6 +375,8 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   EXPECT_EQ(platform.messages.shown.back(), write_failure_message(dxf, ENOSPC));
   EXPECT_EQ(files_in_dir(), 2);
 }
+
+#endif
 
 }  // namespace
 }  // namespace kelvara::viewer

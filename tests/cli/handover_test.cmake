@@ -1,0 +1,26 @@
+# kelvara-cli hands gis-export and print --pdf to kelvara-cli-full: the real programs, run as a
+# user runs them. Beside kelvara-cli-full the file is written with kelvara-cli's exit status; a
+# kelvara-cli without it says which program is missing and where it looked, and exits 1.
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK}/alone)
+function(expect_written file)
+  execute_process(COMMAND ${CLI} ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
+  if(NOT rc EQUAL 0 OR NOT EXISTS ${file})
+    message(FATAL_ERROR "kelvara-cli ${ARGN}: exit ${rc}: ${err}")
+  endif()
+endfunction()
+expect_written(${WORK}/out.dxf --all gis-export --format dxf -o ${WORK}/out.dxf ${FIXTURE})
+if(PDF)
+  expect_written(${WORK}/out.pdf print list --pdf ${WORK}/out.pdf ${FIXTURE})
+endif()
+file(COPY ${CLI} DESTINATION ${WORK}/alone)
+get_filename_component(name ${CLI} NAME)
+execute_process(COMMAND ${WORK}/alone/${name} gis-export --all --format dxf -o ${WORK}/no.dxf
+  ${FIXTURE} RESULT_VARIABLE rc ERROR_VARIABLE err)
+if(NOT rc EQUAL 1 OR EXISTS ${WORK}/no.dxf OR NOT err MATCHES "kelvara-cli-full")
+  message(FATAL_ERROR "kelvara-cli without kelvara-cli-full: exit ${rc}: ${err}")
+endif()
+execute_process(COMMAND ${WORK}/alone/${name} list ${FIXTURE} RESULT_VARIABLE rc OUTPUT_VARIABLE out)
+if(NOT rc EQUAL 0 OR NOT out MATCHES "7930.9648750")
+  message(FATAL_ERROR "kelvara-cli list without kelvara-cli-full: exit ${rc}: ${out}")
+endif()
