@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "core/utf8.h"
 
 namespace kelvara {
 namespace {
@@ -113,7 +114,12 @@ std::string_view trim_blanks(std::string_view text) {
 }
 
 std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name) {
-  const std::string_view wanted = trim_blanks(name);
+  // The typed name goes through what the load does to a parcel name (half-width form, cut to
+  // the stored length), so that the name as the list shows it, in full-width characters,
+  // finds its rows.
+  const std::string stored_form =
+      utf8::take_padded(to_narrow(trim_blanks(name)), SurveyStore::kLabelLength);
+  const std::string_view wanted = trim_blanks(stored_form);
   list.selected.resize(static_cast<std::size_t>(list.row_count), false);
   std::int32_t matched = 0;
   for (std::int32_t r = 0; r < store.parcel_count && r + 1 < list.row_count; ++r) {

@@ -66,8 +66,10 @@ struct ListSelection {
   void clear_parcels();
 };
 
-// Selects every parcel row whose label, trimmed of blanks, equals name trimmed of blanks.
-// Other rows keep their state. Returns how many rows matched.
+// Selects every parcel row whose label, trimmed of blanks, equals name trimmed of blanks after
+// the conversion the load applies to a parcel name (half-width form, the stored length): the
+// name as the list shows it finds its rows. Other rows keep their state. Returns how many rows
+// matched.
 std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name);
 
 // Blanks trimmed from both ends (only U+0020).

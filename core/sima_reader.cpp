@@ -20,7 +20,8 @@
 namespace kelvara {
 namespace {
 
-constexpr std::size_t kRejectedShown = 3;  // A01 records named in the message, at most
+constexpr std::size_t kRejectedShown = 3;    // A01 records named in the message, at most
+constexpr std::size_t kUndefinedShown = 20;  // undefined points listed in one message, at most
 
 std::string with_commas(std::int64_t n) {
   std::string digits = std::to_string(n);
@@ -157,6 +158,45 @@ std::string undefined_point_message(const SurveyStore& store, double v) {
          " を含んでいますが、座標データが有りませんので、このポイントを無視しました";
 }
 
+// The undefined points of a load, reported one by one or gathered into one message.
+class UndefinedPointReport {
+ public:
+  UndefinedPointReport(UndefinedPoints how, MessageBox& messages)
+      : how_(how), messages_(messages) {}
+
+  void add(const SurveyStore& store, double v) {
+    if (how_ == UndefinedPoints::kEach) {
+      messages_.show(undefined_point_message(store, v));
+      return;
+    }
+    if (listed_.size() < kUndefinedShown) {
+      const std::string_view label =
+          trim_blanks(store.parcel_label[SurveyStore::idx(store.parcel_count - 1)]);
+      listed_.push_back(to_wide(label) + "　座標ナンバー " + plain_number_text(v));
+    }
+    ++total_;
+  }
+
+  // Shows the gathered message, if any point was gathered.
+  void flush() {
+    if (total_ == 0) return;
+    std::string text = "座標データが無い座標ナンバーを含む境界点（B01）が " + with_commas(total_) +
+                       " 件ありました。これらのポイントは無視しました。";
+    for (const std::string& line : listed_) text += "\n" + line;
+    const auto listed = static_cast<std::int64_t>(listed_.size());
+    if (total_ > listed) text += "\nほか " + with_commas(total_ - listed) + " 件";
+    messages_.show(text);
+    listed_.clear();
+    total_ = 0;
+  }
+
+ private:
+  UndefinedPoints how_;
+  MessageBox& messages_;
+  std::vector<std::string> listed_;
+  std::int64_t total_ = 0;
+};
+
 std::string limit_message(const char* what, std::int32_t limit) {
   return std::string("この SIMA ファイルは") + what + "が " + with_commas(limit) +
          " を超えているため、読み込めません。読み込みを中止しました。";
@@ -164,13 +204,16 @@ std::string limit_message(const char* what, std::int32_t limit) {
 
 // Pass 2, line by line: parcels and their boundary points. Returns false when a limit of the
 // tables was reached (the message has been shown).
-bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, MessageBox& messages) {
+bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, MessageBox& messages,
+                  UndefinedPoints how) {
+  UndefinedPointReport undefined(how, messages);
   while (!reader.at_end()) {
     const std::string_view line = reader.read_line();
     const std::string_view code = line.substr(0, 3);
     if (code == "D00" || code == "F00") {
       const std::int32_t k = store.parcel_count;
       if (k > SurveyStore::kMaxParcels) {
+        undefined.flush();
         messages.show(limit_message("画地（D00・F00）の数", SurveyStore::kMaxParcels));
         return false;
       }
@@ -192,7 +235,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
       const bool defined = n && *n >= 1 && *n <= store.max_point_no &&
                            trim_blanks(store.pt_name[SurveyStore::idx(*n)]) != kUndefinedPointName;
       if (!defined) {
-        messages.show(undefined_point_message(store, fields.number));
+        undefined.add(store, fields.number);
         // Kept up to the table's size, so that a file of nothing else stays bounded in memory.
         if (store.skipped_vertices.size() < SurveyStore::idx(SurveyStore::kMaxVertices)) {
           store.skipped_vertices.push_back(
@@ -201,6 +244,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
         continue;
       }
       if (store.vertex_next > SurveyStore::kMaxVertices) {
+        undefined.flush();
         messages.show(limit_message("境界点（B01）の数", SurveyStore::kMaxVertices));
         return false;
       }
@@ -210,6 +254,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
       store.pt_state[SurveyStore::idx(*n)] = kBoundary;
     }
   }
+  undefined.flush();
   --store.parcel_count;
   store.parcel_last[SurveyStore::idx(store.parcel_count)] = store.vertex_next - 1;
   return true;
@@ -234,7 +279,7 @@ namespace {
 
 LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad_bytes,
                          std::size_t first_bad_line, const std::string& path, bool name_order,
-                         MessageBox& messages) {
+                         MessageBox& messages, UndefinedPoints undefined) {
   LoadOutcome outcome;
   if (bad_bytes > 0) {
     messages.show("ファイル「" + path + "」に Shift_JIS として読めないバイトが " +
@@ -260,7 +305,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   } catch (const std::system_error&) {
     SHELLSORTx(store);
   }
-  if (!read_parcels(reader, store, name_order, messages)) {
+  if (!read_parcels(reader, store, name_order, messages, undefined)) {
     if (sorter.joinable()) sorter.join();
     store.reset();
     outcome.status = LoadStatus::kLimitExceeded;
@@ -275,7 +320,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
 }  // namespace
 
 LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
-                           MessageBox& messages) {
+                           MessageBox& messages, UndefinedPoints undefined) {
   store.reset();
   if (chosen_path.empty()) {
     messages.show(msg::kLoadSima);
@@ -290,29 +335,30 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
     // The survey file is what every output is made from: none of them may replace it.
     file_io::protect_input(chosen_path);
     return load_decoded(store, *file.reader, file.bad_bytes, file.first_bad_line, chosen_path,
-                        name_order, messages);
+                        name_order, messages, undefined);
   } catch (const std::bad_alloc&) {
     // Whatever was read is dropped before the message: nothing half loaded stays behind.
     store.reset();
-    messages.show("メモリーが足りないため、ファイル「" + chosen_path + "」を読み込めませんでした。");
+    messages.show("メモリーが足りないため、ファイル「" + chosen_path +
+                  "」を読み込めませんでした。");
     return LoadOutcome{LoadStatus::kOpenFailed, {}};
   }
 }
 
 LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,
-                            bool name_order, MessageBox& messages) {
+                            bool name_order, MessageBox& messages, UndefinedPoints undefined) {
   store.reset();
   DecodeResult decoded = decode_cp932(bytes);
   TextReader reader(std::move(decoded.text));
   return load_decoded(store, reader, decoded.bad_bytes, decoded.first_bad_line, path, name_order,
-                      messages);
+                      messages, undefined);
 }
 
 LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,
                            bool name_order, MessageBox& messages) {
   store.reset();
   TextReader reader(std::move(utf8_text));
-  return load_decoded(store, reader, 0, 0, path, name_order, messages);
+  return load_decoded(store, reader, 0, 0, path, name_order, messages, UndefinedPoints::kEach);
 }
 
 }  // namespace kelvara

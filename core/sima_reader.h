@@ -24,6 +24,11 @@ enum class LoadStatus {
   kLimitExceeded,  // too many boundary records or parcels; nothing was kept
 };
 
+// How the load reports boundary records (B01) whose point has no coordinates: one message for
+// each (the batch front end writes one line each), or, for the window, all of them in one
+// message that lists the first twenty and counts the rest.
+enum class UndefinedPoints { kEach, kGathered };
+
 struct LoadOutcome {
   LoadStatus status = LoadStatus::kNoFileChosen;
   std::vector<std::string> rows;  // the parcel list; empty unless loaded
@@ -33,11 +38,13 @@ struct LoadOutcome {
 // empty path means the choice was cancelled) and orders, computes and lists its parcels.
 // Every problem is reported through messages; name_order is the name-order setting.
 LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, bool name_order,
-                           MessageBox& messages);
+                           MessageBox& messages,
+                           UndefinedPoints undefined = UndefinedPoints::kEach);
 
 // The same after the file has been read: bytes are the file's content, path its name.
 LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const std::string& path,
-                            bool name_order, MessageBox& messages);
+                            bool name_order, MessageBox& messages,
+                            UndefinedPoints undefined = UndefinedPoints::kEach);
 
 // The same for a text that is already decoded (UTF-8), such as text taken from the clipboard.
 LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,

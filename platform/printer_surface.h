@@ -15,7 +15,14 @@ struct PageMetrics {
   double top_offset_mm = 0;  // printable area's top edge below the paper's top edge
   double paper_height_mm = 0;
   double printable_height_mm = 0;
+  double paper_width_mm = 0;  // 0: not known; wider than high is a landscape page
+  std::string paper_name{};   // "A4" ..., empty when not known
+
+  bool landscape() const { return paper_width_mm > paper_height_mm; }
 };
+
+// How a page is shown to the user: "A4 縦", "A4 横" ("縦"/"横" alone without a paper name).
+std::string page_description(const PageMetrics& metrics);
 
 class PrinterSurface {
  public:
@@ -37,15 +44,18 @@ class PrinterSurface {
   virtual void new_page() = 0;
   // Closes the job and sends it; a new_page just before adds no blank page; no job, no output.
   virtual void end_doc() = 0;
+  // Drops the open job (the user stopped the report): nothing of it is written to a file;
+  // no job, nothing happens.
+  virtual void abort_doc() = 0;
 };
 
 // Keeps every operation as one text line ("font-name NAME", "font-size N", "x N", "y N",
-// "line TEXT" or "line", "page", "end"), for tests and for the batch front end's --ops.
+// "line TEXT" or "line", "page", "end", "abort"), for tests and for the batch front end's --ops.
 class RecordingPrinter : public PrinterSurface {
  public:
   std::vector<std::string> printers{"Recording Printer"};
   std::string current = "Recording Printer";
-  PageMetrics metrics{4.0, 297.0, 289.0};  // the PDF printer's A4 page: H = 289
+  PageMetrics metrics{4.0, 297.0, 289.0, 210.0, "A4"};  // the PDF printer's A4 page: H = 289
   std::vector<std::string> ops;
   std::vector<std::string> properties_shown;
 
@@ -66,6 +76,7 @@ class RecordingPrinter : public PrinterSurface {
   }
   void new_page() override { ops.push_back("page"); }
   void end_doc() override { ops.push_back("end"); }
+  void abort_doc() override { ops.push_back("abort"); }
 };
 
 }  // namespace kelvara

@@ -14,6 +14,11 @@ void ScriptedMessages::show(const std::string& text) {
   }
 }
 
+void ScriptedMessages::inform(const std::string& text) {
+  if (echo == nullptr) informed.push_back(text);
+  show(text);
+}
+
 bool ScriptedMessages::ask_ok_cancel(const std::string& text) {
   show(text);
   if (answers.empty()) return true;
@@ -37,6 +42,11 @@ std::optional<std::string> ScriptedFiles::choose(const FileChoice& choice) {
   auto answer = answers.front();
   answers.pop_front();
   return answer;
+}
+
+std::string page_description(const PageMetrics& metrics) {
+  const char* orientation = metrics.landscape() ? "横" : "縦";
+  return metrics.paper_name.empty() ? orientation : metrics.paper_name + " " + orientation;
 }
 
 void RecordingPrinter::select_printer(const std::string& name) {

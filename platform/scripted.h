@@ -13,13 +13,15 @@ namespace kelvara {
 
 class ScriptedMessages : public MessageBox {
  public:
-  std::vector<std::string> shown;  // every text shown, in order (questions too)
-  std::deque<bool> answers;        // answers to ask_ok_cancel; OK when none is left
+  std::vector<std::string> shown;     // every text shown, in order (questions too)
+  std::vector<std::string> informed;  // those of them shown as information, not as a warning
+  std::deque<bool> answers;           // answers to ask_ok_cancel; OK when none is left
   // When set, each text is written there, one a line, and not kept in shown: a batch run
   // that reports millions of records holds none of its messages.
   std::ostream* echo = nullptr;
 
   void show(const std::string& text) override;
+  void inform(const std::string& text) override;
   bool ask_ok_cancel(const std::string& text) override;
 };
 
@@ -81,6 +83,38 @@ class FixedClock : public Clock {
   Date today() const override { return date; }
 };
 
+// Records the busy scopes and tasks; stop_at makes the user stop a task once that many steps
+// are done.
+class ScriptedProgress : public Progress {
+ public:
+  struct Task {
+    std::string what;
+    std::int64_t total = 0;
+    std::int64_t last_done = -1;  // the last step reported
+    bool finished = false;
+  };
+  std::vector<Task> tasks;
+  int busy_depth = 0;  // scopes open now
+  int busy_scopes = 0;  // scopes opened in all
+  std::optional<std::int64_t> stop_at;
+
+  void begin_busy() override {
+    ++busy_depth;
+    ++busy_scopes;
+  }
+  void end_busy() override { --busy_depth; }
+  void start(const std::string& what, std::int64_t total) override {
+    tasks.push_back(Task{what, total, -1, false});
+  }
+  bool advance(std::int64_t done) override {
+    if (!tasks.empty()) tasks.back().last_done = done;
+    return !(stop_at && done >= *stop_at);
+  }
+  void finish() override {
+    if (!tasks.empty()) tasks.back().finished = true;
+  }
+};
+
 // One of each, wired into a Services bundle.
 struct ScriptedServices {
   ScriptedMessages messages;
@@ -89,8 +123,12 @@ struct ScriptedServices {
   MemoryClipboard clipboard;
   ScriptedLauncher launcher;
   FixedClock clock;
+  ScriptedProgress progress;
+  MemorySettings settings;
 
-  Services services() { return Services{messages, input, files, clipboard, launcher, clock}; }
+  Services services() {
+    return Services{messages, input, files, clipboard, launcher, clock, progress, settings};
+  }
 };
 
 }  // namespace kelvara

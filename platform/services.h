@@ -1,18 +1,24 @@
 #pragma once
 // The small interfaces through which the program reaches the desktop: message boxes, the
-// input box, file choice, the clipboard, starting another program and the clock. The desktop
+// input box, file choice, the clipboard, starting another program, the clock, the progress of
+// long tasks (progress.h) and what is remembered between sessions (settings.h). The desktop
 // program hands Qt implementations to the window; tests and the batch front end hand the
 // scripted ones of scripted.h.
 #include <optional>
 #include <string>
+
+#include "platform/progress.h"
+#include "platform/settings.h"
 
 namespace kelvara {
 
 class MessageBox {
  public:
   virtual ~MessageBox() = default;
-  // A modal message with an OK button.
+  // A modal message with an OK button about something refused or gone wrong (a warning).
   virtual void show(const std::string& text) = 0;
+  // A modal message with an OK button that reports a command done (登録しました).
+  virtual void inform(const std::string& text) = 0;
   // A modal question with OK and Cancel; true for OK.
   virtual bool ask_ok_cancel(const std::string& text) = 0;
 };
@@ -27,19 +33,22 @@ class InputBox {
 };
 
 struct FileChoice {
-  std::string title;        // empty: the dialog's own title
-  std::string filter;       // as "*.SIM|*.SIM": a description and a pattern, bar-separated
-  std::string preset_name;  // initial file name, may be empty
-  bool save = false;        // a save dialog, which asks before an existing file is replaced
-  // With save: the suffix ("gpkg") a name typed without one is given, before that question.
+  std::string title{};        // empty: the dialog's own title
+  std::string filter{};       // as "*.SIM|*.SIM": a description and a pattern, bar-separated
+  std::string preset_name{};  // initial file name, may be empty
+  // A file to be written: a save dialog that adds default_suffix ("SIM", "txt") to a name
+  // typed without one. It asks before an existing file is chosen when ask_overwrite is set;
+  // a command that asks itself leaves it cleared, so the question comes once.
+  bool save = false;
   std::string default_suffix{};
+  bool ask_overwrite = false;
 };
 
 class FileChooser {
  public:
   virtual ~FileChooser() = default;
-  // Shows an open-style file dialog (a save dialog when choice.save); the chosen path, or
-  // nothing when cancelled.
+  // Shows a file dialog (an open dialog for an existing file unless choice.save); the chosen
+  // path, or nothing when cancelled.
   virtual std::optional<std::string> choose(const FileChoice& choice) = 0;
 };
 
@@ -81,6 +90,8 @@ struct Services {
   Clipboard& clipboard;
   Launcher& launcher;
   Clock& clock;
+  Progress& progress;
+  SettingsStore& settings;
 };
 
 }  // namespace kelvara

@@ -13,14 +13,19 @@ constexpr const char* kTotalCaption = "合  計                  ";
 }  // namespace
 
 void print_area_list(const SurveyStore& store, const MainSettings& settings,
-                     PrinterSurface& printer) {
+                     PrinterSurface& printer, Progress& progress) {
   const std::int32_t capacity = page_capacity(kAreaListReport, prtsize(printer));
   const int digits = store.area_digits;
   std::int32_t lines = 0;
   // The running total is rounded after every addition, as an area is, so that each printed
   // figure is the one a surveyor gets by adding the printed areas down the page.
   double total = 0;
+  ProgressTask task(progress, "面積一覧を印刷しています", store.parcel_count);
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
+    if (!task.step(n - 1)) {
+      printer.abort_doc();
+      return;
+    }
     const std::int32_t q = parcel_at(store, n);
     if (lines == 0) {
       printer.set_font_name(kReportFace);

@@ -4,10 +4,12 @@
 #include "core/main_settings.h"
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/progress.h"
 
 namespace kelvara {
 
+// progress counts the parcels; when the user stops, the job is dropped.
 void print_area_list(const SurveyStore& store, const MainSettings& settings,
-                     PrinterSurface& printer);
+                     PrinterSurface& printer, Progress& progress = Progress::none());
 
 }  // namespace kelvara

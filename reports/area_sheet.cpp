@@ -41,11 +41,16 @@ std::string point_line(const SurveyStore& store, std::int32_t p, double side) {
 
 }  // namespace
 
-void print_area_sheet(const SurveyStore& store, const ListSelection& list,
-                      PrinterSurface& printer) {
+void print_area_sheet(const SurveyStore& store, const ListSelection& list, PrinterSurface& printer,
+                      Progress& progress) {
   const std::int32_t capacity = page_capacity(kAreaSheetReport, prtsize(printer));
   const std::int32_t parcels = std::min(list.row_count - 1, store.parcel_count);
+  ProgressTask task(progress, "面積計算書を印刷しています", parcels);
   for (std::int32_t r = 0; r < parcels; ++r) {
+    if (!task.step(r)) {
+      printer.abort_doc();
+      return;
+    }
     if (!list.is_selected(r)) continue;
     const std::int32_t q = parcel_of_row(store, r);
     const std::int32_t first = store.parcel_first[SurveyStore::idx(q)];

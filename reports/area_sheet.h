@@ -5,9 +5,12 @@
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/progress.h"
 
 namespace kelvara {
 
-void print_area_sheet(const SurveyStore& store, const ListSelection& list, PrinterSurface& printer);
+// progress counts the parcel rows; when the user stops, the job is dropped.
+void print_area_sheet(const SurveyStore& store, const ListSelection& list, PrinterSurface& printer,
+                      Progress& progress = Progress::none());
 
 }  // namespace kelvara

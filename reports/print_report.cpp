@@ -10,16 +10,16 @@ namespace kelvara {
 void print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
                   const MainSettings& settings,
                   const std::function<PrecisionSettings()>& precision_settings,
-                  PrinterSurface& printer, MessageBox& messages) {
+                  PrinterSurface& printer, MessageBox& messages, Progress& progress) {
   switch (kind) {
     case kAreaSheetReport:
-      print_area_sheet(store, list, printer);
+      print_area_sheet(store, list, printer, progress);
       break;
     case kRangeCoordinatesReport:
-      print_range_coordinates(store, list, settings, printer, messages);
+      print_range_coordinates(store, list, settings, printer, messages, progress);
       break;
     case kAreaListReport:
-      print_area_list(store, settings, printer);
+      print_area_list(store, settings, printer, progress);
       break;
     case kPrecisionTableReport:
       print_precision_table(store, precision_settings(), printer);

@@ -7,6 +7,7 @@
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/progress.h"
 #include "platform/services.h"
 #include "precision/precision_settings.h"
 
@@ -16,9 +17,11 @@ namespace kelvara {
 // they stand: the area calculation sheet, the coordinates in range (whose message, when it
 // finds nothing, goes to messages), the area list, or the precision management table, for
 // which alone precision_settings is read. No report (or an unknown kind) prints nothing.
+// progress follows the long reports, which the user may stop there.
 void print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
                   const MainSettings& settings,
                   const std::function<PrecisionSettings()>& precision_settings,
-                  PrinterSurface& printer, MessageBox& messages);
+                  PrinterSurface& printer, MessageBox& messages,
+                  Progress& progress = Progress::none());
 
 }  // namespace kelvara

@@ -152,7 +152,7 @@ bool mark_points_in_range(SurveyStore& store, bool exclude_parcel_points, double
 
 bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
                              const MainSettings& settings, PrinterSurface& printer,
-                             MessageBox& messages) {
+                             MessageBox& messages, Progress& progress) {
   mark_boundary_points(store, list);
   const double range = leading_number(settings.range_text);
   if (!mark_points_in_range(store, settings.exclude_parcel_points, range)) {
@@ -163,7 +163,13 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
   const std::int32_t capacity = page_capacity(kRangeCoordinatesReport, prtsize(printer));
   std::int32_t lines = 0;
   printer.set_font_size(kReportFontSize);
+  ProgressTask task(progress, "範囲内座標を印刷しています", store.max_point_no);
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    if (!task.step(p - 1)) {
+      printer.abort_doc();
+      release_found_points(store);
+      return false;
+    }
     const std::int32_t state = store.pt_state[SurveyStore::idx(p)];
     if (state != kSelectedBoundary && state != kFoundInRange) continue;
     if (lines == 0) {

@@ -7,6 +7,7 @@
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
 #include "platform/printer_surface.h"
+#include "platform/progress.h"
 #include "platform/services.h"
 
 namespace kelvara {
@@ -14,10 +15,11 @@ namespace kelvara {
 // Marks the boundary points (2, and 3 for the selected parcels), finds the points within the
 // extraction range of the main window and prints them. When none is found it shows a message,
 // prints nothing and returns false. Afterwards the selected parcels' points keep their 3 and no 4
-// remains.
+// remains. progress counts the points; when the user stops, the job is dropped (and false
+// returned).
 bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
                              const MainSettings& settings, PrinterSurface& printer,
-                             MessageBox& messages);
+                             MessageBox& messages, Progress& progress = Progress::none());
 
 // The search over the marks that mark_boundary_points left: every range candidate (see
 // is_range_candidate) closer than range to a point marked 3 becomes 4. Returns whether any

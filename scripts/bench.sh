@@ -10,7 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_GUI=ON
-cmake --build build-bench -j "$(nproc)" --target kelvara_bench viewer_bench kelvara-cli
+cmake --build build-bench -j "$(nproc)" --target kelvara_bench viewer_bench kelvara-cli \
+  kelvara-cli-full
 data=build-bench/data
 mkdir -p "$data"
 export QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen}

@@ -3,7 +3,7 @@
 # and any further packages named as arguments (what a script of its own needs).
 set -euo pipefail
 packages=("$@" qt6-base-dev cmake g++ ninja-build libgtest-dev libgeos-dev xvfb xauth
-          fonts-ipafont-mincho fonts-ipafont-gothic poppler-utils python3
+          fonts-ipafont-mincho fonts-ipafont-gothic qt6-translations-l10n poppler-utils python3
           libgdal-dev gdal-bin python3-ezdxf)
 missing=()
 for p in "${packages[@]}"; do

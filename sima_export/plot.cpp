@@ -20,6 +20,13 @@ std::string number(double value) { return plain_number_text(value); }
 
 }  // namespace
 
+std::string viewer_not_found_message(const std::string& folder) {
+  return std::string("プロット用のビューアー（") + kViewerFiles[0] + " または " + kViewerFiles[1] +
+         "）が、フォルダー「" + folder +
+         "」に見つかりません。このフォルダーにどちらかを置いてください（クリップボードにはプロット"
+         "データが入っています）";
+}
+
 std::string plot_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings) {
   mark_export_points(store, list, settings);
   std::string text;
@@ -75,7 +82,7 @@ void plot_selected_parcels(SurveyStore& store, const ListSelection& list,
     }
     return;
   }
-  services.messages.show(kViewerNotFound);
+  services.messages.show(viewer_not_found_message(folder));
 }
 
 }  // namespace kelvara

@@ -10,8 +10,9 @@
 
 namespace kelvara {
 
-inline constexpr const char* kViewerNotFound =
-    "TOLVEX.EXEが見つかりません。このブックと同じディレクトリーに、TOLVEX.EXEをコピーしてください";
+// The message when neither viewer is in folder: it names both programs and the folder, and
+// says that the plot text is on the clipboard all the same.
+std::string viewer_not_found_message(const std::string& folder);
 
 // The plot text: its head lines end in CR LF, every other line in LF alone. Points keep their
 // own numbers, parcels are numbered from 1, and numbers carry no padding or trailing zeros.

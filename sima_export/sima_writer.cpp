@@ -38,7 +38,7 @@ bool numbers_fit(std::int32_t start, std::int64_t count) {
 }  // namespace
 
 SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
-                            const MainSettings& settings) {
+                            const MainSettings& settings, Progress& progress) {
   mark_export_points(store, list, settings);
   const std::vector<std::int32_t> rows = selected_parcel_rows(store, list);
   const bool renumber = store.sima_compress == 1;
@@ -59,12 +59,24 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
     return SimaFileText{{}, kSimaNumbersExhausted};
   }
 
+  const std::int32_t point_start = store.sima_pt_start;
+  const std::int32_t parcel_start_before = store.sima_parcel_start;
+  ProgressTask task(progress, "ＳＩＭＡファイルを作成しています",
+                    std::int64_t{store.max_point_no} + static_cast<std::int64_t>(rows.size()));
+  const auto stop = [&] {
+    store.sima_pt_start = point_start;
+    store.sima_parcel_start = parcel_start_before;
+    release_found_points(store);
+    return SimaFileText{{}, std::nullopt, true};
+  };
+
   TextFileBuilder out;
   std::string line;  // one record at a time, built in place
   out.write_line("Z00,,");
   out.write_line("G00,01,");
   out.write_line("A00,");
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    if (!task.step(p - 1)) return stop();
     const std::size_t i = SurveyStore::idx(p);
     if (!is_export_point(store, p)) continue;
     std::int32_t number = p;
@@ -88,7 +100,9 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   out.write_line("Z00,,");
 
   store.sima_parcel_start = parcel_start;
+  std::int64_t done = store.max_point_no;
   for (const std::int32_t r : rows) {
+    if (!task.step(done++)) return stop();
     const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     // The label keeps its inner blanks; only its padding goes.
     line = "D00,";
@@ -117,14 +131,16 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
 
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                const Services& services) {
-  const std::optional<std::string> path =
-      services.files.choose(FileChoice{"", kSimaFileFilter, ""});
+  // The export asks about an existing file itself, so the dialog does not.
+  const std::optional<std::string> path = services.files.choose(
+      FileChoice{.filter = kSimaFileFilter, .save = true, .default_suffix = "SIM"});
   if (!path || path->empty()) return;
   const bool existed = file_exists(*path);
   if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
-  const SimaFileText file = sima_file_text(store, list, settings);
+  const SimaFileText file = sima_file_text(store, list, settings, services.progress);
+  if (file.stopped) return;
   if (file.error) {
     services.messages.show(*file.error);
     return;
@@ -136,7 +152,7 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
     services.messages.show(*error);
     return;
   }
-  services.messages.show(kSimaRegistered);
+  services.messages.inform(kSimaRegistered);
 }
 
 }  // namespace kelvara

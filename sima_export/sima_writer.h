@@ -24,18 +24,20 @@ inline constexpr const char* kSimaNumbersExhausted =
 struct SimaFileText {
   std::string text;                  // UTF-8, CR LF after every line
   std::optional<std::string> error;  // set when the file cannot be numbered; text is then empty
+  bool stopped = false;              // the user stopped it; text is then empty
 };
 
 // Builds the file's text for the selection: marks the points afresh, searches the extraction
 // range, renumbers (pt_newno) and advances sima_pt_start and sima_parcel_start past the numbers
-// used. Every mark 4 is back to 1 when it returns.
+// used. Every mark 4 is back to 1 when it returns. progress counts the points and parcels;
+// when the user stops, the start numbers are left as they were.
 SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
-                            const MainSettings& settings);
+                            const MainSettings& settings, Progress& progress = Progress::none());
 
 // The export command after the window's gate: asks for the file (CommonDialog5), asks before
 // replacing an existing one, builds the text and writes it whole, then says "登録しました".
 // A file that cannot be written is reported with its path instead; it is never left half
-// written.
+// written. Stopped by the user, it writes nothing and says nothing.
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                const Services& services);
 

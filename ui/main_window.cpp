@@ -4,6 +4,7 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -11,17 +12,24 @@
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QUrl>
+#include <algorithm>
+#include <tuple>
 
 #include "core/messages.h"
+#include "core/numeric.h"
 #include "core/sima_reader.h"
-#include "platform/qt/qt_text.h"
 #include "kelvara_version.h"
+#include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
 #include "ui/parcel_list_model.h"
+#include "ui/placement.h"
 #include "ui/window_actions.h"
 
 namespace kelvara {
@@ -59,14 +67,10 @@ void place(QWidget* w, int left, int top, int width, int height) {
 // The client area in twips.
 constexpr int kClientWidth = 7140;
 constexpr int kClientHeight = 8265;
+// Controls from this left edge on stand right of the list and move with its right edge.
+constexpr int kRightColumn = 4560;
 
-// Restores the normal pointer when a long command ends, however it ends.
-struct WaitCursor {
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
+const QString kTitle = QStringLiteral("Kelvara v" KELVARA_VERSION);
 
 bool is_enter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -78,12 +82,11 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
                        QWidget* parent)
     : QMainWindow(parent), store_(store), services_(services) {
   setObjectName(QStringLiteral("xy12"));
-  setWindowTitle(QStringLiteral("Kelvara v" KELVARA_VERSION));
-  setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                 Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                 Qt::WindowCloseButtonHint);
+  setWindowTitle(kTitle);
   build_controls();
-  setFixedSize(px(kClientWidth), px(kClientHeight));
+  // The window opens at the size of its design and may be made larger (the list grows) or
+  // smaller than the screen allows for the design (the controls are then scrolled to).
+  resize(px(kClientWidth), px(kClientHeight) + statusBar()->sizeHint().height());
 
   // The readers look at the controls when an output calls them, never at a copy.
   ctx_.reset(new WindowContext{store_,
@@ -105,10 +108,23 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
 MainWindow::~MainWindow() = default;
 
 void MainWindow::build_controls() {
-  auto* client = new QWidget(this);
-  setCentralWidget(client);
   // The window's captions in the proportional Japanese face of the desktop, 9 points.
   setFont(QFont(QStringLiteral("ＭＳ Ｐゴシック"), 9));
+  scroll_ = new QScrollArea(this);
+  scroll_->setObjectName(QStringLiteral("client_scroll"));
+  scroll_->setFrameShape(QFrame::NoFrame);
+  scroll_->setWidgetResizable(true);
+  setCentralWidget(scroll_);
+  auto* client = new QWidget;
+  client->setObjectName(QStringLiteral("client"));
+  client->setMinimumSize(px(kClientWidth), px(kClientHeight));
+  scroll_->setWidget(client);
+  client_ = client;
+
+  status_ = new QLabel(this);
+  status_->setObjectName(QStringLiteral("status"));
+  statusBar()->addWidget(status_);
+  statusBar()->setSizeGripEnabled(true);
 
   const auto button = [client](const char* name, const QString& caption, int l, int t, int w,
                                int h) {
@@ -152,11 +168,15 @@ void MainWindow::build_controls() {
 
   // The check boxes have no caption of their own; their captions are the labels beside them.
   name_order_box_ = check("Check1", 4920, 600, 255, 255);
-  label("Label7", QStringLiteral("名称順並替"), 5220, 620, 1800, 255);
+  captions_.emplace_back(label("Label7", QStringLiteral("名称順並替"), 5220, 620, 1800, 255),
+                         name_order_box_);
   regno_order_box_ = check("Check2", 4920, 960, 255, 255);
-  label("Label8", QStringLiteral("登録番号順"), 5220, 980, 1800, 255);
+  captions_.emplace_back(label("Label8", QStringLiteral("登録番号順"), 5220, 980, 1800, 255),
+                         regno_order_box_);
   exclude_box_ = check("Check3", 240, 960, 255, 255);
-  label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255);
+  captions_.emplace_back(
+      label("Label9", QStringLiteral("画地に使われている座標は抽出しない"), 540, 980, 4200, 255),
+      exclude_box_);
 
   parcel_list_ = new QListView(client);
   parcel_list_->setObjectName(QStringLiteral("List1"));
@@ -194,8 +214,72 @@ void MainWindow::build_controls() {
   button("Command14", QStringLiteral("精度管理テキスト作成"), 4560, 7800, 2415, 375)->hide();
   image1->lower();
 
+  // How each control follows a client area larger than the design.
+  for (QWidget* w : client->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+    Follow follow = Follow::kStay;
+    if (w == parcel_list_) {
+      follow = Follow::kGrow;
+    } else if (w == file_label_) {
+      follow = Follow::kWiden;
+    } else if (w->x() >= px(kRightColumn)) {
+      follow = Follow::kMoveRight;
+    }
+    design_.emplace_back(w, w->geometry(), follow);
+  }
+  client->installEventFilter(this);
+
   // Every key pressed in the window passes through the window first (pending_focus, Enter).
   for (QWidget* w : client->findChildren<QWidget*>()) w->installEventFilter(this);
+}
+
+void MainWindow::lay_out(const QSize& client) {
+  const int dx = std::max(0, client.width() - px(kClientWidth));
+  const int dy = std::max(0, client.height() - px(kClientHeight));
+  for (const auto& [w, rect, follow] : design_) {
+    switch (follow) {
+      case Follow::kStay:
+        w->setGeometry(rect);
+        break;
+      case Follow::kMoveRight:
+        w->setGeometry(rect.translated(dx, 0));
+        break;
+      case Follow::kWiden:
+        w->setGeometry(rect.adjusted(0, 0, dx, 0));
+        break;
+      case Follow::kGrow:
+        w->setGeometry(rect.adjusted(0, 0, dx, dy));
+        break;
+    }
+  }
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (fitted_to_screen_) return;
+  fitted_to_screen_ = true;
+  // A screen too small for the design (1366 x 768 at 150 %) gets a window that fits it; the
+  // controls are then reached by scrolling.
+  const QScreen* screen = this->screen();
+  if (screen == nullptr) return;
+  const QRect available = screen->availableGeometry();
+  const QSize frame_extra = frameGeometry().size() - size();
+  const QSize fit = opening_size(size(), available.size() - frame_extra,
+                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  if (fit != size()) {
+    resize(fit);
+    move(available.topLeft());
+  }
+}
+
+void MainWindow::show_loaded_file() {
+  const bool loaded = store_.max_point_no > 0 && !store_.loaded_file.empty();
+  const QString path = to_qstring(store_.loaded_file);
+  setWindowTitle(loaded ? QFileInfo(path).fileName() + QStringLiteral(" - Kelvara") : kTitle);
+  status_->setText(
+      loaded ? QStringLiteral("画地 %1 筆　合計面積 %2 ㎡")
+                   .arg(store_.parcel_count)
+                   .arg(to_qstring(fmt_fixed(store_.total_area, 0, store_.area_digits)).trimmed())
+             : QString());
 }
 
 void MainWindow::connect_controls() {
@@ -233,25 +317,28 @@ void MainWindow::connect_controls() {
     store_.report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
-  on_click("Command14", [this] {
-    if (pass_gate(Gate::kPrecision)) run_precision_text(*ctx_);
-  });
-  on_click("Command6", [this] {
-    if (pass_gate(Gate::kSimaSelected)) run_sima_export(*ctx_);
-  });
   on_click("Command13", [this] { open_sima_options(*ctx_); });
-  on_click("Command12", [this] {
-    if (pass_gate(Gate::kSimaSelected)) run_plot(*ctx_);
-  });
-  on_click("Command10", [this] {
-    if (!pass_gate(Gate::kSimaSelected)) return;
-    copy_area_list(store_, list_selection(), name_order_box_->isChecked(), services_.clipboard);
-  });
-  on_click("Command9", [this] {
-    if (!pass_gate(Gate::kAllParcels)) return;
-    write_area_list_file(store_, name_order_box_->isChecked(), services_.files, services_.messages,
-                         ctx_->dialogs.text_files);
-  });
+
+  // The commands that work through the data at once show the busy pointer until they end; the
+  // dialogs and messages they show in between have the normal pointer.
+  const auto working = [this](Gate gate, auto work) {
+    return [this, gate, work] {
+      if (!pass_gate(gate)) return;
+      const BusyScope busy(services_.progress);
+      work();
+    };
+  };
+  on_click("Command14", working(Gate::kPrecision, [this] { run_precision_text(*ctx_); }));
+  on_click("Command6", working(Gate::kSimaSelected, [this] { run_sima_export(*ctx_); }));
+  on_click("Command12", working(Gate::kSimaSelected, [this] { run_plot(*ctx_); }));
+  on_click("Command10", working(Gate::kSimaSelected, [this] {
+             copy_area_list(store_, list_selection(), name_order_box_->isChecked(),
+                            services_.clipboard);
+           }));
+  on_click("Command9", working(Gate::kAllParcels, [this] {
+             write_area_list_file(store_, name_order_box_->isChecked(), services_.files,
+                                  services_.messages, ctx_->dialogs.text_files);
+           }));
 }
 
 ListSelection MainWindow::list_selection() const {
@@ -280,18 +367,30 @@ bool MainWindow::pass_gate(Gate gate) {
 }
 
 void MainWindow::load_file() {
+  // A cancelled file dialog leaves the loaded file, its list and the path box as they were.
+  const auto chosen = services_.files.choose(
+      FileChoice{.filter = "*.SIM|*.SIM", .preset_name = to_utf8(file_label_->text())});
+  if (!chosen) return;
+  load_chosen(*chosen);
+}
+
+void MainWindow::load_path(const std::string& path) { load_chosen(path); }
+
+void MainWindow::load_chosen(const std::string& path) {
   store_.reset();
   list_rows_->set_rows({});
-  parcel_list_->repaint();
-  const auto chosen =
-      services_.files.choose(FileChoice{"", "*.SIM|*.SIM", to_utf8(file_label_->text())});
-  const std::string path = chosen.value_or(std::string());
   file_label_->setText(to_qstring(path));
-
-  WaitCursor wait;
-  LoadOutcome outcome =
-      load_sima_file(store_, path, name_order_box_->isChecked(), services_.messages);
-  list_rows_->set_rows(std::move(outcome.rows));
+  file_label_->setToolTip(file_label_->text());
+  {
+    const BusyScope busy(services_.progress);
+    LoadOutcome outcome = load_sima_file(store_, path, name_order_box_->isChecked(),
+                                         services_.messages, UndefinedPoints::kGathered);
+    list_rows_->set_rows(std::move(outcome.rows));
+  }
+  show_loaded_file();
+  // The next key goes to the list: an Enter must not start another load.
+  pending_focus_ = nullptr;
+  parcel_list_->setFocus(Qt::OtherFocusReason);
 }
 
 void MainWindow::select_all(bool select) {
@@ -306,7 +405,10 @@ void MainWindow::select_all(bool select) {
 std::int32_t MainWindow::select_name() {
   ListSelection list = list_selection();
   const ListSelection before = list;
-  const std::int32_t matched = select_by_name(store_, list, to_utf8(name_box_->text()));
+  const std::string name = to_utf8(name_box_->text());
+  const std::int32_t matched = select_by_name(store_, list, name);
+  // A name that finds nothing is said so; an empty box (the rows without a name) is not.
+  if (matched == 0 && !trim_blanks(name).empty()) services_.messages.show(msg::no_lot_named(name));
   QItemSelection added;
   for (std::int32_t r = 0; r < list.row_count; ++r) {
     if (list.is_selected(r) && !before.is_selected(r)) {
@@ -356,6 +458,19 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     return key_preview(qobject_cast<QWidget*>(watched), static_cast<QKeyEvent*>(event));
   }
+  if (watched == client_ && event->type() == QEvent::Resize) {
+    lay_out(static_cast<QResizeEvent*>(event)->size());
+    return false;
+  }
+  if (event->type() == QEvent::MouseButtonRelease &&
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    for (const auto& [caption, box] : captions_) {
+      if (watched == caption && caption->rect().contains(static_cast<QMouseEvent*>(event)->pos())) {
+        box->click();
+        return true;
+      }
+    }
+  }
   if (watched == file_label_) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
@@ -369,6 +484,7 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       const QList<QUrl> urls = drop->mimeData()->urls();
       if (!urls.isEmpty() && urls.first().isLocalFile()) {
         file_label_->setText(urls.first().toLocalFile());
+        file_label_->setToolTip(file_label_->text());
         drop->acceptProposedAction();
       }
       return true;

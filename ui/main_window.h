@@ -4,6 +4,9 @@
 #include <QMainWindow>
 #include <QPointer>
 #include <memory>
+#include <tuple>
+#include <utility>
+#include <vector>
 
 #include "core/gates.h"
 #include "platform/qt/twips.h"
@@ -13,6 +16,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QScrollArea;
 class QPushButton;
 
 namespace kelvara {
@@ -31,23 +35,34 @@ class MainWindow : public QMainWindow {
 
   WindowContext& context() { return *ctx_; }
 
+  // Loads the file at path as if it had been dropped on the path box and loaded, without the
+  // file dialog (a file given on the command line, as a file manager starts the program).
+  void load_path(const std::string& path);
+
   // The controls' places in pixels, from the twips of the form.
   static int px(int twips) { return twips_to_pixels(twips); }
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
+  void showEvent(QShowEvent* event) override;
 
  private:
   void build_controls();
   void connect_controls();
+  // Places the controls on a client area larger than the design: the list grows, the
+  // controls right of it move with its right edge, the path box widens.
+  void lay_out(const QSize& client);
+  // The title, the path box's tooltip and the status line for what is loaded now.
+  void show_loaded_file();
 
   ListSelection list_selection() const;
   MainSettings settings() const;
   // Shows the gate's message and returns false when the output may not run.
   bool pass_gate(Gate gate);
 
-  void load_file();              // Command8
+  void load_file();  // Command8
+  void load_chosen(const std::string& path);
   void select_all(bool select);  // Command1, Command2
   std::int32_t select_name();    // select_by_name with the name box's text; rows matched
   void name_entered();           // Enter in the name box
@@ -67,6 +82,15 @@ class MainWindow : public QMainWindow {
   ParcelListModel* list_rows_ = nullptr;  // the rows List1 shows
   QLineEdit* name_box_ = nullptr;         // Text2: 直接入力, also the area list's title
   QPushButton* select_button_ = nullptr;  // Command3: 選択
+  QWidget* client_ = nullptr;
+  QScrollArea* scroll_ = nullptr;
+  QLabel* status_ = nullptr;
+  // Each control's place in the design (pixels) and how it follows a larger client area.
+  enum class Follow { kStay, kMoveRight, kWiden, kGrow };
+  std::vector<std::tuple<QWidget*, QRect, Follow>> design_;
+  // The captions beside the check boxes, each toggling its box when clicked.
+  std::vector<std::pair<QLabel*, QCheckBox*>> captions_;
+  bool fitted_to_screen_ = false;
 
   // The control that receives the focus with the next key press anywhere in the window; the
   // key itself is then consumed.

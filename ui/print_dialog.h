@@ -6,6 +6,7 @@
 #include "ui/window_context.h"
 
 class QComboBox;
+class QLabel;
 class QPushButton;
 
 namespace kelvara {
@@ -24,9 +25,16 @@ class PrintDialog : public QDialog {
 
  private:
   QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h);
+  // The paper and orientation of the current printer (the properties may have turned it).
+  void show_page();
+  // OK prints only what may be printed now: the main window's selection may have changed, or
+  // its file gone, since the dialog opened; and the printer box must name a printer, picked
+  // or typed. Otherwise a message says why and the dialog stays.
+  bool ready_to_print();
 
   WindowContext& ctx_;
   QComboBox* printers_ = nullptr;  // Combo1
+  QLabel* page_ = nullptr;         // the paper the report comes out on
 };
 
 // Runs the report of store.report_kind (print_report) on the current printer, with the main

@@ -12,6 +12,7 @@
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
 #include "precision/report_settings.h"
+#include "ui/session.h"
 
 namespace kelvara {
 namespace {
@@ -44,9 +45,11 @@ QLabel* label(QWidget* parent, const char* name, const char* text, int left, int
 
 }  // namespace
 
-ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area, QWidget* parent)
-    : QDialog(parent) {
-  const ReportSettingsLoad load = load_report_settings(today, total_area);
+ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area, QWidget* parent,
+                                           SettingsStore* remembered)
+    : QDialog(parent), remembered_(remembered) {
+  ReportSettingsLoad load = load_report_settings(today, total_area);
+  if (remembered_ != nullptr) recall_report_settings(load.texts, *remembered_);
   setObjectName("HYOU");
   setWindowTitle(QStringLiteral("帳票配置"));
   setFixedSize(twips_to_pixels(10140), twips_to_pixels(6990));
@@ -76,6 +79,7 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
   merge_roads_ = place(new QRadioButton(QStringLiteral("国・県・市町村道を道に含める"), roads),
                        "Option2", 120, 1200, 3720, 300);
   separate_roads->setChecked(true);
+  merge_roads_->setChecked(load.texts.merge_roads);
   auto* waters =
       place(new QGroupBox(QStringLiteral("長狭物の水"), this), "Frame2", 4200, 3600, 3960, 2640);
   auto* separate_waters =
@@ -84,6 +88,7 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
   merge_rivers_ = place(new QRadioButton(QStringLiteral("河川も水に含め集計する"), waters),
                         "Option4", 120, 1200, 3720, 300);
   separate_waters->setChecked(true);
+  merge_rivers_->setChecked(load.texts.merge_rivers);
 
   ok_ = place(new QPushButton(QStringLiteral("ｏｋ"), this), "Command1", 120, 6480, 1335, 375);
   cancel_ =
@@ -115,6 +120,7 @@ PrecisionSettings ReportSettingsDialog::settings() const {
 }
 
 void ReportSettingsDialog::ok() {
+  if (remembered_ != nullptr) remember_report_settings(settings(), *remembered_);
   cancel_->setDefault(false);
   accept();
 }
@@ -137,8 +143,8 @@ void ReportSettingsDialog::keyPressEvent(QKeyEvent* event) {
 void run_precision_table(WindowContext& ctx,
                          const std::function<void(WindowContext&)>& open_print) {
   if (ctx.dialogs.report_settings.isNull()) {
-    ctx.dialogs.report_settings =
-        new ReportSettingsDialog(ctx.services.clock.today(), ctx.store.total_area, ctx.window);
+    ctx.dialogs.report_settings = new ReportSettingsDialog(
+        ctx.services.clock.today(), ctx.store.total_area, ctx.window, &ctx.services.settings);
   }
   const QPointer<ReportSettingsDialog> dialog = ctx.dialogs.report_settings;
   dialog->exec();

@@ -23,7 +23,11 @@ class ReportSettingsDialog : public QDialog {
 
  public:
   // Loads the dialog: its lists from today's date, the outer area from the file's total area.
-  ReportSettingsDialog(const Date& today, double total_area, QWidget* parent = nullptr);
+  // Given a settings store, the boxes a surveyor types once (municipality, district, writer,
+  // checker) and the merge choices start as the last OK left them, also in an earlier
+  // session, and each OK remembers them.
+  ReportSettingsDialog(const Date& today, double total_area, QWidget* parent = nullptr,
+                       SettingsStore* remembered = nullptr);
 
   // Whether the dialog was last left by Cancel (or its window frame). The state is Cancel's
   // default-button flag: after a Cancel, Enter answers Cancel until OK is used again.
@@ -54,6 +58,7 @@ class ReportSettingsDialog : public QDialog {
   QRadioButton* merge_rivers_ = nullptr;  // Option4
   QPushButton* ok_ = nullptr;             // Command1
   QPushButton* cancel_ = nullptr;         // Command2
+  SettingsStore* remembered_ = nullptr;
 };
 
 // Command11 after its gate: shows the window's HYOU (ctx.dialogs.report_settings) modally,

@@ -3,6 +3,7 @@
 
 #include "sima_export/plot.h"
 #include "sima_export/sima_writer.h"
+#include "ui/placement.h"
 #include "ui/sima_option_dialog.h"
 #include "ui/window_actions.h"
 
@@ -42,6 +43,8 @@ void open_sima_options(WindowContext& ctx) {
   if (dialog == nullptr) {
     dialog = new SimaOptionDialog(ctx.store, ctx.services.messages, ctx.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // Beside the main window, which stays usable: never over its buttons.
+    if (ctx.window != nullptr) place_beside(*dialog, *ctx.window->window());
   }
   dialog->show();
   dialog->raise();

@@ -29,6 +29,7 @@ class CollectedMessages : public MessageBox {
       ++dropped;
     }
   }
+  void inform(const std::string& text) override { show(text); }
   bool ask_ok_cancel(const std::string& text) override {
     show(text);
     return true;

@@ -43,6 +43,7 @@ class FixedHeightPrinter : public PrinterSurface {
   void print_line(const std::string& text) override { inner_.print_line(text); }
   void new_page() override { inner_.new_page(); }
   void end_doc() override { inner_.end_doc(); }
+  void abort_doc() override { inner_.abort_doc(); }
 
  private:
   PrinterSurface& inner_;

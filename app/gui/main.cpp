@@ -1,20 +1,25 @@
-// kelvara: the desktop program. It takes no arguments, reads no configuration and saves
-// nothing; the loaded data live in memory until the main window is closed.
+// kelvara: the desktop program. `kelvara FILE.SIM` (as a file manager starts it) loads that
+// file at once. The SIMA export options, the last folder and the window's place are
+// remembered between sessions; the loaded data live in memory until the window is closed.
 #include <QApplication>
 #include <QIcon>
+#include <QStringList>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "core/survey_store.h"
-#include "platform/file_io.h"
 #include "kelvara_version.h"
+#include "platform/file_io.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/guarded_application.h"
+#include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
+#include "platform/qt/qt_text.h"
 #include "ui/main_window.h"
+#include "ui/session.h"
 
 int main(int argc, char* argv[]) {
   // The version answers without a display, for scripts and package checks.
@@ -36,16 +41,27 @@ int main(int argc, char* argv[]) {
   // The installed desktop entry and icon theme name the window and give it its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelvara")));
+  kelvara::install_japanese_translations(app);
   kelvara::install_font_substitutions();
 
-  auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::QtServices services;
+  kelvara::SettingsStore& settings = services.settings;
+  auto store = std::make_unique<kelvara::SurveyStore>();
+  kelvara::restore_export_options(*store, settings);
   app.set_messages(&services.messages);
   kelvara::QtPrinterSurface printer(services.messages, services.files);
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
+  kelvara::restore_window_place(window, settings);
   window.show();
+
+  // Qt has taken its own options out of the arguments; the first one left is a file to load.
+  const QStringList arguments = QCoreApplication::arguments();
+  if (arguments.size() > 1) window.load_path(kelvara::to_utf8(arguments.at(1)));
+
   const int status = QApplication::exec();
+  kelvara::save_export_options(*store, settings);
+  kelvara::save_window_place(window, settings);
   app.set_messages(nullptr);  // the services go before the application object
   return status;
 }

@@ -502,6 +502,7 @@ void ViewerWindow::export_survey_file(GisFormat offered) {
   choice.preset_name = export_preset(*doc_, format.suffix);
   choice.save = true;
   choice.default_suffix = format.suffix;
+  choice.ask_overwrite = true;
   const auto path = services_.files.choose(choice);
   if (!path) return;
   GisRequest request = export_choice_;

@@ -139,7 +139,8 @@ PageMetrics QtPrinterSurface::page_metrics() {
   QPrinter& printer = printer_for(current_);
   const QRectF paper = printer.paperRect(QPrinter::Millimeter);
   const QRectF page = printer.pageRect(QPrinter::Millimeter);
-  return PageMetrics{page.top() - paper.top(), paper.height(), page.height()};
+  return PageMetrics{page.top() - paper.top(), paper.height(), page.height(), paper.width(),
+                     to_utf8(printer.pageLayout().pageSize().key())};
 }
 
 void QtPrinterSurface::fail(const std::string& message) {
@@ -156,10 +157,15 @@ void QtPrinterSurface::open_job() {
     if (pdf_path_) {
       path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
-      // The file dialog is titled with the entry's name and offers PDF files ("PDF (*.pdf)").
+      // A save dialog titled with the entry's name, offering PDF files ("PDF (*.pdf)"); it asks
+      // before an existing file is replaced.
       const std::optional<std::string> chosen =
           files_ == nullptr ? std::nullopt
-                            : files_->choose(FileChoice{kPdfPrinterName, "PDF|*.pdf", "", true});
+                            : files_->choose(FileChoice{.title = kPdfPrinterName,
+                                                        .filter = "PDF|*.pdf",
+                                                        .save = true,
+                                                        .default_suffix = "pdf",
+                                                        .ask_overwrite = true});
       if (!chosen || chosen->empty()) {  // the user cancelled: this document is not printed
         job_ = Job::kRefused;
         return;
@@ -202,6 +208,14 @@ void QtPrinterSurface::print_line(const std::string& text) {
   if (job_ == Job::kOpen) {
     if (pending_pages_ > 0) flush_glyphs();
     for (; pending_pages_ > 0; --pending_pages_) job_device_->newPage();
+    // A line that would reach below the printable area goes to the top of a new page instead:
+    // drawn there it would be cut off and lost.
+    const double page_dots = job_device_->pageLayout().paintRectPixels(job_resolution_).height();
+    if (!text.empty() && y_ > 0 && (y_ + size_ * 20) * job_resolution_ / 1440.0 > page_dots) {
+      flush_glyphs();
+      job_device_->newPage();
+      y_ = 0;
+    }
     if (!text.empty()) {
       ResolvedFont& font = resolved_font();
       if (pending_ && pending_->font != &font) flush_glyphs();
@@ -275,6 +289,33 @@ void QtPrinterSurface::end_doc() {
       fail("プリンター「" + current_ + "」に送れませんでした");
     }
   }
+  close_job();
+}
+
+void QtPrinterSurface::abort_doc() {
+  if (pdf_file_) {
+    pending_.reset();
+  } else {
+    flush_glyphs();  // the page a printer receives is the page as far as it was printed
+  }
+  if (job_ == Job::kOpen && painter_) {
+    painter_->end();
+    painter_.reset();
+    if (pdf_file_) {
+      // A PDF file is simply not made; an earlier file of that name stays as it was.
+      pdf_file_->finish(false);
+      pdf_file_.reset();
+    } else {
+      // A system printer's job cannot be withdrawn once its pages are drawn (the print system
+      // receives it when the painter ends).
+      messages_.show("印刷を中止しました。中止までのページはプリンター「" + current_ +
+                     "」に送られました");
+    }
+  }
+  close_job();
+}
+
+void QtPrinterSurface::close_job() {
   painter_.reset();
   job_device_ = nullptr;
   job_ = Job::kNone;

@@ -46,18 +46,23 @@ class QtPrinterSurface : public PrinterSurface {
   void print_line(const std::string& text) override;
   void new_page() override;
   void end_doc() override;
+  void abort_doc() override;
 
   // Whether a job since the surface was made could not be written or sent.
   bool failed() const { return failed_; }
+
+  // The Qt printer behind a name, made on first use; its page setup (paper, orientation) is
+  // what the properties dialog changes and what the later jobs of that printer use.
+  QPrinter& printer_for(const std::string& name);
 
  private:
   enum class Job { kNone, kOpen, kRefused };
 
   QtPrinterSurface(MessageBox& messages, FileChooser* files, std::optional<std::string> pdf_path);
 
-  QPrinter& printer_for(const std::string& name);
   bool is_printer(const std::string& name);
   void open_job();
+  void close_job();
   void fail(const std::string& message);
 
   MessageBox& messages_;

@@ -7,24 +7,45 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QProcess>
 #include <QScreen>
+#include <QSplitter>
+#include <QTreeView>
 #include <cstdlib>
 
 #include "platform/printer_surface.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
 namespace kelvara {
+namespace {
+
+constexpr const char* kLastFolderKey = "files/last_folder";
+constexpr int kFileDialogWidth = 760;
+constexpr int kFileDialogHeight = 460;
+constexpr int kFileDialogPlacesWidth = 150;
+
+}  // namespace
+
 void QtMessageBox::show(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), to_qstring(text), QMessageBox::Ok,
-                  parent_);
+  const NormalPointer pointer;
+  QMessageBox box(QMessageBox::Warning, QStringLiteral("注意 - Kelvara"), to_qstring(text),
+                  QMessageBox::Ok, parent_);
+  box.exec();
+}
+
+void QtMessageBox::inform(const std::string& text) {
+  const NormalPointer pointer;
+  QMessageBox box(QMessageBox::Information, QStringLiteral("お知らせ - Kelvara"), to_qstring(text),
+                  QMessageBox::Ok, parent_);
   box.exec();
 }
 
 bool QtMessageBox::ask_ok_cancel(const std::string& text) {
-  QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Kelvara"), to_qstring(text),
+  const NormalPointer pointer;
+  QMessageBox box(QMessageBox::Question, QStringLiteral("確認 - Kelvara"), to_qstring(text),
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
   box.setDefaultButton(QMessageBox::Ok);
   return box.exec() == QMessageBox::Ok;
@@ -32,6 +53,7 @@ bool QtMessageBox::ask_ok_cancel(const std::string& text) {
 
 std::string QtInputBox::ask(const std::string& prompt, const std::string& title,
                             const std::string& default_text, int x_twips, int y_twips) {
+  const NormalPointer pointer;
   QInputDialog dialog(parent_);
   dialog.setWindowTitle(to_qstring(title));
   dialog.setLabelText(to_qstring(prompt));
@@ -56,20 +78,49 @@ std::string QtFileChooser::qt_filter(const std::string& filter) {
 }
 
 std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
+  const NormalPointer pointer;
   QFileDialog dialog(parent_);
   if (!choice.title.empty()) dialog.setWindowTitle(to_qstring(choice.title));
-  dialog.setAcceptMode(choice.save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
-  dialog.setFileMode(QFileDialog::AnyFile);  // a file to be written need not exist yet
-  if (choice.save) dialog.setDefaultSuffix(to_qstring(choice.default_suffix));
-  if (!choice.filter.empty()) dialog.setNameFilter(to_qstring(qt_filter(choice.filter)));
-  if (!choice.preset_name.empty()) {
-    const QFileInfo preset(to_qstring(choice.preset_name));
-    if (preset.dir().exists()) dialog.setDirectory(preset.absolutePath());
-    dialog.selectFile(preset.fileName());
+  if (choice.save) {
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(to_qstring(choice.default_suffix));
+    dialog.setOption(QFileDialog::DontConfirmOverwrite, !choice.ask_overwrite);
+  } else {
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
   }
+  if (!choice.filter.empty()) dialog.setNameFilter(to_qstring(qt_filter(choice.filter)));
+  const QFileInfo preset(to_qstring(choice.preset_name));
+  if (!choice.preset_name.empty() && preset.dir().exists()) {
+    dialog.setDirectory(preset.absolutePath());
+    dialog.selectFile(preset.fileName());
+  } else if (const auto folder = settings_ ? settings_->value(kLastFolderKey) : std::nullopt;
+             folder && QFileInfo(to_qstring(*folder)).isDir()) {
+    dialog.setDirectory(to_qstring(*folder));
+    if (!choice.preset_name.empty()) dialog.selectFile(preset.fileName());
+  }
+  // Qt's own size elides the file list's columns (sizes, kinds, dates): wider and taller,
+  // within the screen it opens on.
+  QSize size = dialog.sizeHint().expandedTo(QSize(kFileDialogWidth, kFileDialogHeight));
+  if (const QScreen* screen = dialog.screen()) size = size.boundedTo(screen->availableSize());
+  dialog.resize(size);
+  // The size, kind and date columns take the width their contents need, the name the rest, and
+  // the places beside the list show their names whole.
+  if (auto* files = dialog.findChild<QTreeView*>(QStringLiteral("treeView"))) {
+    QHeaderView* header = files->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(0, QHeaderView::Stretch);
+    for (int column = 1; column < header->count(); ++column)
+      header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  }
+  if (auto* splitter = dialog.findChild<QSplitter*>(QStringLiteral("splitter")))
+    splitter->setSizes({kFileDialogPlacesWidth, size.width() - kFileDialogPlacesWidth});
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
+  if (settings_ != nullptr)
+    settings_->set_value(kLastFolderKey, to_utf8(QFileInfo(chosen.first()).absolutePath()));
   return to_utf8(chosen.first());
 }
 

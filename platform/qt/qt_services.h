@@ -1,25 +1,20 @@
 #pragma once
 // The platform interfaces on Qt Widgets: message boxes, the input box, the file dialog, the
-// clipboard, starting another program and the clock.
+// clipboard, starting another program, the clock and the progress of long tasks.
+#include "platform/qt/dialog_parent.h"
+#include "platform/qt/qt_progress.h"
+#include "platform/qt/qt_settings.h"
 #include "platform/services.h"
-
-class QWidget;
+#include "platform/settings.h"
 
 namespace kelvara {
 
-// The window over which a service shows its modal dialogs (none: centred on the screen).
-class DialogParent {
- public:
-  void set_parent(QWidget* parent) { parent_ = parent; }
-
- protected:
-  QWidget* parent_ = nullptr;
-};
-
-// Modal message boxes titled "Kelvara".
+// Modal message boxes whose title and icon tell a warning ("注意 - Kelvara"), information
+// ("お知らせ - Kelvara") and a question ("確認 - Kelvara") apart.
 class QtMessageBox : public MessageBox, public DialogParent {
  public:
   void show(const std::string& text) override;
+  void inform(const std::string& text) override;
   bool ask_ok_cancel(const std::string& text) override;
 };
 
@@ -29,14 +24,19 @@ class QtInputBox : public InputBox, public DialogParent {
                   const std::string& default_text, int x_twips, int y_twips) override;
 };
 
-// An open-style file dialog that also accepts a name that does not exist yet, since the same
-// dialog chooses the files the program writes; or, when the choice asks for it, a save dialog.
+// Qt's file dialog: an open dialog for an existing file, or a save dialog. Given a settings
+// store it starts where the last file was chosen when the choice names no folder of its own,
+// also in a later session.
 class QtFileChooser : public FileChooser, public DialogParent {
  public:
   std::optional<std::string> choose(const FileChoice& choice) override;
+  void set_settings(SettingsStore* settings) { settings_ = settings; }
 
   // "*.SIM|*.SIM" (description|pattern, pairs separated by bars) as a Qt name filter list.
   static std::string qt_filter(const std::string& filter);
+
+ private:
+  SettingsStore* settings_ = nullptr;
 };
 
 class QtClipboard : public Clipboard {
@@ -69,21 +69,28 @@ void install_font_substitutions();
 // what they need.
 bool display_available();
 
-// One of each, for the desktop program.
+// One of each, for the desktop program; the file dialogs start in the folder remembered last.
 struct QtServices {
+  QtServices() { files.set_settings(&settings); }
+
   QtMessageBox messages;
   QtInputBox input;
   QtFileChooser files;
   QtClipboard clipboard;
   QtLauncher launcher;
   SystemClock clock;
+  QtProgress progress;
+  QtSettings settings;
 
   void set_parent(QWidget* parent) {
     messages.set_parent(parent);
     input.set_parent(parent);
     files.set_parent(parent);
+    progress.set_parent(parent);
   }
-  Services services() { return Services{messages, input, files, clipboard, launcher, clock}; }
+  Services services() {
+    return Services{messages, input, files, clipboard, launcher, clock, progress, settings};
+  }
 };
 
 }  // namespace kelvara

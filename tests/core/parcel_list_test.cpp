@@ -72,7 +72,10 @@ TEST(Selection, TotalRowNeverCountsAndNamesMatchTrimmed) {
   list.selected[1] = true;
   EXPECT_EQ(select_by_name(*l->store, list, " 12-3 "), 3);  // the full-width name was narrowed
   EXPECT_EQ(list.selected_parcel_rows(), (std::vector<std::int32_t>{1, 2, 3, 4}));
-  EXPECT_EQ(select_by_name(*l->store, list, "１２－３"), 0);
+  // The name as the list shows it (full-width) is narrowed as the load narrows the labels;
+  // a longer name is cut to the stored ten characters, which then differ.
+  EXPECT_EQ(select_by_name(*l->store, list, "１２－３"), 3);
+  EXPECT_EQ(select_by_name(*l->store, list, "　１２－３　"), 3);
   EXPECT_EQ(select_by_name(*l->store, list, "12-3456789012"), 0);
   EXPECT_EQ(select_by_name(*l->store, list, ""), 1);  // the parcel with an empty name
   list.selected.back() = false;

@@ -52,6 +52,7 @@ namespace {
 class CountingMessages : public kelvara::MessageBox {
  public:
   void show(const std::string& /*text*/) override {}
+  void inform(const std::string& /*text*/) override {}
   bool ask_ok_cancel(const std::string& /*text*/) override { return true; }
 };
 

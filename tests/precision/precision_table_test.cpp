@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "core/utf8.h"
+#include "precision/tally.h"
 #include "tests/precision/parcels.h"
+#include "tests/reports/print_playback.h"
 
 namespace kelvara {
 namespace {
@@ -110,6 +112,56 @@ TEST(PrecisionTable, NoRowsMergedRowsAndANegativeDifference) {
                 "line 　　　　　　　　水　　　　　     2" + blanks(12) + "3.0000000", kRule,
                 "line 　　　　　　　　　　合計　　     4" + blanks(11) + "18.0000000"}));
   EXPECT_EQ(merged.ops[25], "line 　　　　　　　　　　較差　　" + blanks(6 + 11) + "-6.0000000");
+}
+
+// Every slot of the table in use: lot numbers in each range of ten thousands and the keyword
+// categories, so that the table is as long as it gets.
+std::unique_ptr<SurveyStore> longest_table() {
+  std::vector<testing::LotEntry> lots;
+  for (int n = 0; n < 20; ++n) lots.push_back({std::to_string(n * 10000 + 1), 10.0 + n});
+  for (const char* keyword : {"道1", "水1", "国道1", "県道1", "市道1", "河川1", "未定1", "農道1"})
+    lots.push_back({keyword, 3});
+  return store_of(lots);
+}
+
+// A landscape page is too short for the table's top margin, title and 20 rows: the empty lines
+// above the title give way, so every line, down to the checker, stands inside the printable
+// area of one page; a page shorter still goes on to a second page instead of past the edge.
+TEST(PrecisionTable, EveryLineInsideTheLandscapePage) {
+  auto store = longest_table();
+  ASSERT_EQ(tally_categories(*store, TallyVariant::kTable, false, false).output_rows().size(),
+            20u);
+  PrecisionSettings settings;
+  settings.writer = "山田";
+  settings.checker = "佐藤";
+  struct Page {
+    PageMetrics metrics;
+    int pages;
+  };
+  const Page pages[] = {
+      {{4.0, 297.0, 289.0, 210.0, "A4"}, 1},  // portrait: as always
+      {{4.0, 210.0, 202.0, 297.0, "A4"}, 1},  // landscape
+      {{4.0, 148.0, 140.0, 210.0, "A5"}, 2},  // A5 landscape: too short even without margin
+  };
+  for (const Page& page : pages) {
+    SCOPED_TRACE(page.metrics.paper_height_mm);
+    RecordingPrinter printer;
+    printer.metrics = page.metrics;
+    print_precision_table(*store, settings, printer);
+    const testing::Playback pb = testing::play(printer.ops);
+    EXPECT_EQ(pb.pages, page.pages);
+    EXPECT_EQ(pb.ends, 1);
+    const double bottom = page.metrics.printable_height_mm * 1440 / 25.4;
+    for (const testing::PlacedLine& line : pb.lines)
+      EXPECT_LE(line.y + line.size * 20, bottom) << line.text;
+    ASSERT_FALSE(pb.lines.empty());
+    EXPECT_EQ(pb.lines.back().text, "　　　　　　　　点検者＝主任技術者　　　佐藤");
+    EXPECT_EQ(pb.lines.size(), 33u);  // title, 31 lines of the table, checker: none lost
+  }
+  // On the portrait page the table keeps its eight empty lines above the title.
+  RecordingPrinter portrait;
+  print_precision_table(*store, settings, portrait);
+  EXPECT_EQ(testing::play(portrait.ops).lines.front().y, 8 * 400);
 }
 
 }  // namespace

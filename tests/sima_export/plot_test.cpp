@@ -73,7 +73,12 @@ TEST(Plot, PutsTheTextOnTheClipboardAndStartsTheViewer) {
   const Case cases[] = {
       {{"/opt/kelvara/tolvex", "/opt/kelvara/tolvexmini"}, {"/opt/kelvara/tolvex"}, {}},
       {{"/opt/kelvara/tolvexmini"}, {"/opt/kelvara/tolvexmini"}, {}},
-      {{"/elsewhere/tolvex"}, {}, {kViewerNotFound}},
+      // The message names the programs and the folder they were looked for in.
+      {{"/elsewhere/tolvex"},
+       {},
+       {"プロット用のビューアー（tolvex または tolvexmini）が、フォルダー「/opt/kelvara」に"
+        "見つかりません。このフォルダーにどちらかを置いてください（クリップボードにはプロット"
+        "データが入っています）"}},
   };
   for (const Case& c : cases) {
     auto data = testing::load_lines(testing::kExampleSurvey);

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <set>
 
@@ -63,8 +64,15 @@ TEST(SimaWriter, WritesTheExampleFileByteForByte) {
                            "A01,7,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
                            "B01,3,K3,", "B01,7,K7,", "B01,3,K3,", "D99,", "Z00,"}));
   ASSERT_EQ(platform.files.requests.size(), 1u);
-  EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
+  // A save dialog that completes a bare name with .SIM; the export asks about an existing
+  // file itself, so the dialog does not ask too.
+  const FileChoice& choice = platform.files.requests[0];
+  EXPECT_EQ(choice.filter, "*.SIM|*.SIM");
+  EXPECT_TRUE(choice.save);
+  EXPECT_EQ(choice.default_suffix, "SIM");
+  EXPECT_FALSE(choice.ask_overwrite);
   EXPECT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
+  EXPECT_EQ(platform.messages.informed, std::vector<std::string>{"登録しました"});
   EXPECT_EQ(data->store->sima_parcel_start, 2);  // 0 is taken as 1, then advanced
   EXPECT_EQ(data->store->sima_pt_start, 0);      // untouched without renumbering
 }
@@ -247,6 +255,31 @@ TEST(SimaWriter, CancelledChoiceOrQuestionLeavesTheFileAndTheMarks) {
   export_to(*data, with_range("50"), platform, path);  // OK this time
   EXPECT_EQ(platform.messages.shown.back(), "登録しました");
   EXPECT_EQ(a01_numbers(testing::read_cp932(path)), (std::set<int>{1, 2, 3, 5, 6}));
+}
+
+// Stopped by the user while the text is built: no file, the earlier one untouched, the start
+// numbers and marks as they were, and nothing said.
+TEST(SimaWriter, StoppedExportWritesNothing) {
+  TempDir dir;
+  const std::string earlier = testing::write_bytes(dir, "old.SIM", "old contents");
+  auto data = testing::load_lines(kNeighbours);
+  data->select_rows({0});
+  data->store->sima_compress = 1;
+  data->store->sima_pt_start = 7;
+  data->store->sima_parcel_start = 3;
+  for (const std::string& path : {dir.file("new.SIM"), earlier}) {
+    ScriptedServices platform;
+    platform.progress.stop_at = 2;
+    export_to(*data, with_range("50"), platform, path);
+    ASSERT_EQ(platform.progress.tasks.size(), 1u);
+    EXPECT_TRUE(platform.progress.tasks[0].finished);
+    EXPECT_EQ(platform.messages.shown.size(), path == earlier ? 1u : 0u);  // the overwrite question
+    EXPECT_EQ(data->store->sima_pt_start, 7);
+    EXPECT_EQ(data->store->sima_parcel_start, 3);
+    EXPECT_FALSE(any_found_mark_left(*data->store));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir.file("new.SIM")));
+  EXPECT_EQ(testing::read_bytes(earlier), "old contents");
 }
 
 TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {

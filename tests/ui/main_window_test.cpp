@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractScrollArea>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
@@ -11,16 +14,23 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
-#include <QApplication>
+#include <QProgressDialog>
 #include <QPushButton>
-#include <QTimer>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
+#include <functional>
 
 #include "core/messages.h"
 #include "kelvara_version.h"
+#include "platform/qt/qt_locale.h"
+#include "platform/qt/qt_progress.h"
+#include "platform/qt/qt_services.h"
 #include "reports/area_list_file.h"
 #include "tests/support/test_support.h"
+#include "ui/placement.h"
 
 namespace kelvara {
 namespace {
@@ -106,8 +116,7 @@ class MainWindowTest : public ::testing::Test {
 TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
   EXPECT_EQ(window->objectName(), QStringLiteral("xy12"));
-  EXPECT_FALSE(window->windowFlags() & Qt::WindowMaximizeButtonHint);
-  EXPECT_EQ(window->centralWidget()->size(), QSize(476, 551));  // 7140 x 8265 twips
+  EXPECT_EQ(child<QWidget>("client")->size(), QSize(476, 551));  // 7140 x 8265 twips
 
   struct Control {
     const char* name;
@@ -337,19 +346,22 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   auto* command3 = child<QPushButton>("Command3");
   box->setFocus();
 
-  // No row matches: the box keeps its text. The Enter itself hands the focus to the select
-  // button, so the next key is not swallowed by a focus move.
+  // No row matches: the box keeps its text and a message says so. The Enter itself hands the
+  // focus to the select button, so the next key is not swallowed by a focus move.
   QTest::keyClicks(box, "99");
   QTest::keyClick(box, Qt::Key_Return);
   EXPECT_EQ(box->text(), QStringLiteral("99"));
   EXPECT_TRUE(selected_rows().empty());
+  EXPECT_EQ(platform.messages.shown, Shown{"「99」という地番は一覧にありません"});
   EXPECT_TRUE(command3->hasFocus());
   box->setFocus();
   QTest::keyClick(box, Qt::Key_5);
   EXPECT_TRUE(box->hasFocus());
   EXPECT_EQ(box->text(), QStringLiteral("995"));
 
-  // Full-width digits never match a stored (half-width) name; typed through the input method.
+  // The name exactly as the list shows it, in full-width characters, typed through the input
+  // method: it is compared after the half-width conversion the load applies to the labels.
+  platform.messages.shown.clear();
   box->setFocus();
   box->clear();
   QInputMethodEvent typed;
@@ -357,11 +369,12 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   QApplication::sendEvent(box, &typed);
   EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
   QTest::keyClick(box, Qt::Key_Enter);
-  EXPECT_EQ(box->text(), QStringLiteral("１２－３"));
-  EXPECT_TRUE(selected_rows().empty());
+  EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1}));
+  EXPECT_EQ(box->text(), QString());
   EXPECT_TRUE(command3->hasFocus());
 
-  // A match selects and empties the box.
+  // The half-width name matches as well; a match empties the box and says nothing.
+  list()->clearSelection();
   box->setFocus();
   box->setText(QStringLiteral("12-3"));
   QTest::keyClick(box, Qt::Key_Return);
@@ -369,6 +382,18 @@ TEST_F(MainWindowTest, EnterInTheNameBox) {
   EXPECT_EQ(box->text(), QString());
   EXPECT_TRUE(command3->hasFocus());
   EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// The select button takes the name as the list shows it and says when nothing matched.
+TEST_F(MainWindowTest, SelectButtonTakesTheNameAsTheListShowsIt) {
+  load();
+  name_box()->setText(QStringLiteral("１５"));
+  EXPECT_EQ(press("Command3"), Shown{});
+  EXPECT_EQ(selected_rows(), (std::vector<int>{2}));
+  name_box()->setText(QStringLiteral("野田第４"));
+  EXPECT_EQ(press("Command3"), Shown{"「野田第４」という地番は一覧にありません"});
+  EXPECT_EQ(selected_rows(), (std::vector<int>{2}));
+  EXPECT_EQ(name_box()->text(), QString());
 }
 
 TEST_F(MainWindowTest, EnterElsewhereActsOnTheSelectButtonOnceTheNameBoxWasUsed) {
@@ -406,14 +431,160 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(label->text().toStdString(), second);
   EXPECT_EQ(row_count(), 4);
   EXPECT_EQ(row_text(3).left(4), QStringLiteral("  合 "));
+}
 
-  // A cancelled choice empties the list and the caption, and says so.
-  click("Command8");
-  EXPECT_EQ(platform.files.requests[1].preset_name, second);
-  EXPECT_EQ(row_count(), 0);
-  EXPECT_EQ(label->text(), QString());
-  EXPECT_EQ(platform.messages.shown, Shown{msg::kLoadSima});
-  EXPECT_EQ(store->max_point_no, 0);  // the earlier data are gone
+// Cancelling the load's file dialog leaves the loaded file, its list and selection, the path
+// box and the title as they were, and says nothing.
+TEST_F(MainWindowTest, CancelledLoadLeavesEverythingAsItWas) {
+  load();
+  select({1});
+  const QString path = child<QLabel>("Label1")->text();
+  const QString title = window->windowTitle();
+  const std::int32_t points = store->max_point_no;
+  click("Command8");  // the file dialog is cancelled
+  ASSERT_EQ(platform.files.requests.size(), 2u);
+  EXPECT_EQ(row_count(), 4);
+  EXPECT_EQ(selected_rows(), (std::vector<int>{1}));
+  EXPECT_EQ(child<QLabel>("Label1")->text(), path);
+  EXPECT_EQ(window->windowTitle(), title);
+  EXPECT_EQ(store->max_point_no, points);
+  EXPECT_EQ(store->parcel_count, 3);
+  EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// After a load, messages or none, the list has the focus: a further Enter must not start
+// another load.
+TEST_F(MainWindowTest, TheListHasTheFocusAfterALoad) {
+  std::vector<std::string> lines = kLots;
+  lines.push_back("B01,99,X,");  // an undefined point: one message
+  child<QPushButton>("Command8")->setFocus();
+  load(lines);
+  EXPECT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_TRUE(list()->hasFocus());
+  QTest::keyClick(list(), Qt::Key_Return);
+  EXPECT_EQ(platform.files.requests.size(), 1u);  // no second load
+  EXPECT_EQ(row_count(), 4);
+}
+
+// The loaded file is visible: its name in the title, the whole path as the path box's tooltip,
+// and the parcel count and total area on the status line.
+TEST_F(MainWindowTest, TitleTooltipAndStatusLineShowTheLoadedFile) {
+  auto* status = child<QLabel>("status");
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
+  EXPECT_EQ(status->text(), QString());
+  load();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("a.SIM - Kelvara"));
+  EXPECT_EQ(child<QLabel>("Label1")->toolTip().toStdString(), dir.file("a.SIM"));
+  EXPECT_EQ(status->text(), QStringLiteral("画地 3 筆　合計面積 200.0000000 ㎡"));
+
+  // A file without points loads nothing: the title and the status line say no file.
+  load({"D00,1,1,1,"});
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
+  EXPECT_EQ(status->text(), QString());
+}
+
+// The check boxes' captions are labels beside them; a click on a caption toggles its box.
+TEST_F(MainWindowTest, ClickingACaptionTogglesItsCheckBox) {
+  auto* check1 = child<QCheckBox>("Check1");
+  auto* check2 = child<QCheckBox>("Check2");
+  auto* check3 = child<QCheckBox>("Check3");
+  QTest::mouseClick(child<QLabel>("Label8"), Qt::LeftButton);
+  EXPECT_TRUE(check2->isChecked());
+  EXPECT_FALSE(check1->isChecked());
+  QTest::mouseClick(child<QLabel>("Label7"), Qt::LeftButton);
+  EXPECT_TRUE(check1->isChecked());
+  EXPECT_FALSE(check2->isChecked());
+  QTest::mouseClick(child<QLabel>("Label9"), Qt::LeftButton);
+  EXPECT_FALSE(check3->isChecked());
+  QTest::mouseClick(child<QLabel>("Label9"), Qt::LeftButton);
+  EXPECT_TRUE(check3->isChecked());
+}
+
+// The export options open beside the main window, never over its buttons.
+TEST_F(MainWindowTest, ExportOptionsOpenBesideTheWindow) {
+  window->move(20, 20);
+  press("Command13");
+  QWidget* options = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("simaoption") && w->isVisible()) options = w;
+  ASSERT_NE(options, nullptr);
+  EXPECT_FALSE(options->frameGeometry().intersects(window->frameGeometry()))
+      << options->frameGeometry().x() << "," << options->frameGeometry().y();
+  options->close();
+}
+
+// The window may be made larger, the list growing with it while every other control keeps
+// its place beside it, or smaller than its design, the controls then reached by scrolling:
+// at 1366 x 768 with 150 % scaling the design is taller than the screen.
+TEST_F(MainWindowTest, TheWindowMayBeResized) {
+  const QRect list_before = list()->geometry();
+  const QRect button_before = child<QWidget>("Command5")->geometry();
+  const QRect load_before = child<QWidget>("Command8")->geometry();
+  const QRect path_before = child<QWidget>("Label1")->geometry();
+  const QSize design = window->size();
+  window->resize(design + QSize(200, 150));
+  QApplication::processEvents();
+  EXPECT_EQ(list()->geometry(), list_before.adjusted(0, 0, 200, 150));
+  EXPECT_EQ(child<QWidget>("Command5")->geometry(), button_before.translated(200, 0));
+  EXPECT_EQ(child<QWidget>("Command8")->geometry(), load_before);
+  EXPECT_EQ(child<QWidget>("Label1")->geometry(), path_before.adjusted(0, 0, 200, 0));
+
+  window->resize(480, 320);  // 1366 x 768 at 150 %, less the desktop's panel and title bar
+  QApplication::processEvents();
+  EXPECT_LE(window->height(), 320);
+  EXPECT_EQ(list()->geometry(), list_before);  // the design, scrolled
+  auto* scroll = window->findChild<QAbstractScrollArea*>(QStringLiteral("client_scroll"));
+  ASSERT_NE(scroll, nullptr);
+  EXPECT_GT(scroll->verticalScrollBar()->maximum(), 0);
+}
+
+// On a screen too short for the design the window opens as tall as the screen allows and wider
+// by the vertical scroll bar, so that only up and down need scrolling; otherwise at its design.
+TEST(OpeningSize, FitsTheScreenWithOneScrollBar) {
+  const QSize design(476, 571);
+  struct Case {
+    QSize room;
+    QSize expected;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{1366, 740}, design},          // 1366 x 768 at 100 %
+           {{910, 480}, {476 + 16, 480}},  // at 150 %: shorter, one scroll bar wider
+           {{480, 480}, {480, 480}},       // no room for the whole scroll bar
+           {{400, 300}, {400, 300}},       // smaller than the design every way
+           {{400, 900}, {400, 571}},       // narrower only
+       }) {
+    EXPECT_EQ(opening_size(design, c.room, 16), c.expected)
+        << c.room.width() << "x" << c.room.height();
+  }
+}
+
+// A file whose parcels name hundreds of points without coordinates: one box lists the first
+// twenty and counts the rest, instead of one box for each point.
+TEST_F(MainWindowTest, ManyUndefinedPointsInOneBox) {
+  std::vector<std::string> lines = {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,",
+                                    "D00,1,12-3,1,", "B01,1,K1,",      "B01,2,K2,",
+                                    "B01,3,K3,"};
+  for (int p = 100; p < 400; ++p) lines.push_back("B01," + std::to_string(p) + ",X,");
+  load(lines);
+  EXPECT_EQ(row_count(), 2);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  const std::string& box = platform.messages.shown[0];
+  EXPECT_NE(box.find("300 件"), std::string::npos) << box;
+  EXPECT_NE(box.find("座標ナンバー 119"), std::string::npos) << box;
+  EXPECT_EQ(box.find("座標ナンバー 120"), std::string::npos) << box;
+  EXPECT_NE(box.find("ほか 280 件"), std::string::npos) << box;
+}
+
+// kelvara FILE.SIM, as a file manager starts it: the file is loaded as if dropped on the path
+// box and loaded, with no file dialog.
+TEST_F(MainWindowTest, AFileGivenAtStartIsLoadedWithoutTheDialog) {
+  const std::string path = testing::write_sima(dir, "given.SIM", kLots);
+  window->load_path(path);
+  EXPECT_TRUE(platform.files.requests.empty());
+  EXPECT_EQ(child<QLabel>("Label1")->text().toStdString(), path);
+  EXPECT_EQ(row_count(), 4);
+  EXPECT_TRUE(platform.messages.shown.empty());
 }
 
 TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
@@ -436,7 +607,44 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(press("Command9"), Shown{});          // cancelled: nothing written, nothing said
   ASSERT_EQ(platform.files.requests.size(), 3u);  // the load, then the two file choices
   EXPECT_EQ(platform.files.requests[1].title, "テキスト登録");
+  // A save dialog that completes a bare name with .txt and asks before replacing a file.
+  EXPECT_TRUE(platform.files.requests[1].save);
+  EXPECT_EQ(platform.files.requests[1].default_suffix, "txt");
+  EXPECT_TRUE(platform.files.requests[1].ask_overwrite);
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
+}
+
+// Every command that works on the loaded data shows the busy pointer while it works, and the
+// pointer is back to normal once it has finished. (A print's dialog opens at once; its ＯＫ does
+// the work.)
+TEST_F(MainWindowTest, CommandsThatWorkShowTheBusyPointer) {
+  load();
+  select({0, 2});
+  platform.files.answers = {dir.file("areas.txt"), dir.file("export.SIM"),
+                            dir.file("precision.txt")};
+  const auto ok = [this] {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      if (w->objectName() == QLatin1String("prtout") && w->isVisible())
+        w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+    }
+  };
+  const std::vector<std::pair<const char*, std::function<void()>>> commands = {
+      {"Command10", [this] { press("Command10"); }},
+      {"Command9", [this] { press("Command9"); }},
+      {"Command6", [this] { press("Command6"); }},
+      {"Command12", [this] { press("Command12"); }},
+      {"Command5 ＯＫ",
+       [this, &ok] {
+         press("Command5");
+         ok();
+       }},
+  };
+  for (const auto& [name, run] : commands) {
+    const int before = platform.progress.busy_scopes;
+    run();
+    EXPECT_GT(platform.progress.busy_scopes, before) << name;
+    EXPECT_EQ(platform.progress.busy_depth, 0) << name;
+  }
 }
 
 // Every row of a file as field software writes it, the total row too, is exactly as wide as 42
@@ -467,6 +675,67 @@ TEST_F(RowsLineUpTest, FieldFile) { expect_rows_line_up(testing::field_district_
 TEST_F(RowsLineUpTest, RealFile) {
   if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
   expect_rows_line_up(testing::realdata_path());
+}
+
+// Screenshots for a person to look at, not a check: with KELVARA_SHOTS naming a folder and a
+// real X server (xvfb-run, QT_QPA_PLATFORM=xcb), the window loaded with the real survey file,
+// the print dialog, a file dialog and a progress dialog are saved there, each alone and as the
+// whole screen shows it.
+TEST_F(MainWindowTest, Screenshots) {
+  const QString folder = qEnvironmentVariable("KELVARA_SHOTS");
+  if (folder.isEmpty()) GTEST_SKIP() << "KELVARA_SHOTS names no folder for screenshots";
+  if (!testing::realdata_present()) GTEST_SKIP() << testing::realdata_absent_reason();
+  install_japanese_translations(*QCoreApplication::instance());
+  const auto shoot = [&folder](QWidget* widget, const char* name) {
+    for (int i = 0; i < 5; ++i) {
+      QApplication::processEvents();
+      QTest::qWait(40);
+    }
+    widget->grab().save(folder + QStringLiteral("/%1.png").arg(QLatin1String(name)));
+    QGuiApplication::primaryScreen()->grabWindow(0).save(
+        folder + QStringLiteral("/%1-screen.png").arg(QLatin1String(name)));
+  };
+
+  platform.files.answers.push_back(testing::realdata_path());
+  click("Command8");
+  select({0, 2});
+  shoot(window.get(), "main");
+
+  press("Command5");
+  QWidget* print = nullptr;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QLatin1String("prtout") && w->isVisible()) print = w;
+  ASSERT_NE(print, nullptr);
+  print->move(window->frameGeometry().topRight() + QPoint(12, 40));
+  shoot(print, "print");
+  print->close();
+
+  QTimer::singleShot(400, [&shoot] {
+    if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      shoot(dialog, "file-dialog");
+      dialog->reject();
+    }
+  });
+  QtFileChooser chooser;
+  chooser.set_parent(window.get());
+  chooser.choose(FileChoice{.filter = "*.SIM|*.SIM", .preset_name = testing::realdata_path()});
+
+  QtProgress progress;
+  progress.set_parent(window.get());
+  progress.set_show_after_ms(0);
+  progress.start("範囲内座標を印刷しています", 10000);
+  for (int done = 0; done <= 3700; done += 100) {
+    progress.advance(done);
+    QTest::qWait(60);
+  }
+  ASSERT_NE(progress.dialog(), nullptr);
+  shoot(progress.dialog(), "progress");
+  progress.finish();
+
+  // At 1366 x 768 with 150 % scaling (run with QT_SCALE_FACTOR=1.5) the window fits the screen
+  // and its controls are reached by scrolling.
+  window->resize(window->width(), 460);
+  shoot(window.get(), "small");
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
@@ -144,6 +145,66 @@ TEST(PrintDialog, ModalForThePrecisionTable) {
   unload_pending();
   ASSERT_NE(dialog(), nullptr);
   EXPECT_FALSE(dialog()->isVisible());
+}
+
+// A name typed into the printer box is checked when OK is pressed: a printer of that name
+// prints the report, any other name is refused and nothing is printed anywhere.
+TEST(PrintDialog, ATypedPrinterNameIsChecked) {
+  Harness h;
+  h.loaded->store->report_kind = 3;
+  open_print_dialog(h.ctx, false);
+  auto* combo = control<QComboBox>("Combo1");
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "Nowhere");
+  QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+  EXPECT_EQ(h.platform.messages.shown,
+            std::vector<std::string>{"プリンター「Nowhere」はありません。一覧から選んでください"});
+  EXPECT_TRUE(h.printer.ops.empty());
+  EXPECT_EQ(h.printer.current, "PDF ファイルに保存");
+  EXPECT_TRUE(dialog()->isVisible());
+
+  combo->lineEdit()->clear();
+  QTest::keyClicks(combo->lineEdit(), "Office");  // typed, not picked
+  QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+  EXPECT_EQ(h.printer.current, "Office");
+  ASSERT_FALSE(h.printer.ops.empty());
+  EXPECT_EQ(h.printer.ops.back(), "end");
+}
+
+// OK checks again what the button checked before the dialog opened: the selection may have
+// been cleared, or the file unloaded, while the dialog stood open.
+TEST(PrintDialog, OkWithNothingToPrintGivesTheGateMessage) {
+  Harness h;
+  h.loaded->store->report_kind = 1;
+  open_print_dialog(h.ctx, false);
+  QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+  EXPECT_EQ(h.platform.messages.shown, std::vector<std::string>{"対象地番をクリックしてください"});
+  EXPECT_TRUE(h.printer.ops.empty());
+  EXPECT_TRUE(dialog()->isVisible());
+
+  h.platform.messages.shown.clear();
+  h.loaded->store->report_kind = 3;
+  h.loaded->list = ListSelection{};  // no file any more
+  QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
+  EXPECT_EQ(h.platform.messages.shown,
+            std::vector<std::string>{"先にＳＩＭＡファイルを読み込んでください"});
+  EXPECT_TRUE(h.printer.ops.empty());
+}
+
+// The dialog shows the paper and orientation the chosen printer will print on, also after the
+// properties changed them.
+TEST(PrintDialog, ShowsThePageOrientation) {
+  Harness h;
+  open_print_dialog(h.ctx, false);
+  auto* page = control<QLabel>("page");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(page->text(), QStringLiteral("用紙：A4 縦"));
+  h.printer.metrics = PageMetrics{4.0, 210.0, 202.0, 297.0, "A4"};  // as the properties set it
+  QTest::mouseClick(control<QPushButton>("Command1"), Qt::LeftButton);
+  EXPECT_EQ(page->text(), QStringLiteral("用紙：A4 横"));
+  // The dialog grew for the line; its buttons are where they were.
+  EXPECT_EQ(control<QPushButton>("Command2")->geometry(), QRect(8, 48, 113, 25));
+  EXPECT_GE(dialog()->height(), page->geometry().bottom());
 }
 
 }  // namespace

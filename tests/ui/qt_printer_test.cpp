@@ -5,6 +5,8 @@
 #include <QFont>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPrinter>
 #include <QPrinterInfo>
 #include <cstdio>
 #include <filesystem>
@@ -166,6 +168,51 @@ TEST(QtPrinter, EveryCharacterThatShowsReachesThePdf) {
     pdf.end_doc();
   }
   EXPECT_EQ(pdf_text_without_blanks(path), "地番12-3ｶﾞｸK7-48577.002面積アイ合計1234.5678901");
+}
+
+// Landscape chosen under the properties: the page tells it, and a line that would stand below
+// the printable area goes to a new page rather than off the paper.
+TEST(QtPrinter, ALandscapePageIsShownAndNoLineFallsOffIt) {
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string path = dir.file("landscape.pdf");
+  {
+    QtPrinterSurface pdf(messages, path);
+    EXPECT_EQ(page_description(pdf.page_metrics()), "A4 縦");
+    pdf.printer_for(kPdfPrinterName).setPageOrientation(QPageLayout::Landscape);
+    const PageMetrics m = pdf.page_metrics();
+    EXPECT_TRUE(m.landscape());
+    EXPECT_EQ(page_description(m), "A4 横");
+    EXPECT_NEAR(m.printable_height_mm, 202.0, 0.01);
+    // 40 lines of 13 points need 520 points; the page holds about 572 points less the start.
+    pdf.set_font_size(13);
+    pdf.set_current_y(3600);
+    for (int i = 0; i < 40; ++i) pdf.print_line("行 " + std::to_string(i));
+    pdf.end_doc();
+  }
+  EXPECT_EQ(pdf_pages(path), 2);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// A job the user stops makes no file and leaves an earlier file of that name as it was.
+TEST(QtPrinter, AStoppedJobLeavesNoFile) {
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string fresh = dir.file("fresh.pdf");
+  const std::string earlier = dir.file("earlier.pdf");
+  testing::write_bytes(dir, "earlier.pdf", "earlier");
+  for (const std::string& path : {fresh, earlier}) {
+    QtPrinterSurface pdf(messages, path);
+    pdf.print_line("1");
+    pdf.new_page();
+    pdf.print_line("2");
+    pdf.abort_doc();
+    pdf.end_doc();  // nothing open any more
+  }
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+  EXPECT_EQ(testing::read_bytes(earlier), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  EXPECT_TRUE(messages.shown.empty());
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
-#include <filesystem>
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
+#include <filesystem>
 
+#include "platform/qt/qt_locale.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -46,24 +49,40 @@ TEST(QtServices, FileChooserOffersThePresetAndAcceptsANewName) {
     static_cast<QDialog*>(dialog)->accept();  // as the dialog's own button does
     if (dialog->isVisible()) dialog->reject();
   });
-  const auto chosen = chooser.choose(FileChoice{"テキスト登録", "*.txt|*.txt", existing});
+  const auto chosen = chooser.choose(FileChoice{
+      .title = "テキスト登録", .filter = "*.txt|*.txt", .preset_name = existing, .save = true});
   EXPECT_EQ(title, "テキスト登録");
   EXPECT_EQ(filter, "*.txt (*.txt)");
   EXPECT_EQ(preset, QStringList{QString::fromStdString(existing)});
   EXPECT_EQ(chosen, dir.file("new.txt"));
 
-  answer_dialog<QFileDialog>([](QFileDialog* dialog) { dialog->reject(); });
-  EXPECT_EQ(chooser.choose(FileChoice{"", "*.SIM|*.SIM", ""}), std::nullopt);
-
-  // A choice to save shows a save dialog (which asks before replacing a file).
-  EXPECT_EQ(QtFileChooser::qt_filter("PDF|*.pdf"), "PDF (*.pdf)");
-  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
-  answer_dialog<QFileDialog>([&mode](QFileDialog* dialog) {
-    mode = dialog->acceptMode();
+  // Large enough that the names, sizes, kinds and dates of the files show whole, within the
+  // screen (800 x 600 on the offscreen platform).
+  QSize size;
+  answer_dialog<QFileDialog>([&size](QFileDialog* dialog) {
+    size = dialog->size();
     dialog->reject();
   });
-  EXPECT_EQ(chooser.choose(FileChoice{"PDF ファイルに保存", "PDF|*.pdf", "", true}), std::nullopt);
-  EXPECT_EQ(mode, QFileDialog::AcceptSave);
+  EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"}), std::nullopt);
+  EXPECT_GE(size.width(), 760);
+  EXPECT_LE(size.width(), 800);
+  EXPECT_GE(size.height(), 460);
+  EXPECT_LE(size.height(), 600);
+}
+
+// Qt's own dialogs and buttons speak Japanese once its translations are loaded.
+TEST(QtServices, QtDialogsSpeakJapanese) {
+  ASSERT_TRUE(install_japanese_translations(*QCoreApplication::instance()));
+  QString cancel, look_in;
+  answer_dialog<QFileDialog>([&](QFileDialog* dialog) {
+    if (auto* box = dialog->findChild<QDialogButtonBox*>())
+      cancel = box->button(QDialogButtonBox::Cancel)->text();
+    look_in = dialog->labelText(QFileDialog::LookIn);
+    dialog->reject();
+  });
+  QtFileChooser().choose(FileChoice{.filter = "*.SIM|*.SIM"});
+  EXPECT_EQ(cancel, QStringLiteral("キャンセル"));
+  EXPECT_NE(look_in, QStringLiteral("Look in:"));
 }
 
 TEST(QtServices, InputBoxGivesTheTextOrNothingWhenCancelled) {
@@ -88,9 +107,92 @@ TEST(QtServices, MessageBoxOkAndCancel) {
     box->button(QMessageBox::Cancel)->click();
   });
   EXPECT_FALSE(messages.ask_ok_cancel("上書きしますか"));
-  EXPECT_EQ(title, "Kelvara");
+  EXPECT_EQ(title, "確認 - Kelvara");
   answer_dialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
   EXPECT_TRUE(messages.ask_ok_cancel("上書きしますか"));
+}
+
+// A refusal or a failure is a warning, a finished command is information, a question asks;
+// each box says which in its title and icon.
+TEST(QtServices, MessageBoxesSayWhatKindOfMessageTheyAre) {
+  QtMessageBox messages;
+  struct Seen {
+    std::string title;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+  };
+  const auto record = [](Seen& seen) {
+    answer_dialog<QMessageBox>([&seen](QMessageBox* box) {
+      seen = Seen{box->windowTitle().toStdString(), box->icon()};
+      box->button(QMessageBox::Ok)->click();
+    });
+  };
+  Seen warning, information, question;
+  record(warning);
+  messages.show("対象地番をクリックしてください");
+  record(information);
+  messages.inform("登録しました");
+  record(question);
+  messages.ask_ok_cancel("上書きしますか");
+  EXPECT_EQ(warning.title, "注意 - Kelvara");
+  EXPECT_EQ(warning.icon, QMessageBox::Warning);
+  EXPECT_EQ(information.title, "お知らせ - Kelvara");
+  EXPECT_EQ(information.icon, QMessageBox::Information);
+  EXPECT_EQ(question.icon, QMessageBox::Question);
+}
+
+// Files to be written are chosen in a save dialog that completes a bare name with the file
+// kind's suffix; the overwrite question comes from the dialog only when the command does not
+// ask itself. A file to be read is chosen among existing files.
+TEST(QtServices, SaveDialogsCompleteTheNameAndAskOnce) {
+  testing::TempDir dir;
+  testing::write_bytes(dir, "old.SIM", "");
+  QtFileChooser chooser;
+
+  QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+  int questions = 0;
+  const auto type_name = [&](const char* name) {
+    answer_dialog<QFileDialog>([&mode, &questions, name](QFileDialog* dialog) {
+      mode = dialog->acceptMode();
+      dialog->selectFile(QString::fromLatin1(name));
+      // An overwrite question, if one comes, is counted and answered yes.
+      QTimer::singleShot(0, [&questions] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+          ++questions;
+          box->button(QMessageBox::Yes)->click();
+        }
+      });
+      static_cast<QDialog*>(dialog)->accept();
+      if (dialog->isVisible()) dialog->reject();
+    });
+  };
+  FileChoice sima{
+      .filter = "*.SIM|*.SIM", .preset_name = dir.file("x"), .save = true, .default_suffix = "SIM"};
+  type_name("export1");
+  EXPECT_EQ(chooser.choose(sima), dir.file("export1.SIM"));
+  EXPECT_EQ(mode, QFileDialog::AcceptSave);
+  type_name("old");  // the export asks about an existing file itself
+  EXPECT_EQ(chooser.choose(sima), dir.file("old.SIM"));
+  EXPECT_EQ(questions, 0);
+
+  testing::write_bytes(dir, "areas.txt", "");
+  FileChoice text{.filter = "*.txt|*.txt",
+                  .preset_name = dir.file("x"),
+                  .save = true,
+                  .default_suffix = "txt",
+                  .ask_overwrite = true};
+  type_name("areas");
+  EXPECT_EQ(chooser.choose(text), dir.file("areas.txt"));
+  EXPECT_EQ(questions, 1);
+
+  QFileDialog::FileMode file_mode = QFileDialog::AnyFile;
+  answer_dialog<QFileDialog>([&](QFileDialog* dialog) {
+    mode = dialog->acceptMode();
+    file_mode = dialog->fileMode();
+    dialog->reject();
+  });
+  EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"}), std::nullopt);
+  EXPECT_EQ(mode, QFileDialog::AcceptOpen);
+  EXPECT_EQ(file_mode, QFileDialog::ExistingFile);
 }
 
 }  // namespace

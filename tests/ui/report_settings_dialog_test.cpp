@@ -112,6 +112,38 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
   EXPECT_FALSE(p.merge_rivers);
 }
 
+// The entries a surveyor types once come back in a later session (the dialog of a new
+// program run), as the last OK left them; the year and the date follow the calendar.
+TEST(ReportSettingsDialog, TheNextSessionStartsWithTheLastEntries) {
+  MemorySettings remembered;
+  {
+    ReportSettingsDialog first(Date{2026, 12, 13}, 10, nullptr, &remembered);
+    child<QComboBox>(&first, "Combo1")->setEditText(QStringLiteral("中央市"));
+    child<QLineEdit>(&first, "Text1")->setText(QStringLiteral("東地区の一部"));
+    child<QComboBox>(&first, "Combo4")->setEditText(QStringLiteral("山田測量　山田"));
+    child<QComboBox>(&first, "Combo5")->setEditText(QStringLiteral("佐藤"));
+    child<QComboBox>(&first, "Combo2")->setEditText(QStringLiteral("令和8年"));
+    child<QRadioButton>(&first, "Option4")->setChecked(true);
+    child<QPushButton>(&first, "Command1")->click();
+  }
+  ReportSettingsDialog next(Date{2027, 1, 5}, 20, nullptr, &remembered);
+  const PrecisionSettings p = next.settings();
+  EXPECT_EQ(p.city, "中央市");
+  EXPECT_EQ(p.district, "東地区の一部");
+  EXPECT_EQ(p.writer, "山田測量　山田");
+  EXPECT_EQ(p.checker, "佐藤");
+  EXPECT_FALSE(p.merge_roads);
+  EXPECT_TRUE(p.merge_rivers);
+  EXPECT_EQ(p.year, "年度を選択してください");
+  EXPECT_EQ(p.outer, "20");
+
+  // A first start, nothing remembered: the prompts as always.
+  MemorySettings none;
+  ReportSettingsDialog fresh(Date{2027, 1, 5}, 20, nullptr, &none);
+  EXPECT_EQ(fresh.settings().writer, "記入者を選択入力してください");
+  EXPECT_TRUE(child<QRadioButton>(&fresh, "Option3")->isChecked());
+}
+
 TEST(ReportSettingsDialog, AFrameCloseCountsAsCancelAndEscapeDoesNothing) {
   Harness h;
   h.command11([](ReportSettingsDialog& d) { child<QPushButton>(&d, "Command1")->click(); });

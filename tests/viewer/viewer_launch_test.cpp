@@ -43,8 +43,11 @@ TEST(ViewerLaunch, ThePlotButtonShowsTheSelectedParcelsAndTheirNeighbours) {
   QtClipboard clipboard;
   KelvaraFolderLauncher launcher;
   FixedClock clock;
-  plot_selected_parcels(*loaded->store, loaded->list, settings,
-                        Services{messages, input, files, clipboard, launcher, clock});
+  ScriptedProgress progress;
+  MemorySettings remembered;
+  plot_selected_parcels(
+      *loaded->store, loaded->list, settings,
+      Services{messages, input, files, clipboard, launcher, clock, progress, remembered});
   EXPECT_TRUE(messages.shown.empty()) << messages.shown.front();
 
   // This process owns the clipboard: it must keep serving it while the viewer reads.

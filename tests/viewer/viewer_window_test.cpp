@@ -329,6 +329,7 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_TRUE(platform.files.requests[0].save);
   EXPECT_EQ(platform.files.requests[0].default_suffix, "gpkg");
+  EXPECT_TRUE(platform.files.requests[0].ask_overwrite);
   EXPECT_EQ(platform.files.requests[0].preset_name, dir.file("findings.gpkg"));  // beside the file
   ASSERT_FALSE(platform.messages.shown.empty());
   EXPECT_NE(platform.messages.shown.back().find("画地 4 件と座標 17 点"), std::string::npos)

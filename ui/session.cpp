@@ -1,0 +1,97 @@
+#include "ui/session.h"
+
+#include <QByteArray>
+#include <QWidget>
+#include <charconv>
+#include <limits>
+#include <optional>
+#include <string>
+
+namespace kelvara {
+namespace {
+
+constexpr const char* kRenumberKey = "export/renumber";
+constexpr const char* kPointStartKey = "export/point_start";
+constexpr const char* kParcelStartKey = "export/parcel_start";
+constexpr const char* kWindowKey = "window/geometry";
+
+// The remembered report settings: a text each, and the merge choices as 0 or 1.
+struct RememberedText {
+  const char* key;
+  std::string PrecisionSettings::*field;
+};
+constexpr RememberedText kReportTexts[] = {
+    {"report/city", &PrecisionSettings::city},
+    {"report/district", &PrecisionSettings::district},
+    {"report/writer", &PrecisionSettings::writer},
+    {"report/checker", &PrecisionSettings::checker},
+};
+struct RememberedChoice {
+  const char* key;
+  bool PrecisionSettings::*field;
+};
+constexpr RememberedChoice kReportChoices[] = {
+    {"report/merge_roads", &PrecisionSettings::merge_roads},
+    {"report/merge_rivers", &PrecisionSettings::merge_rivers},
+};
+
+// A whole number in [low, high], or nothing.
+std::optional<std::int32_t> stored_number(const SettingsStore& settings, const char* key,
+                                          std::int32_t low, std::int32_t high) {
+  const std::optional<std::string> text = settings.value(key);
+  if (!text) return std::nullopt;
+  std::int32_t n = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), n);
+  if (error != std::errc{} || end != text->data() + text->size() || n < low || n > high)
+    return std::nullopt;
+  return n;
+}
+
+}  // namespace
+
+void restore_export_options(SurveyStore& store, const SettingsStore& settings) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  if (const auto renumber = stored_number(settings, kRenumberKey, 0, 1))
+    store.sima_compress = static_cast<std::int16_t>(*renumber);
+  // The start numbers are the next free ones, as the export left them; the options dialog
+  // checks their range when it is used, as it does within a session.
+  if (const auto start = stored_number(settings, kPointStartKey, 1, kMax))
+    store.sima_pt_start = *start;
+  if (const auto start = stored_number(settings, kParcelStartKey, 1, kMax))
+    store.sima_parcel_start = *start;
+}
+
+void save_export_options(const SurveyStore& store, SettingsStore& settings) {
+  settings.set_value(kRenumberKey, std::to_string(store.sima_compress));
+  // An option never used is 0: nothing is remembered for it.
+  if (store.sima_pt_start > 0)
+    settings.set_value(kPointStartKey, std::to_string(store.sima_pt_start));
+  if (store.sima_parcel_start > 0)
+    settings.set_value(kParcelStartKey, std::to_string(store.sima_parcel_start));
+}
+
+void recall_report_settings(PrecisionSettings& texts, const SettingsStore& settings) {
+  for (const RememberedText& t : kReportTexts) {
+    if (const auto value = settings.value(t.key)) texts.*t.field = *value;
+  }
+  for (const RememberedChoice& c : kReportChoices) {
+    if (const auto value = stored_number(settings, c.key, 0, 1)) texts.*c.field = *value == 1;
+  }
+}
+
+void remember_report_settings(const PrecisionSettings& texts, SettingsStore& settings) {
+  for (const RememberedText& t : kReportTexts) settings.set_value(t.key, texts.*t.field);
+  for (const RememberedChoice& c : kReportChoices)
+    settings.set_value(c.key, texts.*c.field ? "1" : "0");
+}
+
+void restore_window_place(QWidget& window, const SettingsStore& settings) {
+  if (const auto stored = settings.value(kWindowKey))
+    window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*stored)));
+}
+
+void save_window_place(const QWidget& window, SettingsStore& settings) {
+  settings.set_value(kWindowKey, window.saveGeometry().toBase64().toStdString());
+}
+
+}  // namespace kelvara

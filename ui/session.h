@@ -1,0 +1,29 @@
+#pragma once
+// What the desktop program carries from one session to the next: the SIMA export options
+// (renumbering and the next free numbers, which an export advances), the report settings a
+// surveyor types once, and the main window's place on the screen. Nothing stored, or a value that
+// is not one, leaves the start-up value, so a first start behaves as always.
+#include "core/survey_store.h"
+#include "platform/settings.h"
+#include "precision/precision_settings.h"
+
+class QWidget;
+
+namespace kelvara {
+
+void restore_export_options(SurveyStore& store, const SettingsStore& settings);
+void save_export_options(const SurveyStore& store, SettingsStore& settings);
+
+// The report settings of the precision table that stay from one table to the next: the
+// municipality, the district, the writer, the checker and the two merge choices. The fiscal
+// year and the date of making follow the calendar and the outer area the loaded file, so
+// those are not remembered.
+void recall_report_settings(PrecisionSettings& texts, const SettingsStore& settings);
+void remember_report_settings(const PrecisionSettings& texts, SettingsStore& settings);
+
+// The window's place and size (a place on a screen that is gone is moved onto one that is
+// there).
+void restore_window_place(QWidget& window, const SettingsStore& settings);
+void save_window_place(const QWidget& window, SettingsStore& settings);
+
+}  // namespace kelvara
