@@ -14,15 +14,10 @@
 namespace kelvara {
 namespace {
 
-// The zones are written in Roman numerals (第IX系).
-constexpr std::array<const char*, kMaxZone + 1> kRoman = {
-    "",  "I",  "II",  "III",  "IV",  "V",  "VI",  "VII",  "VIII",  "IX",
-    "X", "XI", "XII", "XIII", "XIV", "XV", "XVI", "XVII", "XVIII", "XIX"};
-
 std::string datum_name(Datum datum) { return datum == Datum::kJgd2000 ? "JGD2000" : "JGD2011"; }
 
 std::string system_caption(int zone, Datum datum) {
-  return datum_name(datum) + " 平面直角座標系 第" + kRoman[static_cast<std::size_t>(zone)] +
+  return datum_name(datum) + " 平面直角座標系 第" + zone_numeral(zone) +
          "系（EPSG:" + std::to_string(plane_epsg(zone, datum)) + "）";
 }
 
@@ -76,17 +71,6 @@ std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) 
 
 int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
 
-std::optional<std::string> gis_request_problem(const GisRequest& request) {
-  if (request.zone && (*request.zone < kMinZone || *request.zone > kMaxZone)) {
-    return "系「" + std::to_string(*request.zone) + "」は扱えません。" + kZoneChoices;
-  }
-  if (request.format == GisFormat::kGeoJson && !request.zone) {
-    return std::string(kGeoJsonNeedsZone);
-  }
-  if (request.path.empty()) return std::string("書き出し先を指定してください");
-  return std::nullopt;
-}
-
 GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                       const GisRequest& request) {
   GisOutcome outcome;
@@ -98,7 +82,13 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     outcome.message = std::move(*refusal);
     return outcome;
   }
-  const ExportLayers layers = export_layers(store, list, settings);
+  ExportLayers layers = export_layers(store, list, settings);
+  if (request.every_point) {
+    layers.points.clear();
+    for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+      if (store.pt_state[SurveyStore::idx(p)] != kNoCoordinate) layers.points.push_back(p);
+    }
+  }
   if (layers.parcels.empty()) {
     outcome.message = msg::kSelectParcel;
     return outcome;

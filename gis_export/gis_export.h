@@ -26,6 +26,10 @@ struct GisRequest {
   std::optional<int> zone;  // 系; none: the plane coordinates are written without a system
   Datum datum = Datum::kJgd2011;
   std::string path;  // a file; for shapefiles a folder that receives one file set per layer
+  // The points layer holds every point of the data set that has coordinates, used by a parcel
+  // or not (the viewer exports what it shows: a plot text holds the points around the
+  // parcels); otherwise the points that the SIMA export writes for the same selection.
+  bool every_point = false;
 };
 
 // The names the batch front end and the export dialog use: gpkg, shp, geojson, dxf;
@@ -47,6 +51,9 @@ inline constexpr const char* kGeoJsonNeedsZone =
 // zone), or nothing.
 std::optional<std::string> gis_request_problem(const GisRequest& request);
 
+// The zone in Roman numerals, as surveyors write it (第IX系): "IX" for 9; empty outside 1 to 19.
+const char* zone_numeral(int zone);
+
 // EPSG code of the plane rectangular system: JGD2011 6669 (系 I) to 6687 (系 XIX), JGD2000
 // 2443 to 2461.
 int plane_epsg(int zone, Datum datum);
@@ -65,8 +72,8 @@ struct GisOutcome {
 // The export for the window, the viewer and kelvara-cli alike: the selected parcels (the list's
 // selection, top to bottom) and the points that the SIMA export would write for the same
 // selection and settings (their boundary points, and within the extraction range the points
-// around them), written to request.path. The file appears whole or not at all; an existing
-// file is replaced only by a complete new one.
+// around them) or every point (request.every_point), written to request.path. The file appears
+// whole or not at all; an existing file is replaced only by a complete new one.
 GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                       const GisRequest& request);
 

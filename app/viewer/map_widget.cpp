@@ -70,6 +70,7 @@ void MapWidget::set_survey(const DrawingModel* model, const SpatialIndex* index)
   model_ = model;
   index_ = index;
   options_.selected_parcel.reset();
+  options_.also_selected.clear();
   options_.selected_point.reset();
   markers_.clear();
   measure_from_.reset();
@@ -109,7 +110,13 @@ void MapWidget::set_options(const MapOptions& options) {
 
 void MapWidget::select_parcel(std::optional<std::size_t> parcel) {
   options_.selected_parcel = parcel;
+  options_.also_selected.clear();
   update();
+}
+
+void MapWidget::select_parcels(const std::vector<std::size_t>& parcels) {
+  select_parcel(parcels.empty() ? std::nullopt : std::optional(parcels.front()));
+  if (!parcels.empty()) options_.also_selected.assign(parcels.begin() + 1, parcels.end());
 }
 
 void MapWidget::select_point(std::optional<std::size_t> point) {
@@ -207,8 +214,8 @@ void MapWidget::paintEvent(QPaintEvent*) {
     }
   }
   const MapPainter map(*model_, *index_);
-  map.paint_markers(painter, view_, markers_);
   map.paint_selection(painter, view_, options_);
+  map.paint_markers(painter, view_, markers_);  // a finding's ring stays seen on its parcels
   if (measuring_ && measure_from_) {
     std::optional<MapPoint> to = measure_to_;
     if (!to && hover_) to = snap(*hover_);
@@ -347,12 +354,14 @@ void MapWidget::click(const QPointF& at) {
   if (p && (options_.other_points || model_->points[*p].boundary)) {
     options_.selected_point = p;
     options_.selected_parcel.reset();
+    options_.also_selected.clear();
     update();
     emit point_clicked(*p);
     return;
   }
   options_.selected_point.reset();
   options_.selected_parcel = index_->parcel_at(place);
+  options_.also_selected.clear();
   update();
   emit parcel_clicked(options_.selected_parcel);
 }

@@ -32,9 +32,12 @@ class MapWidget : public QWidget {
   const MapOptions& options() const { return options_; }
   void set_options(const MapOptions& options);
   void select_parcel(std::optional<std::size_t> parcel);
+  // Highlights several parcels (the first is the selected one), as a finding between
+  // neighbours concerns two.
+  void select_parcels(const std::vector<std::size_t>& parcels);
   void select_point(std::optional<std::size_t> point);
 
-  // Places to point at: notes now, geometry findings later.
+  // Places to point at: notes and geometry findings.
   void set_markers(std::vector<MapMarker> markers);
 
   void fit_all();

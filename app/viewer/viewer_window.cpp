@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDockWidget>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -18,6 +19,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QRegularExpression>
 #include <QSaveFile>
 #include <QSortFilterProxyModel>
 #include <QStatusBar>
@@ -26,13 +28,18 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
+#include <algorithm>
 #include <cstdlib>
+#include <new>
 
+#include "app/viewer/export_dialog.h"
+#include "app/viewer/findings_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/sheet_dialog.h"
 #include "core/numeric.h"
 #include "platform/qt/qt_text.h"
 #include "viewer/qt/print_sheet.h"
+#include "viewer/survey_export.h"
 
 namespace kelvara::viewer {
 
@@ -93,21 +100,34 @@ QString metres(double v) { return QString::number(v, 'f', 3); }
 
 QString html_escape(const QString& text) { return text.toHtmlEscaped(); }
 
+// Metres shown around a finding's place when it is chosen: the corner or edge at issue with
+// enough of its parcels around it to see which they are.
+constexpr double kFindingRadius = 12;
+// Findings of a parcel listed in its information, at most.
+constexpr std::size_t kParcelFindingsShown = 8;
+
 QString info_row(const QString& name, const QString& value) {
   return QStringLiteral("<tr><td style='color:#555;padding-right:12px'>%1</td><td>%2</td></tr>")
       .arg(name, html_escape(value));
 }
 
-QString severity_mark(Severity s) {
-  switch (s) {
-    case Severity::kError:
-      return QStringLiteral("✖ ");
-    case Severity::kWarning:
-      return QStringLiteral("▲ ");
-    case Severity::kNote:
-      break;
+// The name first offered for an export: beside the survey file with its name, or, for a
+// survey from the clipboard, its title made a plain file name.
+std::string export_preset(const Document& doc, std::string_view suffix) {
+  QString base;
+  if (!doc.source.empty()) {
+    const QFileInfo source(to_qstring(doc.source));
+    base = source.absoluteDir().filePath(source.completeBaseName());
+  } else {
+    base = to_qstring(doc.model.title).trimmed();
+    static const QRegularExpression kNotInAName(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])"));
+    base.replace(kNotInAName, QStringLiteral("_"));
+    if (base.isEmpty() || base.startsWith(QLatin1Char('.'))) base.prepend(QStringLiteral("survey"));
   }
-  return QStringLiteral("● ");
+  if (!suffix.empty())
+    base +=
+        QLatin1Char('.') + QString::fromUtf8(suffix.data(), static_cast<qsizetype>(suffix.size()));
+  return to_utf8(base);
 }
 
 }  // namespace
@@ -124,11 +144,14 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
   cursor_label_ = new QLabel(this);
   scale_label_ = new QLabel(this);
   count_label_ = new QLabel(this);
+  checks_label_ = new QLabel(this);
   cursor_label_->setMinimumWidth(260);
   statusBar()->addWidget(count_label_);
+  statusBar()->addWidget(checks_label_);
   statusBar()->addPermanentWidget(scale_label_);
   statusBar()->addPermanentWidget(cursor_label_);
 
+  connect(findings_, &FindingsPanel::finding_chosen, this, &ViewerWindow::show_finding);
   connect(map_, &MapWidget::parcel_clicked, this, [this](std::optional<std::size_t> parcel) {
     show_parcel_info(parcel);
     // The list follows the map without zooming the map to the parcel.
@@ -158,8 +181,10 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
 ViewerWindow::~ViewerWindow() {
   wait_for_load();
   // The widgets outlive this body (Qt deletes them with the window afterwards): they must not
-  // look at the document once it is gone.
+  // look at the document or the findings once they are gone. Checks still running keep the
+  // survey they read and end on their own.
   parcel_model_->set_model(nullptr);
+  findings_->set_checks(nullptr, false);
   map_->set_survey(nullptr, nullptr);
 }
 
@@ -214,7 +239,14 @@ void ViewerWindow::build_docks() {
   notes_dock_->setObjectName(QStringLiteral("notes"));
   notes_dock_->setWidget(notes_);
   addDockWidget(Qt::BottomDockWidgetArea, notes_dock_);
-  resizeDocks({notes_dock_}, {130}, Qt::Vertical);
+
+  findings_ = new FindingsPanel(this);
+  // The findings share the bottom with the notes, a tab each, so both keep the window's width
+  // for their long lines.
+  addDockWidget(Qt::BottomDockWidgetArea, findings_);
+  tabifyDockWidget(notes_dock_, findings_);
+  findings_->hide();
+  resizeDocks({notes_dock_}, {150}, Qt::Vertical);
 }
 
 void ViewerWindow::build_actions() {
@@ -239,8 +271,13 @@ void ViewerWindow::build_actions() {
   file->addSeparator();
   file->addAction(print);
   export_menu_ = file->addMenu(QStringLiteral("エクスポート(&E)"));
-  export_menu_->menuAction()->setVisible(false);  // shown once an export is added
-  connect(export_menu_, &QMenu::aboutToShow, this, [] {});
+  // One entry a format; the dialog opens on it and still lets the format be changed.
+  for (const ExportFormat& f : kExportFormats) {
+    export_menu_->addAction(action(
+        QString::fromUtf8(f.caption) + QStringLiteral("…"), {},
+        [this, format = f.format] { export_survey_file(format); }, true));
+  }
+  export_menu_->menuAction()->setVisible(checks_and_export_built());
   file->addSeparator();
   file->addAction(action(QStringLiteral("終了(&Q)"), QKeySequence::Quit, [this] { close(); }));
 
@@ -282,6 +319,7 @@ void ViewerWindow::build_actions() {
   view_menu_->addAction(list_dock_->toggleViewAction());
   view_menu_->addAction(info_dock_->toggleViewAction());
   view_menu_->addAction(notes_dock_->toggleViewAction());
+  if (checks_and_export_built()) view_menu_->addAction(findings_->toggleViewAction());
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
   measure_ = new QAction(QStringLiteral("距離と方向角を測る"), this);
@@ -301,6 +339,10 @@ void ViewerWindow::build_actions() {
         "<li>クリック: 画地（地番・面積・周長・点数）や点（番号・名称・X・Y）を表示</li>"
         "<li>M: 距離と方向角を測る（2 点をクリック。Esc でやり直し）</li>"
         "<li>L / P / N / O: 地番・点名・点番号・境界点以外の点の表示切替</li>"
+        "<li>検査: 読み込むたびに境界を検査し、見つかったものを下の「検査」に並べ、地図上に"
+        "丸印で示します（赤: エラー、橙: 警告、青: 注意）。行をクリックするとその場所へ</li>"
+        "<li>ファイル &gt; エクスポート: GeoPackage・シェープファイル・GeoJSON・DXF へ"
+        "すべての画地と点を書き出す</li>"
         "<li>座標は X が北（上）、Y が東（右）です。方向角は北から右回り。</li></ul>"));
     info_dock_->show();
   }));
@@ -317,17 +359,6 @@ void ViewerWindow::build_actions() {
   bar->addSeparator();
   bar->addAction(print);
 }
-
-void ViewerWindow::add_panel(QDockWidget* panel, Qt::DockWidgetArea area) {
-  addDockWidget(area, panel);
-  view_menu_->addAction(panel->toggleViewAction());
-}
-
-void ViewerWindow::set_markers(std::vector<MapMarker> markers) {
-  map_->set_markers(std::move(markers));
-}
-
-void ViewerWindow::zoom_to(const MapPoint& at, double radius) { map_->zoom_to(at, radius); }
 
 void ViewerWindow::start_load(std::function<Document()> load, const QString& what) {
   wait_for_load();
@@ -352,6 +383,138 @@ void ViewerWindow::wait_for_load() {
   if (loading_ == nullptr) return;
   loading_->waitForFinished();
   load_finished();
+}
+
+void ViewerWindow::start_checks() {
+  findings_->set_checks(nullptr, true);
+  auto* watcher = new QFutureWatcher<ViewerChecks>(this);
+  checking_ = watcher;
+  // Only the checks of the survey shown now are taken; those of an earlier one are dropped.
+  connect(watcher, &QFutureWatcher<ViewerChecks>::finished, this, [this, watcher] {
+    if (watcher == checking_) checks_finished();
+  });
+  watcher->setFuture(QtConcurrent::run([doc = doc_] {
+    try {
+      return check_survey(*doc->store, doc->model);
+    } catch (const std::bad_alloc&) {
+      ViewerChecks failed;
+      failed.failure = "メモリーが足りないため、境界を検査できませんでした。";
+      return failed;
+    }
+  }));
+}
+
+void ViewerWindow::checks_finished() {
+  if (checking_ == nullptr) return;
+  QFutureWatcher<ViewerChecks>* done = checking_;
+  checking_ = nullptr;
+  checks_ = std::make_unique<ViewerChecks>(done->future().takeResult());
+  done->deleteLater();
+  findings_->set_checks(checks_.get(), false);
+  if (!checks_->findings.empty()) {
+    findings_->show();
+    findings_->raise();  // the findings' tab in front of the notes'
+  }
+  update_markers();
+  update_status();
+  if (info_parcel_) show_parcel_info(info_parcel_);
+}
+
+void ViewerWindow::wait_for_checks() {
+  if (checking_ == nullptr) return;
+  checking_->waitForFinished();
+  checks_finished();
+}
+
+void ViewerWindow::update_markers() {
+  std::vector<MapMarker> markers = note_markers_;
+  if (checks_) {
+    for (const ViewerFinding& f : checks_->findings) {
+      if (f.at) markers.push_back(MapMarker{*f.at, f.severity});
+    }
+  }
+  map_->set_markers(std::move(markers));
+}
+
+void ViewerWindow::show_finding(std::size_t finding) {
+  if (!checks_ || finding >= checks_->findings.size() || !doc_) return;
+  const ViewerFinding& f = checks_->findings[finding];
+  const std::vector<std::size_t> parcels(f.parcels.begin(), f.parcels.end());
+  map_->select_point(std::nullopt);
+  map_->select_parcels(parcels);
+  // The parcel list follows without zooming the map to the parcel.
+  syncing_list_ = true;
+  if (parcels.empty()) {
+    parcel_view_->clearSelection();
+  } else {
+    const QModelIndex row =
+        parcel_filter_->mapFromSource(parcel_model_->index(static_cast<int>(parcels.front()), 0));
+    parcel_view_->setCurrentIndex(row);
+    parcel_view_->scrollTo(row);
+  }
+  syncing_list_ = false;
+  if (f.at) {
+    map_->zoom_to(*f.at, kFindingRadius);
+  } else if (!parcels.empty()) {
+    map_->zoom_to_parcel(parcels.front());
+  }
+
+  info_parcel_.reset();
+  QString html = QStringLiteral("<h3 style='color:%1'>%2</h3><table>")
+                     .arg(MapStyle::severity(f.severity).name(),
+                          html_escape(severity_mark(f.severity) +
+                                      to_qstring(f.severity_text + " " + f.kind_text)));
+  if (!f.lots.empty()) html += info_row(QStringLiteral("地番"), to_qstring(f.lots));
+  html += info_row(QStringLiteral("内容"), to_qstring(f.text));
+  if (f.at) html += info_row(QStringLiteral("位置"), to_qstring(f.place_text));
+  if (!f.points.empty()) {
+    QString points;
+    for (std::size_t i = 0; i < f.points.size() && i < 50; ++i) {
+      if (i > 0) points += QStringLiteral("、");
+      points += QString::number(f.points[i]);
+    }
+    if (f.points.size() > 50) points += QStringLiteral(" …");
+    html += info_row(QStringLiteral("点番号"), points);
+  }
+  for (const std::size_t p : parcels) {
+    const std::string& sense = checks_->orientation[p];
+    if (!sense.empty()) {
+      html += info_row(QStringLiteral("境界の向き"), to_qstring(doc_->model.parcels[p].label) +
+                                                         QStringLiteral("：") + to_qstring(sense));
+    }
+  }
+  html += QStringLiteral("</table>");
+  info_->setHtml(html);
+  info_dock_->show();
+}
+
+void ViewerWindow::export_survey_file(GisFormat offered) {
+  if (!doc_ || !doc_->loaded() || doc_->model.empty()) return;
+  export_choice_.format = offered;
+  ExportDialog dialog(export_choice_, services_.messages, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  export_choice_ = dialog.request();  // offered again next time in this session
+  const ExportFormat& format = export_format(export_choice_.format);
+  FileChoice choice;
+  const bool folder = std::string_view(format.suffix).empty();
+  choice.title = folder ? "シェープファイルを書き出すフォルダー（新しい名前）" : "エクスポート";
+  choice.filter = format.filter;
+  choice.preset_name = export_preset(*doc_, format.suffix);
+  choice.save = true;
+  choice.default_suffix = format.suffix;
+  choice.ask_overwrite = true;
+  const auto path = services_.files.choose(choice);
+  if (!path) return;
+  GisRequest request = export_choice_;
+  request.path = *path;
+  wait_for_checks();  // the export marks points in the data set that the checks read
+  QApplication::setOverrideCursor(Qt::WaitCursor);
+  const GisOutcome outcome = export_survey(*doc_, request);
+  QApplication::restoreOverrideCursor();
+  services_.messages.show(outcome.message);
+  if (outcome.written) {
+    statusBar()->showMessage(QStringLiteral("書き出しました: %1").arg(to_qstring(*path)), 8000);
+  }
 }
 
 void ViewerWindow::open_clipboard() {
@@ -384,8 +547,17 @@ void ViewerWindow::choose_file() {
 void ViewerWindow::show_document(Document doc) {
   map_->set_survey(nullptr, nullptr);
   parcel_model_->set_model(nullptr);
+  findings_->set_checks(nullptr, false);
+  findings_->hide();
+  checks_.reset();
+  if (checking_ != nullptr) {  // the checks of the survey shown so far: no longer wanted
+    checking_->deleteLater();
+    checking_ = nullptr;
+  }
+  note_markers_.clear();
+  info_parcel_.reset();
   index_.reset();
-  doc_ = std::make_unique<Document>(std::move(doc));
+  doc_ = std::make_shared<Document>(std::move(doc));
   measure_->setChecked(false);
   measure_text_.clear();
   notes_->clear();
@@ -401,18 +573,18 @@ void ViewerWindow::show_document(Document doc) {
     parcel_model_->set_model(&doc_->model);
     map_->set_survey(&doc_->model, index_.get());
     update_map_options();
-    std::vector<MapMarker> markers;
     for (const ViewerNote& note : doc_->model.notes) {
       auto* item =
           new QListWidgetItem(severity_mark(note.severity) + to_qstring(note.text), notes_);
       item->setForeground(MapStyle::severity(note.severity));
-      if (note.at) markers.push_back(MapMarker{*note.at, note.severity});
+      if (note.at) note_markers_.push_back(MapMarker{*note.at, note.severity});
     }
-    map_->set_markers(std::move(markers));
+    update_markers();
     if (doc_->model.drawable_points() == 0) {
       map_->set_message(
           QStringLiteral("描ける座標の点がありません。注意の一覧を確かめてください。"), true);
     }
+    if (checks_and_export_built()) start_checks();
   }
   show_overview();
   notes_dock_->setWindowTitle(QStringLiteral("注意（%1）").arg(notes_->count()));
@@ -438,12 +610,16 @@ void ViewerWindow::update_title() {
 void ViewerWindow::update_status() {
   if (!doc_ || doc_->model.empty()) {
     count_label_->clear();
+    checks_label_->clear();
     scale_label_->clear();
     return;
   }
   count_label_->setText(QStringLiteral("画地 %1　点 %2")
                             .arg(doc_->model.parcels.size())
                             .arg(doc_->model.points.size()));
+  checks_label_->setText(checks_     ? to_qstring(checks_summary(*checks_))
+                         : checking_ ? QStringLiteral("検査中…")
+                                     : QString());
   // The screen's scale: metres a millimetre of screen shows.
   const double per_mm = logicalDpiX() / 25.4;
   const double denominator = per_mm * 1000 / map_->transform().scale();
@@ -453,7 +629,8 @@ void ViewerWindow::update_status() {
 }
 
 QString ViewerWindow::status_text() const {
-  return count_label_->text() + QLatin1Char(' ') + scale_label_->text();
+  return count_label_->text() + QLatin1Char(' ') + checks_label_->text() + QLatin1Char(' ') +
+         scale_label_->text();
 }
 
 QString ViewerWindow::info_text() const { return info_->toPlainText(); }
@@ -468,6 +645,7 @@ void ViewerWindow::update_map_options() {
 }
 
 void ViewerWindow::show_overview() {
+  info_parcel_.reset();
   if (!doc_ || !doc_->loaded()) {
     info_->setHtml(
         QStringLiteral("<p style='color:#555'>SIMA ファイルを開くか（ファイル &gt; 開く、"
@@ -504,6 +682,7 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
     show_overview();
     return;
   }
+  info_parcel_ = parcel;
   const ParcelShape& p = doc_->model.parcels[*parcel];
   QString ring;
   for (std::size_t i = 0; i < p.ring.size() && i < 200; ++i) {
@@ -518,14 +697,33 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
   html += info_row(QStringLiteral("頂点数"),
                    QStringLiteral("%1（異なる点 %2）").arg(p.ring.size()).arg(p.distinct_points));
   html += info_row(QStringLiteral("境界点"), ring);
+  if (checks_ && !checks_->orientation[*parcel].empty()) {
+    html += info_row(QStringLiteral("境界の向き"), to_qstring(checks_->orientation[*parcel]));
+  } else if (checking_ != nullptr) {
+    html += info_row(QStringLiteral("境界の向き"), QStringLiteral("検査中…"));
+  }
   if (!p.drawable)
     html += info_row(QStringLiteral("表示"), QStringLiteral("描けません（注意を参照）"));
+  if (checks_) {
+    std::size_t listed = 0;
+    const auto own = static_cast<std::int32_t>(*parcel);
+    for (const ViewerFinding& f : checks_->findings) {
+      if (std::find(f.parcels.begin(), f.parcels.end(), own) == f.parcels.end()) continue;
+      if (listed++ == kParcelFindingsShown) {
+        html += info_row(QString(), QStringLiteral("ほかにもあります（検査の一覧を参照）"));
+        break;
+      }
+      html += info_row(severity_mark(f.severity) + to_qstring(f.severity_text),
+                       to_qstring(f.kind_text + "：" + f.text));
+    }
+  }
   html += QStringLiteral("</table>");
   info_->setHtml(html);
   info_dock_->show();
 }
 
 void ViewerWindow::show_point_info(std::size_t point) {
+  info_parcel_.reset();
   syncing_list_ = true;
   parcel_view_->clearSelection();
   syncing_list_ = false;
@@ -543,6 +741,7 @@ void ViewerWindow::show_point_info(std::size_t point) {
 }
 
 void ViewerWindow::show_measure(const MapPoint& from, const MapPoint& to) {
+  info_parcel_.reset();
   measure_text_ = measure_description(from, to);
   QString html = QStringLiteral("<h3>測定</h3><table>");
   html += info_row(QStringLiteral("始点"),

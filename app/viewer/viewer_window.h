@@ -1,16 +1,19 @@
 #pragma once
 // The window of tolvexmini, the plot viewer: the map in the middle, the parcel list on the
-// left, what was clicked or measured on the right, and the notes (what the load said, what
-// could not be drawn) below. Opening reads in the background, so a large survey or a strange
-// clipboard never freezes the window.
+// left, what was clicked or measured on the right, the notes (what the load said, what could
+// not be drawn) and the findings of the geometry checks below. Opening reads in the background
+// and the checks then run in the background too, so a large survey or a strange clipboard
+// never freezes the window. File > エクスポート writes what the viewer shows for GIS or CAD.
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "gis_export/gis_export.h"
 #include "platform/services.h"
 #include "viewer/document.h"
+#include "viewer/findings.h"
 #include "viewer/qt/map_painter.h"
 #include "viewer/spatial_index.h"
 
@@ -26,6 +29,7 @@ class QTextBrowser;
 
 namespace kelvara::viewer {
 
+class FindingsPanel;
 class MapWidget;
 class ParcelTableModel;
 
@@ -46,18 +50,18 @@ class ViewerWindow : public QMainWindow {
 
   // Blocks until a background load has ended (for tests and scripts).
   void wait_for_load();
+  // Blocks until the checks of the shown survey have ended (for tests and scripts).
+  void wait_for_checks();
 
   const Document* document() const { return doc_.get(); }
+  // The findings of the shown survey; nothing while the checks run or nothing is shown.
+  const ViewerChecks* checks() const { return checks_.get(); }
   MapWidget* map() const { return map_; }
+  FindingsPanel* findings_panel() const { return findings_; }
   QString info_text() const;
   QString status_text() const;
 
-  // Places later panels hook into: a dock beside the others, markers on the map (red for
-  // errors) and the File > エクスポート menu, shown once it has an entry.
-  void add_panel(QDockWidget* panel, Qt::DockWidgetArea area);
-  QMenu* export_menu() const { return export_menu_; }
-  void set_markers(std::vector<MapMarker> markers);
-  void zoom_to(const MapPoint& at, double radius);
+  QMenu* export_menu() const { return export_menu_; }  // File > エクスポート
 
   // Selects the parcel (index into the model's parcels) in the list and on the map, and
   // zooms to it.
@@ -75,6 +79,14 @@ class ViewerWindow : public QMainWindow {
   void load_finished();
   void choose_file();
   void print_sheet();
+  // File > エクスポート > format: the format, zone and datum, the file, then the export.
+  void export_survey_file(GisFormat offered);
+  void start_checks();
+  void checks_finished();
+  // Shows the finding on the map (zoomed to its place, its parcels highlighted) and in the
+  // information panel.
+  void show_finding(std::size_t finding);
+  void update_markers();  // the notes' and the findings' places
   void update_title();
   void show_overview();  // what is shown, while nothing is clicked
   void show_parcel_info(std::optional<std::size_t> parcel);
@@ -88,9 +100,16 @@ class ViewerWindow : public QMainWindow {
   void write_summary_if_asked() const;
 
   Services services_;
-  std::unique_ptr<Document> doc_;
+  // Shared with the checks running in the background, which keep the survey they read alive
+  // when another one is opened meanwhile.
+  std::shared_ptr<Document> doc_;
   std::unique_ptr<SpatialIndex> index_;
   QFutureWatcher<Document>* loading_ = nullptr;
+  QFutureWatcher<ViewerChecks>* checking_ = nullptr;
+  std::unique_ptr<ViewerChecks> checks_;
+  std::vector<MapMarker> note_markers_;
+  std::optional<std::size_t> info_parcel_;  // the parcel the information panel shows
+  GisRequest export_choice_;  // the format, zone and datum chosen last in this session
 
   MapWidget* map_ = nullptr;
   ParcelTableModel* parcel_model_ = nullptr;
@@ -102,6 +121,8 @@ class ViewerWindow : public QMainWindow {
   QDockWidget* list_dock_ = nullptr;
   QDockWidget* info_dock_ = nullptr;
   QDockWidget* notes_dock_ = nullptr;
+  FindingsPanel* findings_ = nullptr;
+  QLabel* checks_label_ = nullptr;
   QLabel* cursor_label_ = nullptr;
   QLabel* scale_label_ = nullptr;
   QLabel* count_label_ = nullptr;

@@ -276,6 +276,26 @@ TEST(GisExport, PointsAreThoseTheSimaExportWrites) {
   }
 }
 
+// Asked for every point (the viewer's export of what it shows), the points layer also holds
+// the points that no parcel uses and that lie beyond any range (6, 8), with range 0.
+TEST(GisExport, EveryPointWhenAsked) {
+  auto data = testing::load_lines(kDistrict);
+  data->select_rows({0});
+  TempDir dir;
+  GisRequest every = request(GisFormat::kGeoPackage, dir.file("every.gpkg"));
+  every.every_point = true;
+  const GisOutcome outcome = export_gis(*data->store, data->list, range("0"), every);
+  ASSERT_TRUE(outcome.written) << outcome.message;
+  EXPECT_EQ(outcome.parcels, 1);
+  EXPECT_EQ(outcome.points, 8);
+  const testing::ReadDataset read = testing::read_dataset(every.path);
+  std::set<std::string> written;
+  for (const ReadFeature* p : read.in(kPointLayer)) {
+    written.insert(p->at("number"));
+  }
+  EXPECT_EQ(written, (std::set<std::string>{"1", "2", "3", "4", "5", "6", "7", "8"}));
+}
+
 TEST(GisExport, WithoutAZoneThePlaneCoordinatesCarryNoSystem) {
   TempDir dir;
   auto data = district();

@@ -1,18 +1,32 @@
 // The viewer window on the offscreen platform with scripted services: the empty state, the
-// clicks, the parcel list, the measure tool and the zoom about the cursor.
+// clicks, the parcel list, the measure tool, the zoom about the cursor, the findings of the
+// geometry checks and File > エクスポート.
 #include "app/viewer/viewer_window.h"
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include <QUrl>
 #include <QWheelEvent>
+#include <cerrno>
+#include <filesystem>
+#include <tuple>
 
+#include "app/viewer/export_dialog.h"
+#include "app/viewer/findings_panel.h"
 #include "app/viewer/map_widget.h"
 #include "platform/scripted.h"
+#include "platform/text_file.h"
 #include "tests/support/test_support.h"
+#if KELVARA_WITH_GIS
+#include "tests/gis_export/ogr_read.h"
+#endif
 
 namespace kelvara::viewer {
 namespace {
@@ -23,6 +37,26 @@ const std::vector<std::string> kSurvey = {
     "A01,5,e,0,0,", "A01,6,f,0,10,",  "A01,7,g,10,10,", "A01,8,h,10,0,",  "A01,9,K9,30,30,",
     "D00,1,12-1,",  "B01,1,",         "B01,2,",         "B01,3,",         "B01,4,",
     "D00,2,12-2,",  "B01,5,",         "B01,6,",         "B01,7,",         "B01,8,"};
+
+#if KELVARA_WITH_GIS
+// Lot 1 is the square X 0-10, Y 0-10 walked counter-clockwise as the map shows it; lot 2, the
+// square X 5-15, Y 5-15, overlaps it by 25 m² around X 7.5, Y 7.5. Lot 3, X 40-50, Y 0-10, is
+// walked clockwise; lot 4 runs beside it 5 cm to the east, leaving a sliver of 0.5 m². Point 13
+// is a station that bounds no parcel.
+// clang-format off
+const std::vector<std::string> kFindings = {
+    "G00,01,重なり,",
+    "A01,1,a,0,0,",    "A01,2,b,0,10,",     "A01,3,c,10,10,",    "A01,4,d,10,0,",
+    "A01,5,e,5,5,",    "A01,6,f,5,15,",     "A01,7,g,15,15,",    "A01,8,h,15,5,",
+    "A01,9,i,40,0,",   "A01,10,j,50,0,",    "A01,11,k,50,10,",   "A01,12,l,40,10,",
+    "A01,13,K13,30,30,",
+    "A01,14,m,40,10.05,", "A01,15,n,50,10.05,", "A01,16,o,50,20,", "A01,17,p,40,20,",
+    "D00,1,1,", "B01,1,", "B01,2,",  "B01,3,",  "B01,4,",
+    "D00,2,2,", "B01,5,", "B01,6,",  "B01,7,",  "B01,8,",
+    "D00,3,3,", "B01,9,", "B01,10,", "B01,11,", "B01,12,",
+    "D00,4,4,", "B01,14,", "B01,15,", "B01,16,", "B01,17,"};
+// clang-format on
+#endif
 
 class ViewerWindowTest : public ::testing::Test {
  protected:
@@ -43,6 +77,22 @@ class ViewerWindowTest : public ::testing::Test {
       if (parcels[i].label == label) return i;
     }
     return parcels.size();
+  }
+
+  // Runs answer on the export dialog once it shows (the window's handler waits in exec()).
+  template <class Answer>
+  void answer_export_dialog(Answer answer) {
+    QTimer::singleShot(0, [answer] {
+      auto* dialog = qobject_cast<ExportDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      answer(dialog);
+      if (dialog->isVisible()) dialog->reject();
+    });
+  }
+  static void choose(QDialog* dialog, const char* combo, int data) {
+    auto* box = dialog->findChild<QComboBox*>(QString::fromUtf8(combo));
+    ASSERT_NE(box, nullptr);
+    box->setCurrentIndex(box->findData(data));
   }
 
   testing::TempDir dir;
@@ -156,6 +206,178 @@ TEST_F(ViewerWindowTest, TheWheelZoomsAboutTheCursor) {
   map->fit_all();
   EXPECT_DOUBLE_EQ(map->transform().scale(), scale);
 }
+
+// The geometry checks and the GIS export, in a build that has them.
+#if KELVARA_WITH_GIS
+TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
+  window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
+  window->wait_for_checks();
+  ASSERT_NE(window->checks(), nullptr);
+  const auto& findings = window->checks()->findings;
+  ASSERT_EQ(findings.size(), 2u);
+  ASSERT_EQ(window->findings_panel()->rows(), 2);
+  EXPECT_TRUE(window->findings_panel()->isVisibleTo(window.get()));
+  const ViewerFinding& overlap = findings[0];
+  const ViewerFinding& gap = findings[1];
+  EXPECT_EQ(overlap.kind_text, "重なり");
+  EXPECT_EQ(overlap.severity, Severity::kError);
+  EXPECT_EQ(overlap.lots, "1・2");
+  EXPECT_EQ(gap.kind_text, "すき間");
+  EXPECT_EQ(gap.severity, Severity::kWarning);
+  EXPECT_EQ(gap.lots, "3・4");
+  ASSERT_TRUE(overlap.at.has_value() && gap.at.has_value());
+  EXPECT_TRUE(overlap.at->x > 5 && overlap.at->x < 10 && overlap.at->y > 5 && overlap.at->y < 10);
+  EXPECT_TRUE(gap.at->x > 40 && gap.at->x < 50 && gap.at->y >= 10 && gap.at->y <= 10.05);
+  EXPECT_TRUE(window->status_text().contains(QStringLiteral("エラー 1・警告 1・注意 0")))
+      << window->status_text().toStdString();
+
+  // Each place is ringed in its severity's colour on the map: red, orange; nothing elsewhere.
+  const auto pixels_near = [this](const MapPoint& place, const QColor& colour) {
+    const QImage image = window->map()->grab().toImage();
+    const QPoint centre = at(place);
+    int count = 0;
+    for (int dy = -20; dy <= 20; ++dy) {
+      for (int dx = -20; dx <= 20; ++dx) {
+        const QColor c = image.pixelColor(centre + QPoint(dx, dy));
+        count += std::abs(c.red() - colour.red()) < 25 &&
+                         std::abs(c.green() - colour.green()) < 25 &&
+                         std::abs(c.blue() - colour.blue()) < 25
+                     ? 1
+                     : 0;
+      }
+    }
+    return count;
+  };
+  const QColor red = MapStyle::severity(Severity::kError);
+  const QColor orange = MapStyle::severity(Severity::kWarning);
+  EXPECT_GT(pixels_near(*overlap.at, red), 20);
+  EXPECT_GT(pixels_near(*gap.at, orange), 20);
+  EXPECT_EQ(pixels_near(*gap.at, red), 0);
+  EXPECT_EQ(pixels_near(MapPoint{25, 18}, red) + pixels_near(MapPoint{25, 18}, orange), 0);
+
+  // Clicking a row zooms to its place and highlights both lots.
+  auto* table = window->findings_panel()->findChild<QTableView*>();
+  ASSERT_NE(table, nullptr);
+  const auto click_row = [table](int row) {
+    const QRect cell = table->visualRect(table->model()->index(row, 3));
+    ASSERT_FALSE(cell.isEmpty());
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+  };
+  const auto highlighted = [this] {
+    const MapOptions& options = window->map()->options();
+    std::vector<std::size_t> lots = options.also_selected;
+    if (options.selected_parcel) lots.push_back(*options.selected_parcel);
+    std::sort(lots.begin(), lots.end());
+    return lots;
+  };
+  for (const auto& [row, f, lots] :
+       {std::tuple{1, &gap, std::vector{parcel("3"), parcel("4")}},
+        std::tuple{0, &overlap, std::vector{parcel("1"), parcel("2")}}}) {
+    click_row(row);
+    const Bounds shown = window->map()->transform().visible();
+    EXPECT_LT(shown.height() + shown.width(), 80) << row;  // zoomed in from the whole survey
+    EXPECT_NEAR(shown.centre().x, f->at->x, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().y, f->at->y, 1e-6) << row;
+    EXPECT_EQ(highlighted(), lots) << row;
+  }
+  EXPECT_GT(pixels_near(*overlap.at, red), 20);  // the ring stays seen over the highlight
+  EXPECT_TRUE(window->info_text().contains(QStringLiteral("25.0000 ㎡")))
+      << window->info_text().toStdString();
+  // Clicked again after the map has moved away, the row shows its finding again.
+  window->map()->fit_all();
+  click_row(0);
+  EXPECT_NEAR(window->map()->transform().visible().centre().x, overlap.at->x, 1e-6);
+
+  // A parcel's information gives the sense its boundary is walked in and its findings.
+  window->select_parcel(parcel("3"));
+  EXPECT_TRUE(window->info_text().contains(QStringLiteral("右回り")))
+      << window->info_text().toStdString();
+  EXPECT_TRUE(window->info_text().contains(QStringLiteral("すき間")));
+  window->select_parcel(parcel("1"));
+  EXPECT_TRUE(window->info_text().contains(QStringLiteral("左回り")))
+      << window->info_text().toStdString();
+}
+
+TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
+  window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
+  // File > エクスポート has an entry a format; the dialog opens on the entry's format.
+  const QList<QAction*> entries = window->export_menu()->actions();
+  ASSERT_EQ(entries.size(), 4);
+  const char* const formats[] = {"GeoPackage", "シェープファイル", "GeoJSON", "DXF"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_TRUE(entries[i]->text().startsWith(QString::fromUtf8(formats[i])));
+    EXPECT_TRUE(entries[i]->isEnabled());
+  }
+  const auto format_of = [](ExportDialog* dialog) {
+    return static_cast<GisFormat>(
+        dialog->findChild<QComboBox*>(QStringLiteral("format"))->currentData().toInt());
+  };
+  const auto files_in_dir = [this] {
+    return std::distance(std::filesystem::directory_iterator(dir.path()), {});
+  };
+
+  const std::string gpkg = dir.file("district.gpkg");
+  platform.files.answers.push_back(gpkg);
+  GisFormat offered = GisFormat::kDxf;
+  answer_export_dialog([&](ExportDialog* dialog) {
+    offered = format_of(dialog);
+    choose(dialog, "zone", 9);
+    dialog->accept();
+  });
+  entries[0]->trigger();
+  EXPECT_EQ(offered, GisFormat::kGeoPackage);
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  EXPECT_TRUE(platform.files.requests[0].save);
+  EXPECT_EQ(platform.files.requests[0].default_suffix, "gpkg");
+  EXPECT_TRUE(platform.files.requests[0].ask_overwrite);
+  EXPECT_EQ(platform.files.requests[0].preset_name, dir.file("findings.gpkg"));  // beside the file
+  ASSERT_FALSE(platform.messages.shown.empty());
+  EXPECT_NE(platform.messages.shown.back().find("画地 4 件と座標 17 点"), std::string::npos)
+      << platform.messages.shown.back();
+  const testing::ReadDataset read = testing::read_dataset(gpkg);
+  ASSERT_TRUE(read.opened);
+  EXPECT_EQ(read.in(kParcelLayer).size(), 4u);
+  EXPECT_EQ(read.in(kPointLayer).size(), 17u);  // the station too
+  EXPECT_NE(read.find("number", "13"), nullptr);
+  EXPECT_EQ(testing::epsg_of(read.srs.at(kParcelLayer)), 6677);
+  EXPECT_EQ(files_in_dir(), 2);
+
+  // GeoJSON without a zone is refused at OK with the export's message; no file is asked for.
+  // The zone chosen last is offered again.
+  std::size_t shown = platform.messages.shown.size();
+  int offered_zone = 0;
+  bool stays_open = false;
+  answer_export_dialog([&](ExportDialog* dialog) {
+    offered = format_of(dialog);
+    offered_zone = dialog->findChild<QComboBox*>(QStringLiteral("zone"))->currentData().toInt();
+    choose(dialog, "zone", 0);
+    dialog->accept();
+    stays_open = dialog->isVisible();
+  });
+  entries[2]->trigger();
+  EXPECT_EQ(offered, GisFormat::kGeoJson);
+  EXPECT_EQ(offered_zone, 9);
+  EXPECT_TRUE(stays_open);
+  ASSERT_EQ(platform.messages.shown.size(), shown + 1);
+  EXPECT_EQ(platform.messages.shown.back(), kGeoJsonNeedsZone);
+  EXPECT_EQ(platform.files.requests.size(), 1u);
+
+  // A write that fails (a full disk) says so with the path, as every written file does, and
+  // leaves nothing behind.
+  const std::string dxf = dir.file("district.dxf");
+  platform.files.answers.push_back(dxf);
+  shown = platform.messages.shown.size();
+  answer_export_dialog([](ExportDialog* dialog) { dialog->accept(); });
+  {
+    const testing::WriteFault full_disk(ENOSPC);
+    entries[3]->trigger();
+  }
+  ASSERT_EQ(platform.messages.shown.size(), shown + 1);
+  EXPECT_EQ(platform.messages.shown.back(), write_failure_message(dxf, ENOSPC));
+  EXPECT_EQ(files_in_dir(), 2);
+}
+
+#endif
 
 }  // namespace
 }  // namespace kelvara::viewer

@@ -111,6 +111,18 @@ QColor MapStyle::severity(Severity s) {
   return {40, 110, 200};
 }
 
+QString severity_mark(Severity s) {
+  switch (s) {
+    case Severity::kError:
+      return QStringLiteral("✖ ");
+    case Severity::kWarning:
+      return QStringLiteral("▲ ");
+    case Severity::kNote:
+      break;
+  }
+  return QStringLiteral("● ");
+}
+
 QString point_label(const PointMark& point, bool with_name, bool with_number) {
   QString name;
   if (with_name) {
@@ -266,10 +278,12 @@ void MapPainter::paint_selection(QPainter& painter, const MapTransform& view,
   painter.save();
   painter.setClipRect(view.rect());
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (options.selected_parcel && *options.selected_parcel < model_.parcels.size() &&
-      model_.parcels[*options.selected_parcel].drawable) {
-    QPolygonF polygon;
-    ring_polygon(model_, *options.selected_parcel, view, polygon);
+  std::vector<std::size_t> parcels = options.also_selected;
+  if (options.selected_parcel) parcels.push_back(*options.selected_parcel);  // drawn on top
+  QPolygonF polygon;
+  for (const std::size_t parcel : parcels) {
+    if (parcel >= model_.parcels.size() || !model_.parcels[parcel].drawable) continue;
+    ring_polygon(model_, parcel, view, polygon);
     QPen pen(MapStyle::selected_line(), std::max(style.mm(0.6), 2.0));
     pen.setJoinStyle(Qt::RoundJoin);
     painter.setPen(pen);
@@ -304,9 +318,14 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   for (const MapMarker& marker : markers) {
     if (!visible.contains(marker.at)) continue;
     const QPointF at = view.to_device(marker.at);
-    painter.setPen(QPen(MapStyle::severity(marker.severity), std::max(style.mm(0.6), 2.5)));
-    painter.drawEllipse(at, r, r);
-    painter.drawLine(at + QPointF(r * 0.7, r * 0.7), at + QPointF(r * 1.4, r * 1.4));
+    // A white halo keeps the ring apart from a highlighted parcel's outline beneath it.
+    const double width = std::max(style.mm(0.6), 2.5);
+    for (const auto& [colour, w] : {std::pair{QColor(Qt::white), width * 2.2},
+                                    std::pair{MapStyle::severity(marker.severity), width}}) {
+      painter.setPen(QPen(colour, w, Qt::SolidLine, Qt::RoundCap));
+      painter.drawEllipse(at, r, r);
+      painter.drawLine(at + QPointF(r * 0.7, r * 0.7), at + QPointF(r * 1.4, r * 1.4));
+    }
   }
   painter.restore();
 }

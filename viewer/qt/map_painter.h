@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "viewer/drawing_model.h"
 #include "viewer/qt/map_view_transform.h"
@@ -26,10 +27,12 @@ struct MapOptions {
   bool point_numbers = false;  // on demand: "12 K3" instead of "K3"
   bool other_points = true;    // points that bound no parcel (stations, detail points)
   std::optional<std::size_t> selected_parcel;
+  // Further parcels highlighted with it: the other parcel of an overlap or a gap.
+  std::vector<std::size_t> also_selected;
   std::optional<std::size_t> selected_point;
 };
 
-// Something to point at on the map: a note, and later a geometry check's finding.
+// Something to point at on the map: a note or a geometry check's finding.
 struct MapMarker {
   MapPoint at;
   Severity severity = Severity::kWarning;
@@ -64,6 +67,9 @@ struct MapStyle {
   static QColor severity(Severity s);
 };
 
+// The mark before a note or a finding in a list: ✖ error, ▲ warning, ● note (and a space).
+QString severity_mark(Severity s);
+
 class MapPainter {
  public:
   MapPainter(const DrawingModel& model, const SpatialIndex& index) : model_(model), index_(index) {}
@@ -84,7 +90,7 @@ class MapPainter {
   // The survey itself: background, parcels, points and labels, within the transform's rect.
   MapStats paint(QPainter& painter, const MapTransform& view, const MapOptions& options) const;
 
-  // The selected parcel and point, drawn over the survey.
+  // The selected parcel(s) and point, drawn over the survey.
   void paint_selection(QPainter& painter, const MapTransform& view,
                        const MapOptions& options) const;
 
