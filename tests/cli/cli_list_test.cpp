@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#ifndef _WIN32
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -53,11 +55,12 @@ TEST(CliList, ExitStatusesAndUsage) {
   EXPECT_EQ(run_cli({"--version"}).out, "kelvara-cli " KELVARA_VERSION "\n");
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(_WIN32)
 // Memory that runs out while a file is read ends the command with a message and exit status 1,
 // not with an abort. The run is made in a child process whose address space is limited to a
 // little more than it uses; the file, below the size limit, needs more than that to be read.
-// (Not in the sanitizer build: the address sanitizer reserves far more address space.)
+// (Not in the sanitizer build: the address sanitizer reserves far more address space; not on
+// Windows, which has no such limit.)
 TEST(CliList, RunningOutOfMemoryIsReportedNotAnAbort) {
   testing::TempDir dir;
   const std::string path = testing::write_bytes(dir, "big.SIM", "A01,1,K1,0,0,\r\n");
