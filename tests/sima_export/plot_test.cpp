@@ -70,15 +70,23 @@ TEST(Plot, PutsTheTextOnTheClipboardAndStartsTheViewer) {
     std::vector<std::string> started;
     std::vector<std::string> messages;
   };
+  // Programs carry their suffix on Windows.
+#ifdef _WIN32
+  const std::string exe = ".exe";
+#else
+  const std::string exe;
+#endif
+  const std::string tolvex = "/opt/kelvara/tolvex" + exe;
+  const std::string mini = "/opt/kelvara/tolvexmini" + exe;
   const Case cases[] = {
-      {{"/opt/kelvara/tolvex", "/opt/kelvara/tolvexmini"}, {"/opt/kelvara/tolvex"}, {}},
-      {{"/opt/kelvara/tolvexmini"}, {"/opt/kelvara/tolvexmini"}, {}},
+      {{tolvex, mini}, {tolvex}, {}},
+      {{mini}, {mini}, {}},
       // The message names the programs and the folder they were looked for in.
-      {{"/elsewhere/tolvex"},
+      {{"/elsewhere/tolvex" + exe},
        {},
-       {"プロット用のビューアー（tolvex または tolvexmini）が、フォルダー「/opt/kelvara」に"
-        "見つかりません。このフォルダーにどちらかを置いてください（クリップボードにはプロット"
-        "データが入っています）"}},
+       {"プロット用のビューアー（tolvex" + exe + " または tolvexmini" + exe +
+        "）が、フォルダー「/opt/kelvara」に見つかりません。このフォルダーにどちらかを置いてください"
+        "（クリップボードにはプロットデータが入っています）"}},
   };
   for (const Case& c : cases) {
     auto data = testing::load_lines(testing::kExampleSurvey);
