@@ -70,14 +70,16 @@ TEST(Plot, PutsTheTextOnTheClipboardAndStartsTheViewer) {
     std::vector<std::string> started;
     std::vector<std::string> messages;
   };
-  // Programs carry their suffix on Windows.
+  // Programs carry their suffix on Windows, and are joined to their folder by its separator.
 #ifdef _WIN32
   const std::string exe = ".exe";
+  const std::string folder = "/opt/kelvara\\";
 #else
   const std::string exe;
+  const std::string folder = "/opt/kelvara/";
 #endif
-  const std::string tolvex = "/opt/kelvara/tolvex" + exe;
-  const std::string mini = "/opt/kelvara/tolvexmini" + exe;
+  const std::string tolvex = folder + "tolvex" + exe;
+  const std::string mini = folder + "tolvexmini" + exe;
   const Case cases[] = {
       {{tolvex, mini}, {tolvex}, {}},
       {{mini}, {mini}, {}},
