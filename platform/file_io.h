@@ -46,7 +46,7 @@ enum class Fault {
   kBusy,        // in use by another program
   kClosed,      // a descriptor that is not open (a closed standard output)
   kBrokenPipe,  // the program reading a pipe has ended
-  kOther,  // anything else: code holds the system's error number
+  kOther,       // anything else: code holds the system's error number
 };
 
 struct Error {

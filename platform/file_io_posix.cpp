@@ -150,14 +150,13 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
     ::close(fd);
     return result;
   }
-  const ReadEnd end =
-      read_all(result.bytes, static_cast<std::uint64_t>(st.st_size), max_bytes,
-               [fd](char* into, std::size_t room) -> long long {
-                 while (true) {
-                   const ssize_t got = ::read(fd, into, room);
-                   if (got >= 0 || errno != EINTR) return got;
-                 }
-               });
+  const ReadEnd end = read_all(result.bytes, static_cast<std::uint64_t>(st.st_size), max_bytes,
+                               [fd](char* into, std::size_t room) -> long long {
+                                 while (true) {
+                                   const ssize_t got = ::read(fd, into, room);
+                                   if (got >= 0 || errno != EINTR) return got;
+                                 }
+                               });
   if (end == ReadEnd::kFailed) result.error = last_error();
   if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
   ::close(fd);

@@ -94,7 +94,7 @@ class ScriptedProgress : public Progress {
     bool finished = false;
   };
   std::vector<Task> tasks;
-  int busy_depth = 0;  // scopes open now
+  int busy_depth = 0;   // scopes open now
   int busy_scopes = 0;  // scopes opened in all
   std::optional<std::int64_t> stop_at;
 

@@ -6,8 +6,8 @@
 
 #include "app/cli/cli_commands.h"
 #include "core/sima_reader.h"
-#include "platform/file_io.h"
 #include "kelvara_version.h"
+#include "platform/file_io.h"
 
 namespace kelvara::cli {
 namespace {

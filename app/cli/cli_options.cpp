@@ -376,8 +376,9 @@ std::vector<std::string> repeated_values(const std::vector<GivenOption>& given, 
   std::vector<std::string_view> warned;
   for (std::size_t i = 0; i < given.size(); ++i) {
     const OptionRule* rule = option_of(given[i].name, command);
-    const bool one_value = std::holds_alternative<std::string Options::*>(rule->field) ||
-                           std::holds_alternative<std::optional<std::string> Options::*>(rule->field);
+    const bool one_value =
+        std::holds_alternative<std::string Options::*>(rule->field) ||
+        std::holds_alternative<std::optional<std::string> Options::*>(rule->field);
     if (!one_value || std::find(warned.begin(), warned.end(), given[i].name) != warned.end()) {
       continue;
     }

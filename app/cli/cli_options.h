@@ -73,7 +73,7 @@ struct ParseResult {
   std::optional<Options> options;  // nothing: help, version or an error
   bool help = false;
   bool version = false;
-  std::string error;  // a usage error when not empty
+  std::string error;                  // a usage error when not empty
   std::vector<std::string> warnings;  // for standard error, one a line; the run goes on
 };
 

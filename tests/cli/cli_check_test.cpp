@@ -122,8 +122,8 @@ TEST(CliCheck, ExitStatusFollowsFailOnAndTheSelection) {
 // A file as field software writes it: parcels that share their points, and a keyhole walked
 // out and back along one edge to a hole, which is noted and is no error.
 TEST(CliCheck, AFieldFileHasOnlyItsKeyhole) {
-  const CliRun r = run_cli({"check", "--format", "tsv", "--fail-on", "warning",
-                            testing::field_district_path()});
+  const CliRun r =
+      run_cli({"check", "--format", "tsv", "--fail-on", "warning", testing::field_district_path()});
   EXPECT_EQ(r.status, 0) << r.out;
   const auto lines = lines_of(r.out);
   ASSERT_EQ(lines.size(), 2u) << r.out;

@@ -21,14 +21,17 @@ using testing::run_cli;
 
 TEST(CliList, PrintsTheRowsAndTheLoadsMessages) {
   testing::TempDir dir;
-  const auto path = testing::write_sima(
-      dir, "a.SIM", {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,7,2,1,",
-                     "B01,1,K1,", "B01,2,K2,", "B01,3,K3,", "D00,9,1,1,", "B01,4,K4,"});
+  const auto path =
+      testing::write_sima(dir, "a.SIM",
+                          {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,7,2,1,",
+                           "B01,1,K1,", "B01,2,K2,", "B01,3,K3,", "D00,9,1,1,", "B01,4,K4,"});
   const CliRun name = run_cli({"list", path});
   EXPECT_EQ(name.status, 0);
-  EXPECT_EQ(name.out, "     1 １　　　　　　　　　      0.0000000\n"
-                      "     2 ２　　　　　　　　　     50.0000000\n"
-                      "  合 計" + std::string(15 + 10, ' ') + "50.0000000\n");
+  EXPECT_EQ(name.out,
+            "     1 １　　　　　　　　　      0.0000000\n"
+            "     2 ２　　　　　　　　　     50.0000000\n"
+            "  合 計" +
+                std::string(15 + 10, ' ') + "50.0000000\n");
   EXPECT_EQ(name.err,
             "1         番地データに、座標ナンバー  4 を含んでいますが、座標データが有りませんので、"
             "このポイントを無視しました\n");
@@ -48,7 +51,7 @@ TEST(CliList, ExitStatusesAndUsage) {
   EXPECT_EQ(run_cli({"frobnicate", none}).status, 2);
   EXPECT_EQ(run_cli({"list", "--renumber", none}).status, 2);  // not an option of list
   EXPECT_EQ(run_cli({"list", "a.SIM", "b.SIM"}).status, 2);
-  EXPECT_EQ(run_cli({"print", "sheet", none}).status, 2);     // neither --ops nor --pdf
+  EXPECT_EQ(run_cli({"print", "sheet", none}).status, 2);  // neither --ops nor --pdf
   const CliRun help = run_cli({"--help"});
   EXPECT_EQ(help.status, 0);
   EXPECT_NE(help.out.find("usage: kelvara-cli"), std::string::npos);

@@ -52,7 +52,8 @@ TEST(ParcelList, StagedRoundingOfRealCoordinates) {
 
 TEST(ParcelList, OnlyTheTotalRowWithoutParcels) {
   auto l = load_lines(points());
-  EXPECT_EQ(l->outcome.rows, std::vector<std::string>{"  合 計" + std::string(15 + 11, ' ') + "0.0000000"});
+  EXPECT_EQ(l->outcome.rows,
+            std::vector<std::string>{"  合 計" + std::string(15 + 11, ' ') + "0.0000000"});
 }
 
 TEST(ParcelList, RegistrationNumberOrderShowsRegistrationNumbers) {

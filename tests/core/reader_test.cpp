@@ -1,11 +1,10 @@
-#include "core/sima_reader.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/sima_reader.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -15,10 +14,18 @@ using testing::load_lines;
 
 // Four corners of a 10 m square and a parcel around them.
 const std::vector<std::string> kSquare = {
-    "G00,01,test,",        "A00,",           "A01,1,K1,0.000,0.000,",
-    "A01,2,K2,10.000,0.000,", "A01,3,K3,10.000,10.000,", "A01,4,K4,0.000,10.000,",
-    "A99,",                "D00,1,1,1,",      "B01,1,K1,",
-    "B01,2,K2,",           "B01,3,K3,",       "B01,4,K4,",
+    "G00,01,test,",
+    "A00,",
+    "A01,1,K1,0.000,0.000,",
+    "A01,2,K2,10.000,0.000,",
+    "A01,3,K3,10.000,10.000,",
+    "A01,4,K4,0.000,10.000,",
+    "A99,",
+    "D00,1,1,1,",
+    "B01,1,K1,",
+    "B01,2,K2,",
+    "B01,3,K3,",
+    "B01,4,K4,",
     "D99,",
 };
 
@@ -29,9 +36,14 @@ TEST(ParseRecordFields, FieldsEndAtACommaOrTheLineEnd) {
     const char* text;
   };
   const Case cases[] = {
-      {"B01,123", 123, ""},          {"B01,123,K1,", 123, "K1"}, {"D00,5,12-1,1,", 5, "12-1"},
-      {"D00,7,道12", 7, "道12"},     {"D00,,,", 0, ""},          {"B01", 0, ""},
-      {"B01あ45,x,", 45, "x"},       {"D00, 12 ,名前 ,", 12, "名前 "},
+      {"B01,123", 123, ""},
+      {"B01,123,K1,", 123, "K1"},
+      {"D00,5,12-1,1,", 5, "12-1"},
+      {"D00,7,道12", 7, "道12"},
+      {"D00,,,", 0, ""},
+      {"B01", 0, ""},
+      {"B01あ45,x,", 45, "x"},
+      {"D00, 12 ,名前 ,", 12, "名前 "},
   };
   for (const Case& c : cases) {
     const RecordFields f = parse_record_fields(c.line);
@@ -62,11 +74,11 @@ TEST(Reader, LoadsPointsParcelsAndVertices) {
 TEST(Reader, PointRecordsAreFoundFieldByField) {
   auto l = load_lines({
       "A01,1,P1,1.23449996,2.0005,99.5,",  // Z coordinate passed over
-      "A01,  2,  P2 ,  3.0,  4.0,",         // blanks before fields skipped
-      "A01,3,\"Q 3\",5,6,",                 // a quoted name
-      "B01,9,A01,7,NAME7,8.5,9.5,",         // an A01 field inside another record
-      "a01,4,low,1,1,",                     // lower case is not a record code
-      "A01,1,P1b,1.5,2.5,",                 // a second record replaces the first
+      "A01,  2,  P2 ,  3.0,  4.0,",        // blanks before fields skipped
+      "A01,3,\"Q 3\",5,6,",                // a quoted name
+      "B01,9,A01,7,NAME7,8.5,9.5,",        // an A01 field inside another record
+      "a01,4,low,1,1,",                    // lower case is not a record code
+      "A01,1,P1b,1.5,2.5,",                // a second record replaces the first
   });
   const SurveyStore& s = *l->store;
   EXPECT_DOUBLE_EQ(s.pt_x[1], 1.5);
@@ -87,14 +99,14 @@ TEST(Reader, PointRecordsAreFoundFieldByField) {
 TEST(Reader, ParcelRecordsAreFoundLineByLine) {
   auto l = load_lines({
       "A01,1,K1,0,0,", "A01,2,K2,1,0,", "A01,3,K3,1,1,",
-      "B01,1,K1,",                       // before any parcel: in the list, in no parcel
-      "D00,5,１２－３４５６７８９,1,",   // full-width, longer than 10 characters
+      "B01,1,K1,",                      // before any parcel: in the list, in no parcel
+      "D00,5,１２－３４５６７８９,1,",  // full-width, longer than 10 characters
       "B01,1,K1,", "B01,2,K2,",
-      " D00,6,blank,1,",                 // a blank before the code: passed over
-      "d00,7,lower,1,",                  // lower case: passed over
-      "F00,8,8-1,1,",                    // F00 is a parcel too
+      " D00,6,blank,1,",  // a blank before the code: passed over
+      "d00,7,lower,1,",   // lower case: passed over
+      "F00,8,8-1,1,",     // F00 is a parcel too
       "B01,3,K3,", "B01,2,K2,", "B01,1,K1,",
-      "D00,9,last,1,",                   // the last parcel has no boundary records
+      "D00,9,last,1,",  // the last parcel has no boundary records
   });
   const SurveyStore& s = *l->store;
   ASSERT_EQ(s.parcel_count, 3);
@@ -112,8 +124,7 @@ TEST(Reader, ParcelRecordsAreFoundLineByLine) {
 
 TEST(Reader, UndefinedBoundaryPointIsReportedAndPassedOver) {
   auto l = load_lines({"A01,1,K1,0,0,", "A01,2,K2,1,0,", "A01,3,K3,1,1,", "D00,1,12-3,1,",
-                       "B01,1,K1,", "B01,7,K7,", "B01,2,K2,", "B01,3,K3,",
-                       "B01,500000,X,"});
+                       "B01,1,K1,", "B01,7,K7,", "B01,2,K2,", "B01,3,K3,", "B01,500000,X,"});
   ASSERT_EQ(l->messages.shown.size(), 2u);
   EXPECT_EQ(l->messages.shown[0],
             "12-3      番地データに、座標ナンバー  7 を含んでいますが、座標データが有りませんので、"
@@ -133,8 +144,8 @@ TEST(Reader, UndefinedBoundaryPointIsReportedAndPassedOver) {
 }
 
 TEST(Reader, PointNumbersOutsideTheTableArePassedOverWithAMessage) {
-  auto l = load_lines({"A01,0,Z,1,1,", "A01,500000,Big,2,2,", "A01,abc,T,3,3,",
-                       "A01,499999,Top,4,4,"});
+  auto l =
+      load_lines({"A01,0,Z,1,1,", "A01,500000,Big,2,2,", "A01,abc,T,3,3,", "A01,499999,Top,4,4,"});
   ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
   ASSERT_EQ(l->messages.shown.size(), 1u);
   const std::string& m = l->messages.shown[0];

@@ -35,10 +35,10 @@ TEST(JapaneseNames, FilesAreWrittenReplacedReadAndLoadedUnderTheirNames) {
   ASSERT_TRUE(read.reader.has_value()) << read.error;
   EXPECT_EQ(read.reader->read_line(), "ｾｲ-1");
 
-  const std::string sima_path = testing::write_sima(
-      dir, "東原地区　第２工区/測量データ.SIM",
-      {"A01,1,ｷﾀ-1,0,0,", "A01,2,ｷﾀ-2,10,0,", "A01,3,ｷﾀ-3,10,10,", "D00,1,東原１,1,",
-       "B01,1,", "B01,2,", "B01,3,"});
+  const std::string sima_path =
+      testing::write_sima(dir, "東原地区　第２工区/測量データ.SIM",
+                          {"A01,1,ｷﾀ-1,0,0,", "A01,2,ｷﾀ-2,10,0,", "A01,3,ｷﾀ-3,10,10,",
+                           "D00,1,東原１,1,", "B01,1,", "B01,2,", "B01,3,"});
   auto loaded = testing::load_path(sima_path);
   EXPECT_EQ(loaded->outcome.status, LoadStatus::kLoaded);
   EXPECT_TRUE(loaded->messages.shown.empty());

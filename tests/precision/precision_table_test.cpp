@@ -129,8 +129,7 @@ std::unique_ptr<SurveyStore> longest_table() {
 // area of one page; a page shorter still goes on to a second page instead of past the edge.
 TEST(PrecisionTable, EveryLineInsideTheLandscapePage) {
   auto store = longest_table();
-  ASSERT_EQ(tally_categories(*store, TallyVariant::kTable, false, false).output_rows().size(),
-            20u);
+  ASSERT_EQ(tally_categories(*store, TallyVariant::kTable, false, false).output_rows().size(), 20u);
   PrecisionSettings settings;
   settings.writer = "山田";
   settings.checker = "佐藤";

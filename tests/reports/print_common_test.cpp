@@ -63,10 +63,8 @@ std::vector<std::pair<const char*, Report>> paged_reports() {
   MainSettings settings;
   settings.range_text = "100";
   return {
-      {"sheet",
-       [](testing::Loaded& f, PrinterSurface& p, Progress& progress) {
-         print_area_sheet(*f.store, f.list, p, progress);
-       }},
+      {"sheet", [](testing::Loaded& f, PrinterSurface& p,
+                   Progress& progress) { print_area_sheet(*f.store, f.list, p, progress); }},
       {"range",
        [settings](testing::Loaded& f, PrinterSurface& p, Progress& progress) {
          print_range_coordinates(*f.store, f.list, settings, p, f.messages, progress);

@@ -31,7 +31,9 @@ TempDir::TempDir() {
   throw std::runtime_error("no new temporary folder");
 }
 
-std::string TempDir::file(const std::string& name) const { return utf8_path(path_ / fs_path(name)); }
+std::string TempDir::file(const std::string& name) const {
+  return utf8_path(path_ / fs_path(name));
+}
 
 TempDir::~TempDir() {
   std::error_code ec;
