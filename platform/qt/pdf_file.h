@@ -1,5 +1,6 @@
 #pragma once
-// A PDF document on its way to a file: Qt's PDF writer draws into the file layer's temporary
+// A PDF document on its way to a file when Qt's PDF writer makes it (a face whose font the
+// program's own writer cannot embed): Qt's PDF writer draws into the file layer's temporary
 // file, every write checked, and the file takes the target's place only when the document is
 // complete. A full disk, a refused target or an interrupted job leaves an existing file as it
 // was and no partial file beside it.

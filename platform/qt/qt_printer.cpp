@@ -17,6 +17,8 @@
 #include <array>
 #include <unordered_map>
 
+#include "pdf/document.h"
+#include "platform/file_io.h"
 #include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_text.h"
@@ -29,7 +31,65 @@ namespace {
 // every side as a desktop printer's unprintable edge.
 constexpr double kPdfMarginMm = 4.0;
 
+// The font a face resolves to, as the program's PDF writer embeds it; nothing when it cannot
+// (a font of PostScript outlines, or one whose licence forbids embedding).
+std::optional<pdf::TrueTypeFont> embeddable_font(const std::string& face) {
+  QFont font(to_qstring(face));
+  font.setHintingPreference(QFont::PreferNoHinting);
+  const QRawFont raw = QRawFont::fromFont(font);
+  if (!raw.isValid()) return std::nullopt;
+  return pdf::TrueTypeFont::from_tables([&raw](std::string_view tag) {
+    const QByteArray table = raw.fontTable(std::string(tag).c_str());
+    return std::string(table.constData(), static_cast<std::size_t>(table.size()));
+  });
+}
+
 }  // namespace
+
+// A document of the PDF entry made by the program's own writer. Qt's PDF engine writes every
+// glyph with a positioning operator of its own and spends most of a long report compressing
+// them; here a line is one string placed by the font's advances, which for the fixed-pitch
+// report face are the columns of the report.
+struct QtPrinterSurface::PdfJob {
+  std::string path;
+  file_io::OutputFile file;
+  bool refused = false;  // a write failed: the file layer knows why
+  pdf::Document document{[this](std::string_view bytes) {
+    if (file.write(bytes)) return true;
+    refused = true;
+    return false;
+  }};
+  QRectF paper;      // in points
+  QRectF printable;  // in points from the paper's top-left corner
+  // Font of each face met in the job; a face the writer cannot embed is printed in the face
+  // the job started with (the report face), which holds every character of the reports.
+  std::map<std::string, int> fonts;
+  int first_font = 0;
+
+  void begin_page() { document.begin_page(paper.width(), paper.height()); }
+
+  void line(const std::string& face, int size, int x, int y, const std::string& text) {
+    auto [slot, fresh] = fonts.try_emplace(face, first_font);
+    if (fresh) {
+      if (auto font = embeddable_font(face)) slot->second = document.add_font(std::move(*font));
+    }
+    const pdf::TrueTypeFont& font = document.font(slot->second);
+    const double ascent = font.ascent() * size / static_cast<double>(font.units_per_em());
+    // The position is the text's top-left corner; the writer places the baseline.
+    document.text(slot->second, size, printable.left() + x / 20.0,
+                  printable.top() + y / 20.0 + ascent, text);
+  }
+
+  // Completes the document and puts it in place; the message when that failed.
+  std::optional<std::string> finish() {
+    if (!document.finish() && !refused) {
+      file.discard();
+      return file_io::write_failure(path, "PDF を最後まで作れませんでした");
+    }
+    if (const auto error = file.commit()) return file_io::write_failure(path, *error);
+    return std::nullopt;
+  }
+};
 
 struct QtPrinterSurface::ResolvedFont {
   QFont font;
@@ -175,6 +235,7 @@ void QtPrinterSurface::open_job() {
     }
     // The document is drawn into a temporary file that replaces the target only when it is
     // complete, as every file of the program is written.
+    if (open_pdf_job(path, printer)) return;
     pdf_file_ = std::make_unique<PdfFile>();
     if (const auto error = pdf_file_->open(path, printer.pageLayout(), printer.resolution())) {
       pdf_file_.reset();
@@ -197,7 +258,39 @@ void QtPrinterSurface::open_job() {
   }
   job_device_ = device;
   job_resolution_ = printer.resolution();
+  page_dots_ = device->pageLayout().paintRectPixels(job_resolution_).height();
   job_ = Job::kOpen;
+}
+
+bool QtPrinterSurface::open_pdf_job(const std::string& path, const QPrinter& printer) {
+  std::optional<pdf::TrueTypeFont> font = embeddable_font(face_);
+  if (!font) return false;  // Qt's PDF engine draws it
+  auto job = std::make_unique<PdfJob>();
+  job->path = path;
+  if (const auto error = job->file.open(path, file_io::Existing::kReplace)) {
+    fail(file_io::write_failure(path, *error));
+    return true;
+  }
+  const QPageLayout layout = printer.pageLayout();
+  job->paper = layout.fullRect(QPageLayout::Point);
+  job->printable = layout.paintRect(QPageLayout::Point);
+  job->first_font = job->document.add_font(std::move(*font));
+  job->fonts[face_] = job->first_font;
+  job->begin_page();
+  job_resolution_ = printer.resolution();
+  page_dots_ = layout.paintRectPixels(job_resolution_).height();
+  pdf_job_ = std::move(job);
+  job_ = Job::kOpen;
+  return true;
+}
+
+void QtPrinterSurface::start_page() {
+  if (pdf_job_) {
+    pdf_job_->begin_page();
+  } else {
+    flush_glyphs();
+    job_device_->newPage();
+  }
 }
 
 void QtPrinterSurface::print_line(const std::string& text) {
@@ -206,17 +299,16 @@ void QtPrinterSurface::print_line(const std::string& text) {
     open_job();
   }
   if (job_ == Job::kOpen) {
-    if (pending_pages_ > 0) flush_glyphs();
-    for (; pending_pages_ > 0; --pending_pages_) job_device_->newPage();
+    for (; pending_pages_ > 0; --pending_pages_) start_page();
     // A line that would reach below the printable area goes to the top of a new page instead:
     // drawn there it would be cut off and lost.
-    const double page_dots = job_device_->pageLayout().paintRectPixels(job_resolution_).height();
-    if (!text.empty() && y_ > 0 && (y_ + size_ * 20) * job_resolution_ / 1440.0 > page_dots) {
-      flush_glyphs();
-      job_device_->newPage();
+    if (!text.empty() && y_ > 0 && (y_ + size_ * 20) * job_resolution_ / 1440.0 > page_dots_) {
+      start_page();
       y_ = 0;
     }
-    if (!text.empty()) {
+    if (pdf_job_) {
+      if (!text.empty()) pdf_job_->line(face_, size_, x_, y_, text);
+    } else if (!text.empty()) {
       ResolvedFont& font = resolved_font();
       if (pending_ && pending_->font != &font) flush_glyphs();
       if (!pending_) pending_ = std::make_unique<PendingGlyphs>();
@@ -278,6 +370,11 @@ void QtPrinterSurface::new_page() {
 
 void QtPrinterSurface::end_doc() {
   flush_glyphs();
+  if (job_ == Job::kOpen && pdf_job_) {
+    const auto error = pdf_job_->finish();
+    pdf_job_.reset();
+    if (error) fail(*error);
+  }
   if (job_ == Job::kOpen && painter_) {
     const bool ended = painter_->end();
     painter_.reset();
@@ -293,6 +390,7 @@ void QtPrinterSurface::end_doc() {
 }
 
 void QtPrinterSurface::abort_doc() {
+  pdf_job_.reset();  // a PDF file is simply not made; an earlier file of that name stays
   if (pdf_file_) {
     pending_.reset();
   } else {
@@ -316,6 +414,7 @@ void QtPrinterSurface::abort_doc() {
 }
 
 void QtPrinterSurface::close_job() {
+  pdf_job_.reset();
   painter_.reset();
   job_device_ = nullptr;
   job_ = Job::kNone;

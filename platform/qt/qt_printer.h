@@ -1,7 +1,9 @@
 #pragma once
 // The printer surface on Qt: the system's printers (CUPS) and one entry that prints into a PDF
-// file. Lines are drawn with QPainter on a QPrinter, positions in twips from the top-left
-// corner of the page's printable area.
+// file. Positions are in twips from the top-left corner of the page's printable area. Lines
+// go to a printer with QPainter on a QPrinter; the PDF entry writes its file with the
+// program's own PDF writer (pdf/), or with Qt's PDF engine when the face's font cannot be
+// embedded by it.
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +64,7 @@ class QtPrinterSurface : public PrinterSurface {
 
   bool is_printer(const std::string& name);
   void open_job();
+  void start_page();
   void close_job();
   void fail(const std::string& message);
 
@@ -71,9 +74,15 @@ class QtPrinterSurface : public PrinterSurface {
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;
-  std::unique_ptr<PdfFile> pdf_file_;  // the PDF entry's open document
+  std::unique_ptr<PdfFile> pdf_file_;  // the PDF entry's open document, when Qt writes it
+  // The PDF entry's open document when the program's own PDF writer makes it (the report face
+  // has TrueType outlines, as the Japanese system fonts have): far faster on long reports.
+  struct PdfJob;
+  std::unique_ptr<PdfJob> pdf_job_;
+  bool open_pdf_job(const std::string& path, const QPrinter& printer);
   QPagedPaintDevice* job_device_ = nullptr;
   int job_resolution_ = 0;  // dots an inch of the job's device
+  double page_dots_ = 0;    // height of the printable area in those dots
   Job job_ = Job::kNone;
   int pending_pages_ = 0;  // page breaks asked for and not yet made
   std::string face_ = kReportFace;

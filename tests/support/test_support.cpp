@@ -1,5 +1,6 @@
 #include "tests/support/test_support.h"
 
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -54,6 +55,26 @@ std::string write_sima(const TempDir& dir, const std::string& name,
   std::string text;
   for (const auto& line : lines) text += line + "\r\n";
   return write_bytes(dir, name, encode_cp932(text).bytes);
+}
+
+std::string command_output(const std::string& command) {
+#ifdef _WIN32
+  FILE* pipe = ::_popen(command.c_str(), "rb");
+#else
+  FILE* pipe = ::popen(command.c_str(), "r");
+#endif
+  if (pipe == nullptr) return {};
+  std::string out;
+  char buffer[4096];
+  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
+    out.append(buffer, got);
+  }
+#ifdef _WIN32
+  ::_pclose(pipe);
+#else
+  ::pclose(pipe);
+#endif
+  return out;
 }
 
 std::string read_bytes(const std::string& path) {

@@ -37,6 +37,8 @@ std::string write_sima(const TempDir& dir, const std::string& name,
                        const std::vector<std::string>& lines);
 std::string write_bytes(const TempDir& dir, const std::string& name, const std::string& bytes);
 std::string read_bytes(const std::string& path);
+// What a shell command writes to standard output (empty when it cannot be run).
+std::string command_output(const std::string& command);
 // Reads a CP932 file back as UTF-8.
 std::string read_cp932(const std::string& path);
 

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QFont>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPrinter>
 #include <QPrinterInfo>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -127,14 +129,7 @@ TEST(QtPrinter, JobsPagesAndFailures) {
 // pdftotext cannot be run.
 std::string pdf_text_without_blanks(const std::string& path) {
   const std::string command = "pdftotext -layout -enc UTF-8 '" + path + "' - 2>/dev/null";
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) return {};
-  std::string text;
-  char buffer[4096];
-  for (std::size_t got = 0; (got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) {
-    text.append(buffer, got);
-  }
-  ::pclose(pipe);
+  const std::string text = testing::command_output(command);
   std::string kept;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (text.compare(i, 3, "\u3000") == 0) {
@@ -147,7 +142,7 @@ std::string pdf_text_without_blanks(const std::string& path) {
 }
 
 TEST(QtPrinter, EveryCharacterThatShowsReachesThePdf) {
-  // Blanks are placed by the pen and never drawn; every other character is.
+  // Every character reaches the PDF as text that reads back, in the report face and others.
   if (std::system("pdftotext -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftotext is missing";
   testing::TempDir dir;
   ScriptedMessages messages;
@@ -161,7 +156,9 @@ TEST(QtPrinter, EveryCharacterThatShowsReachesThePdf) {
     pdf.set_font_size(2);
     pdf.print_line("");
     pdf.set_font_size(9);
+    pdf.set_font_name("ＭＳ ゴシック");
     pdf.print_line("面　積   ア イ");
+    pdf.set_font_name(kReportFace);
     pdf.new_page();
     pdf.set_font_size(12);
     pdf.print_line("合 計  1234.5678901");
@@ -191,6 +188,73 @@ TEST(QtPrinter, ALandscapePageIsShownAndNoLineFallsOffIt) {
     pdf.end_doc();
   }
   EXPECT_EQ(pdf_pages(path), 2);
+  EXPECT_NE(testing::read_bytes(path).find("/MediaBox [0 0 842 595]"), std::string::npos);
+  EXPECT_TRUE(messages.shown.empty());
+}
+
+// A disk that fills while the document is written: the job fails with the reason, and an
+// earlier file of that name stays as it was, with nothing beside it.
+TEST(QtPrinter, AFullDiskLosesNoEarlierFile) {
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string path = testing::write_bytes(dir, "sheet.pdf", "earlier");
+  {
+    QtPrinterSurface pdf(messages, path);
+    const testing::WriteFault full(ENOSPC);
+    for (int i = 0; i < 100; ++i) pdf.print_line("地  番   " + std::to_string(i));
+    pdf.end_doc();
+    EXPECT_TRUE(pdf.failed());
+  }
+  EXPECT_EQ(messages.shown,
+            std::vector<std::string>{"ファイル「" + path +
+                                     "」に書き込めませんでした（ディスクの空き容量が"
+                                     "足りません）。ファイルは作成も変更もしていません。"});
+  EXPECT_EQ(testing::read_bytes(path), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+// A face whose font the program's writer cannot embed (here: its licence says so) is drawn by
+// Qt's PDF engine instead; the document is complete all the same.
+TEST(QtPrinter, AFontTheWriterCannotEmbedStillPrints) {
+  const char* mincho = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
+  if (!std::filesystem::exists(mincho)) GTEST_SKIP() << "the IPA fonts are not installed";
+  std::string font = testing::read_bytes(mincho);
+  // The copy gets a family name of its own (same length, in every record of the name table)
+  // and a licence that forbids embedding (the OS/2 table's usage bits).
+  for (std::size_t at = 0; (at = font.find("IPAMincho", at)) != std::string::npos;) {
+    font[at + 8] = 'X';
+  }
+  for (std::size_t at = 0;
+       (at = font.find(std::string("I\0P\0A\0M\0i\0n\0c\0h\0o", 17), at)) != std::string::npos;) {
+    font[at + 16] = 'X';
+  }
+  const std::size_t os2 = font.find("OS/2");
+  ASSERT_NE(os2, std::string::npos);
+  const auto table = static_cast<std::size_t>(static_cast<unsigned char>(font[os2 + 8]) << 24 |
+                                              static_cast<unsigned char>(font[os2 + 9]) << 16 |
+                                              static_cast<unsigned char>(font[os2 + 10]) << 8 |
+                                              static_cast<unsigned char>(font[os2 + 11]));
+  font[table + 9] = 0x02;
+  const int id = QFontDatabase::addApplicationFontFromData(
+      QByteArray(font.data(), static_cast<qsizetype>(font.size())));
+  ASSERT_NE(id, -1);
+  ASSERT_TRUE(QFontDatabase::applicationFontFamilies(id).contains("IPAMinchX"));
+
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string path = dir.file("restricted.pdf");
+  {
+    QtPrinterSurface pdf(messages, path);
+    pdf.set_font_name("IPAMinchX");
+    pdf.print_line("地  番   1");
+    pdf.new_page();
+    pdf.print_line("面  積   2");
+    pdf.end_doc();
+    EXPECT_FALSE(pdf.failed());
+  }
+  QFontDatabase::removeApplicationFont(id);
+  EXPECT_EQ(pdf_pages(path), 2);
+  EXPECT_EQ(testing::read_bytes(path).find("/Producer (Kelvara)"), std::string::npos);  // Qt's
   EXPECT_TRUE(messages.shown.empty());
 }
 

@@ -1,0 +1,361 @@
+#include "pdf/document.h"
+
+#include <libdeflate.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdio>
+#include <optional>
+
+#include "platform/utf8.h"
+
+namespace kelvara::pdf {
+namespace {
+
+// Objects every document has, at fixed numbers.
+constexpr int kCatalog = 1;
+constexpr int kPageTree = 2;
+constexpr int kResources = 3;  // one set for every page: the fonts
+constexpr int kInfo = 4;
+constexpr int kFirstFree = 5;
+
+// The sink gets the bytes in pieces of about this size.
+constexpr std::size_t kFlushBytes = std::size_t{1} << 20;
+
+// A number in the fewest characters, to a thousandth.
+void put_number(std::string& out, double value) {
+  char buffer[32];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
+  if (error != std::errc()) {
+    out += '0';
+    return;
+  }
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.') --end;
+  const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
+  out += text == "-0" ? "0" : text;
+}
+
+void put_hex4(std::string& out, std::uint32_t value) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  for (int shift = 12; shift >= 0; shift -= 4) out += kDigits[value >> shift & 0xF];
+}
+
+}  // namespace
+
+// One compressor for every stream of the document. A page is a kilobyte or two of text
+// operators: libdeflate compresses such short streams several times faster than zlib, whose
+// cost for each stream (setting up, then building the code tables of a block) outweighs the
+// compression itself.
+class Document::Compressor {
+ public:
+  Compressor() : compressor_(libdeflate_alloc_compressor(kLevel)) {}
+  ~Compressor() { libdeflate_free_compressor(compressor_); }
+  Compressor(const Compressor&) = delete;
+  Compressor& operator=(const Compressor&) = delete;
+
+  // The data in the zlib format of a FlateDecode stream; nothing when there was no memory.
+  std::optional<std::string> operator()(std::string_view data) {
+    if (compressor_ == nullptr) return std::nullopt;
+    std::string out(libdeflate_zlib_compress_bound(compressor_, data.size()), '\0');
+    const std::size_t size =
+        libdeflate_zlib_compress(compressor_, data.data(), data.size(), out.data(), out.size());
+    if (size == 0) return std::nullopt;
+    out.resize(size);
+    return out;
+  }
+
+ private:
+  // The fastest level already shrinks a report's pages about fivefold.
+  static constexpr int kLevel = 1;
+  libdeflate_compressor* compressor_;
+};
+
+struct Document::FontState {
+  TrueTypeFont font;
+  std::vector<bool> used;       // by glyph
+  std::vector<char32_t> shown;  // the character each used glyph was first drawn for
+  int object = 0;               // the font's object, once written
+};
+
+Document::Document(Sink sink)
+    : sink_(std::move(sink)), compressor_(std::make_unique<Compressor>()), offsets_(kFirstFree, 0) {
+  // The header; the second line's bytes above 127 mark the file as binary for programs that
+  // look.
+  out_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
+}
+
+Document::~Document() = default;
+
+int Document::add_font(TrueTypeFont font) {
+  auto state = std::make_unique<FontState>(FontState{std::move(font), {}, {}, 0});
+  state->used.assign(state->font.glyph_count(), false);
+  state->shown.assign(state->font.glyph_count(), 0);
+  fonts_.push_back(std::move(state));
+  return static_cast<int>(fonts_.size()) - 1;
+}
+
+const TrueTypeFont& Document::font(int number) const {
+  return fonts_.at(static_cast<std::size_t>(number))->font;
+}
+
+int Document::new_object() {
+  offsets_.push_back(0);
+  return static_cast<int>(offsets_.size()) - 1;
+}
+
+void Document::begin_object(int number) {
+  offsets_[static_cast<std::size_t>(number)] = written_ + out_.size();
+  out_ += std::to_string(number);
+  out_ += " 0 obj\n";
+}
+
+void Document::write_stream(int number, std::string_view data, std::string_view dictionary) {
+  const std::optional<std::string> packed = (*compressor_)(data);
+  if (!packed) {
+    failed_ = true;  // zlib without memory
+    return;
+  }
+  begin_object(number);
+  out_ += "<< /Length ";
+  out_ += std::to_string(packed->size());
+  out_ += " /Filter /FlateDecode";
+  out_ += dictionary;
+  out_ += " >>\nstream\n";
+  out_ += *packed;
+  out_ += "\nendstream\nendobj\n";
+  flush(false);
+}
+
+void Document::flush(bool all) {
+  if (failed_) {
+    out_.clear();
+    return;
+  }
+  if (out_.empty() || (!all && out_.size() < kFlushBytes)) return;
+  if (!sink_(out_)) failed_ = true;
+  written_ += out_.size();
+  out_.clear();
+}
+
+void Document::begin_page(double width, double height) {
+  end_page();
+  page_open_ = true;
+  page_width_ = width;
+  page_height_ = height;
+  current_font_ = -1;
+  content_.clear();
+}
+
+void Document::text(int font, double size, double x, double y, std::string_view utf8) {
+  if (failed_ || font < 0 || static_cast<std::size_t>(font) >= fonts_.size() || utf8.empty()) {
+    return;
+  }
+  if (!page_open_) begin_page(595.276, 841.89);  // A4
+  if (content_.empty()) content_ = "BT\n";
+  if (font != current_font_ || size != current_size_) {
+    current_font_ = font;
+    current_size_ = size;
+    content_ += "/F";
+    content_ += std::to_string(font);
+    content_ += ' ';
+    put_number(content_, size);
+    content_ += " Tf\n";
+  }
+  content_ += "1 0 0 1 ";
+  put_number(content_, x);
+  content_ += ' ';
+  put_number(content_, page_height_ - y);
+  content_ += " Tm(";
+  FontState& state = *fonts_[static_cast<std::size_t>(font)];
+  for (std::size_t i = 0; i < utf8.size();) {
+    const char32_t c = utf8::next(utf8, i);
+    const std::uint16_t glyph = state.font.glyph(c);
+    if (!state.used[glyph]) {
+      state.used[glyph] = true;
+      state.shown[glyph] = c;
+    }
+    // The glyph number as two bytes of a literal string; the bytes that end the string or
+    // would be read as a line end are escaped.
+    for (const auto byte : {static_cast<char>(glyph >> 8), static_cast<char>(glyph & 0xFF)}) {
+      switch (byte) {
+        case '(':
+          content_ += "\\(";
+          break;
+        case ')':
+          content_ += "\\)";
+          break;
+        case '\\':
+          content_ += "\\\\";
+          break;
+        case '\r':
+          content_ += "\\r";
+          break;
+        default:
+          content_ += byte;
+      }
+    }
+  }
+  content_ += ")Tj\n";
+}
+
+void Document::end_page() {
+  if (!page_open_) return;
+  page_open_ = false;
+  if (!content_.empty()) content_ += "ET\n";
+  const int contents = new_object();
+  write_stream(contents, content_);
+  const int page = new_object();
+  begin_object(page);
+  out_ += "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 ";
+  put_number(out_, page_width_);
+  out_ += ' ';
+  put_number(out_, page_height_);
+  out_ += "] /Resources 3 0 R /Contents ";
+  out_ += std::to_string(contents);
+  out_ += " 0 R >>\nendobj\n";
+  pages_.push_back(page);
+  content_.clear();
+  flush(false);
+}
+
+void Document::write_font(FontState& state) {
+  const TrueTypeFont& font = state.font;
+  const double scale = 1000.0 / font.units_per_em();
+
+  // A subset's name starts with six capital letters of its own, here drawn from its glyphs.
+  std::uint32_t hash = 2166136261U;
+  for (std::size_t g = 0; g < state.used.size(); ++g) {
+    if (state.used[g]) hash = (hash ^ static_cast<std::uint32_t>(g)) * 16777619U;
+  }
+  std::string name;
+  for (int i = 0; i < 6; ++i, hash /= 26) name += static_cast<char>('A' + hash % 26);
+  name += '+';
+  name += font.postscript_name();
+
+  const int program = new_object();
+  const std::string subset = font.subset(state.used);
+  write_stream(program, subset, " /Length1 " + std::to_string(subset.size()));
+
+  // The character of each glyph, for searching and copying the text.
+  std::string cmap =
+      "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  std::vector<std::uint16_t> glyphs;
+  for (std::size_t g = 0; g < state.used.size(); ++g) {
+    if (state.used[g] && state.shown[g] != 0) glyphs.push_back(static_cast<std::uint16_t>(g));
+  }
+  for (std::size_t from = 0; from < glyphs.size(); from += 100) {
+    const std::size_t to = std::min(glyphs.size(), from + 100);
+    cmap += std::to_string(to - from) + " beginbfchar\n";
+    for (std::size_t k = from; k < to; ++k) {
+      cmap += '<';
+      put_hex4(cmap, glyphs[k]);
+      cmap += "> <";
+      const char32_t c = state.shown[glyphs[k]];
+      if (c < 0x10000) {
+        put_hex4(cmap, c);
+      } else {  // a surrogate pair
+        put_hex4(cmap, 0xD800 + ((c - 0x10000) >> 10));
+        put_hex4(cmap, 0xDC00 + ((c - 0x10000) & 0x3FF));
+      }
+      cmap += ">\n";
+    }
+    cmap += "endbfchar\n";
+  }
+  cmap += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  const int to_unicode = new_object();
+  write_stream(to_unicode, cmap);
+
+  const int descriptor = new_object();
+  begin_object(descriptor);
+  out_ += "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
+  for (std::size_t i = 0; i < 4; ++i) {
+    if (i > 0) out_ += ' ';
+    put_number(out_, font.bounding_box()[i] * scale);
+  }
+  out_ += "] /ItalicAngle 0 /Ascent ";
+  put_number(out_, font.ascent() * scale);
+  out_ += " /Descent ";
+  put_number(out_, font.descent() * scale);
+  out_ += " /CapHeight ";
+  put_number(out_, font.ascent() * scale);
+  out_ += " /StemV 80 /FontFile2 " + std::to_string(program) + " 0 R >>\nendobj\n";
+
+  // Advances of the used glyphs, in thousandths of the font size, a run of neighbouring glyph
+  // numbers at a time.
+  const int descendant = new_object();
+  begin_object(descendant);
+  out_ += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+          " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
+          " /FontDescriptor " +
+          std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W [";
+  for (std::size_t g = 0; g < state.used.size();) {
+    if (!state.used[g]) {
+      ++g;
+      continue;
+    }
+    out_ += std::to_string(g) + " [";
+    for (bool first = true; g < state.used.size() && state.used[g]; ++g, first = false) {
+      if (!first) out_ += ' ';
+      put_number(out_, font.advance(static_cast<std::uint16_t>(g)) * scale);
+    }
+    out_ += "] ";
+  }
+  out_ += "] >>\nendobj\n";
+
+  state.object = new_object();
+  begin_object(state.object);
+  out_ += "<< /Type /Font /Subtype /Type0 /BaseFont /" + name +
+          " /Encoding /Identity-H /DescendantFonts [" + std::to_string(descendant) +
+          " 0 R] /ToUnicode " + std::to_string(to_unicode) + " 0 R >>\nendobj\n";
+}
+
+bool Document::finish() {
+  if (finished_) return !failed_;
+  finished_ = true;
+  end_page();
+
+  std::string resources = "<< /Font << ";
+  for (std::size_t i = 0; i < fonts_.size(); ++i) {
+    FontState& state = *fonts_[i];
+    if (std::find(state.used.begin(), state.used.end(), true) == state.used.end()) continue;
+    write_font(state);
+    resources += "/F" + std::to_string(i) + ' ' + std::to_string(state.object) + " 0 R ";
+  }
+  resources += ">> >>";
+  begin_object(kResources);
+  out_ += resources + "\nendobj\n";
+
+  begin_object(kPageTree);
+  out_ += "<< /Type /Pages /Count " + std::to_string(pages_.size()) + " /Kids [";
+  for (std::size_t i = 0; i < pages_.size(); ++i) {
+    out_ += i % 10 == 0 ? '\n' : ' ';
+    out_ += std::to_string(pages_[i]);
+    out_ += " 0 R";
+  }
+  out_ += "\n] >>\nendobj\n";
+  begin_object(kCatalog);
+  out_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  begin_object(kInfo);
+  out_ += "<< /Producer (Kelvara) >>\nendobj\n";
+
+  // The cross-reference table: twenty bytes for every object.
+  const std::uint64_t xref = written_ + out_.size();
+  out_ += "xref\n0 " + std::to_string(offsets_.size()) + "\n0000000000 65535 f \n";
+  for (std::size_t i = 1; i < offsets_.size(); ++i) {
+    char entry[24];
+    std::snprintf(entry, sizeof entry, "%010llu 00000 n \n",
+                  static_cast<unsigned long long>(offsets_[i]));
+    out_ += entry;
+  }
+  out_ += "trailer\n<< /Size " + std::to_string(offsets_.size()) +
+          " /Root 1 0 R /Info 4 0 R >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
+  flush(true);
+  return !failed_;
+}
+
+}  // namespace kelvara::pdf

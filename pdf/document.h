@@ -1,0 +1,77 @@
+#pragma once
+// A PDF document of text pages, written to its sink as the pages come: each page goes out when
+// it is complete; the fonts (with the outlines the document used, nothing more), the page tree
+// and the cross-reference table follow at the end. Fonts are TrueType fonts embedded as CID
+// fonts whose character codes are the glyph numbers; each font carries the character of every
+// glyph it shows, so the text can be searched and copied.
+//
+// A line of text is one string: a viewer places its glyphs by the advances the document gives
+// for the font, the same advances a printer's driver uses. A report page of a few hundred
+// characters stays a few hundred bytes once compressed.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pdf/true_type.h"
+
+namespace kelvara::pdf {
+
+class Document {
+ public:
+  // Receives the document's bytes in order; false when they could not be written, after which
+  // the document writes nothing more.
+  using Sink = std::function<bool(std::string_view)>;
+
+  explicit Document(Sink sink);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // The number by which text names the font.
+  int add_font(TrueTypeFont font);
+  const TrueTypeFont& font(int number) const;
+
+  // Starts a page of the size in points (wider than high for a landscape page); a page still
+  // open is completed first.
+  void begin_page(double width, double height);
+  // UTF-8 text on the open page, the start of its baseline at (x, y) points from the page's
+  // top-left corner, in the font at the size in points. A character the font lacks shows the
+  // font's box for a missing glyph.
+  void text(int font, double size, double x, double y, std::string_view utf8);
+  // Completes the open page, if any.
+  void end_page();
+  // Completes the document; false when any write failed.
+  bool finish();
+
+  bool failed() const { return failed_; }
+  int pages() const { return static_cast<int>(pages_.size()); }
+
+ private:
+  struct FontState;
+  class Compressor;
+  int new_object();
+  void begin_object(int number);
+  void write_stream(int number, std::string_view data, std::string_view dictionary = {});
+  void flush(bool all);
+  void write_font(FontState& font);
+
+  Sink sink_;
+  std::unique_ptr<Compressor> compressor_;
+  std::string out_;                     // written but not yet handed to the sink
+  std::uint64_t written_ = 0;           // bytes handed to the sink so far
+  std::vector<std::uint64_t> offsets_;  // of each object, by number (0 is the free entry)
+  std::vector<int> pages_;              // page objects in order
+  std::vector<std::unique_ptr<FontState>> fonts_;
+  std::string content_;  // of the open page
+  bool page_open_ = false;
+  double page_width_ = 0, page_height_ = 0;
+  int current_font_ = -1;
+  double current_size_ = 0;
+  bool failed_ = false;
+  bool finished_ = false;
+};
+
+}  // namespace kelvara::pdf
