@@ -114,7 +114,7 @@ void Document::begin_object(int number) {
 void Document::write_stream(int number, std::string_view data, std::string_view dictionary) {
   const std::optional<std::string> packed = (*compressor_)(data);
   if (!packed) {
-    failed_ = true;  // zlib without memory
+    failed_ = true;  // no memory for the compressor
     return;
   }
   begin_object(number);
