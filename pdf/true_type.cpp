@@ -207,21 +207,6 @@ std::optional<TrueTypeFont> TrueTypeFont::from_tables(const FontTables& tables) 
   return f;
 }
 
-std::optional<TrueTypeFont> TrueTypeFont::from_file(std::string_view bytes) {
-  if (u32(bytes, 0) != 0x00010000 && bytes.substr(0, 4) != "true") return std::nullopt;
-  const std::size_t count = u16(bytes, 4);
-  return from_tables([&](std::string_view tag) {
-    for (std::size_t i = 0; i < count; ++i) {
-      const std::size_t record = 12 + i * 16;
-      if (bytes.substr(record, 4) != tag) continue;
-      const std::size_t at = u32(bytes, record + 8), length = u32(bytes, record + 12);
-      if (at > bytes.size() || length > bytes.size() - at) return std::string();
-      return std::string(bytes.substr(at, length));
-    }
-    return std::string();
-  });
-}
-
 std::uint16_t TrueTypeFont::glyph(char32_t c) const {
   if (c < 0x10000) return bmp_[c];
   const auto group =

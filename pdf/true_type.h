@@ -22,8 +22,6 @@ class TrueTypeFont {
   // Nothing when the font has no TrueType outlines (a font of PostScript outlines has none),
   // when its licence forbids embedding, or when a table it needs is damaged.
   static std::optional<TrueTypeFont> from_tables(const FontTables& tables);
-  // The same from the bytes of a font file holding one font.
-  static std::optional<TrueTypeFont> from_file(std::string_view bytes);
 
   std::uint16_t glyph(char32_t c) const;   // 0, the font's box for a missing glyph, when none
   int advance(std::uint16_t glyph) const;  // in font units

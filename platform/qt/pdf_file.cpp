@@ -46,15 +46,19 @@ QPagedPaintDevice* PdfFile::device() { return writer_.get(); }
 std::optional<std::string> PdfFile::finish(bool complete) {
   writer_.reset();
   if (!io_) return std::nullopt;
-  std::optional<std::string> message;
-  if (!complete) {
-    io_->file.discard();
-    message = file_io::write_failure(path_, "PDF を最後まで作れませんでした");
-  } else if (const auto error = io_->file.commit()) {
-    message = file_io::write_failure(path_, *error);
-  }
+  const std::optional<std::string> message = place_pdf(io_->file, path_, complete);
   io_.reset();
   return message;
+}
+
+std::optional<std::string> place_pdf(file_io::OutputFile& file, const std::string& path,
+                                     bool complete) {
+  if (!complete) {
+    file.discard();
+    return file_io::write_failure(path, "PDF を最後まで作れませんでした");
+  }
+  if (const auto error = file.commit()) return file_io::write_failure(path, *error);
+  return std::nullopt;
 }
 
 }  // namespace kelvara

@@ -14,6 +14,15 @@ class QPdfWriter;
 
 namespace kelvara {
 
+namespace file_io {
+class OutputFile;
+}
+
+// Puts a complete PDF document in the target's place, or drops an incomplete one; the message
+// naming the path when the file is not in place.
+std::optional<std::string> place_pdf(file_io::OutputFile& file, const std::string& path,
+                                     bool complete);
+
 class PdfFile {
  public:
   PdfFile();

@@ -80,14 +80,12 @@ struct QtPrinterSurface::PdfJob {
                   printable.top() + y / 20.0 + ascent, text);
   }
 
-  // Completes the document and puts it in place; the message when that failed.
+  // Completes the document and puts it in place; the message when that failed. A document
+  // whose write failed goes to the file layer to be placed: its commit fails with the write's
+  // reason, which is what the message should name.
   std::optional<std::string> finish() {
-    if (!document.finish() && !refused) {
-      file.discard();
-      return file_io::write_failure(path, "PDF を最後まで作れませんでした");
-    }
-    if (const auto error = file.commit()) return file_io::write_failure(path, *error);
-    return std::nullopt;
+    const bool complete = document.finish() || refused;
+    return place_pdf(file, path, complete);
   }
 };
 

@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kMincho = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
 constexpr const char* kGothic = "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf";
 
-// The tables of a font file by tag, to be changed by a test.
+// The tables of a font file holding one font, by tag, to be changed by a test.
 std::map<std::string, std::string> tables_of(const std::string& bytes) {
   auto u16 = [&](std::size_t at) {
     return static_cast<std::size_t>(static_cast<unsigned char>(bytes[at]) << 8 |
@@ -39,7 +39,7 @@ std::optional<pdf::TrueTypeFont> font_from(const std::map<std::string, std::stri
 }
 
 std::optional<pdf::TrueTypeFont> font_file(const char* path) {
-  return pdf::TrueTypeFont::from_file(testing::read_bytes(path));
+  return font_from(tables_of(testing::read_bytes(path)));
 }
 
 #define REQUIRE_FONTS()                                                         \
