@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
 #include "platform/cp932.h"
+#include "platform/file_io.h"
 #include "platform/services.h"
 #include "platform/text_file.h"
 
@@ -140,34 +140,31 @@ Document open_text(std::string utf8_text) {
 Document open_file(const std::string& path) {
   Document doc;
   doc.source = path;
-  std::error_code error;
-  const auto status = std::filesystem::status(path, error);
-  if (error || !std::filesystem::exists(status)) {
-    doc.error = "ファイル「" + path + "」が見つかりません。";
+  // Read as every input of the program is read: an ordinary file only, refused before reading
+  // when it is larger than any survey.
+  file_io::FileBytes file = file_io::read_whole_file(path, kMaxInputBytes);
+  if (file.error) {
+    switch (file.error->fault) {
+      case file_io::Fault::kNotFound:
+        doc.error = "ファイル「" + path + "」が見つかりません。";
+        break;
+      case file_io::Fault::kIsFolder:
+      case file_io::Fault::kNotRegular:
+        doc.error = "「" + path + "」はファイルではありません。";
+        break;
+      case file_io::Fault::kTooLarge: {
+        std::error_code unknown;
+        const auto size = std::filesystem::file_size(path, unknown);
+        doc.error = too_large_message(unknown ? kMaxInputBytes + 1 : static_cast<std::size_t>(size),
+                                      "ファイル「" + path + "」");
+        break;
+      }
+      default:
+        doc.error = "ファイル「" + path + "」を読み込めません。";
+    }
     return doc;
   }
-  if (!std::filesystem::is_regular_file(status)) {
-    doc.error = "「" + path + "」はファイルではありません。";
-    return doc;
-  }
-  const auto size = std::filesystem::file_size(path, error);
-  if (!error && size > kMaxInputBytes) {
-    doc.error = too_large_message(static_cast<std::size_t>(size), "ファイル「" + path + "」");
-    return doc;
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::string bytes;
-  if (in) {
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  if (!in && !in.eof()) {
-    doc.error = "ファイル「" + path + "」を読み込めません。";
-    return doc;
-  }
-  if (bytes.size() > kMaxInputBytes) {  // grown since its size was asked
-    doc.error = too_large_message(bytes.size(), "ファイル「" + path + "」");
-    return doc;
-  }
+  std::string bytes = std::move(file.bytes);
   auto store = std::make_unique<SurveyStore>();
   CollectedMessages said;
   LoadOutcome outcome;

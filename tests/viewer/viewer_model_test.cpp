@@ -211,6 +211,10 @@ TEST(ViewerDocument, WhatCannotBeShownSaysWhy) {
   testing::TempDir dir;
   EXPECT_NE(open_file(dir.file("none.SIM")).error.find("見つかりません"), std::string::npos);
   EXPECT_NE(open_file(dir.path().string()).error.find("ファイルではありません"), std::string::npos);
+  // A file beyond the viewer's limit is refused by its size, before it is read.
+  const std::string huge = dir.file("huge.SIM");
+  std::filesystem::resize_file(testing::write_bytes(dir, "huge.SIM", ""), kMaxInputBytes + 1);
+  EXPECT_NE(open_file(huge).error.find("64.0 MB あり"), std::string::npos) << open_file(huge).error;
 }
 
 TEST(ViewerDocument, AFileIsReadAsShiftJisOrAsUtf8) {
