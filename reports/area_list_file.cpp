@@ -14,7 +14,7 @@ std::string area_list_file_text(const SurveyStore& store, bool name_order) {
     const std::int32_t q = parcel_at(store, n);
     std::string line = fmt_fixed(list_number(store, n, name_order), 6, 0) + "," +
                        store.parcel_label[SurveyStore::idx(q)] + "," +
-                       fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 15, store.area_digits);
+                       list_area_text(store, store.parcel_area[SurveyStore::idx(q)]);
     // Other programs read the fields as they are: no padding, and a lot name loses the
     // half-width blanks inside it too (full-width blanks stay).
     line.erase(std::remove(line.begin(), line.end(), ' '), line.end());

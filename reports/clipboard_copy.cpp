@@ -1,6 +1,7 @@
 #include "reports/clipboard_copy.h"
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 
 namespace kelvara {
 
@@ -11,7 +12,7 @@ std::string clipboard_text(const SurveyStore& store, const ListSelection& list, 
     text += fmt_fixed(list_number(store, r + 1, name_order), 6, 0);
     text += "   ";
     text += store.parcel_label[SurveyStore::idx(q)];
-    text += fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 15, store.area_digits);
+    text += list_area_text(store, store.parcel_area[SurveyStore::idx(q)]);
     text += "\r\n";
   }
   return text;
