@@ -371,12 +371,10 @@ void MainWindow::load_file() {
   const auto chosen = services_.files.choose(
       FileChoice{.filter = "*.SIM|*.SIM", .preset_name = to_utf8(file_label_->text())});
   if (!chosen) return;
-  load_chosen(*chosen);
+  load_path(*chosen);
 }
 
-void MainWindow::load_path(const std::string& path) { load_chosen(path); }
-
-void MainWindow::load_chosen(const std::string& path) {
+void MainWindow::load_path(const std::string& path) {
   store_.reset();
   list_rows_->set_rows({});
   file_label_->setText(to_qstring(path));

@@ -35,8 +35,8 @@ class MainWindow : public QMainWindow {
 
   WindowContext& context() { return *ctx_; }
 
-  // Loads the file at path as if it had been dropped on the path box and loaded, without the
-  // file dialog (a file given on the command line, as a file manager starts the program).
+  // Loads the file at path as the file button does once a file is chosen (also for a file
+  // given on the command line, as a file manager starts the program).
   void load_path(const std::string& path);
 
   // The controls' places in pixels, from the twips of the form.
@@ -61,8 +61,7 @@ class MainWindow : public QMainWindow {
   // Shows the gate's message and returns false when the output may not run.
   bool pass_gate(Gate gate);
 
-  void load_file();  // Command8
-  void load_chosen(const std::string& path);
+  void load_file();              // Command8
   void select_all(bool select);  // Command1, Command2
   std::int32_t select_name();    // select_by_name with the name box's text; rows matched
   void name_entered();           // Enter in the name box
