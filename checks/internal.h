@@ -160,7 +160,7 @@ Box box_of(const Run& run, const GEOSGeometry* g);
 // vertex. A district of 32,000 parcels spends a small part of it; a boundary or a pile of
 // parcels whose geometry explodes (thousands of crossings) spends it within about a second.
 inline constexpr std::uint64_t kBaseWork = 10'000'000;
-inline constexpr std::uint64_t kWorkPerVertex = 200;
+inline constexpr std::uint64_t kWorkPerVertex = 100;
 
 // The steps of a run, in order.
 void place_points(Run& run);      // places of the boundary points; duplicate points

@@ -57,6 +57,7 @@ std::uint64_t pair_key(std::int32_t a, std::int32_t b) {
 // Work units per vertex of an overlay (intersection, union, difference) and of a buffer.
 constexpr std::uint64_t kOverlayWeight = 8;
 constexpr std::uint64_t kBufferWeight = 40;
+constexpr std::uint64_t kPointInShapeWork = 8;
 
 // The run's plane box (east, north) as the geometry's box (north, east).
 geometry::Box tree_box(const Box& b) { return geometry::Box{b.min_n, b.min_e, b.max_n, b.max_e}; }
@@ -270,7 +271,8 @@ void Neighbours::find_contained() {
       if (!(area[SurveyStore::idx(outer)] > area[SurveyStore::idx(inner)])) return;
       if (touching_.count(pair_key(outer, inner)) != 0) return;
       const GEOSPreparedGeometry* prepared = run_.prepared(outer);
-      if (prepared != nullptr && run_.spend(static_cast<std::uint64_t>(run_.shape(outer).count), inner) &&
+      // A prepared shape answers for a point in about the logarithm of its vertices.
+      if (prepared != nullptr && run_.spend(kPointInShapeWork, inner) &&
           GEOSPreparedIntersects_r(h_, prepared, point.get()) == 1) {
         flags_[pair_key(outer, inner)].overlap = true;
       }

@@ -8,6 +8,7 @@
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
+#include "geometry/point.h"
 
 namespace kelvara {
 
@@ -37,13 +38,11 @@ struct WriteNotes {
 };
 
 // A position in the files' order: x the easting (SIMA Y), y the northing (SIMA X).
-struct PlanePoint {
-  double x = 0;
-  double y = 0;
-};
+using PlanePoint = geometry::FileXY;
 
 inline PlanePoint plane_point(const SurveyStore& store, std::int32_t p) {
-  return PlanePoint{store.pt_y[SurveyStore::idx(p)], store.pt_x[SurveyStore::idx(p)]};
+  return geometry::file_xy(
+      geometry::Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]});
 }
 
 // The boundary of parcel k in boundary order, closed (its first point repeated at the end unless

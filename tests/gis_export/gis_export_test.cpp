@@ -15,6 +15,7 @@
 #include "sima_export/sima_writer.h"
 #include "tests/gis_export/ogr_read.h"
 #include "tests/support/test_support.h"
+#include "viewer/drawing_model.h"
 
 namespace kelvara {
 namespace {
@@ -359,6 +360,39 @@ TEST(GisExport, ShapefileTextIsCp932AndLongNamesAreNotCutSilently) {
   ASSERT_TRUE(read.find("number", "1") && read.find("number", "2"));
   EXPECT_EQ(read.find("number", "1")->at("name"), long_name);
   EXPECT_EQ(read.find("number", "2")->at("name"), too_long.substr(0, 127 * 3));  // 254 bytes
+}
+
+// A lot label in the drawing stands where the plot viewer writes it: one rule for both.
+TEST(GisExport, DxfLotLabelsStandWhereTheViewerShowsThem) {
+  TempDir dir;
+  auto data = testing::load_path(testing::field_district_path());
+  data->list.select_all_parcels();
+  const GisOutcome outcome = export_gis(*data->store, data->list, range("0"),
+                                        request(GisFormat::kDxf, dir.file("field.dxf")));
+  ASSERT_TRUE(outcome.written) << outcome.message;
+  // Each label: "TEXT", layer LOT_LABEL, then the easting (10) and the northing (20).
+  const std::string bytes = testing::read_bytes(dir.file("field.dxf"));
+  const std::string head = "  0\r\nTEXT\r\n  8\r\nLOT_LABEL\r\n 10\r\n";
+  std::vector<std::pair<double, double>> labels;  // (easting, northing)
+  for (std::size_t at = bytes.find(head); at != std::string::npos; at = bytes.find(head, at + 1)) {
+    const std::size_t east = at + head.size();
+    const std::size_t north = bytes.find(" 20\r\n", east) + 5;
+    labels.emplace_back(std::stod(bytes.substr(east, 20)), std::stod(bytes.substr(north, 20)));
+  }
+  const viewer::DrawingModel model = viewer::build_drawing_model(*data->store, "field", {});
+  std::size_t shown = 0;
+  for (const viewer::ParcelShape& parcel : model.parcels) {
+    if (!parcel.drawable || parcel.distinct_points < 3 || parcel.label.empty()) continue;
+    ++shown;
+    const auto same = [&](const std::pair<double, double>& l) {
+      return std::fabs(l.first - parcel.label_at.y) < 1e-5 &&
+             std::fabs(l.second - parcel.label_at.x) < 1e-5;
+    };
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), same))
+        << parcel.label << " " << parcel.label_at.y << " " << parcel.label_at.x;
+  }
+  EXPECT_EQ(labels.size(), shown);
+  EXPECT_GT(shown, 3u);
 }
 
 TEST(GisExport, DxfIsAShiftJisDrawingOfClosedParcelsWithLabels) {
