@@ -10,6 +10,7 @@
 
 #include "checks/internal.h"
 #include "core/parcel_list.h"
+#include "geometry/ring.h"
 
 namespace kelvara::checks::detail {
 namespace {
@@ -205,12 +206,18 @@ void ShapeBuilder::build() {
       run_.locate(*f, run_.east(p), run_.north(p));
     }
   }
+  // The ring without repeats: a place is a set of coordinates, so the geometry's ring of the
+  // boundary's coordinates keeps exactly the vertices whose place differs from the one before.
+  std::vector<geometry::Point> walk;
+  walk.reserve(static_cast<std::size_t>(m));
   for (std::int32_t j = 0; j < m; ++j) {
     const std::int32_t p = point(j);
-    const Vertex v{p, run_.place[SurveyStore::idx(p)], run_.east(p), run_.north(p)};
-    if (ring_.empty() || ring_.back().place != v.place) ring_.push_back(v);
+    walk.push_back(geometry::Point{s.pt_x[SurveyStore::idx(p)], s.pt_y[SurveyStore::idx(p)]});
   }
-  while (ring_.size() > 1 && ring_.front().place == ring_.back().place) ring_.pop_back();
+  for (const std::size_t j : geometry::build_ring(walk).taken) {
+    const std::int32_t p = point(static_cast<std::int32_t>(j));
+    ring_.push_back(Vertex{p, run_.place[SurveyStore::idx(p)], run_.east(p), run_.north(p)});
+  }
   std::vector<std::int32_t> places;
   for (const Vertex& v : ring_) places.push_back(v.place);
   std::sort(places.begin(), places.end());
