@@ -103,7 +103,26 @@ std::vector<Writer> make_writers() {
   return writers;
 }
 
+std::vector<Writer> make_folder_writers() {
+  return {
+      {"shapefiles (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kShapefile, target);
+       }},
+      {"gis-export --format shp -o",
+       [](Loaded&, const std::string& input, const std::string& target) {
+         return run_cli_writer(
+             {"gis-export", "--format", "shp", "--zone", "9", "--all", "-o", target, input});
+       }},
+  };
+}
+
 }  // namespace
+
+const std::vector<Writer>& folder_writers() {
+  static const std::vector<Writer> writers = make_folder_writers();
+  return writers;
+}
 
 const std::vector<Writer>& file_writers() {
   static const std::vector<Writer> writers = make_writers();

@@ -24,6 +24,10 @@ struct Writer {
 
 const std::vector<Writer>& file_writers();
 
+// Every output whose target is a folder of files (the shapefiles), from the window (the viewer
+// runs the same export) and from kelvara-cli.
+const std::vector<Writer>& folder_writers();
+
 // A survey large enough that no output of it fits in a 64 KiB file system.
 std::vector<std::string> large_survey_lines();
 
