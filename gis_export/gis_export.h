@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
@@ -67,6 +68,9 @@ struct GisOutcome {
   std::string message;  // what was written, or why nothing was
   std::int32_t parcels = 0;
   std::int32_t points = 0;
+  // Characters of the texts that a file in code page 932 (shapefiles, DXF) cannot hold and so
+  // holds as '?', each once; the message names them too.
+  std::vector<std::string> not_in_cp932;
 };
 
 // The export for the window, the viewer and kelvara-cli alike: the selected parcels (the list's
