@@ -24,33 +24,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Entry {
-  std::string kind;  // file, link, fifo, folder
-  std::string content;
-  unsigned mode = 0;
-  bool operator==(const Entry&) const = default;
-};
-
-// Everything under folder, by path relative to it; links are not followed.
-std::map<std::string, Entry> snapshot(const fs::path& folder) {
-  std::map<std::string, Entry> entries;
-  for (const auto& e : fs::recursive_directory_iterator(folder)) {
-    const auto status = fs::symlink_status(e.path());
-    Entry entry;
-    if (fs::is_symlink(status)) {
-      entry = {"link", fs::read_symlink(e.path()).string()};
-    } else if (fs::is_fifo(status)) {
-      entry = {"fifo", ""};
-    } else if (fs::is_directory(status)) {
-      entry = {"folder", ""};
-    } else {
-      entry = {"file", testing::read_bytes(e.path().string())};
-    }
-    entry.mode = static_cast<unsigned>(status.permissions());
-    entries[e.path().lexically_relative(folder).string()] = entry;
-  }
-  return entries;
-}
+using testing::Entry;
+using testing::snapshot;
 
 std::string put(const fs::path& path, const std::string& bytes) {
   fs::create_directories(path.parent_path());
@@ -177,15 +152,9 @@ const FolderCase kCases[] = {
      "同じ名前のファイルがあります"},
 };
 
-std::string small_survey(const testing::TempDir& dir) {
-  return testing::write_sima(dir, "survey.SIM",
-                             {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,1-1,1,",
-                              "B01,1,", "B01,2,", "B01,3,"});
-}
-
 TEST(FolderPolicy, EveryFolderOutputTreatsLinksAndSpecialTargetsAsFilesAre) {
   testing::TempDir input_dir;
-  const std::string input = small_survey(input_dir);
+  const std::string input = testing::small_survey(input_dir);
   const std::string input_bytes = testing::read_bytes(input);
   for (const testing::Writer& writer : testing::folder_writers()) {
     for (const FolderCase& c : kCases) {
@@ -219,7 +188,7 @@ TEST(FolderPolicy, EveryFolderOutputTreatsLinksAndSpecialTargetsAsFilesAre) {
 TEST(FolderPolicy, TheLoadedFileInsideTheTargetFolderIsKept) {
   testing::TempDir dir;
   fs::create_directory(dir.path() / "shapes");
-  const std::string input = small_survey(dir);
+  const std::string input = testing::small_survey(dir);
   fs::rename(input, dir.path() / "shapes" / "parcels.prj");
   const std::string loaded_path = dir.file("shapes/parcels.prj");
   const std::string bytes = testing::read_bytes(loaded_path);
@@ -275,7 +244,7 @@ TEST(FolderPolicy, AFileSavedIntoTheFolderDuringTheExportIsKeptAndNamed) {
 // anything not ours in it stay.
 TEST(FolderPolicy, StaleStagingFoldersOfOursGoAtTheNextExport) {
   testing::TempDir input_dir;
-  const std::string input = small_survey(input_dir);
+  const std::string input = testing::small_survey(input_dir);
   testing::TempDir dir;
   const auto aged = [](const fs::path& folder) {
     fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(3));

@@ -144,6 +144,35 @@ std::vector<std::string> large_survey_lines() {
   return lines;
 }
 
+std::string small_survey(const TempDir& dir) {
+  return write_sima(dir, "survey.SIM",
+                    {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,1-1,1,", "B01,1,",
+                     "B01,2,", "B01,3,"});
+}
+
+std::map<std::string, Entry> snapshot(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, Entry> entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const auto status = fs::symlink_status(e.path());
+    Entry entry;
+    if (fs::is_symlink(status)) {
+      entry = {"link", fs::read_symlink(e.path()).string()};
+    } else if (fs::is_fifo(status)) {
+      entry = {"fifo", ""};
+    } else if (fs::is_character_file(status)) {
+      entry = {"device", ""};
+    } else if (fs::is_directory(status)) {
+      entry = {"folder", ""};
+    } else {
+      entry = {"file", read_bytes(e.path().string())};
+    }
+    entry.mode = static_cast<unsigned>(status.permissions());
+    entries[e.path().lexically_relative(folder).string()] = entry;
+  }
+  return entries;
+}
+
 std::string message_naming(const WriteOutcome& outcome, const std::string& target) {
   for (const std::string& m : outcome.messages) {
     if (m.find(target) != std::string::npos) return m;
