@@ -20,7 +20,9 @@ ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
   mark_boundary_points(store, list);
   mark_points_in_range(store, settings.exclude_parcel_points, leading_number(settings.range_text));
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (is_export_point(store, p)) layers.points.push_back(p);
+    if (!is_export_point(store, p)) continue;
+    layers.points.push_back(p);
+    layers.point_names.emplace_back(trim_blanks(store.pt_name[SurveyStore::idx(p)]));
   }
   release_found_points(store);
 

@@ -23,7 +23,8 @@ struct ParcelFeature {
 struct ExportLayers {
   std::vector<ParcelFeature> parcels;  // the selected parcels, top to bottom of the list
   std::vector<std::int32_t> points;    // point numbers, ascending
-  // The names of the points, as the files hold them (clean_texts): one for each point.
+  // The names of the points (trimmed, and as the files hold them once clean_texts has run): one
+  // for each point.
   std::vector<std::string> point_names;
 };
 
@@ -43,8 +44,8 @@ struct WriteNotes {
   std::vector<std::string> not_in_cp932;
 };
 
-// The texts as every file may hold them: the point names (trimmed, as the list shows them) are
-// filled in, and in every text a control character (a NUL, a tab, a line end, an escape; a
+// The texts as every file may hold them: the point names are filled in afresh for the points
+// (trimmed, as the list shows them), and in every text a control character (a NUL, a tab, a line end, an escape; a
 // drawing or a table would take it for a field's end or lose what follows) is taken out. For a
 // file in code page 932 (shapefile tables, drawings) a character the code page cannot hold
 // becomes '?', the same in every such format, and is noted for the message.
