@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 #include "precision/tally.h"
 
 namespace kelvara {
