@@ -1,10 +1,13 @@
-# Warnings are errors on every target of the project, set per target (never globally),
-# and the optional sanitizer build applies to the same targets.
+# Warnings on every target of the project, set per target (never globally), errors with
+# KELVARA_WERROR; the optional sanitizer build applies to the same targets.
 function(kelvara_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
-    -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    -Wnon-virtual-dtor -Woverloaded-virtual)
+  if(KELVARA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KELVARA_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports impossible overlaps in inlined std::string concatenation at -O3
     # (a known false positive); keep it a warning so it does not fail optimised builds.
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
