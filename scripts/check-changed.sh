@@ -61,7 +61,8 @@ if [ ${#cxx[@]} -gt 0 ]; then
 fi
 if [ ${#sources[@]} -gt 0 ]; then
   cppcheck --enable=warning,performance,portability --error-exitcode=1 --inline-suppr --quiet \
-    --std=c++20 --language=c++ -I . -D__GNUC__ "${sources[@]}" || status=1
+    --std=c++20 --language=c++ --library=googletest --library=qt -I . -D__GNUC__ "${sources[@]}" ||
+    status=1
 fi
 if [ ${#shells[@]} -gt 0 ]; then
   shellcheck "${shells[@]}" || status=1

@@ -49,7 +49,8 @@ struct QtPrinterSurface::ResolvedFont {
   std::unordered_map<char32_t, Glyph> others;
 
   const Glyph& glyph(char32_t c) {
-    Glyph& g = c < ascii.size() ? ascii[c] : others[c];
+    Glyph* const slot = c < ascii.size() ? &ascii[c] : &others[c];
+    Glyph& g = *slot;
     if (!g.known) {
       g.known = true;
       const char32_t code[] = {c};
@@ -91,7 +92,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
 
 QtPrinterSurface::~QtPrinterSurface() {
   // A job left open is finished rather than lost.
-  if (job_ == Job::kOpen) end_doc();
+  if (job_ == Job::kOpen) QtPrinterSurface::end_doc();
 }
 
 std::vector<std::string> QtPrinterSurface::list_printers() {
