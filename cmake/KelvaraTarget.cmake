@@ -38,3 +38,28 @@ function(kelvara_test name)
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
 endfunction()
+
+# A layer's headers under an include root of their own. Every library publishes the headers of
+# its folder there, not the whole source tree, so a library sees the headers of what it links
+# (itself included) and no others: an include of a layer above, or of one it does not link,
+# fails to build. Includes keep their folder ("core/numeric.h"). The root holds links to the
+# headers (copies where the system makes no links; configure again after changing one there).
+function(kelvara_headers target)
+  foreach(folder ${ARGN})
+    string(REPLACE "/" "_" root_name "${folder}")
+    set(root ${PROJECT_BINARY_DIR}/include-roots/${root_name})
+    get_property(done GLOBAL PROPERTY KELVARA_HEADERS_${root_name})
+    if(NOT done)
+      set_property(GLOBAL PROPERTY KELVARA_HEADERS_${root_name} TRUE)
+      file(REMOVE_RECURSE ${root})
+      file(MAKE_DIRECTORY ${root}/${folder})
+      file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h
+        ${PROJECT_SOURCE_DIR}/${folder}/*.inc)
+      foreach(header ${headers})
+        get_filename_component(name ${header} NAME)
+        file(CREATE_LINK ${header} ${root}/${folder}/${name} SYMBOLIC COPY_ON_ERROR)
+      endforeach()
+    endif()
+    target_include_directories(${target} PUBLIC ${root})
+  endforeach()
+endfunction()
