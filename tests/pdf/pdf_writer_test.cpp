@@ -45,8 +45,8 @@ std::string with_permissions(std::string font, unsigned fs_type) {
     for (std::size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(font[at + i]);
     return v;
   };
-  const std::size_t tables =
-      static_cast<unsigned char>(font[4]) << 8 | static_cast<unsigned char>(font[5]);
+  const std::size_t tables = static_cast<std::size_t>(static_cast<unsigned char>(font[4]) << 8 |
+                                                      static_cast<unsigned char>(font[5]));
   for (std::size_t i = 0; i < tables; ++i) {
     if (font.compare(12 + i * 16, 4, "OS/2") != 0) continue;
     const std::size_t at = u32(12 + i * 16 + 8);
