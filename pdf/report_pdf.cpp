@@ -50,10 +50,10 @@ class ReportPdf : public PageDocument {
     const double baseline =
         page_.top + y / 20.0 + font.ascent() * size / static_cast<double>(font.units_per_em());
     double pen = page_.left + x / 20.0;
-    // Runs of characters in one font; the pen moves on by each run's advances.
+    // Runs of characters in one font; a run followed by another moves the pen on by its
+    // advances. Most lines are one run in the face's own font.
     int run_font = first;
     std::size_t run_start = 0;
-    double run_width = 0;
     for (std::size_t i = 0; i < text.size();) {
       const std::size_t at = i;
       const char32_t c = utf8::next(text, i);
@@ -63,15 +63,12 @@ class ReportPdf : public PageDocument {
         if (number < 0) return refuse(c);
       }
       if (number != run_font) {
-        document_.text(run_font, size, pen, baseline,
-                       std::string_view(text).substr(run_start, at - run_start));
-        pen += run_width;
+        const std::string_view run = std::string_view(text).substr(run_start, at - run_start);
+        document_.text(run_font, size, pen, baseline, run);
+        pen += width(run_font, size, run);
         run_font = number;
         run_start = at;
-        run_width = 0;
       }
-      const Font& used = document_.font(number);
-      run_width += used.advance(used.glyph(c)) * size / static_cast<double>(used.units_per_em());
     }
     document_.text(run_font, size, pen, baseline, std::string_view(text).substr(run_start));
     return std::nullopt;
@@ -137,6 +134,14 @@ class ReportPdf : public PageDocument {
       if (k == fonts.numbers.size() && !load_next(fonts)) return -1;
       if (document_.font(fonts.numbers[k]).has(c)) return fonts.numbers[k];
     }
+  }
+
+  // The advance of a run of text in the document's font, in points.
+  double width(int number, double size, std::string_view run) const {
+    const Font& font = document_.font(number);
+    double units = 0;
+    for (std::size_t i = 0; i < run.size();) units += font.advance(font.glyph(utf8::next(run, i)));
+    return units * size / static_cast<double>(font.units_per_em());
   }
 
   std::string no_font(const std::string& face) const {
