@@ -16,6 +16,7 @@
 #include <QTreeView>
 #include <cstdlib>
 
+#include "platform/fonts.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
@@ -160,12 +161,11 @@ bool display_available() {
 }
 
 void install_font_substitutions() {
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                             {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
-  QFont::insertSubstitutions(QString::fromUtf8(kReportFace),
-                             {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
+  for (const FaceStandIns& row : face_stand_ins()) {
+    QStringList stand_ins;
+    for (const char* name : row.stand_ins) stand_ins << QString::fromUtf8(name);
+    QFont::insertSubstitutions(QString::fromUtf8(row.face), stand_ins);
+  }
 }
 
 }  // namespace kelvara
