@@ -89,18 +89,52 @@ Tag tag_of(std::string_view name) {
 
 // Ids of one kind (points, curves, surfaces, parcels) and the slots they stand for: a slot is
 // made at the first mention, defined or referred to, and remembers whether it was defined.
+// The registry numbers its ids (P000000001, C000000001, ...): such an id is found by its
+// number in a table, which is many times faster than hashing the text on maps of a hundred
+// thousand curves; any other id, and a number far beyond those seen, goes through a hash map.
 struct Slots {
   std::unordered_map<std::string, std::int32_t> by_id;
+  std::vector<std::int32_t> by_number;  // slot by the id's number, -1 for none
+  char letter = 0;                      // the letter of this kind's numbered ids
   std::vector<std::string> ids;
   std::vector<bool> defined;
 
-  std::int32_t slot(std::string_view id) {
-    auto [it, added] = by_id.try_emplace(std::string(id), static_cast<std::int32_t>(ids.size()));
-    if (added) {
-      ids.emplace_back(id);
-      defined.push_back(false);
+  // The id's number when it is this kind's letter and up to nine digits, and near enough to
+  // the numbers seen that the table stays small.
+  std::optional<std::size_t> number_of(std::string_view id) {
+    if (id.size() < 2 || id.size() > 10 || id[0] < 'A' || id[0] > 'Z') return std::nullopt;
+    if (letter == 0) letter = id[0];
+    if (id[0] != letter) return std::nullopt;
+    std::size_t n = 0;
+    for (const char c : id.substr(1)) {
+      if (c < '0' || c > '9') return std::nullopt;
+      n = n * 10 + static_cast<std::size_t>(c - '0');
     }
+    if (n > 2 * ids.size() + 65536) return std::nullopt;
+    return n;
+  }
+
+  std::optional<std::int32_t> find(std::string_view id) {
+    if (const auto n = number_of(id); n && *n < by_number.size() && by_number[*n] >= 0) {
+      return by_number[*n];
+    }
+    const auto it = by_id.find(std::string(id));
+    if (it == by_id.end()) return std::nullopt;
     return it->second;
+  }
+
+  std::int32_t slot(std::string_view id) {
+    if (const auto found = find(id)) return *found;
+    const auto s = static_cast<std::int32_t>(ids.size());
+    if (const auto n = number_of(id)) {
+      if (*n >= by_number.size()) by_number.resize(std::max(*n + 1, 2 * by_number.size()), -1);
+      by_number[*n] = s;
+    } else {
+      by_id.emplace(std::string(id), s);
+    }
+    ids.emplace_back(id);
+    defined.push_back(false);
+    return s;
   }
 };
 
@@ -188,7 +222,10 @@ struct MapParser::State {
 
   // The open elements.
   std::vector<Tag> tags;
-  std::vector<std::string> names;  // local names, for the records' plain fields
+  // Local names, for the records' plain fields: the parser keeps one copy of each name for the
+  // whole text, so views of them stay valid.
+  std::vector<std::string_view> names;
+  std::unordered_map<const void*, Tag> tag_cache;  // by the parser's copy of the name
   std::string text;                // character data since the last start tag
 
   RegistryMap map;
@@ -277,9 +314,12 @@ struct MapParser::State {
     return it->second;
   }
 
-  void start(std::string_view name, std::string_view uri, const xmlChar** attributes,
+  void start(const xmlChar* localname, std::string_view uri, const xmlChar** attributes,
              int attribute_count) {
-    const Tag tag = tag_of(name);
+    const std::string_view name(reinterpret_cast<const char*>(localname));
+    auto cached = tag_cache.find(localname);
+    if (cached == tag_cache.end()) cached = tag_cache.emplace(localname, tag_of(name)).first;
+    const Tag tag = cached->second;
     if (!started) {
       if (tag != Tag::kMap || uri != kMapNamespace) {
         fail("地図XML ではありません（最初の要素が「" + std::string(name) + "」です）");
@@ -289,7 +329,7 @@ struct MapParser::State {
     }
     text.clear();
     tags.push_back(tag);
-    names.emplace_back(name);
+    names.push_back(name);
     const std::size_t depth = tags.size();
     const auto id = [&] { return attribute(attributes, attribute_count, "id"); };
     const auto idref = [&] { return attribute(attributes, attribute_count, "idref"); };
@@ -425,7 +465,7 @@ struct MapParser::State {
   void end() {
     if (tags.empty()) return;
     const Tag tag = tags.back();
-    const std::string name = std::move(names.back());
+    const std::string_view name = names.back();
     const std::size_t depth = tags.size();
     tags.pop_back();
     names.pop_back();
@@ -435,7 +475,7 @@ struct MapParser::State {
       case Tag::kY: {
         const Tag p = tags.empty() ? Tag::kOther : tags.back();
         if (p != Tag::kDirectPosition && p != Tag::kDirect && p != Tag::kCorner) break;
-        const auto value = number("zmn:" + name);
+        const auto value = number("zmn:" + std::string(name));
         if (!value) return;
         (tag == Tag::kX ? x : y) = *value;
         break;
@@ -473,7 +513,7 @@ struct MapParser::State {
       case Tag::kCorner:
         if (record == Tag::kSheet) {
           if (!x || !y) {
-            fail_at(name, "X か Y がありません");
+            fail_at(std::string(name), "X か Y がありません");
             return;
           }
           const std::size_t corner = name == "左下座標"   ? 0
@@ -520,7 +560,7 @@ struct MapParser::State {
     text.clear();
   }
 
-  void header_field(const std::string& name) {
+  void header_field(std::string_view name) {
     const std::string value(trimmed(text));
     Header& h = map.header;
     if (name == "地図名") {
@@ -540,11 +580,11 @@ struct MapParser::State {
     } else if (name == "測地系判別") {
       h.datum_kind = value;
     } else if (name != "version" && name != "空間属性" && name != "主題属性" && !value.empty()) {
-      h.other.emplace_back(name, value);
+      h.other.emplace_back(std::string(name), value);
     }
   }
 
-  void parcel_field(Tag tag, const std::string& name) {
+  void parcel_field(Tag tag, std::string_view name) {
     Parcel& p = parcel.parcel;
     const std::string value(trimmed(text));
     if (tag == Tag::kShape) {
@@ -578,7 +618,7 @@ struct MapParser::State {
     }
   }
 
-  void sheet_field(const std::string& name, std::size_t depth) {
+  void sheet_field(std::string_view name, std::size_t depth) {
     const std::string value(trimmed(text));
     if (depth == record_depth + 1) {
       Sheet& s = sheet.sheet;
@@ -664,13 +704,13 @@ struct MapParser::State {
       return {};
     };
     for (auto& [s, name] : named_points) {
-      if (s.id.empty() || !point_slots.by_id.contains(s.id) ||
-          !point_ok[static_cast<std::size_t>(point_slots.by_id[s.id])]) {
+      const auto found = s.id.empty() ? std::nullopt : point_slots.find(s.id);
+      if (!found || !point_ok[static_cast<std::size_t>(*found)]) {
         warn(std::to_string(s.line) + " 行目の筆界点 " + name + ": 形状 " + s.id +
              " の点がないため読みませんでした");
         continue;
       }
-      MapPoint& p = points[static_cast<std::size_t>(point_slots.by_id[s.id])];
+      MapPoint& p = points[static_cast<std::size_t>(*found)];
       p.name = name;
       p.boundary_point = true;
     }
@@ -744,22 +784,22 @@ struct MapParser::State {
       kept.area = area;
     }
     for (auto& [s, line] : pending_lines) {
-      const auto it = curve_slots.by_id.find(s.id);
-      if (it == curve_slots.by_id.end() || !curve_problem[static_cast<std::size_t>(it->second)].empty()) {
+      const auto found = curve_slots.find(s.id);
+      if (!found || !curve_problem[static_cast<std::size_t>(*found)].empty()) {
         warn(std::to_string(s.line) + " 行目の筆界線: 形状 " + s.id + " の線がないため読みませんでした");
         continue;
       }
-      line.points = curves[static_cast<std::size_t>(it->second)].points;
+      line.points = curves[static_cast<std::size_t>(*found)].points;
       map.lines.push_back(std::move(line));
     }
     for (auto& [s, reference] : pending_controls) {
-      const auto it = point_slots.by_id.find(s.id);
-      if (it == point_slots.by_id.end() || !point_ok[static_cast<std::size_t>(it->second)]) {
+      const auto found = point_slots.find(s.id);
+      if (!found || !point_ok[static_cast<std::size_t>(*found)]) {
         warn(std::to_string(s.line) + " 行目の基準点 " + reference.name + ": 形状 " + s.id +
              " の点がないため読みませんでした");
         continue;
       }
-      reference.point = it->second;
+      reference.point = *found;
       map.control_points.push_back(std::move(reference));
     }
     parcel_of_slot.resize(parcel_slots.ids.size(), -1);
@@ -814,7 +854,7 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
               const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
   MapParser::State* s = state_of(ctx);
   if (!s->error.empty()) return;
-  s->start(reinterpret_cast<const char*>(localname),
+  s->start(localname,
            uri != nullptr ? std::string_view(reinterpret_cast<const char*>(uri)) : std::string_view(),
            attributes, attribute_count);
 }

@@ -183,13 +183,40 @@ MapSet read_registry_map_bytes(std::string_view bytes, const std::string& name) 
 }
 
 MapSet read_registry_maps(const std::string& path) {
-  const file_io::FileBytes file = file_io::read_whole_file(path);
-  if (file.error) {
-    MapSet set;
-    set.error = file_io::read_failure(path, *file.error);
+  // An XML file is parsed as it is read and never held whole; a zip is read whole, as its
+  // directory stands at its end.
+  MapSet set;
+  MapParser parser(path, set.warnings);
+  bool zip = false;
+  bool first = true;
+  const auto error = file_io::read_file_pieces(path, file_io::kMaxInputBytes, [&](std::string_view piece) {
+    if (first && is_zip(piece)) {
+      zip = true;
+      return false;
+    }
+    first = false;
+    return parser.feed(piece);
+  });
+  if (error) {
+    set.error = file_io::read_failure(path, *error);
+    set.maps.clear();
     return set;
   }
-  return read_registry_map_bytes(file.bytes, path);
+  if (zip) {
+    const file_io::FileBytes file = file_io::read_whole_file(path);
+    if (file.error) {
+      set.error = file_io::read_failure(path, *file.error);
+      return set;
+    }
+    return read_registry_map_bytes(file.bytes, path);
+  }
+  if (auto map = parser.finish()) {
+    map->source = path;
+    set.maps.push_back(std::move(*map));
+  } else {
+    set.error = parser.error();
+  }
+  return set;
 }
 
 double ring_signed_area(const RegistryMap& map, const Ring& ring) {
