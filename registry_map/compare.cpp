@@ -142,8 +142,9 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     for (const Position& p : s.boundary) survey_box.add(p);
   }
   if (!survey_box.empty() && !map_box.empty() && !survey_box.meets(map_box, 0)) {
-    result.no_overlap = "測量の座標（" + survey_box.text() + "）と地図の座標（" + map_box.text() +
-                        "）が重なりません。地図の座標系と測量の座標系（系）が同じか確かめてください";
+    result.no_overlap =
+        "測量の座標（" + survey_box.text() + "）と地図の座標（" + map_box.text() +
+        "）が重なりません。地図の座標系と測量の座標系（系）が同じか確かめてください";
     return result;
   }
 

@@ -14,16 +14,16 @@ namespace kelvara::registry_map {
 
 // A parcel of the survey as the comparison needs it.
 struct SurveyParcel {
-  std::string label;                // the lot as the parcel list shows it, blanks trimmed
-  double area = 0;                  // the parcel list's area
-  std::vector<Position> boundary;   // the boundary points in order
+  std::string label;               // the lot as the parcel list shows it, blanks trimmed
+  double area = 0;                 // the parcel list's area
+  std::vector<Position> boundary;  // the boundary points in order
 };
 
 enum class Verdict {
-  kWithin,      // 適合
-  kBeyond,      // 超過
-  kReference,   // 参考
-  kNotInMap,    // 地図になし
+  kWithin,     // 適合
+  kBeyond,     // 超過
+  kReference,  // 参考
+  kNotInMap,   // 地図になし
 };
 
 const char* verdict_label(Verdict v);

@@ -226,7 +226,7 @@ struct MapParser::State {
   // whole text, so views of them stay valid.
   std::vector<std::string_view> names;
   std::unordered_map<const void*, Tag> tag_cache;  // by the parser's copy of the name
-  std::string text;                // character data since the last start tag
+  std::string text;                                // character data since the last start tag
 
   RegistryMap map;
   Slots point_slots, curve_slots, surface_slots, parcel_slots;
@@ -395,7 +395,8 @@ struct MapParser::State {
           auto& rings = surfaces[static_cast<std::size_t>(current)].rings;
           const std::string ref = idref();
           if (rings.empty() || ref.empty()) {
-            fail_at("zmn:GM_CompositeCurve.generator", "外周か内周の中にない、または idref がありません");
+            fail_at("zmn:GM_CompositeCurve.generator",
+                    "外周か内周の中にない、または idref がありません");
             return;
           }
           rings.back().push_back(curve_slots.slot(ref));
@@ -430,13 +431,12 @@ struct MapParser::State {
         break;
     }
     // Records: the geometry under 空間属性, the meanings under 主題属性, sheets under the root.
-    const bool record_start =
-        ((tag == Tag::kPoint || tag == Tag::kCurve || tag == Tag::kSurface) &&
-         parent() == Tag::kSpatial) ||
-        ((tag == Tag::kParcel || tag == Tag::kBoundaryPoint || tag == Tag::kBoundaryLine ||
-          tag == Tag::kControlPoint) &&
-         parent() == Tag::kThematic) ||
-        (tag == Tag::kSheet && depth == 2);
+    const bool record_start = ((tag == Tag::kPoint || tag == Tag::kCurve || tag == Tag::kSurface) &&
+                               parent() == Tag::kSpatial) ||
+                              ((tag == Tag::kParcel || tag == Tag::kBoundaryPoint ||
+                                tag == Tag::kBoundaryLine || tag == Tag::kControlPoint) &&
+                               parent() == Tag::kThematic) ||
+                              (tag == Tag::kSheet && depth == 2);
     if (record_start) {
       record = tag;
       record_depth = depth;
@@ -699,7 +699,8 @@ struct MapParser::State {
     for (std::size_t i = 0; i < points.size(); ++i) point_ok[i] = point_slots.defined[i];
     const auto missing_point = [&](const std::vector<std::int32_t>& refs) -> std::string {
       for (const std::int32_t r : refs) {
-        if (!point_ok[static_cast<std::size_t>(r)]) return point_slots.ids[static_cast<std::size_t>(r)];
+        if (!point_ok[static_cast<std::size_t>(r)])
+          return point_slots.ids[static_cast<std::size_t>(r)];
       }
       return {};
     };
@@ -735,7 +736,8 @@ struct MapParser::State {
 
     for (RawParcel& raw : parcels) {
       Parcel& p = raw.parcel;
-      const std::string element = std::to_string(raw.line) + " 行目の筆 " + p.id + "（地番 " + p.lot + "）";
+      const std::string element =
+          std::to_string(raw.line) + " 行目の筆 " + p.id + "（地番 " + p.lot + "）";
       if (raw.surface < 0) {
         warn(element + ": 形状がないため読みませんでした");
         map.parcels.push_back(std::move(p));
@@ -770,7 +772,8 @@ struct MapParser::State {
       }
       if (problem.empty() && (rings.empty() || rings.front().empty())) problem = "外周がありません";
       if (!problem.empty()) {
-        warn(element + "（面 " + surface_slots.ids[s] + "）: " + problem + "。形を読みませんでした");
+        warn(element + "（面 " + surface_slots.ids[s] + "）: " + problem +
+             "。形を読みませんでした");
         map.parcels.push_back(std::move(p));
         continue;
       }
@@ -786,7 +789,8 @@ struct MapParser::State {
     for (auto& [s, line] : pending_lines) {
       const auto found = curve_slots.find(s.id);
       if (!found || !curve_problem[static_cast<std::size_t>(*found)].empty()) {
-        warn(std::to_string(s.line) + " 行目の筆界線: 形状 " + s.id + " の線がないため読みませんでした");
+        warn(std::to_string(s.line) + " 行目の筆界線: 形状 " + s.id +
+             " の線がないため読みませんでした");
         continue;
       }
       line.points = curves[static_cast<std::size_t>(*found)].points;
@@ -807,8 +811,8 @@ struct MapParser::State {
       for (const std::int32_t s : raw.parcel_slots) {
         const std::int32_t k = parcel_of_slot[static_cast<std::size_t>(s)];
         if (k < 0) {
-          warn("図郭 " + raw.sheet.number + ": 筆参照 " + parcel_slots.ids[static_cast<std::size_t>(s)] +
-               " の筆がありません");
+          warn("図郭 " + raw.sheet.number + ": 筆参照 " +
+               parcel_slots.ids[static_cast<std::size_t>(s)] + " の筆がありません");
           continue;
         }
         raw.sheet.parcels.push_back(k);
@@ -839,8 +843,8 @@ struct MapParser::State {
     const double north = (n0 + n1) / 2;
     const double east = (e0 + e1) / 2;
     if (std::fabs(north) <= kZoneReachNorth && std::fabs(east) <= kZoneReachEast) return true;
-    error = source + ": 座標系: 座標（中央 X=" + fmt_fixed(north, 0, 3) + " Y=" + fmt_fixed(east, 0, 3) +
-            "）が" + map.header.system_text +
+    error = source + ": 座標系: 座標（中央 X=" + fmt_fixed(north, 0, 3) +
+            " Y=" + fmt_fixed(east, 0, 3) + "）が" + map.header.system_text +
             "の原点から離れすぎています。座標系の記載が違っていないか確かめてください";
     return false;
   }
@@ -854,9 +858,10 @@ void on_start(void* ctx, const xmlChar* localname, const xmlChar*, const xmlChar
               const xmlChar**, int attribute_count, int, const xmlChar** attributes) {
   MapParser::State* s = state_of(ctx);
   if (!s->error.empty()) return;
-  s->start(localname,
-           uri != nullptr ? std::string_view(reinterpret_cast<const char*>(uri)) : std::string_view(),
-           attributes, attribute_count);
+  s->start(
+      localname,
+      uri != nullptr ? std::string_view(reinterpret_cast<const char*>(uri)) : std::string_view(),
+      attributes, attribute_count);
 }
 
 void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
@@ -937,7 +942,8 @@ std::optional<RegistryMap> MapParser::finish() {
     return std::nullopt;
   }
   if (s.error.empty()) xmlParseChunk(s.ctxt, nullptr, 0, 1);
-  if (s.error.empty() && !s.started) s.error = s.source + ": 空のファイルか、地図XML ではありません";
+  if (s.error.empty() && !s.started)
+    s.error = s.source + ": 空のファイルか、地図XML ではありません";
   if (!s.error.empty()) return std::nullopt;
   return s.build();
 }

@@ -37,9 +37,11 @@ Ring keyhole_boundary(const RegistryMap& map, const Parcel& p) {
       }
     }
     Ring detour;
-    for (std::size_t j = 0; j <= hole.size(); ++j) detour.push_back(hole[(best_h + j) % hole.size()]);
+    for (std::size_t j = 0; j <= hole.size(); ++j)
+      detour.push_back(hole[(best_h + j) % hole.size()]);
     detour.push_back(walk[best_w]);
-    walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(best_w) + 1, detour.begin(), detour.end());
+    walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(best_w) + 1, detour.begin(),
+                detour.end());
   }
   return walk;
 }
@@ -86,7 +88,8 @@ StoreOutcome map_to_store(const MapSet& maps, bool with_pseudo, SurveyStore& sto
       store.grow_parcels(k);
       const auto q = SurveyStore::idx(k);
       store.parcel_label[q] = p.lot;
-      if (utf8::length(p.lot) > static_cast<std::size_t>(SurveyStore::kLabelLength)) ++outcome.long_lots;
+      if (utf8::length(p.lot) > static_cast<std::size_t>(SurveyStore::kLabelLength))
+        ++outcome.long_lots;
       store.parcel_regno[q] = k;
       store.parcel_first[q] = vertices + 1;
       const Ring walk = keyhole_boundary(map, p);

@@ -30,8 +30,8 @@ bool is_zip(std::string_view bytes) {
 
 bool ends_with_nocase(std::string_view name, std::string_view suffix) {
   if (name.size() < suffix.size()) return false;
-  return std::equal(suffix.begin(), suffix.end(), name.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                    [](char a, char b) {
+  return std::equal(suffix.begin(), suffix.end(),
+                    name.end() - static_cast<std::ptrdiff_t>(suffix.size()), [](char a, char b) {
                       return std::tolower(static_cast<unsigned char>(a)) ==
                              std::tolower(static_cast<unsigned char>(b));
                     });
@@ -110,7 +110,8 @@ void read_zip(std::string_view bytes, const std::string& name, int depth, MapSet
     std::uint64_t total = 0;
     const auto read_piece = [&]() -> zip_int64_t {
       const zip_int64_t n = zip_fread(file.get(), buffer.data(), buffer.size());
-      if (n < 0) set.error = entry_name + ": 取り出せません（" + zip_file_strerror(file.get()) + "）";
+      if (n < 0)
+        set.error = entry_name + ": 取り出せません（" + zip_file_strerror(file.get()) + "）";
       total += n > 0 ? static_cast<std::uint64_t>(n) : 0;
       if (total > kMaxEntryBytes) set.error = entry_name + ": 展開すると大きすぎます";
       return set.error ? -1 : n;
@@ -189,14 +190,15 @@ MapSet read_registry_maps(const std::string& path) {
   MapParser parser(path, set.warnings);
   bool zip = false;
   bool first = true;
-  const auto error = file_io::read_file_pieces(path, file_io::kMaxInputBytes, [&](std::string_view piece) {
-    if (first && is_zip(piece)) {
-      zip = true;
-      return false;
-    }
-    first = false;
-    return parser.feed(piece);
-  });
+  const auto error =
+      file_io::read_file_pieces(path, file_io::kMaxInputBytes, [&](std::string_view piece) {
+        if (first && is_zip(piece)) {
+          zip = true;
+          return false;
+        }
+        first = false;
+        return parser.feed(piece);
+      });
   if (error) {
     set.error = file_io::read_failure(path, *error);
     set.maps.clear();

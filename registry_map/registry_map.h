@@ -60,8 +60,8 @@ struct Parcel {
   std::string id;  // the 筆 element's id
   std::string oaza_code, chome_code, koaza_code, spare_code;
   std::string oaza_name, chome_name, koaza_name, spare_name;  // 大字名, 丁目名, 小字名, 予備名
-  std::string lot;                                             // 地番
-  std::string precision_text;                                  // 精度区分 as written
+  std::string lot;                                            // 地番
+  std::string precision_text;                                 // 精度区分 as written
   PrecisionClass precision = PrecisionClass::kNone;
   std::string coordinate_kind;            // 座標値種別: 測量成果 or 図上測量
   std::vector<std::string> undetermined;  // 筆界未定構成筆: the lots that share the boundary
@@ -93,8 +93,8 @@ struct Sheet {
   // Lower left, upper left, lower right, upper right (左下, 左上, 右下, 右上).
   std::array<Position, 4> corners{};
   std::string kind, classification, material;  // 地図種類, 地図分類, 地図材質
-  std::string made, kept;                      // 地図作成年月日, 備付地図年月日 as Y-M[-D]
-  std::vector<std::int32_t> parcels;           // 筆参照, as indices into RegistryMap::parcels
+  std::string made, kept;             // 地図作成年月日, 備付地図年月日 as Y-M[-D]
+  std::vector<std::int32_t> parcels;  // 筆参照, as indices into RegistryMap::parcels
 };
 
 struct RegistryMap {

@@ -41,14 +41,15 @@ RingResult build_ring(const std::vector<CurvePiece>& pieces,
     } else {
       const double gap = std::min(distance(at(ring.back()), at(c.front())),
                                   distance(at(ring.back()), at(c.back())));
-      result.error = "線 " + pieces[i].id + " が前の線 " + pieces[i - 1].id + " につながりません（" +
-                     fmt_fixed(gap, 0, 3) + " m 離れています）";
+      result.error = "線 " + pieces[i].id + " が前の線 " + pieces[i - 1].id +
+                     " につながりません（" + fmt_fixed(gap, 0, 3) + " m 離れています）";
       return result;
     }
   }
   if (!same(ring.front(), ring.back())) {
     result.error = "輪が閉じていません（始点と終点が " +
-                   fmt_fixed(distance(at(ring.front()), at(ring.back())), 0, 3) + " m 離れています）";
+                   fmt_fixed(distance(at(ring.front()), at(ring.back())), 0, 3) +
+                   " m 離れています）";
     return result;
   }
   ring.pop_back();

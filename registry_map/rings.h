@@ -14,7 +14,7 @@
 namespace kelvara::registry_map {
 
 struct CurvePiece {
-  std::string id;                            // for the message
+  std::string id;                           // for the message
   const std::vector<std::int32_t>* points;  // point indices, at least two
 };
 

@@ -22,7 +22,8 @@ namespace kelvara::cli {
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsageError = 2;
-inline constexpr int kFindings = 3;  // check, map-compare --fail-on: a finding of that severity was found
+inline constexpr int kFindings =
+    3;  // check, map-compare --fail-on: a finding of that severity was found
 
 struct Context {
   const Options& options;

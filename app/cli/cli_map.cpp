@@ -3,8 +3,8 @@
 #include <array>
 
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_text.h"
 #include "core/numeric.h"
-#include "platform/utf8.h"
 #include "registry_map/compare.h"
 #include "registry_map/registry_map.h"
 
@@ -12,24 +12,6 @@ namespace kelvara::cli {
 namespace {
 
 namespace rm = registry_map;
-
-// Columns on a terminal: full-width characters take two (one for what code page 932 writes in
-// one byte).
-std::size_t columns(std::string_view text) {
-  std::size_t width = 0;
-  for (std::size_t i = 0; i < text.size();) {
-    const char32_t c = utf8::next(text, i);
-    width += (c < 0x80 || (c >= 0xFF61 && c <= 0xFF9F)) ? 1 : 2;
-  }
-  return width;
-}
-
-// A field of a tab-separated line: no tab or line end inside.
-std::string field(std::string text) {
-  std::replace_if(
-      text.begin(), text.end(), [](char c) { return c == '\t' || c == '\n' || c == '\r'; }, ' ');
-  return text;
-}
 
 using Line = std::vector<std::string>;
 
@@ -120,7 +102,8 @@ int cmd_map_compare(Context& ctx) {
       parcels.push_back(parcel_of_row(ctx.store, r));
     }
   } else {
-    for (std::int32_t n = 1; n <= ctx.store.parcel_count; ++n) parcels.push_back(parcel_at(ctx.store, n));
+    for (std::int32_t n = 1; n <= ctx.store.parcel_count; ++n)
+      parcels.push_back(parcel_at(ctx.store, n));
   }
   std::vector<rm::SurveyParcel> survey;
   for (const std::int32_t k : parcels) {
@@ -142,7 +125,8 @@ int cmd_map_compare(Context& ctx) {
     return kFailed;
   }
   const bool tsv = o.format == "tsv";
-  std::vector<Line> lines = {{"地番", "測量面積", "地図面積", "面積差", "最大較差", "精度区分", "公差", "判定"}};
+  std::vector<Line> lines = {
+      {"地番", "測量面積", "地図面積", "面積差", "最大較差", "精度区分", "公差", "判定"}};
   if (!tsv) lines.front().push_back("隣接地");
   std::array<int, 4> count{};
   for (const rm::ComparisonRow& row : comparison.rows) {
@@ -150,14 +134,17 @@ int cmd_map_compare(Context& ctx) {
     Line line = {row.label,
                  area_text(row.survey_area),
                  row.map_area ? area_text(*row.map_area) : "",
-                 row.map_area ? area_text(rm::shown_area(row.survey_area) - rm::shown_area(*row.map_area)) : "",
+                 row.map_area
+                     ? area_text(rm::shown_area(row.survey_area) - rm::shown_area(*row.map_area))
+                     : "",
                  row.max_offset ? fmt_fixed(*row.max_offset, 0, 3) : "",
                  row.precision_text,
                  row.tolerance ? fmt_fixed(*row.tolerance, 0, 2) : "",
                  rm::verdict_label(row.verdict)};
     if (!tsv) {
       std::string neighbours;
-      for (const std::string& n : row.neighbours) neighbours += (neighbours.empty() ? "" : "・") + n;
+      for (const std::string& n : row.neighbours)
+        neighbours += (neighbours.empty() ? "" : "・") + n;
       line.push_back(neighbours);
     }
     lines.push_back(std::move(line));

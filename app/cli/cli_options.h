@@ -38,8 +38,8 @@ struct Options {
   Command command = Command::kList;
   int (*run)(Context&) = nullptr;  // the command's function
   ReportKind report = kNoReport;   // print: the report of the kind named
-  std::string file;      // the SIMA file; empty for the commands that read only a map
-  std::string map_file;  // the registry map (map-list, map-compare, map-export)
+  std::string file;                // the SIMA file; empty for the commands that read only a map
+  std::string map_file;            // the registry map (map-list, map-compare, map-export)
 
   // The main window's controls.
   bool regno_order = false;
@@ -71,7 +71,7 @@ struct Options {
   // or tsv; map-export: sima, gpkg, shp, geojson or dxf.
   std::optional<std::string> format;
   std::optional<std::string> zone, datum;  // gis-export
-  std::string fail_on;  // check: error or warning; map-compare: exceed; or empty
+  std::string fail_on;                     // check: error or warning; map-compare: exceed; or empty
 };
 
 struct ParseResult {

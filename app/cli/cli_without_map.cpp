@@ -5,8 +5,9 @@
 namespace kelvara::cli {
 namespace {
 int without_map(Context& ctx) {
-  ctx.message("この kelvara-cli は登記所備付地図の読み込みなしで作られているため、map-list、"
-              "map-compare、map-export は使えません");
+  ctx.message(
+      "この kelvara-cli は登記所備付地図の読み込みなしで作られているため、map-list、"
+      "map-compare、map-export は使えません");
   return kFailed;
 }
 }  // namespace

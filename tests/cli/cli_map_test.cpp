@@ -28,11 +28,13 @@ TEST(CliMapList, ListsTheParcelsInFileOrder) {
             "試験町\t2\t300.00\t甲三\t測量成果\t4\n");
   const CliRun all = run_cli({"map-list", "--all", "--format", "tsv", kData + "/registry-map.zip"});
   EXPECT_EQ(all.status, 0) << all.err;
-  EXPECT_NE(all.out.find("試験町\t地区外-1\t200.00\t\t測量成果\t3\n"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("試験町\t地区外-1\t200.00\t\t測量成果\t3\n"), std::string::npos)
+      << all.out;
 
   const CliRun table = run_cli({"map-list", kMap});
   EXPECT_EQ(table.status, 0);
-  EXPECT_NE(table.out.find("試験（数値）（試験市）公共座標9系・測量"), std::string::npos) << table.out;
+  EXPECT_NE(table.out.find("試験（数値）（試験市）公共座標9系・測量"), std::string::npos)
+      << table.out;
   EXPECT_NE(table.out.find("3 筆、面積計 1084.00 m²（地区外・別図の 1 件は --all で表示）"),
             std::string::npos)
       << table.out;
@@ -47,7 +49,8 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
             "1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t0.20\t超過\n"
             "2\t298.02\t300.00\t-1.98\t0.150\t甲三\t0.45\t適合\n"
             "9\t100.00\t\t\t\t\t\t地図になし\n");
-  EXPECT_EQ(run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, kMap}).status, 3);
+  EXPECT_EQ(
+      run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, kMap}).status, 3);
   // Only parcel 2 selected: nothing beyond its tolerance.
   EXPECT_EQ(run_cli({"map-compare", "--fail-on=exceed", "--name", "2", kSurvey, kMap}).status, 0);
 
@@ -65,11 +68,11 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
 
 TEST(CliMapCompare, SaysSoWhenSurveyAndMapShareNoGround) {
   testing::TempDir dir;
-  const std::string far = testing::write_sima(
-      dir, "far.SIM",
-      {"A00,", "A01,1,a,1000.000,1000.000,,", "A01,2,b,1000.000,1020.000,,",
-       "A01,3,c,1020.000,1020.000,,", "A99,", "D00,1,1-1,1,", "B01,1,a,", "B01,2,b,", "B01,3,c,",
-       "D99,"});
+  const std::string far =
+      testing::write_sima(dir, "far.SIM",
+                          {"A00,", "A01,1,a,1000.000,1000.000,,", "A01,2,b,1000.000,1020.000,,",
+                           "A01,3,c,1020.000,1020.000,,", "A99,", "D00,1,1-1,1,", "B01,1,a,",
+                           "B01,2,b,", "B01,3,c,", "D99,"});
   const CliRun run = run_cli({"map-compare", far, kMap});
   EXPECT_EQ(run.status, 1);
   EXPECT_TRUE(run.out.empty());
@@ -88,7 +91,9 @@ TEST(CliMapCommands, RefuseBadCommandLinesAndFiles) {
       {{"map-list", "--format", "csv", kMap}, 2, "map-list と map-compare は --format table か"},
       {{"map-list"}, 2, "no map file given"},
       {{"map-compare", kMap}, 2, "map-compare needs a SIMA file and a map file"},
-      {{"map-compare", "--fail-on", "error", kSurvey, kMap}, 2, "map-compare takes --fail-on exceed"},
+      {{"map-compare", "--fail-on", "error", kSurvey, kMap},
+       2,
+       "map-compare takes --fail-on exceed"},
       {{"map-export", "-o", "x.SIM", kMap}, 2, "map-export の出力形式は"},
       {{"map-export", "--format", "sima", "-o", "-", kMap}, 2, "標準出力には書き出せません"},
       {{"map-list", kData + "/registry-survey.SIM"}, 1, "XML として読めません"},

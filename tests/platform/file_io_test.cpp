@@ -116,7 +116,8 @@ TEST(FileIo, JapaneseNamesAreWrittenReplacedAndRead) {
 TEST(FileIo, PiecesOfAFileComeInOrderUntilAskedToStop) {
   testing::TempDir dir;
   std::string content;
-  for (int i = 0; content.size() < (std::size_t{2} << 20) + 10; ++i) content += std::to_string(i) + ",";
+  for (int i = 0; content.size() < (std::size_t{2} << 20) + 10; ++i)
+    content += std::to_string(i) + ",";
   const std::string path = testing::write_bytes(dir, "pieces.xml", content);
   std::string joined;
   int pieces = 0;
@@ -162,8 +163,8 @@ TEST(FileIo, InputsThatAreNoOrdinaryFileOrTooLargeAreRefusedAtOnce) {
     EXPECT_EQ(read.error, "ファイル「" + c.path + "」を読み込めません（" + c.reason + "）。");
     // The piecewise read of a parsed input refuses the same, before any piece.
     bool any_piece = false;
-    const auto error = file_io::read_file_pieces(c.path, file_io::kMaxInputBytes,
-                                                 [&](std::string_view) { return any_piece = true; });
+    const auto error = file_io::read_file_pieces(
+        c.path, file_io::kMaxInputBytes, [&](std::string_view) { return any_piece = true; });
     ASSERT_TRUE(error) << c.path;
     EXPECT_EQ(file_io::read_failure(c.path, *error), read.error);
     EXPECT_FALSE(any_piece) << c.path;

@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include "registry_map/compare.h"
-
 #include <cmath>
 #include <filesystem>
 #include <functional>
 
 #include "core/numeric.h"
+#include "registry_map/compare.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara::registry_map {
@@ -68,7 +67,8 @@ TEST(RegistryMapReader, ReadsEveryLayerOfTheFixture) {
   // The shared edge: 1-2 runs from B (102) to C (103) the other way round from 1-1.
   const Parcel& p12 = *parcel(map, "1-2");
   std::vector<std::string> names;
-  for (const std::int32_t i : p12.exterior) names.push_back(map.points[static_cast<std::size_t>(i)].name);
+  for (const std::int32_t i : p12.exterior)
+    names.push_back(map.points[static_cast<std::size_t>(i)].name);
   EXPECT_EQ(names, (std::vector<std::string>{"102", "105", "106", "103"}));
 
   std::size_t boundary_points = 0;
@@ -113,8 +113,8 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
   struct Case {
     const char* what;
     std::function<std::string()> text;
-    bool refused;              // an error, no map; otherwise a warning and the record left out
-    std::string message;       // part of the message
+    bool refused;         // an error, no map; otherwise a warning and the record left out
+    std::string message;  // part of the message
     const char* lot_left_out = nullptr;  // the parcel without a shape, for a warning
   };
   const Case cases[] = {
@@ -123,8 +123,9 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
        "4 行目: XML として読めません"},
       {"not UTF-8", [&] { return replaced(good, "試験市", "\x8e\x8e\x8c\xb1"); }, true,
        "UTF-8 でない文字があります"},
-      {"Shift_JIS declared", [&] { return replaced(good, "encoding=\"UTF-8\"", "encoding=\"Shift_JIS\""); },
-       false, "", nullptr},
+      {"Shift_JIS declared",
+       [&] { return replaced(good, "encoding=\"UTF-8\"", "encoding=\"Shift_JIS\""); }, false, "",
+       nullptr},
       {"unknown zone", [&] { return replaced(good, "公共座標9系", "公共座標20系"); }, true,
        "座標系: 「公共座標20系」は知らない座標系です"},
       {"no zone", [&] { return replaced(good, "<座標系>公共座標9系</座標系>", ""); }, true,
@@ -132,35 +133,44 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
       {"far from the zone's origin",
        [&] {
          std::string t = good;
-         for (std::size_t at = 0; (at = t.find("<zmn:X>-361", at)) != std::string::npos;) t.replace(at, 11, "<zmn:X>39361");
+         for (std::size_t at = 0; (at = t.find("<zmn:X>-361", at)) != std::string::npos;)
+           t.replace(at, 11, "<zmn:X>39361");
          return t;
        },
        true, "公共座標9系の原点から離れすぎています"},
-      {"not a number", [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>abc</zmn:X>"); },
-       true, "zmn:X: 座標が数ではありません（「abc」）"},
+      {"not a number",
+       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>abc</zmn:X>"); }, true,
+       "zmn:X: 座標が数ではありません（「abc」）"},
       {"not a map", [&] { return std::string("<?xml version=\"1.0\"?><html/>"); }, true,
        "地図XML ではありません"},
       {"entity declaration",
-       [&] { return replaced(good, "<地図 ", "<!DOCTYPE 地図 [<!ENTITY a \"aaaa\">]><地図 "); }, true,
-       "文書型宣言"},
+       [&] { return replaced(good, "<地図 ", "<!DOCTYPE 地図 [<!ENTITY a \"aaaa\">]><地図 "); },
+       true, "文書型宣言"},
       {"empty", [] { return std::string(); }, true, "空のファイルです"},
       {"ring not closed",
        [&] { return replaced(good, "<zmn:GM_CompositeCurve.generator idref=\"C4\"/>", ""); }, false,
-       "筆 H1（地番 1-1）（面 F1）: 外周の輪が閉じていません（始点と終点が 20.000 m 離れています）", "1-1"},
+       "筆 H1（地番 1-1）（面 F1）: 外周の輪が閉じていません（始点と終点が 20.000 m 離れています）",
+       "1-1"},
       {"curves that do not join",
-       [&] { return replaced(good, "idref=\"C7\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C8\"",
-                             "idref=\"C8\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C7\""); },
+       [&] {
+         return replaced(good,
+                         "idref=\"C7\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C8\"",
+                         "idref=\"C8\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C7\"");
+       },
        false, "外周の線 C8 が前の線 C6 につながりません", "1-2"},
-      {"missing curve", [&] { return replaced(good, "generator idref=\"C11\"", "generator idref=\"C99\""); },
-       false, "線 C99 がありません", "地区外-1"},
-      {"missing point", [&] { return replaced(good, "point idref=\"PI\"", "point idref=\"PZ\""); }, false,
-       "線 C11 の点 PZ がありません", "地区外-1"},
-      {"missing surface", [&] { return replaced(good, "<形状 idref=\"F3\"/>", "<形状 idref=\"F9\"/>"); },
-       false, "筆 H3（地番 2）: 形状 F9 の面がない", "2"},
+      {"missing curve",
+       [&] { return replaced(good, "generator idref=\"C11\"", "generator idref=\"C99\""); }, false,
+       "線 C99 がありません", "地区外-1"},
+      {"missing point", [&] { return replaced(good, "point idref=\"PI\"", "point idref=\"PZ\""); },
+       false, "線 C11 の点 PZ がありません", "地区外-1"},
+      {"missing surface",
+       [&] { return replaced(good, "<形状 idref=\"F3\"/>", "<形状 idref=\"F9\"/>"); }, false,
+       "筆 H3（地番 2）: 形状 F9 の面がない", "2"},
       {"fewer than 3 points",
        [&] {
-         return replaced(good, "idref=\"C12\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C7\"/>",
-                         "idref=\"C11\"/>");
+         return replaced(
+             good, "idref=\"C12\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C7\"/>",
+             "idref=\"C11\"/>");
        },
        false, "外周の点が 2 つしかありません（3 つ以上要ります）", "地区外-1"},
   };
@@ -196,14 +206,15 @@ TEST(RegistryMapReader, RefusesWhatIsNotAReadableMapFile) {
   testing::TempDir dir;
   EXPECT_NE(read_registry_maps(dir.file("none.xml")).error.value_or("").find("none.xml"),
             std::string::npos);
-  const std::string broken_zip = testing::write_bytes(dir, "broken.zip", std::string("PK\x03\x04garbage", 11));
+  const std::string broken_zip =
+      testing::write_bytes(dir, "broken.zip", std::string("PK\x03\x04garbage", 11));
   EXPECT_NE(read_registry_maps(broken_zip).error.value_or("").find("zip として読めません"),
             std::string::npos);
 }
 
 TEST(RegistryMapReader, PrecisionClassesAndTheirTolerances) {
   const std::pair<const char*, double> classes[] = {{"甲一", 0.06}, {"甲二", 0.20}, {"甲三", 0.45},
-                                                     {"乙一", 0.75}, {"乙二", 1.50}, {"乙三", 3.00}};
+                                                    {"乙一", 0.75}, {"乙二", 1.50}, {"乙三", 3.00}};
   for (const auto& [name, tolerance] : classes) {
     EXPECT_EQ(boundary_point_tolerance(precision_class_named(name)), tolerance) << name;
   }
