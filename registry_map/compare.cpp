@@ -6,71 +6,30 @@
 #include <unordered_map>
 
 #include "core/numeric.h"
+#include "geometry/box_tree.h"
+#include "geometry/ring.h"
 
 namespace kelvara::registry_map {
 namespace {
 
-struct Box {
-  double n0 = std::numeric_limits<double>::infinity();
-  double n1 = -std::numeric_limits<double>::infinity();
-  double e0 = std::numeric_limits<double>::infinity();
-  double e1 = -std::numeric_limits<double>::infinity();
+using geometry::Box;
+using geometry::distance;
 
-  void add(const Position& p) {
-    n0 = std::min(n0, p.north);
-    n1 = std::max(n1, p.north);
-    e0 = std::min(e0, p.east);
-    e1 = std::max(e1, p.east);
-  }
-  bool empty() const { return n0 > n1; }
-  bool meets(const Box& o, double margin) const {
-    return !empty() && !o.empty() && n0 <= o.n1 + margin && o.n0 <= n1 + margin &&
-           e0 <= o.e1 + margin && o.e0 <= e1 + margin;
-  }
-  std::string text() const {
-    return "X " + fmt_fixed(n0, 0, 3) + "〜" + fmt_fixed(n1, 0, 3) + "、Y " + fmt_fixed(e0, 0, 3) +
-           "〜" + fmt_fixed(e1, 0, 3);
-  }
-};
-
-double distance(const Position& a, const Position& b) {
-  return std::hypot(a.north - b.north, a.east - b.east);
+std::string extent_text(const Box& b) {
+  return "X " + fmt_fixed(b.min_north, 0, 3) + "〜" + fmt_fixed(b.max_north, 0, 3) + "、Y " +
+         fmt_fixed(b.min_east, 0, 3) + "〜" + fmt_fixed(b.max_east, 0, 3);
 }
 
-double point_segment(const Position& p, const Position& a, const Position& b) {
-  const double dn = b.north - a.north, de = b.east - a.east;
-  const double len2 = dn * dn + de * de;
-  double t = len2 > 0 ? ((p.north - a.north) * dn + (p.east - a.east) * de) / len2 : 0;
-  t = std::clamp(t, 0.0, 1.0);
-  return distance(p, Position{a.north + t * dn, a.east + t * de});
-}
-
-double cross(const Position& o, const Position& a, const Position& b) {
-  return (a.east - o.east) * (b.north - o.north) - (a.north - o.north) * (b.east - o.east);
-}
-
-double segment_segment(const Position& a, const Position& b, const Position& c, const Position& d) {
-  const double d1 = cross(a, b, c), d2 = cross(a, b, d), d3 = cross(c, d, a), d4 = cross(c, d, b);
-  if (((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0))) {
-    return 0;
+// Whether two closed outlines come within reach of each other: a corner of one near the other's
+// boundary, or inside it (the two overlap).
+bool outlines_meet(const std::vector<Position>& p, const std::vector<Position>& q, double reach) {
+  for (const Position& a : p) {
+    if (geometry::distance_to_ring(q, a) <= reach || geometry::inside_ring(q, a)) return true;
   }
-  return std::min({point_segment(a, c, d), point_segment(b, c, d), point_segment(c, a, b),
-                   point_segment(d, a, b)});
-}
-
-// The least distance between two closed outlines.
-double outline_distance(const std::vector<Position>& p, const std::vector<Position>& q,
-                        double enough) {
-  double best = std::numeric_limits<double>::infinity();
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const Position& a = p[i];
-    const Position& b = p[(i + 1) % p.size()];
-    for (std::size_t j = 0; j < q.size(); ++j) {
-      best = std::min(best, segment_segment(a, b, q[j], q[(j + 1) % q.size()]));
-      if (best <= enough) return best;
-    }
+  for (const Position& b : q) {
+    if (geometry::distance_to_ring(p, b) <= reach || geometry::inside_ring(p, b)) return true;
   }
-  return best;
+  return false;
 }
 
 // A map parcel with its outline, ready for the comparison.
@@ -111,6 +70,7 @@ double shown_area(double area) {
 Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSet& maps) {
   Comparison result;
   std::vector<Candidate> candidates;
+  std::vector<geometry::BoxTree<std::size_t>::Entry> boxes;
   std::unordered_map<std::string, std::size_t> by_lot, by_full_lot;
   Box map_box;
   for (std::size_t m = 0; m < maps.maps.size(); ++m) {
@@ -127,23 +87,22 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
       }
       c.judged = map.header.zone != 0 && to_narrow(p.coordinate_kind) != "図上測量" &&
                  boundary_point_tolerance(p.precision).has_value();
-      if (!c.box.empty()) {
-        map_box.add(Position{c.box.n0, c.box.e0});
-        map_box.add(Position{c.box.n1, c.box.e1});
-      }
+      map_box.add(c.box);
       const std::size_t index = candidates.size();
       by_lot.try_emplace(plain_lot(p.lot), index);
       by_full_lot.try_emplace(plain_lot(p.oaza_name + p.chome_name + p.lot), index);
+      boxes.emplace_back(c.box, index);
       candidates.push_back(std::move(c));
     }
   }
+  const geometry::BoxTree<std::size_t> tree(boxes);
   Box survey_box;
   for (const SurveyParcel& s : survey) {
     for (const Position& p : s.boundary) survey_box.add(p);
   }
-  if (!survey_box.empty() && !map_box.empty() && !survey_box.meets(map_box, 0)) {
+  if (!survey_box.empty() && !map_box.empty() && !survey_box.meets(map_box)) {
     result.no_overlap =
-        "測量の座標（" + survey_box.text() + "）と地図の座標（" + map_box.text() +
+        "測量の座標（" + extent_text(survey_box) + "）と地図の座標（" + extent_text(map_box) +
         "）が重なりません。地図の座標系と測量の座標系（系）が同じか確かめてください";
     return result;
   }
@@ -153,9 +112,12 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     row.label = s.label;
     row.survey_area = s.area;
     const std::string lot = plain_lot(s.label);
-    auto it = by_full_lot.find(lot);
-    if (it == by_full_lot.end()) it = by_lot.find(lot);
-    const Candidate* match = it != by_lot.end() ? &candidates[it->second] : nullptr;
+    const Candidate* match = nullptr;
+    if (const auto full = by_full_lot.find(lot); full != by_full_lot.end()) {
+      match = &candidates[full->second];
+    } else if (const auto plain = by_lot.find(lot); plain != by_lot.end()) {
+      match = &candidates[plain->second];
+    }
     Box box;
     for (const Position& p : s.boundary) box.add(p);
     if (match != nullptr) {
@@ -192,16 +154,21 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     // Neighbours: map parcels that touch the survey outline (within the class's tolerance,
     // as the survey and the map differ by up to that much) or, on the map, the matched parcel.
     const double reach = row.tolerance.value_or(kTouchingUnjudged);
-    for (const Candidate& c : candidates) {
+    const bool shaped_match = match != nullptr && !match->outline.empty();
+    std::vector<std::size_t> near;
+    if (s.boundary.size() >= 2)
+      tree.query(box.grown(reach), [&](std::size_t i) { near.push_back(i); });
+    if (shaped_match)
+      tree.query(match->box.grown(kTouching), [&](std::size_t i) { near.push_back(i); });
+    std::sort(near.begin(), near.end());
+    near.erase(std::unique(near.begin(), near.end()), near.end());
+    for (const std::size_t i : near) {
+      const Candidate& c = candidates[i];
       if (&c == match || c.outline.empty()) continue;
-      bool touches = false;
-      if (box.meets(c.box, reach) && s.boundary.size() >= 2) {
-        touches = outline_distance(s.boundary, c.outline, reach) <= reach;
-      }
-      if (!touches && match != nullptr && !match->outline.empty() &&
-          match->box.meets(c.box, kTouching)) {
-        touches = outline_distance(match->outline, c.outline, kTouching) <= kTouching;
-      }
+      const bool touches = (s.boundary.size() >= 2 && box.grown(reach).meets(c.box) &&
+                            outlines_meet(s.boundary, c.outline, reach)) ||
+                           (shaped_match && match->box.grown(kTouching).meets(c.box) &&
+                            outlines_meet(match->outline, c.outline, kTouching));
       if (touches) row.neighbours.push_back(c.parcel->lot);
     }
     result.rows.push_back(std::move(row));

@@ -202,8 +202,6 @@ std::optional<int> zone_of_system(std::string_view text) {
   return zone;
 }
 
-// A coordinate beyond this is no place on the earth's surface in any plane system.
-constexpr double kUnusableCoordinate = 10'000'000.0;
 // Japan's plane rectangular zones reach no farther than about 700 km north or south of their
 // origins (the southern islands of zone I) and a few hundred kilometres east or west: a map
 // whose middle lies beyond these is in another system than its header says.
@@ -277,12 +275,11 @@ struct MapParser::State {
     const std::string_view t = trimmed(text);
     double value = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), value);
-    if (t.empty() || res.ec != std::errc{} || res.ptr != t.data() + t.size() ||
-        !std::isfinite(value)) {
+    if (t.empty() || res.ec != std::errc{} || res.ptr != t.data() + t.size() || std::isnan(value)) {
       fail_at(element, "座標が数ではありません（「" + std::string(t) + "」）");
       return std::nullopt;
     }
-    if (std::fabs(value) > kUnusableCoordinate) {
+    if (!geometry::usable_coordinate(value)) {
       fail_at(element, "座標 " + std::string(t) + " m は使えない大きさです");
       return std::nullopt;
     }

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "core/numeric.h"
+#include "geometry/ring.h"
 #include "platform/file_io.h"
 #include "registry_map/map_parser.h"
 
@@ -221,18 +222,15 @@ MapSet read_registry_maps(const std::string& path) {
   return set;
 }
 
+std::vector<Position> ring_positions(const RegistryMap& map, const Ring& ring) {
+  std::vector<Position> places;
+  places.reserve(ring.size());
+  for (const std::int32_t i : ring) places.push_back(map.points[static_cast<std::size_t>(i)].at);
+  return places;
+}
+
 double ring_signed_area(const RegistryMap& map, const Ring& ring) {
-  if (ring.size() < 3) return 0;
-  const Position origin = map.points[static_cast<std::size_t>(ring.front())].at;
-  double twice = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    const Position& a = map.points[static_cast<std::size_t>(ring[i])].at;
-    const Position& b = map.points[static_cast<std::size_t>(ring[(i + 1) % ring.size()])].at;
-    const double ae = a.east - origin.east, an = a.north - origin.north;
-    const double be = b.east - origin.east, bn = b.north - origin.north;
-    twice += ae * bn - be * an;
-  }
-  return twice / 2;
+  return geometry::twice_signed_area(ring_positions(map, ring)) / 2;
 }
 
 std::string plain_lot(std::string_view text) {

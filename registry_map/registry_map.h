@@ -17,13 +17,12 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/point.h"
+
 namespace kelvara::registry_map {
 
 // A place in plane rectangular coordinates: north is the surveyor's X, east the Y.
-struct Position {
-  double north = 0;
-  double east = 0;
-};
+using Position = geometry::Point;
 
 // 精度区分: the class of a cadastral survey, which fixes the tolerance of a boundary point.
 enum class PrecisionClass { kNone, kKou1, kKou2, kKou3, kOtsu1, kOtsu2, kOtsu3 };
@@ -121,8 +120,10 @@ MapSet read_registry_maps(const std::string& path);
 // The same from bytes already in memory; name stands for the file in messages.
 MapSet read_registry_map_bytes(std::string_view bytes, const std::string& name);
 
-// Signed area of a ring by the coordinate method (positive when walked counter-clockwise with
-// north up, as the survey's X and Y are), computed about the ring's first point.
+// The ring's places, in order.
+std::vector<Position> ring_positions(const RegistryMap& map, const Ring& ring);
+// Signed area of a ring by the coordinate method (positive when walked counter-clockwise on the
+// map, north up).
 double ring_signed_area(const RegistryMap& map, const Ring& ring);
 
 // The plain lot for comparing with a survey's label: half-width, blanks trimmed.

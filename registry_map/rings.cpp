@@ -6,13 +6,8 @@
 #include "core/numeric.h"
 
 namespace kelvara::registry_map {
-namespace {
 
-double distance(const Position& a, const Position& b) {
-  return std::hypot(a.north - b.north, a.east - b.east);
-}
-
-}  // namespace
+using geometry::distance;
 
 RingResult build_ring(const std::vector<CurvePiece>& pieces,
                       const std::function<Position(std::int32_t)>& at) {
