@@ -103,7 +103,7 @@ struct FileBytes {
 // once (opening one never waits for a writer); so is a larger file, before anything is read.
 FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes = kMaxInputBytes);
 
-// Reads the same kind of file piece by piece (each at most a megabyte), handing each piece to
+// Reads the same kind of file piece by piece (each at most 256 KB), handing each piece to
 // `each` as it comes, for an input that is parsed as it is read and never held whole. Returns
 // the error that ended the read, or nothing when `each` has had the whole file or asked to stop
 // by returning false.

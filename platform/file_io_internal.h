@@ -63,7 +63,7 @@ class TemporaryNames {
 enum class ReadEnd { kComplete, kTooLarge, kFailed };
 
 // The size of the pieces read_file_pieces hands on.
-inline constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+inline constexpr std::size_t kReadPiece = std::size_t{1} << 18;
 
 // Hands a file to each piece by piece with read_some as read_all has it: at most max_bytes
 // (a file that grew past the limit while being read is noticed), stopping when each says so.
