@@ -7,7 +7,8 @@ registry's map XML files are):
   share, each walking it its own way round; a hole made of one closed curve; a parcel whose
   curves give their positions inline (GM_Position.direct) instead of by reference; 筆界点 with
   names, 筆界線, 基準点 and two map sheets (図郭) at 1/500 naming their parcels.
-- registry-map.zip: a zip holding a zip that holds registry-map.xml, as distributions nest them.
+- registry-map.zip: a zip holding a zip that holds registry-map.xml, as distributions nest them;
+  registry-no-map.zip: a zip without any map.
 - registry-survey.SIM: a survey (Shift_JIS, CR LF) of lots 1-1 (every corner within 0.20 m of
   the map), 1-2 (one corner 0.30 m off: beyond 甲二's 0.20 m), 2 (within 甲三's 0.45 m) and 9
   (not on the map).
@@ -197,6 +198,10 @@ def main():
         z.writestr(zipfile.ZipInfo("README.txt", (2020, 1, 1, 0, 0, 0)), "test\n")
         z.writestr(zipfile.ZipInfo("99999/99999-0001.zip", (2020, 1, 1, 0, 0, 0)), inner.getvalue())
     (folder / "registry-map.zip").write_bytes(outer.getvalue())
+    empty = io.BytesIO()
+    with zipfile.ZipFile(empty, "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr(zipfile.ZipInfo("README.txt", (2020, 1, 1, 0, 0, 0)), "no map here\n")
+    (folder / "registry-no-map.zip").write_bytes(empty.getvalue())
     sima, coords = survey()
     (folder / "registry-survey.SIM").write_bytes(sima)
     for hid, lot, sid, _, _ in PARCELS:

@@ -210,6 +210,10 @@ TEST(RegistryMapReader, RefusesWhatIsNotAReadableMapFile) {
       testing::write_bytes(dir, "broken.zip", std::string("PK\x03\x04garbage", 11));
   EXPECT_NE(read_registry_maps(broken_zip).error.value_or("").find("zip として読めません"),
             std::string::npos);
+  EXPECT_NE(read_registry_maps(std::string(KELVARA_TEST_DATA) + "/registry-no-map.zip")
+                .error.value_or("")
+                .find("地図XML（.xml）が入っていません"),
+            std::string::npos);
 }
 
 TEST(RegistryMapReader, PrecisionClassesAndTheirTolerances) {
