@@ -66,6 +66,28 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
             "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1\n");
 }
 
+// A digitised map, and one in an arbitrary local system, are shown beside the survey and not
+// judged.
+TEST(CliMapCompare, ShowsUnjudgedMapsForReference) {
+  testing::TempDir dir;
+  const std::string good = testing::read_bytes(kMap);
+  const std::pair<std::string, std::string> changes[] = {{"公共座標9系", "任意座標系"},
+                                                         {"測量成果", "図上測量"}};
+  for (const auto& [from, to] : changes) {
+    std::string text = good;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+      text.replace(at, from.size(), to);
+    }
+    const std::string map = testing::write_bytes(dir, "map.xml", text);
+    const CliRun run =
+        run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, map});
+    EXPECT_EQ(run.status, 0) << to << run.err;
+    EXPECT_NE(run.out.find("1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t\t参考\n"), std::string::npos)
+        << to << "\n"
+        << run.out;
+  }
+}
+
 TEST(CliMapCompare, SaysSoWhenSurveyAndMapShareNoGround) {
   testing::TempDir dir;
   const std::string far =
