@@ -221,7 +221,11 @@ CheckReport check_parcels(const SurveyStore& store, const CheckOptions& options)
   detail::choose_origin(run);
   detail::place_points(run);
   detail::build_shapes(run);
-  detail::check_neighbours(run);
+  if (!run.stopped()) detail::check_neighbours(run);
+  if (run.stopped()) {
+    run.report.cancelled = true;
+    return std::move(run.report);
+  }
   detail::report_undefined_points(run);
   detail::sort_findings(store, run.report.findings);
   return std::move(run.report);

@@ -6,6 +6,7 @@
 // geometry is computed by GEOS; the boundary's orientation is reported with every parcel.
 //
 // Locations are survey coordinates as the SIMA file holds them: X northing, Y easting.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,10 @@ struct CheckOptions {
   // Pairs of parcels looked at, at most (a hundredth of them measured); beyond, the checks
   // between parcels stop with a finding. A district has a few pairs a parcel.
   std::size_t most_pairs = 1'000'000;
+  // When set, another thread may store true to end the run early (a window closed, another
+  // survey opened): the loops look at it between parcels and between pairs, and the report is
+  // then marked cancelled and incomplete.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 struct CheckReport {
@@ -64,6 +69,7 @@ struct CheckReport {
   // north up; kNone for a parcel not checked, without area or without usable coordinates.
   std::vector<Orientation> orientation;
   std::int32_t parcels_checked = 0;
+  bool cancelled = false;  // stopped through CheckOptions::stop: the findings are incomplete
 };
 
 // Checks the selected parcels (every parcel by default) of the loaded data set.

@@ -116,6 +116,10 @@ struct Run {
   }
   Shape& shape(std::int32_t k) { return shapes[static_cast<std::size_t>(k)]; }
   bool is_selected(std::int32_t k) const { return selected[static_cast<std::size_t>(k)]; }
+  // Whether the run was asked to stop (CheckOptions::stop).
+  bool stopped() const {
+    return options.stop != nullptr && options.stop->load(std::memory_order_relaxed);
+  }
 
   // Plane coordinates of a point number, and survey X, Y of a plane position.
   double east(std::int32_t point) const;

@@ -296,6 +296,7 @@ void Neighbours::check() {
     std::size_t chunk;
   };
   for (std::size_t i = 0; i < chunks_.size() && cut_at_ == 0; ++i) {
+    if (run_.stopped()) return;
     if (!run_.is_selected(chunks_[i].parcel)) continue;
     const Geom reach = rectangle(run_, chunks_[i].box.grown(width_));
     if (!reach) continue;
@@ -332,6 +333,7 @@ void Neighbours::check() {
              "打ち切りました");
   }
   for (const std::uint64_t key : keys) {
+    if (run_.stopped()) return;
     const auto a = static_cast<std::int32_t>(key >> 32);
     const auto b = static_cast<std::int32_t>(key & 0xFFFFFFFFu);
     measure_overlap(a, b);

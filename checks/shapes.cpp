@@ -507,7 +507,9 @@ void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends
 }  // namespace
 
 void build_shapes(Run& run) {
-  for (std::int32_t k = 1; k <= run.store.parcel_count; ++k) ShapeBuilder(run, k).build();
+  for (std::int32_t k = 1; k <= run.store.parcel_count && !run.stopped(); ++k) {
+    ShapeBuilder(run, k).build();
+  }
 }
 
 }  // namespace kelvara::checks::detail

@@ -341,6 +341,24 @@ TEST(Checks, ADistrictOfStackedParcelsIsCutShortWithAFinding) {
             1);
 }
 
+// A run told to stop (a viewer window closed) ends without looking at the parcels and says it
+// was cancelled; one never told runs to its end.
+TEST(Checks, ARunToldToStopEndsAndSaysSo) {
+  std::vector<Lot> lots;
+  for (int i = 1; i <= 40; ++i) lots.push_back({std::to_string(i), {1, 2, 5, 4}});
+  const auto lines = sima(grid(), lots);
+  std::atomic<bool> stop{false};
+  checks::CheckOptions options;
+  options.stop = &stop;
+  const Checked running = check(lines, options);
+  EXPECT_FALSE(running.report.cancelled);
+  EXPECT_EQ(running.report.findings.size(), 780u);
+  stop = true;
+  const Checked stopped = check(lines, options);
+  EXPECT_TRUE(stopped.report.cancelled);
+  EXPECT_TRUE(stopped.report.findings.empty()) << stopped.listing();
+}
+
 // GEOS failures (here: every operation interrupted) become findings on the parcels.
 TEST(Checks, AGeometryLibraryFailureIsReportedOnTheParcel) {
   const auto lines = sima(
