@@ -71,6 +71,18 @@ std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) 
 
 int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
 
+namespace {
+
+bool stopped(const GisRequest& request) {
+  return request.stop != nullptr && request.stop->load(std::memory_order_relaxed);
+}
+
+std::string stopped_message(const GisRequest& request) {
+  return "エクスポートを取り消しました。「" + request.path + "」には何も書いていません。";
+}
+
+}  // namespace
+
 GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                       const GisRequest& request) {
   GisOutcome outcome;
@@ -105,10 +117,16 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     }
   }
 
+  if (stopped(request)) {
+    outcome.message = stopped_message(request);
+    return outcome;
+  }
+
   WriteNotes notes;
   std::optional<std::string> error;
   if (request.format == GisFormat::kDxf) {
-    error = write_text_file(request.path, dxf_text(store, layers, notes));
+    const std::string text = dxf_text(store, layers, notes);
+    error = stopped(request) ? stopped_message(request) : write_text_file(request.path, text);
   } else {
     // The target is checked first; the files are written out only when GDAL made them all.
     const bool folder = request.format == GisFormat::kShapefile;
@@ -121,6 +139,7 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     if (!error && written.files.empty()) {
       error = write_failure_message(request.path, "GDAL がファイルを作りませんでした");
     }
+    if (!error && stopped(request)) error = stopped_message(request);
     for (const MemoryFile& file : written.files) {
       if (!error) error = staging.write(file.name, file.bytes());
     }

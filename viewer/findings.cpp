@@ -69,8 +69,17 @@ ViewerChecks viewer_checks(const checks::CheckReport& report, const DrawingModel
   return checked;
 }
 
-ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model) {
-  return viewer_checks(checks::check_parcels(store), model);
+ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model,
+                          const std::atomic<bool>* stop) {
+  checks::CheckOptions options;
+  options.stop = stop;
+  const checks::CheckReport report = checks::check_parcels(store, options);
+  if (report.cancelled) {
+    ViewerChecks stopped;
+    stopped.failure = "検査を中止しました。";
+    return stopped;
+  }
+  return viewer_checks(report, model);
 }
 
 bool checks_and_export_built() { return true; }

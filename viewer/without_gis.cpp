@@ -8,7 +8,7 @@ namespace kelvara::viewer {
 
 bool checks_and_export_built() { return false; }
 
-ViewerChecks check_survey(const SurveyStore&, const DrawingModel&) {
+ViewerChecks check_survey(const SurveyStore&, const DrawingModel&, const std::atomic<bool>*) {
   ViewerChecks none;
   none.failure = "この版は図形検査（GEOS）なしで作られています。";
   return none;
@@ -16,7 +16,7 @@ ViewerChecks check_survey(const SurveyStore&, const DrawingModel&) {
 
 std::string checks_summary(const ViewerChecks& checked) { return "検査: " + checked.failure; }
 
-GisOutcome export_survey(Document&, GisRequest) {
+GisOutcome export_survey(const Document&, GisRequest) {
   GisOutcome outcome;
   outcome.message = "この版は GIS 出力（GDAL）なしで作られているため、エクスポートできません。";
   return outcome;

@@ -1,6 +1,8 @@
 // tolvexmini: the plot viewer. The plot button of kelvara puts the selected parcels on the
 // clipboard as plot text and starts this program from its own folder without arguments; it
 // can also open a SIMA file, and draw without a window for scripts (--render).
+#include "app/viewer/viewer_main.h"
+
 #include <QApplication>
 #include <QGuiApplication>
 #include <QTimer>
@@ -9,10 +11,11 @@
 #include <iostream>
 
 #include "app/viewer/viewer_cli.h"
-#include "app/viewer/viewer_window.h"
+#include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_services.h"
 
-int main(int argc, char* argv[]) {
+int kelvara::viewer::viewer_main(int argc, char* argv[],
+                                 const std::function<void(ViewerWindow&)>& prepare) {
   using kelvara::viewer::ViewerArgs;
   const ViewerArgs args = kelvara::viewer::parse_viewer_args(
       std::vector<std::string>(argv + 1, argv + std::max(argc, 1)));
@@ -44,10 +47,14 @@ int main(int argc, char* argv[]) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("tolvexmini"));
+  // Qt's own dialogs (files, printing, the preview) and standard buttons speak Japanese too.
+  kelvara::install_japanese_translations(app);
   kelvara::install_font_substitutions();
   kelvara::QtServices services;
   kelvara::viewer::ViewerWindow window(services.services());
   services.set_parent(&window);
+  window.fit_to_screen();
+  if (prepare) prepare(window);
   window.show();
   // Read once the window is up, so that it shows at once whatever the clipboard holds.
   QTimer::singleShot(0, &window, [&window, file = args.file] {

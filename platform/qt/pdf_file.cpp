@@ -41,7 +41,7 @@ std::optional<std::string> PdfFile::open(const std::string& path, const QPageLay
   return std::nullopt;
 }
 
-QPagedPaintDevice* PdfFile::device() { return writer_.get(); }
+QPdfWriter* PdfFile::device() { return writer_.get(); }
 
 std::optional<std::string> PdfFile::finish(bool complete) {
   writer_.reset();

@@ -34,8 +34,9 @@ class PdfFile {
   // message naming the path when the target is refused or cannot be written.
   std::optional<std::string> open(const std::string& path, const QPageLayout& layout,
                                   int resolution);
-  // The page device a painter draws on while the document is open.
-  QPagedPaintDevice* device();
+  // The page device a painter draws on while the document is open (its title and creator may
+  // be set before the painter begins).
+  QPdfWriter* device();
   // After the painter has ended: puts the complete document in place (complete is false when
   // the painter could not finish it, which discards it). Returns the message on failure.
   std::optional<std::string> finish(bool complete);

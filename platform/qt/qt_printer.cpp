@@ -9,6 +9,7 @@
 #include <QPageSetupDialog>
 #include <QPageSize>
 #include <QPainter>
+#include <QPdfWriter>
 #include <QPainterPath>
 #include <QPrinter>
 #include <QPrinterInfo>
