@@ -135,11 +135,11 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     error = staging.error();
     OgrFiles written;
     if (!error) written = write_ogr(store, layers, request, notes);
+    if (!error && stopped(request)) error = stopped_message(request);
     if (!error && written.error) error = write_failure_message(request.path, *written.error);
     if (!error && written.files.empty()) {
       error = write_failure_message(request.path, "GDAL がファイルを作りませんでした");
     }
-    if (!error && stopped(request)) error = stopped_message(request);
     for (const MemoryFile& file : written.files) {
       if (!error) error = staging.write(file.name, file.bytes());
     }

@@ -98,12 +98,12 @@ void ViewerWindow::fit_to_screen() {
   const QSize room(free.width() - kFrameWidth, free.height() - kFrameHeight);
   const QSize size = QSize(kUsualWidth, kUsualHeight).boundedTo(room);
   resize(size);
-  // The panels keep their usual share of a smaller window.
-  const auto share = [](int usual, int now, int whole) { return usual * now / whole; };
+  // The parcel list keeps the width its lot labels and areas need as long as it can; the
+  // information panel and the map give up room first.
   resizeDocks({list_dock_, info_dock_},
-              {share(kListWidth, size.width(), kUsualWidth),
-               share(kInfoWidth, size.width(), kUsualWidth)},
+              {std::min(kListWidth, size.width() / 3), std::min(kInfoWidth, size.width() / 5)},
               Qt::Horizontal);
+  const auto share = [](int usual, int now, int whole) { return usual * now / whole; };
   resizeDocks({notes_dock_}, {share(kBottomHeight, size.height(), kUsualHeight)}, Qt::Vertical);
   // Centred in the free area, frame and all.
   move(free.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2));

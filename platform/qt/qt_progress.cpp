@@ -59,7 +59,14 @@ bool QtProgress::advance(std::int64_t done) {
     since_update_.restart();
     // Once the dialog shows, setting its value runs the pending events (it is modal): the
     // windows repaint and a click on the cancel button arrives.
-    dialog_->setValue(static_cast<int>(std::min<std::int64_t>(done / scale_, dialog_->maximum())));
+    const int value = static_cast<int>(std::min<std::int64_t>(done / scale_, dialog_->maximum()));
+    if (value != dialog_->value()) {
+      dialog_->setValue(value);
+    } else if (dialog_->isVisible()) {
+      // An unchanged value (a task of unknown length) runs no events in setValue: they are run
+      // here, so that the cancel button still answers.
+      QCoreApplication::processEvents();
+    }
   }
   return !dialog_->wasCanceled();
 }

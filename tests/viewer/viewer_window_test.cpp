@@ -496,6 +496,15 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   EXPECT_EQ(platform.messages.shown.back(), write_failure_message(dxf, ENOSPC));
   EXPECT_EQ(files_in_dir(), 2);
   EXPECT_EQ(platform.messages.informed.size(), 1u);  // the failure is a warning
+
+  // Cancelled in the progress: nothing written, said as information.
+  platform.files.answers.push_back(dxf);
+  platform.progress.stop_at = 0;
+  answer_export_dialog([](ExportDialog* dialog) { dialog->accept(); });
+  entries[3]->trigger();
+  ASSERT_EQ(platform.messages.informed.size(), 2u);
+  EXPECT_NE(platform.messages.informed[1].find("取り消しました"), std::string::npos);
+  EXPECT_EQ(files_in_dir(), 2);
 }
 
 #endif
