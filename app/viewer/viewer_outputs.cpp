@@ -38,7 +38,8 @@ std::string output_preset(const Document& doc, std::string_view suffix) {
     // Beside the survey file when its folder is on this machine; else the name alone, and the
     // file dialog starts in the folder chosen last.
     const QFileInfo folder(to_qstring(parts.folder));
-    if (!parts.folder.empty() && folder.isDir()) base = QDir(folder.absoluteFilePath()).filePath(base);
+    if (!parts.folder.empty() && folder.isDir())
+      base = QDir(folder.absoluteFilePath()).filePath(base);
   } else {
     base = to_qstring(doc.model.title).trimmed();
     static const QRegularExpression kNotInAName(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])"));
@@ -75,7 +76,8 @@ std::optional<std::string> save_sheet_pdf(const ShownSurvey& shown, const SheetO
         return w;
       });
   if (written.stopped) {
-    services.messages.inform("PDF の保存を取り消しました。「" + *path + "」には何も書いていません。");
+    services.messages.inform("PDF の保存を取り消しました。「" + *path +
+                             "」には何も書いていません。");
     return std::nullopt;
   }
   if (written.error) {
@@ -86,7 +88,7 @@ std::optional<std::string> save_sheet_pdf(const ShownSurvey& shown, const SheetO
 }
 
 void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, SheetTarget target,
-                 QWidget* parent) {
+                    QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(sheet_page_layout(options));
   printer.setFullPage(true);
@@ -125,19 +127,19 @@ std::optional<std::string> export_shown_survey(const ShownSurvey& shown, GisRequ
     bool stopped = false;
   };
   // The checks may still be running: the export reads the survey beside them and never waits.
-  const Exported exported = run_in_background(
-      services.progress, "エクスポートしています",
-      [doc = shown.doc, request](const std::atomic<bool>& stop) mutable {
-        Exported e;
-        request.stop = &stop;
-        try {
-          e.outcome = export_survey(*doc, request);
-        } catch (const std::bad_alloc&) {
-          e.outcome.message = file_io::write_failure(request.path, kOutOfMemory);
-        }
-        e.stopped = stop.load() && !e.outcome.written;
-        return e;
-      });
+  const Exported exported =
+      run_in_background(services.progress, "エクスポートしています",
+                        [doc = shown.doc, request](const std::atomic<bool>& stop) mutable {
+                          Exported e;
+                          request.stop = &stop;
+                          try {
+                            e.outcome = export_survey(*doc, request);
+                          } catch (const std::bad_alloc&) {
+                            e.outcome.message = file_io::write_failure(request.path, kOutOfMemory);
+                          }
+                          e.stopped = stop.load() && !e.outcome.written;
+                          return e;
+                        });
   if (exported.outcome.written) {
     services.messages.inform(exported.outcome.message);
     return path;

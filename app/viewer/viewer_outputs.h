@@ -42,7 +42,7 @@ std::optional<std::string> save_sheet_pdf(const ShownSurvey& shown, const SheetO
 // in the print dialog.
 enum class SheetTarget { kPreview, kPrinter };
 void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, SheetTarget target,
-                 QWidget* parent);
+                    QWidget* parent);
 
 // File > エクスポート once its dialog has given the format, zone and datum: the file (a folder
 // for shapefiles), then every parcel and point written to it. Returns the path written.

@@ -68,10 +68,10 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
   connect(map_, &MapWidget::clipboard_requested, this, &ViewerWindow::open_clipboard);
   connect(map_, &MapWidget::view_changed, this, &ViewerWindow::update_status);
   connect(map_, &MapWidget::cursor_moved, this, [this](std::optional<MapPoint> at) {
-    cursor_label_->setText(at ? QStringLiteral("X %1　Y %2")
-                                    .arg(QString::number(at->x, 'f', 3),
-                                         QString::number(at->y, 'f', 3))
-                              : QString());
+    cursor_label_->setText(
+        at ? QStringLiteral("X %1　Y %2")
+                 .arg(QString::number(at->x, 'f', 3), QString::number(at->y, 'f', 3))
+           : QString());
   });
   show_document(Document{});
 }
@@ -106,7 +106,8 @@ void ViewerWindow::fit_to_screen() {
   const auto share = [](int usual, int now, int whole) { return usual * now / whole; };
   resizeDocks({notes_dock_}, {share(kBottomHeight, size.height(), kUsualHeight)}, Qt::Vertical);
   // Centred in the free area, frame and all.
-  move(free.topLeft() + QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2));
+  move(free.topLeft() +
+       QPoint((room.width() - size.width()) / 2, (room.height() - size.height()) / 2));
 }
 
 void ViewerWindow::build_docks() {
@@ -198,12 +199,6 @@ void ViewerWindow::stop_checks() {
     checking_->deleteLater();
     checking_ = nullptr;
   }
-}
-
-bool ViewerWindow::checks_running() const {
-  if (checking_ != nullptr) return true;
-  // Checks told to stop still hold their flag until they have returned.
-  return checks_stop_ && checks_stop_.use_count() > 1;
 }
 
 void ViewerWindow::checks_finished() {

@@ -15,9 +15,9 @@
 #include <memory>
 #include <optional>
 
+#include "app/viewer/viewer_outputs.h"
 #include "gis_export/gis_export.h"
 #include "platform/services.h"
-#include "app/viewer/viewer_outputs.h"
 #include "viewer/document.h"
 #include "viewer/findings.h"
 #include "viewer/qt/map_painter.h"
@@ -61,8 +61,6 @@ class ViewerWindow : public QMainWindow {
   ShownSurvey shown() const { return ShownSurvey{doc_, index_}; }
   // The findings of the shown survey; nothing while the checks run or nothing is shown.
   const ViewerChecks* checks() const { return checks_.get(); }
-  // Whether checks are running (of the shown survey or, told to stop, of one shown before).
-  bool checks_running() const;
   MapWidget* map() const { return map_; }
   FindingsPanel* findings_panel() const { return findings_; }
   ParcelListPanel* parcel_list() const { return parcel_list_; }

@@ -38,9 +38,9 @@ void QtProgress::start(const std::string& what, std::int64_t total) {
   constexpr std::int64_t kMax = std::numeric_limits<int>::max();
   scale_ = total > kMax ? total / kMax + 1 : 1;
   // A maximum of 0 makes the bar a busy indicator.
-  dialog_ = std::make_unique<QProgressDialog>(to_qstring(what), QStringLiteral("キャンセル"), 0,
-                                              static_cast<int>(std::max<std::int64_t>(total, 0) / scale_),
-                                              parent_);
+  dialog_ = std::make_unique<QProgressDialog>(
+      to_qstring(what), QStringLiteral("キャンセル"), 0,
+      static_cast<int>(std::max<std::int64_t>(total, 0) / scale_), parent_);
   dialog_->setObjectName(QStringLiteral("progress"));
   dialog_->setWindowTitle(QStringLiteral("Kelvara"));
   // Nothing else may be used while the task works: the events that keep the windows painted

@@ -143,14 +143,14 @@ std::vector<Writer> make_writers() {
        }});
 #endif
 #ifdef KELVARA_FAULTS_VIEWER
-  writers.push_back({"tolvexmini --render PNG",
-                     [](Loaded&, const std::string& input, const std::string& target) {
-                       return render_to(input, target, viewer::ViewerArgs::Drawing::kPng);
-                     }});
-  writers.push_back({"tolvexmini --render PDF",
-                     [](Loaded&, const std::string& input, const std::string& target) {
-                       return render_to(input, target, viewer::ViewerArgs::Drawing::kPdf);
-                     }});
+  writers.push_back(
+      {"tolvexmini --render PNG", [](Loaded&, const std::string& input, const std::string& target) {
+         return render_to(input, target, viewer::ViewerArgs::Drawing::kPng);
+       }});
+  writers.push_back(
+      {"tolvexmini --render PDF", [](Loaded&, const std::string& input, const std::string& target) {
+         return render_to(input, target, viewer::ViewerArgs::Drawing::kPdf);
+       }});
   writers.push_back(
       {"viewer PDF に保存", [](Loaded&, const std::string& input, const std::string& target) {
          return viewer_window_writes(input, [&](viewer::ViewerWindow& window, ScriptedServices& s) {

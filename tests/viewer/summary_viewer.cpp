@@ -18,8 +18,8 @@ int main(int argc, char* argv[]) {
       QSaveFile out(path);  // whole or not at all: the test may be waiting for it
       if (!out.open(QIODevice::WriteOnly)) return;
       std::string text = "pid " + std::to_string(QCoreApplication::applicationPid()) + "\n";
-      text += doc->loaded() ? kelvara::viewer::model_summary(doc->model)
-                            : "error " + doc->error + "\n";
+      text +=
+          doc->loaded() ? kelvara::viewer::model_summary(doc->model) : "error " + doc->error + "\n";
       out.write(text.data(), static_cast<qint64>(text.size()));
       out.commit();
     });

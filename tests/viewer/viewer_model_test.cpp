@@ -256,8 +256,8 @@ TEST(ViewerDocument, TheCaptionNamesTheSurveyFileAndItsFolder) {
   struct Case {
     Document doc;
     std::string caption;
-    std::string file;       // survey_file
-    std::string protected_; // protected_source
+    std::string file;        // survey_file
+    std::string protected_;  // protected_source
   };
   Case cases[] = {
       {open_file(titled), "東町 — a.SIM（" + folder + "）", titled, titled},
@@ -265,8 +265,8 @@ TEST(ViewerDocument, TheCaptionNamesTheSurveyFileAndItsFolder) {
       {open_text("G00,01," + untitled + ",\nA01,1,K1,0,0,\n"), "b.SIM（" + folder + "）", untitled,
        untitled},
       // A plot made on another machine: named, but not there to protect.
-      {open_text("G00,01,C:\\測量\\c.SIM,\nA01,1,K1,0,0,\n"), "c.SIM（測量）",
-       "C:\\測量\\c.SIM", ""},
+      {open_text("G00,01,C:\\測量\\c.SIM,\nA01,1,K1,0,0,\n"), "c.SIM（測量）", "C:\\測量\\c.SIM",
+       ""},
       {open_text("G00,01,東町,\nA01,1,K1,0,0,\n"), "東町", "", ""},
       {open_text("A01,1,K1,0,0,\n"), "クリップボード", "", ""},
   };

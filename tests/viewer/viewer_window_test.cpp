@@ -8,11 +8,11 @@
 #include <QComboBox>
 #include <QFileInfo>
 #include <QLineEdit>
-#include <QScreen>
-#include <QStatusBar>
 #include <QMenu>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -26,9 +26,9 @@
 #include "app/viewer/findings_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/parcel_list_panel.h"
-#include "sima_export/plot.h"
 #include "platform/scripted.h"
 #include "platform/text_file.h"
+#include "sima_export/plot.h"
 #include "tests/support/test_support.h"
 #if KELVARA_WITH_GIS
 #include "tests/gis_export/ogr_read.h"
@@ -227,8 +227,7 @@ TEST_F(ViewerWindowTest, ThePlotsTitleAndFilesNameTheSurveyFileNotItsWholePath) 
   window->show_document(open_text(plot_text(*loaded->store, loaded->list, settings)));
   ASSERT_TRUE(window->document()->loaded());
   const QString folder = QFileInfo(QString::fromStdString(survey_dir.path().string())).fileName();
-  EXPECT_EQ(window->windowTitle(),
-            QStringLiteral("東町.SIM（%1） — tolvexmini").arg(folder));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("東町.SIM（%1） — tolvexmini").arg(folder));
   EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("/")));
   // Its files are offered beside the survey file, under its name.
   platform.files.answers.push_back(std::nullopt);
