@@ -150,7 +150,7 @@ void ViewerWindow::output_sheet(SheetOptions options, SheetChoice choice) {
   if (choice != SheetChoice::kPdf) {
     print_sheet_on(shown(), options,
                    choice == SheetChoice::kPreview ? SheetTarget::kPreview : SheetTarget::kPrinter,
-                   this);
+                   services_, this);
     return;
   }
   ++outputs_running_;

@@ -7,6 +7,7 @@
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QRegularExpression>
+#include <QScreen>
 #include <new>
 #include <utility>
 
@@ -63,9 +64,14 @@ std::optional<std::string> save_sheet_pdf(const ShownSurvey& shown, const SheetO
   choice.ask_overwrite = true;
   const auto path = services.files.choose(choice);
   if (!path) return std::nullopt;
+  return write_pdf_file(shown, options, *path, services) ? path : std::nullopt;
+}
+
+bool write_pdf_file(const ShownSurvey& shown, const SheetOptions& options, const std::string& path,
+                    Services services) {
   const Written written = run_in_background(
       services.progress, "PDF を作っています",
-      [shown, options, path = *path](const std::atomic<bool>& stop) {
+      [shown, options, path](const std::atomic<bool>& stop) {
         Written w;
         try {
           w.error = write_sheet_pdf(path, shown.doc->model, *shown.index, options, nullptr, &stop);
@@ -76,19 +82,19 @@ std::optional<std::string> save_sheet_pdf(const ShownSurvey& shown, const SheetO
         return w;
       });
   if (written.stopped) {
-    services.messages.inform("PDF の保存を取り消しました。「" + *path +
+    services.messages.inform("PDF の保存を取り消しました。「" + path +
                              "」には何も書いていません。");
-    return std::nullopt;
+    return false;
   }
   if (written.error) {
     services.messages.show(*written.error);
-    return std::nullopt;
+    return false;
   }
-  return path;
+  return true;
 }
 
 void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, SheetTarget target,
-                    QWidget* parent) {
+                    Services services, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(sheet_page_layout(options));
   printer.setFullPage(true);
@@ -99,13 +105,24 @@ void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, Sheet
   };
   if (target == SheetTarget::kPreview) {
     QPrintPreviewDialog preview(&printer, parent);
-    preview.resize(1000, 760);
+    // Large enough to read the sheet, within the screen's free area (less its frame).
+    QSize size(1000, 760);
+    if (const QScreen* screen = preview.screen())
+      size = size.boundedTo(screen->availableSize() - QSize(16, 48));
+    preview.resize(size);
     QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, paint);
     preview.exec();
     return;
   }
   QPrintDialog dialog(&printer, parent);
-  if (dialog.exec() == QDialog::Accepted) paint(&printer);
+  if (dialog.exec() != QDialog::Accepted) return;
+  if (printer.outputFormat() == QPrinter::PdfFormat || !printer.outputFileName().isEmpty()) {
+    // The print dialog's own PDF output: written as every file of the program is, through the
+    // file layer, not by Qt over whatever the name leads to.
+    write_pdf_file(shown, options, to_utf8(printer.outputFileName()), services);
+    return;
+  }
+  paint(&printer);
 }
 
 std::optional<std::string> export_shown_survey(const ShownSurvey& shown, GisRequest request,

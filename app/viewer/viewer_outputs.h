@@ -38,11 +38,16 @@ std::string output_preset(const Document& doc, std::string_view suffix);
 std::optional<std::string> save_sheet_pdf(const ShownSurvey& shown, const SheetOptions& options,
                                           Services services);
 
+// The sheet written to path in the background, with progress and a cancel; a refusal, failure
+// or cancel is said in a message. Returns whether the file was written.
+bool write_pdf_file(const ShownSurvey& shown, const SheetOptions& options, const std::string& path,
+                    Services services);
+
 // File > 印刷・PDF, プレビュー or 印刷: the sheet in Qt's print preview or on a printer chosen
-// in the print dialog.
+// in the print dialog (whose PDF output goes through write_pdf_file).
 enum class SheetTarget { kPreview, kPrinter };
 void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, SheetTarget target,
-                    QWidget* parent);
+                    Services services, QWidget* parent);
 
 // File > エクスポート once its dialog has given the format, zone and datum: the file (a folder
 // for shapefiles), then every parcel and point written to it. Returns the path written.

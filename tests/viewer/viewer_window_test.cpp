@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
@@ -189,6 +191,30 @@ TEST_F(ViewerWindowTest, PdfIsSavedThroughASaveDialogAndNeverOverTheOpenedFile) 
   EXPECT_FALSE(std::filesystem::exists(cancelled));
   ASSERT_EQ(platform.messages.informed.size(), 1u);
   EXPECT_NE(platform.messages.informed[0].find("取り消しました"), std::string::npos);
+}
+
+// The print dialog's own PDF output (its printer set to a file) goes through the file layer too:
+// the opened survey file is refused as in PDF に保存, and a new name is written.
+TEST_F(ViewerWindowTest, ThePrintDialogsPdfOutputIsWrittenAsEveryFile) {
+  const std::string survey = testing::write_sima(dir, "survey.SIM", kSurvey);
+  window->show_document(open_file(survey));
+  const std::string survey_bytes = testing::read_bytes(survey);
+  for (const std::string& target : {survey, dir.file("printed.pdf")}) {
+    QTimer::singleShot(0, [&target] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(QString::fromStdString(target));
+      dialog->done(QDialog::Accepted);
+    });
+    window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPrint);
+  }
+  EXPECT_EQ(testing::read_bytes(survey), survey_bytes);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_NE(platform.messages.shown[0].find("読み込んだ SIMA ファイルそのものです"),
+            std::string::npos)
+      << platform.messages.shown[0];
+  EXPECT_EQ(testing::read_bytes(dir.file("printed.pdf")).substr(0, 5), "%PDF-");
 }
 
 TEST_F(ViewerWindowTest, TheLotFilterFindsALotAsTheFileAndTheMainWindowSpellIt) {
