@@ -113,13 +113,17 @@ std::string_view trim_blanks(std::string_view text) {
   return text.substr(first, last - first + 1);
 }
 
-std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name) {
+std::string lot_name_key(std::string_view typed) {
   // The typed name goes through what the load does to a parcel name (half-width form, cut to
   // the stored length), so that the name as the list shows it, in full-width characters,
   // finds its rows.
   const std::string stored_form =
-      utf8::take_padded(to_narrow(trim_blanks(name)), SurveyStore::kLabelLength);
-  const std::string_view wanted = trim_blanks(stored_form);
+      utf8::take_padded(to_narrow(trim_blanks(typed)), SurveyStore::kLabelLength);
+  return std::string(trim_blanks(stored_form));
+}
+
+std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name) {
+  const std::string wanted = lot_name_key(name);
   list.selected.resize(static_cast<std::size_t>(list.row_count), false);
   std::int32_t matched = 0;
   for (std::int32_t r = 0; r < store.parcel_count && r + 1 < list.row_count; ++r) {

@@ -66,9 +66,14 @@ struct ListSelection {
   void clear_parcels();
 };
 
-// Selects every parcel row whose label, trimmed of blanks, equals name trimmed of blanks after
-// the conversion the load applies to a parcel name (half-width form, the stored length): the
-// name as the list shows it finds its rows. Other rows keep their state. Returns how many rows
+// A typed lot name in the form the load stores a parcel name (half-width form, cut to the
+// stored length), trimmed of blanks: so a name typed as the file or the list spells it, in
+// full-width characters or not, compares with the stored labels trimmed of blanks. The window's
+// name box and the viewer's lot filter both look for names through it.
+std::string lot_name_key(std::string_view typed);
+
+// Selects every parcel row whose label, trimmed of blanks, equals lot_name_key(name): the name
+// as the list shows it finds its rows. Other rows keep their state. Returns how many rows
 // matched.
 std::int32_t select_by_name(const SurveyStore& store, ListSelection& list, std::string_view name);
 

@@ -80,6 +80,18 @@ std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) 
 
 int plane_epsg(int zone, Datum datum) { return (datum == Datum::kJgd2000 ? 2442 : 6668) + zone; }
 
+namespace {
+
+bool stopped(const GisRequest& request) {
+  return request.stop != nullptr && request.stop->load(std::memory_order_relaxed);
+}
+
+std::string stopped_message(const GisRequest& request) {
+  return "エクスポートを取り消しました。「" + request.path + "」には何も書いていません。";
+}
+
+}  // namespace
+
 GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                       const GisRequest& request) {
   GisOutcome outcome;
@@ -114,6 +126,11 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     }
   }
 
+  if (stopped(request)) {
+    outcome.message = stopped_message(request);
+    return outcome;
+  }
+
   WriteNotes notes;
   clean_texts(store,
               request.format == GisFormat::kShapefile || request.format == GisFormat::kDxf,
@@ -121,7 +138,8 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   std::optional<std::string> error;
   std::optional<std::string> notice;
   if (request.format == GisFormat::kDxf) {
-    error = write_text_file(request.path, dxf_text(store, layers, notes));
+    const std::string text = dxf_text(store, layers, notes);
+    error = stopped(request) ? stopped_message(request) : write_text_file(request.path, text);
   } else {
     // The target is checked first; the files are written out only when GDAL made them all.
     const bool folder = request.format == GisFormat::kShapefile;
@@ -130,6 +148,7 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
     error = staging.error();
     OgrFiles written;
     if (!error) written = write_ogr(store, layers, request, notes);
+    if (!error && stopped(request)) error = stopped_message(request);
     if (!error && written.error) error = write_failure_message(request.path, *written.error);
     if (!error && written.files.empty()) {
       error = write_failure_message(request.path, "GDAL がファイルを作りませんでした");

@@ -4,6 +4,7 @@
 // coordinates (平面直角座標系): X is the northing and Y the easting, so every file puts Y first,
 // (x, y) = (Y, X). Given the zone (系 1 to 19) and the datum, the GIS files name their
 // coordinate system; GeoJSON, whose standard is WGS84 longitude and latitude, is converted.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -32,6 +33,9 @@ struct GisRequest {
   // parcels); otherwise the points that the coordinates-in-range report lists for the same
   // selection.
   bool every_point = false;
+  // When set, another thread may store true to stop the export (a cancel in the window): it is
+  // looked at between the steps, and a stopped export writes nothing.
+  const std::atomic<bool>* stop = nullptr;
 };
 
 // The names the batch front end and the export dialog use: gpkg, shp, geojson, dxf;

@@ -199,8 +199,9 @@ OGRPolygon* polygon_of(const Rings& rings) {
 class LayerWriter {
  public:
   LayerWriter(const SurveyStore& store, const Layout& layout,
-              const std::optional<LonLatConverter>& to_lon_lat, WriteNotes& notes)
-      : store_(store), layout_(layout), to_lon_lat_(to_lon_lat), notes_(notes) {}
+              const std::optional<LonLatConverter>& to_lon_lat, WriteNotes& notes,
+              const std::atomic<bool>* stop)
+      : store_(store), layout_(layout), to_lon_lat_(to_lon_lat), notes_(notes), stop_(stop) {}
 
   bool write_parcels(OGRLayer& layer, const ExportLayers& layers) {
     OGRFeature feature(layer.GetLayerDefn());
@@ -211,6 +212,7 @@ class LayerWriter {
     const int vertices = feature.GetFieldIndex(kVertices);
     std::vector<PlanePoint> ring;
     for (const ParcelFeature& p : layers.parcels) {
+      if (stopped()) return false;
       feature.SetFID(OGRNullFID);
       feature.SetField(label, layout_.text(p.label, notes_).c_str());
       feature.SetField(regno, p.regno);
@@ -244,6 +246,7 @@ class LayerWriter {
     if (to_lon_lat_ && !to_lon_lat_->convert(positions)) return false;
     for (std::size_t i = 0; i < layers.points.size(); ++i) {
       const std::int32_t p = layers.points[i];
+      if (i % 1024 == 0 && stopped()) return false;
       feature.SetFID(OGRNullFID);
       feature.SetField(number, p);
       feature.SetField(name, layout_.text(layers.point_names[i], notes_).c_str());
@@ -258,6 +261,9 @@ class LayerWriter {
   const Layout& layout_;
   const std::optional<LonLatConverter>& to_lon_lat_;
   WriteNotes& notes_;
+  const std::atomic<bool>* stop_;  // the request's: the export was stopped
+
+  bool stopped() const { return stop_ != nullptr && stop_->load(std::memory_order_relaxed); }
 };
 
 // The coordinate system written with the layers: the zone's plane system; without a zone, for
@@ -330,7 +336,7 @@ std::optional<std::string> write_dataset(const SurveyStore& store, const ExportL
     options.SetNameValue("COORDINATE_PRECISION", "9");
   }
   OGRSpatialReference* layer_crs = srs ? &*srs : nullptr;
-  LayerWriter writer(store, layout, to_lon_lat, notes);
+  LayerWriter writer(store, layout, to_lon_lat, notes, request.stop);
 
   if (request.format == GisFormat::kGeoJson) {
     // One file holds one layer: parcels and points go into one collection, each feature with

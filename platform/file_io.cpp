@@ -19,6 +19,14 @@ std::string protected_input;
 
 void protect_input(const std::string& path) { protected_input = path; }
 
+std::optional<Error> write_whole_file(const std::string& path, std::string_view bytes,
+                                      Existing existing) {
+  OutputFile file;
+  if (auto error = file.open(path, existing)) return error;
+  file.write(bytes);
+  return file.commit();
+}
+
 bool is_protected(const FileId& id) {
   return !protected_input.empty() && identity(protected_input) == id;
 }

@@ -140,6 +140,11 @@ class OutputFile {
   std::unique_ptr<State> state_;
 };
 
+// A whole file of bytes written through an OutputFile: the target is replaced only by the
+// complete new file, under the policy above.
+std::optional<Error> write_whole_file(const std::string& path, std::string_view bytes,
+                                      Existing existing = Existing::kReplace);
+
 // For programs that use the standard streams: a closed standard descriptor is reopened on the
 // null device for reading only, so that no file the program opens takes its number and a write
 // to it fails instead of vanishing; on Windows the console speaks UTF-8 and standard output

@@ -15,7 +15,8 @@ class Progress {
   virtual void begin_busy() = 0;
   virtual void end_busy() = 0;
 
-  // A task of total steps starts; what says what is being made ("印刷しています" ...).
+  // A task of total steps starts; what says what is being made ("印刷しています" ...). A total
+  // of 0 is a task whose length is not known: it shows that it works, not how far.
   virtual void start(const std::string& what, std::int64_t total) = 0;
   // done of total steps are finished. False once the user has asked to stop: the task then
   // undoes what it began (no half-written file) and calls finish.

@@ -103,13 +103,8 @@ ReadResult read_text_file(const std::string& path) {
 std::optional<std::string> write_text_file(const std::string& path, std::string_view utf8_text,
                                            file_io::Existing existing) {
   const std::string bytes = encode_cp932(utf8_text).bytes;
-  file_io::OutputFile file;
-  std::optional<file_io::Error> error = file.open(path, existing);
-  if (!error) {
-    file.write(bytes);
-    error = file.commit();
-  }
-  if (error) return file_io::write_failure(path, *error);
+  if (const auto error = file_io::write_whole_file(path, bytes, existing))
+    return file_io::write_failure(path, *error);
   return std::nullopt;
 }
 

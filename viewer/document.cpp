@@ -123,6 +123,40 @@ std::string too_large_message(std::size_t bytes, const std::string& what) {
          std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB まで）。";
 }
 
+PathParts split_path(std::string_view path) {
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string_view::npos) return {{}, std::string(path)};
+  return {std::string(path.substr(0, slash == 0 ? 1 : slash)), std::string(path.substr(slash + 1))};
+}
+
+std::string survey_file(const Document& doc) {
+  if (!doc.source.empty()) return doc.source;
+  // A plot text's head record holds the path of the survey file the main window loaded; a
+  // SIMA file's holds the work's title, which is no path.
+  const std::string& head = doc.model.title;
+  if (doc.loaded() && head.find_first_of("/\\") != std::string::npos) return head;
+  return {};
+}
+
+std::string protected_source(const Document& doc) {
+  std::string file = survey_file(doc);
+  return file_io::exists(file) ? file : std::string();
+}
+
+std::string document_caption(const Document& doc) {
+  const std::string file = survey_file(doc);
+  if (file.empty()) return doc.model.title;
+  const PathParts parts = split_path(file);
+  std::string caption = parts.name;
+  const std::string folder = split_path(parts.folder).name;
+  if (!folder.empty()) caption += "（" + folder + "）";
+  // A SIMA file with a work title of its own shows it first.
+  if (!doc.source.empty() && doc.model.title != parts.name && !doc.model.title.empty()) {
+    caption = doc.model.title + " — " + caption;
+  }
+  return caption;
+}
+
 Document open_text(std::string utf8_text) {
   if (utf8_text.size() > kMaxInputBytes) {
     Document doc;

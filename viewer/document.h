@@ -36,6 +36,28 @@ Document open_text(std::string utf8_text);
 // in it practically never is); anything else as Shift_JIS.
 Document open_file(const std::string& path);
 
+// The survey file the document shows: the opened file, or for a plot text the survey file it
+// was made from, whose path the plot button writes into its head record. Empty for neither (a
+// clipboard text without a path).
+std::string survey_file(const Document& doc);
+
+// The file that no output of the viewer may replace (file_io::protect_input): survey_file()
+// when it exists. Empty when there is none.
+std::string protected_source(const Document& doc);
+
+// The window's caption for what it shows: the survey file's name with the name of its folder,
+// and the work's title when the file has one of its own: "東町 — 東町.SIM（survey）". The whole
+// path is in the information panel.
+std::string document_caption(const Document& doc);
+
+// A path's last component and the folder before it, for either separator: "C:\a\b.SIM" and
+// "/a/b.SIM" give {"C:\a", "b.SIM"} and {"/a", "b.SIM"}; a bare name has no folder.
+struct PathParts {
+  std::string folder;
+  std::string name;
+};
+PathParts split_path(std::string_view path);
+
 // Whether bytes are valid UTF-8 holding at least one character beyond ASCII.
 bool is_utf8_beyond_ascii(std::string_view bytes);
 

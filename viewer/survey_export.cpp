@@ -5,7 +5,7 @@
 
 namespace kelvara::viewer {
 
-GisOutcome export_survey(Document& doc, GisRequest request) {
+GisOutcome export_survey(const Document& doc, GisRequest request) {
   GisOutcome outcome;
   if (!doc.loaded()) {
     outcome.message = "書き出す測量データがありません。";
@@ -21,7 +21,10 @@ GisOutcome export_survey(Document& doc, GisRequest request) {
   MainSettings settings;
   settings.range_text = "0";  // no search around the parcels: every point is written anyway
   request.every_point = true;
-  return export_gis(*doc.store, list, settings, request);
+  // The export marks the points it writes in the data set, as the SIMA export does; it works on
+  // a copy, so that the checks, which may be reading the survey meanwhile, see it unchanged.
+  SurveyStore store = *doc.store;
+  return export_gis(store, list, settings, request);
 }
 
 }  // namespace kelvara::viewer

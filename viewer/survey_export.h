@@ -35,7 +35,8 @@ inline const ExportFormat& export_format(GisFormat format) {
 
 // Writes every parcel of the document and every point it holds. The request names the format,
 // the zone, the datum and the path; the outcome's message says what was written or why not,
-// in the words every other output uses.
-GisOutcome export_survey(Document& doc, GisRequest request);
+// in the words every other output uses. The document is only read, so the export may run on
+// another thread beside the checks; request.stop stops it.
+GisOutcome export_survey(const Document& doc, GisRequest request);
 
 }  // namespace kelvara::viewer

@@ -16,7 +16,7 @@ ViewerChecks check_survey(const SurveyStore&, const DrawingModel&, const std::at
 
 std::string checks_summary(const ViewerChecks& checked) { return "検査: " + checked.failure; }
 
-GisOutcome export_survey(Document&, GisRequest) {
+GisOutcome export_survey(const Document&, GisRequest) {
   GisOutcome outcome;
   outcome.message = "この版は GIS 出力（GDAL）なしで作られているため、エクスポートできません。";
   return outcome;

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <ostream>
 
+#include "platform/file_io.h"
 #include "viewer/document.h"
 #include "viewer/qt/image_render.h"
 
@@ -80,6 +81,7 @@ ViewerArgs parse_viewer_args(const std::vector<std::string>& args) {
         return fail("--render の出力は .png か .pdf のファイルです: " + parsed.output);
       }
       parsed.mode = ViewerArgs::Mode::kRender;
+      parsed.drawing = suffix == "png" ? ViewerArgs::Drawing::kPng : ViewerArgs::Drawing::kPdf;
     } else if (a == "--size") {
       render_only = true;
       if (!value(v) || !read_size(v, parsed.size)) {
@@ -145,10 +147,12 @@ int run_render(const ViewerArgs& args, const Clipboard& clipboard, const Clock& 
     err << "tolvexmini: 描ける座標の点がありません。\n";
     return 1;
   }
+  // What is drawn never replaces what it is drawn from.
+  file_io::protect_input(protected_source(doc));
   for (const ViewerNote& note : doc.model.notes) err << "tolvexmini: 注意: " << note.text << "\n";
   const SpatialIndex index(doc.model);
   std::optional<std::string> failed;
-  if (lower_suffix(args.output) == "png") {
+  if (args.drawing == ViewerArgs::Drawing::kPng) {
     failed = write_png(args.output, render_image(doc.model, index, args.size, MapOptions{}));
   } else {
     SheetOptions sheet;

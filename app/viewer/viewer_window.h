@@ -4,12 +4,18 @@
 // not be drawn) and the findings of the geometry checks below. Opening reads in the background
 // and the checks then run in the background too, so a large survey or a strange clipboard
 // never freezes the window. File > エクスポート writes what the viewer shows for GIS or CAD.
+//
+// The window's code is split by what its parts do: viewer_window.cpp builds it, opens and shows
+// a survey and runs the checks; viewer_actions.cpp holds the menus, the tool bar and the
+// handlers of the outputs (which call viewer_outputs.h); viewer_info.cpp the information panel.
 #include <QFutureWatcher>
 #include <QMainWindow>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
+#include "app/viewer/viewer_outputs.h"
 #include "gis_export/gis_export.h"
 #include "platform/services.h"
 #include "viewer/document.h"
@@ -20,18 +26,15 @@
 class QAction;
 class QDockWidget;
 class QLabel;
-class QLineEdit;
 class QListWidget;
 class QMenu;
-class QSortFilterProxyModel;
-class QTableView;
 class QTextBrowser;
 
 namespace kelvara::viewer {
 
 class FindingsPanel;
 class MapWidget;
-class ParcelTableModel;
+class ParcelListPanel;
 
 class ViewerWindow : public QMainWindow {
   Q_OBJECT
@@ -54,18 +57,33 @@ class ViewerWindow : public QMainWindow {
   void wait_for_checks();
 
   const Document* document() const { return doc_.get(); }
+  // What the window shows, for an output that runs beside it.
+  ShownSurvey shown() const { return ShownSurvey{doc_, index_}; }
   // The findings of the shown survey; nothing while the checks run or nothing is shown.
   const ViewerChecks* checks() const { return checks_.get(); }
   MapWidget* map() const { return map_; }
   FindingsPanel* findings_panel() const { return findings_; }
+  ParcelListPanel* parcel_list() const { return parcel_list_; }
   QString info_text() const;
   QString status_text() const;
 
   QMenu* export_menu() const { return export_menu_; }  // File > エクスポート
 
+  // File > 印刷・PDF with the dialog's choices made: the sheet of what the map shows.
+  enum class SheetChoice { kPreview, kPrint, kPdf };
+  void output_sheet(SheetOptions options, SheetChoice choice);
+
+  // The size and place the window opens with: its usual size, or less on a small screen, so
+  // that its frame, status line and panels lie within the screen's free area.
+  void fit_to_screen();
+
   // Selects the parcel (index into the model's parcels) in the list and on the map, and
   // zooms to it.
   void select_parcel(std::size_t parcel);
+
+ signals:
+  // A survey (or the message why none can be shown) has been put on screen.
+  void document_shown();
 
  protected:
   void dragEnterEvent(QDragEnterEvent* event) override;
@@ -78,7 +96,7 @@ class ViewerWindow : public QMainWindow {
   void start_load(std::function<Document()> load, const QString& what);
   void load_finished();
   void choose_file();
-  void print_sheet();
+  void print_sheet();  // File > 印刷・PDF: the dialog, then output_sheet
   // File > エクスポート > format: the format, zone and datum, the file, then the export.
   void export_survey_file(GisFormat offered);
   void start_checks();
@@ -92,30 +110,31 @@ class ViewerWindow : public QMainWindow {
   void show_parcel_info(std::optional<std::size_t> parcel);
   void show_point_info(std::size_t point);
   void show_measure(const MapPoint& from, const MapPoint& to);
-  void list_row_selected();
+  void parcel_chosen(std::size_t parcel);  // in the parcel list
   void note_activated(int row);
   void update_map_options();
   void update_status();
-  // Writes the model's summary to the file named by TOLVEXMINI_SUMMARY_FILE, if set.
-  void write_summary_if_asked() const;
+  void stop_checks();
+  // Whether a survey is shown that can be written out or printed.
+  bool has_survey() const { return doc_ && doc_->loaded() && !doc_->model.empty(); }
 
   Services services_;
-  // Shared with the checks running in the background, which keep the survey they read alive
-  // when another one is opened meanwhile.
+  // Shared with the checks and the outputs running in the background, which keep the survey
+  // they read alive when another one is opened meanwhile.
   std::shared_ptr<Document> doc_;
-  std::unique_ptr<SpatialIndex> index_;
+  std::shared_ptr<SpatialIndex> index_;
   QFutureWatcher<Document>* loading_ = nullptr;
   QFutureWatcher<ViewerChecks>* checking_ = nullptr;
+  // Told to the running checks: true once their result is no longer wanted.
+  std::shared_ptr<std::atomic<bool>> checks_stop_;
+  int outputs_running_ = 0;  // a shown survey is being written out: a new one waits
   std::unique_ptr<ViewerChecks> checks_;
   std::vector<MapMarker> note_markers_;
   std::optional<std::size_t> info_parcel_;  // the parcel the information panel shows
   GisRequest export_choice_;  // the format, zone and datum chosen last in this session
 
   MapWidget* map_ = nullptr;
-  ParcelTableModel* parcel_model_ = nullptr;
-  QSortFilterProxyModel* parcel_filter_ = nullptr;
-  QTableView* parcel_view_ = nullptr;
-  QLineEdit* parcel_search_ = nullptr;
+  ParcelListPanel* parcel_list_ = nullptr;
   QTextBrowser* info_ = nullptr;
   QListWidget* notes_ = nullptr;
   QDockWidget* list_dock_ = nullptr;
@@ -136,7 +155,6 @@ class ViewerWindow : public QMainWindow {
   QAction* measure_ = nullptr;
   QList<QAction*> needs_survey_;  // enabled only while a survey is shown
   QString measure_text_;
-  bool syncing_list_ = false;  // the list is being set to what the map selected
 };
 
 }  // namespace kelvara::viewer

@@ -37,9 +37,10 @@ void QtProgress::start(const std::string& what, std::int64_t total) {
   begin_busy();
   constexpr std::int64_t kMax = std::numeric_limits<int>::max();
   scale_ = total > kMax ? total / kMax + 1 : 1;
+  // A maximum of 0 makes the bar a busy indicator.
   dialog_ = std::make_unique<QProgressDialog>(
       to_qstring(what), QStringLiteral("キャンセル"), 0,
-      static_cast<int>(std::max<std::int64_t>(total, 1) / scale_), parent_);
+      static_cast<int>(std::max<std::int64_t>(total, 0) / scale_), parent_);
   dialog_->setObjectName(QStringLiteral("progress"));
   dialog_->setWindowTitle(QStringLiteral("Kelvara"));
   // Nothing else may be used while the task works: the events that keep the windows painted
@@ -58,7 +59,14 @@ bool QtProgress::advance(std::int64_t done) {
     since_update_.restart();
     // Once the dialog shows, setting its value runs the pending events (it is modal): the
     // windows repaint and a click on the cancel button arrives.
-    dialog_->setValue(static_cast<int>(std::min<std::int64_t>(done / scale_, dialog_->maximum())));
+    const int value = static_cast<int>(std::min<std::int64_t>(done / scale_, dialog_->maximum()));
+    if (value != dialog_->value()) {
+      dialog_->setValue(value);
+    } else if (dialog_->isVisible()) {
+      // An unchanged value (a task of unknown length) runs no events in setValue: they are run
+      // here, so that the cancel button still answers.
+      QCoreApplication::processEvents();
+    }
   }
   return !dialog_->wasCanceled();
 }

@@ -13,6 +13,11 @@
 #include "platform/qt/qt_printer.h"
 #include "reports/area_list_print.h"
 #endif
+#ifdef KELVARA_FAULTS_VIEWER
+#include "app/viewer/viewer_cli.h"
+#include "app/viewer/viewer_window.h"
+#include "platform/file_io.h"
+#endif
 
 namespace kelvara::testing {
 namespace {
@@ -34,6 +39,43 @@ WriteOutcome export_gis_to(Loaded& l, GisFormat format, const std::string& targe
       export_gis(*l.store, l.list, MainSettings{}, GisRequest{format, 9, Datum::kJgd2011, target});
   return WriteOutcome{outcome.written, {outcome.message}};
 }
+
+#ifdef KELVARA_FAULTS_VIEWER
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// tolvexmini --render TARGET INPUT, in this process. The protection of the input is left to the
+// viewer: the load before it protected the input already.
+WriteOutcome render_to(const std::string& input, const std::string& target,
+                       viewer::ViewerArgs::Drawing drawing) {
+  file_io::protect_input("");
+  viewer::ViewerArgs args;
+  args.mode = viewer::ViewerArgs::Mode::kRender;
+  args.file = input;
+  args.output = target;
+  args.drawing = drawing;
+  MemoryClipboard clipboard;
+  FixedClock clock;
+  std::ostringstream err;
+  const bool written = viewer::run_render(args, clipboard, clock, err) == 0;
+  return WriteOutcome{written, lines_of(err.str())};
+}
+
+// The viewer's window with the input opened in it, and an output started as its handler does.
+template <class Output>
+WriteOutcome viewer_window_writes(const std::string& input, Output output) {
+  file_io::protect_input("");
+  ScriptedServices s;
+  viewer::ViewerWindow window(s.services());
+  window.show_document(viewer::open_file(input));
+  const bool written = output(window, s);
+  return WriteOutcome{written, s.messages.shown};
+}
+#endif
 
 std::vector<Writer> make_writers() {
   std::vector<Writer> writers = {
@@ -99,6 +141,33 @@ std::vector<Writer> make_writers() {
   writers.push_back(
       {"print list --pdf", [](Loaded&, const std::string& input, const std::string& target) {
          return run_cli_writer({"print", "list", "--pdf", target, input});
+       }});
+#endif
+#ifdef KELVARA_FAULTS_VIEWER
+  writers.push_back(
+      {"tolvexmini --render PNG", [](Loaded&, const std::string& input, const std::string& target) {
+         return render_to(input, target, viewer::ViewerArgs::Drawing::kPng);
+       }});
+  writers.push_back(
+      {"tolvexmini --render PDF", [](Loaded&, const std::string& input, const std::string& target) {
+         return render_to(input, target, viewer::ViewerArgs::Drawing::kPdf);
+       }});
+  writers.push_back(
+      {"viewer PDF に保存", [](Loaded&, const std::string& input, const std::string& target) {
+         return viewer_window_writes(input, [&](viewer::ViewerWindow& window, ScriptedServices& s) {
+           s.files.answers.push_back(target);
+           return viewer::save_sheet_pdf(window.shown(), viewer::SheetOptions{}, s.services())
+               .has_value();
+         });
+       }});
+  writers.push_back(
+      {"viewer export (DXF)", [](Loaded&, const std::string& input, const std::string& target) {
+         return viewer_window_writes(input, [&](viewer::ViewerWindow& window, ScriptedServices& s) {
+           s.files.answers.push_back(target);
+           GisRequest request;
+           request.format = GisFormat::kDxf;
+           return viewer::export_shown_survey(window.shown(), request, s.services()).has_value();
+         });
        }});
 #endif
   return writers;

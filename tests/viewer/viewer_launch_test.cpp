@@ -1,7 +1,8 @@
 // The plot button's real path on a real X server (run under xvfb-run): the plot text goes on
-// the X clipboard, tolvexmini is found in kelvara's folder and started without arguments, and
-// it shows exactly the selected parcels and their neighbouring points. The viewer says what it
-// shows through the file named by TOLVEXMINI_SUMMARY_FILE.
+// the X clipboard, tolvexmini is found in the program's folder and started without arguments,
+// and it shows exactly the selected parcels and their neighbouring points. The viewer found
+// there is the test build of it (summary_viewer.cpp), which says what it shows through the
+// file named by TOLVEXMINI_SUMMARY_FILE.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -18,10 +19,10 @@
 namespace kelvara {
 namespace {
 
-// The real launcher, with kelvara's build folder as the program's folder.
+// The real launcher, with the test build of the viewer in the program's folder.
 class KelvaraFolderLauncher : public QtLauncher {
  public:
-  std::string program_folder() const override { return KELVARA_GUI_DIR; }
+  std::string program_folder() const override { return KELVARA_VIEWER_DIR; }
 };
 
 TEST(ViewerLaunch, ThePlotButtonShowsTheSelectedParcelsAndTheirNeighbours) {

@@ -200,6 +200,38 @@ TEST(ViewerDocument, AFileIsReadAsShiftJisOrAsUtf8) {
   EXPECT_EQ(open_file(testing::write_sima(dir, "c.SIM", {"A01,1,a,0,0,"})).model.title, "c.SIM");
 }
 
+// The window's caption and the file the viewer protects: the survey file by its name and its
+// folder's name, for a plot text the one its head record names; the whole path nowhere.
+TEST(ViewerDocument, TheCaptionNamesTheSurveyFileAndItsFolder) {
+  testing::TempDir dir;
+  const std::string folder = dir.path().filename().string();
+  const std::string titled = testing::write_sima(dir, "a.SIM", {"G00,01,東町,", "A01,1,K1,0,0,"});
+  const std::string untitled = testing::write_sima(dir, "b.SIM", {"A01,1,K1,0,0,"});
+  struct Case {
+    Document doc;
+    std::string caption;
+    std::string file;        // survey_file
+    std::string protected_;  // protected_source
+  };
+  Case cases[] = {
+      {open_file(titled), "東町 — a.SIM（" + folder + "）", titled, titled},
+      {open_file(untitled), "b.SIM（" + folder + "）", untitled, untitled},
+      {open_text("G00,01," + untitled + ",\nA01,1,K1,0,0,\n"), "b.SIM（" + folder + "）", untitled,
+       untitled},
+      // A plot made on another machine: named, but not there to protect.
+      {open_text("G00,01,C:\\測量\\c.SIM,\nA01,1,K1,0,0,\n"), "c.SIM（測量）", "C:\\測量\\c.SIM",
+       ""},
+      {open_text("G00,01,東町,\nA01,1,K1,0,0,\n"), "東町", "", ""},
+      {open_text("A01,1,K1,0,0,\n"), "クリップボード", "", ""},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(c.doc.loaded()) << c.doc.error;
+    EXPECT_EQ(document_caption(c.doc), c.caption);
+    EXPECT_EQ(survey_file(c.doc), c.file);
+    EXPECT_EQ(protected_source(c.doc), c.protected_);
+  }
+}
+
 TEST(ViewerIndex, FindsWhatAWalkOverEverythingFinds) {
   const Document doc = open_file(std::string(KELVARA_TEST_DATA) + "/district-600.SIM");
   ASSERT_TRUE(doc.loaded());

@@ -6,9 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
@@ -21,8 +27,10 @@
 #include "app/viewer/export_dialog.h"
 #include "app/viewer/findings_panel.h"
 #include "app/viewer/map_widget.h"
+#include "app/viewer/parcel_list_panel.h"
 #include "platform/scripted.h"
 #include "platform/text_file.h"
+#include "sima_export/plot.h"
 #include "tests/support/test_support.h"
 #if KELVARA_WITH_GIS
 #include "tests/gis_export/ogr_read.h"
@@ -143,6 +151,140 @@ TEST_F(ViewerWindowTest, ADroppedFileIsOpened) {
   ASSERT_TRUE(window->document()->loaded()) << window->document()->error;
   EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("dropped.SIM")));
   delete mime;
+}
+
+TEST_F(ViewerWindowTest, PdfIsSavedThroughASaveDialogAndNeverOverTheOpenedFile) {
+  const std::string survey = testing::write_sima(dir, "survey.SIM", kSurvey);
+  window->show_document(open_file(survey));
+  const std::string survey_bytes = testing::read_bytes(survey);
+  // The opened survey file chosen (as a surveyor might click it in the dialog): refused with
+  // the file layer's message, the survey file unchanged, the status line silent.
+  platform.files.answers.push_back(survey);
+  window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPdf);
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  const FileChoice& asked = platform.files.requests[0];
+  EXPECT_TRUE(asked.save);  // a save dialog: a new name is a name, not "file not found"
+  EXPECT_TRUE(asked.ask_overwrite);
+  EXPECT_EQ(asked.default_suffix, "pdf");
+  EXPECT_EQ(asked.preset_name, dir.file("survey.pdf"));  // beside the survey, under its name
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_NE(platform.messages.shown[0].find("読み込んだ SIMA ファイルそのものです"),
+            std::string::npos)
+      << platform.messages.shown[0];
+  EXPECT_TRUE(platform.messages.informed.empty());
+  EXPECT_EQ(testing::read_bytes(survey), survey_bytes);
+  EXPECT_FALSE(window->statusBar()->currentMessage().contains(QStringLiteral("保存しました")));
+
+  // A new name is written, and the status line names the file.
+  const std::string pdf = dir.file("sheet.pdf");
+  platform.files.answers.push_back(pdf);
+  window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPdf);
+  EXPECT_EQ(testing::read_bytes(pdf).substr(0, 5), "%PDF-");
+  EXPECT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_EQ(window->statusBar()->currentMessage(), QStringLiteral("PDF を保存しました: sheet.pdf"));
+
+  // Cancelled in the progress: nothing written, and said so as information.
+  const std::string cancelled = dir.file("cancelled.pdf");
+  platform.files.answers.push_back(cancelled);
+  platform.progress.stop_at = 0;
+  window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPdf);
+  EXPECT_FALSE(std::filesystem::exists(cancelled));
+  ASSERT_EQ(platform.messages.informed.size(), 1u);
+  EXPECT_NE(platform.messages.informed[0].find("取り消しました"), std::string::npos);
+}
+
+// The print dialog's own PDF output (its printer set to a file) goes through the file layer too:
+// the opened survey file is refused as in PDF に保存, and a new name is written.
+TEST_F(ViewerWindowTest, ThePrintDialogsPdfOutputIsWrittenAsEveryFile) {
+  const std::string survey = testing::write_sima(dir, "survey.SIM", kSurvey);
+  window->show_document(open_file(survey));
+  const std::string survey_bytes = testing::read_bytes(survey);
+  for (const std::string& target : {survey, dir.file("printed.pdf")}) {
+    QTimer::singleShot(0, [&target] {
+      auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+      ASSERT_NE(dialog, nullptr);
+      dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+      dialog->printer()->setOutputFileName(QString::fromStdString(target));
+      dialog->done(QDialog::Accepted);
+    });
+    window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPrint);
+  }
+  EXPECT_EQ(testing::read_bytes(survey), survey_bytes);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_NE(platform.messages.shown[0].find("読み込んだ SIMA ファイルそのものです"),
+            std::string::npos)
+      << platform.messages.shown[0];
+  EXPECT_EQ(testing::read_bytes(dir.file("printed.pdf")).substr(0, 5), "%PDF-");
+}
+
+TEST_F(ViewerWindowTest, TheLotFilterFindsALotAsTheFileAndTheMainWindowSpellIt) {
+  // The file spells the lot in full-width digits; the list shows what the load stored.
+  window->show_document(open_file(testing::write_sima(
+      dir, "noda.SIM",
+      {"A01,1,a,0,0,", "A01,2,b,0,10,", "A01,3,c,10,10,", "D00,1,野田第４,1,", "B01,1,", "B01,2,",
+       "B01,3,", "D00,2,野田第５,1,", "B01,1,", "B01,2,", "B01,3,"})));
+  ASSERT_TRUE(window->document()->loaded());
+  const auto lots_shown = [this] {
+    std::vector<std::string> lots;
+    for (const std::size_t p : window->parcel_list()->shown_parcels())
+      lots.push_back(window->document()->model.parcels[p].label);
+    return lots;
+  };
+  const std::pair<const char*, std::size_t> cases[] = {
+      {"野田第４", 1}, {"野田第4", 1}, {" 野田第４ ", 1}, {"野田", 2}, {"第６", 0}, {"", 2}};
+  for (const auto& [typed, found] : cases) {
+    window->parcel_list()->filter_box()->setText(QString::fromUtf8(typed));
+    EXPECT_EQ(lots_shown().size(), found) << typed;
+  }
+  window->parcel_list()->filter_box()->setText(QStringLiteral("野田第４"));
+  ASSERT_EQ(lots_shown().size(), 1u);
+  EXPECT_EQ(window->document()->model.parcels[window->parcel_list()->shown_parcels()[0]].label,
+            window->document()->model.parcels[parcel(lots_shown()[0])].label);
+}
+
+TEST_F(ViewerWindowTest, ThePlotsTitleAndFilesNameTheSurveyFileNotItsWholePath) {
+  // A plot text names the survey file the main window loaded by its whole path.
+  testing::TempDir survey_dir;
+  const std::string survey = testing::write_sima(survey_dir, "東町.SIM", kSurvey);
+  auto loaded = testing::load_path(survey);
+  loaded->list.select_all_parcels();
+  MainSettings settings;
+  settings.label_caption = survey;
+  window->show_document(open_text(plot_text(*loaded->store, loaded->list, settings)));
+  ASSERT_TRUE(window->document()->loaded());
+  const QString folder = QFileInfo(QString::fromStdString(survey_dir.path().string())).fileName();
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("東町.SIM（%1） — tolvexmini").arg(folder));
+  EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("/")));
+  // Its files are offered beside the survey file, under its name.
+  platform.files.answers.push_back(std::nullopt);
+  window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPdf);
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  EXPECT_EQ(platform.files.requests[0].preset_name, survey_dir.file("東町.pdf"));
+  // And the plot never writes over the survey file it was made from.
+  const std::string bytes = testing::read_bytes(survey);
+  platform.files.answers.push_back(survey);
+  window->output_sheet(SheetOptions{}, ViewerWindow::SheetChoice::kPdf);
+  EXPECT_EQ(testing::read_bytes(survey), bytes);
+  ASSERT_FALSE(platform.messages.shown.empty());
+  EXPECT_NE(platform.messages.shown.back().find("読み込んだ SIMA ファイルそのものです"),
+            std::string::npos);
+}
+
+TEST_F(ViewerWindowTest, OnASmallScreenTheWindowFitsWithEveryPanelAndTheStatusLine) {
+  window->hide();
+  window->show_document(open_file(testing::write_sima(dir, "survey.SIM", kSurvey)));
+  window->fit_to_screen();
+  window->show();
+  const QRect free = window->screen()->availableGeometry();
+  EXPECT_TRUE(free.contains(window->frameGeometry()))
+      << window->frameGeometry().width() << "x" << window->frameGeometry().height() << " in "
+      << free.width() << "x" << free.height();
+  // Nothing in the window needs more room than the screen has.
+  EXPECT_LE(window->minimumSizeHint().width(), free.width());
+  EXPECT_LE(window->minimumSizeHint().height(), free.height());
+  EXPECT_TRUE(window->statusBar()->isVisible());
+  EXPECT_TRUE(window->map()->isVisible());
+  EXPECT_TRUE(window->parcel_list()->isVisible());
 }
 
 TEST_F(ViewerWindowTest, ClickingShowsTheParcelOrThePoint) {
@@ -334,6 +476,9 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   ASSERT_FALSE(platform.messages.shown.empty());
   EXPECT_NE(platform.messages.shown.back().find("画地 4 件と座標 17 点"), std::string::npos)
       << platform.messages.shown.back();
+  // Written: information, not a warning.
+  ASSERT_EQ(platform.messages.informed.size(), 1u);
+  EXPECT_EQ(platform.messages.informed[0], platform.messages.shown.back());
   const testing::ReadDataset read = testing::read_dataset(gpkg);
   ASSERT_TRUE(read.opened);
   EXPECT_EQ(read.in(kParcelLayer).size(), 4u);
@@ -374,6 +519,16 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   }
   ASSERT_EQ(platform.messages.shown.size(), shown + 1);
   EXPECT_EQ(platform.messages.shown.back(), write_failure_message(dxf, ENOSPC));
+  EXPECT_EQ(files_in_dir(), 2);
+  EXPECT_EQ(platform.messages.informed.size(), 1u);  // the failure is a warning
+
+  // Cancelled in the progress: nothing written, said as information.
+  platform.files.answers.push_back(dxf);
+  platform.progress.stop_at = 0;
+  answer_export_dialog([](ExportDialog* dialog) { dialog->accept(); });
+  entries[3]->trigger();
+  ASSERT_EQ(platform.messages.informed.size(), 2u);
+  EXPECT_NE(platform.messages.informed[1].find("取り消しました"), std::string::npos);
   EXPECT_EQ(files_in_dir(), 2);
 }
 

@@ -1,7 +1,9 @@
 #include "viewer/qt/image_render.h"
 
+#include <QBuffer>
 #include <QPainter>
-#include <QSaveFile>
+
+#include "platform/file_io.h"
 
 namespace kelvara::viewer {
 
@@ -23,10 +25,16 @@ QImage render_image(const DrawingModel& model, const SpatialIndex& index, const 
 }
 
 std::optional<std::string> write_png(const std::string& path, const QImage& image) {
-  QSaveFile out(QString::fromStdString(path));
-  if (!out.open(QIODevice::WriteOnly) || !image.save(&out, "PNG") || !out.commit()) {
-    return "PNG ファイル「" + path + "」に書き込めません";
+  // Encoded in memory first (a survey image is a few megabytes), then written as every file of
+  // the program is: whole or not at all, under the file layer's rules for the target.
+  QByteArray png;
+  QBuffer buffer(&png);
+  if (!buffer.open(QIODevice::WriteOnly) || !image.save(&buffer, "PNG")) {
+    return file_io::write_failure(path, "PNG の画像を作れませんでした");
   }
+  const auto error = file_io::write_whole_file(
+      path, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+  if (error) return file_io::write_failure(path, *error);
   return std::nullopt;
 }
 

@@ -6,9 +6,10 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
 #include <algorithm>
 #include <cmath>
+
+#include "platform/qt/pdf_file.h"
 
 namespace kelvara::viewer {
 namespace {
@@ -127,25 +128,21 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
 
 std::optional<std::string> write_sheet_pdf(const std::string& path, const DrawingModel& model,
                                            const SpatialIndex& index, const SheetOptions& options,
-                                           int* used_scale) {
-  const QString file = QString::fromStdString(path);
-  const auto failed = [&] { return "PDF ファイル「" + path + "」に書き込めません"; };
-  QSaveFile out(file);
-  if (!out.open(QIODevice::WriteOnly)) return failed();
-  {
-    QPdfWriter pdf(&out);
-    pdf.setResolution(kPdfResolution);
-    pdf.setPageLayout(sheet_page_layout(options));
-    pdf.setTitle(options.title);
-    pdf.setCreator(QStringLiteral("tolvexmini"));
-    QPainter painter;
-    if (!painter.begin(&pdf)) return failed();
+                                           int* used_scale, const std::atomic<bool>* stop) {
+  PdfFile pdf;
+  if (auto refused = pdf.open(path, sheet_page_layout(options), kPdfResolution)) return refused;
+  QPdfWriter* writer = pdf.device();
+  writer->setTitle(options.title);
+  writer->setCreator(QStringLiteral("tolvexmini"));
+  QPainter painter;
+  bool complete = painter.begin(writer);
+  if (complete) {
     const int scale = paint_sheet(painter, model, index, options);
     if (used_scale != nullptr) *used_scale = scale;
-    if (!painter.end()) return failed();
+    complete = painter.end();
   }
-  if (!out.commit()) return failed();
-  return std::nullopt;
+  if (stop != nullptr && stop->load()) complete = false;
+  return pdf.finish(complete);
 }
 
 }  // namespace kelvara::viewer

@@ -4,6 +4,7 @@
 // the window, so labels stay text in a PDF: selectable and searchable.
 #include <QPageLayout>
 #include <QString>
+#include <atomic>
 #include <optional>
 #include <string>
 
@@ -42,11 +43,15 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
 // two significant digits so that the printed scale is a plain figure.
 int fitting_scale(const Bounds& bounds, double width_mm, double height_mm);
 
-// Writes the sheet as a PDF file, replacing the file only when it is complete. Returns a
-// message naming the path when it cannot be written.
+// Writes the sheet as a PDF file through the file layer (platform/file_io.h), as every PDF of
+// the program: an existing file is replaced only by the complete new one, and the layer's
+// refusals hold. Returns the message naming the path when it is not written.
+// When stop is set and another thread stores true in it while the sheet is drawn, the document
+// is dropped and nothing is written.
 std::optional<std::string> write_sheet_pdf(const std::string& path, const DrawingModel& model,
                                            const SpatialIndex& index, const SheetOptions& options,
-                                           int* used_scale = nullptr);
+                                           int* used_scale = nullptr,
+                                           const std::atomic<bool>* stop = nullptr);
 
 // "1/2,500"
 QString scale_text(int denominator);

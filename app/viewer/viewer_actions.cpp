@@ -1,0 +1,180 @@
+// The viewer window's menus and tool bar, and the handlers of its outputs: each reads its
+// dialog and calls one function of viewer_outputs.h.
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTextBrowser>
+#include <QToolBar>
+
+#include "app/viewer/export_dialog.h"
+#include "app/viewer/findings_panel.h"
+#include "app/viewer/map_widget.h"
+#include "app/viewer/sheet_dialog.h"
+#include "app/viewer/viewer_window.h"
+#include "platform/qt/qt_text.h"
+#include "platform/text_file.h"
+#include "viewer/survey_export.h"
+
+namespace kelvara::viewer {
+
+void ViewerWindow::build_actions() {
+  const auto action = [this](const QString& text, const QKeySequence& key, auto&& slot,
+                             bool survey = false) {
+    auto* a = new QAction(text, this);
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::triggered, this, slot);
+    if (survey) needs_survey_.push_back(a);
+    return a;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  QAction* open =
+      action(QStringLiteral("開く(&O)…"), QKeySequence::Open, [this] { choose_file(); });
+  QAction* clip =
+      action(QStringLiteral("クリップボードから読む(&V)"),
+             QKeySequence(QStringLiteral("Ctrl+Shift+V")), [this] { open_clipboard(); });
+  QAction* print = action(
+      QStringLiteral("印刷・PDF(&P)…"), QKeySequence::Print, [this] { print_sheet(); }, true);
+  file->addAction(open);
+  file->addAction(clip);
+  file->addSeparator();
+  file->addAction(print);
+  export_menu_ = file->addMenu(QStringLiteral("エクスポート(&E)"));
+  // One entry a format; the dialog opens on it and still lets the format be changed.
+  for (const ExportFormat& f : kExportFormats) {
+    export_menu_->addAction(action(
+        QString::fromUtf8(f.caption) + QStringLiteral("…"), {},
+        [this, format = f.format] { export_survey_file(format); }, true));
+  }
+  export_menu_->menuAction()->setVisible(checks_and_export_built());
+  file->addSeparator();
+  file->addAction(action(QStringLiteral("終了(&Q)"), QKeySequence::Quit, [this] { close(); }));
+
+  view_menu_ = menuBar()->addMenu(QStringLiteral("表示(&V)"));
+  QAction* fit = action(
+      QStringLiteral("全体を表示"), QKeySequence(Qt::Key_Home), [this] { map_->fit_all(); }, true);
+  QAction* zoom_in = action(
+      QStringLiteral("拡大"), QKeySequence(Qt::Key_Plus), [this] { map_->zoom_by(2.0); }, true);
+  zoom_in->setShortcuts(
+      {QKeySequence(Qt::Key_Plus), QKeySequence(Qt::Key_Equal), QKeySequence::ZoomIn});
+  QAction* zoom_out = action(
+      QStringLiteral("縮小"), QKeySequence(Qt::Key_Minus), [this] { map_->zoom_by(0.5); }, true);
+  zoom_out->setShortcuts({QKeySequence(Qt::Key_Minus), QKeySequence::ZoomOut});
+  QAction* to_parcel = action(
+      QStringLiteral("選択した画地へ"), QKeySequence(Qt::Key_F),
+      [this] {
+        if (map_->options().selected_parcel) map_->zoom_to_parcel(*map_->options().selected_parcel);
+      },
+      true);
+  view_menu_->addAction(fit);
+  view_menu_->addAction(zoom_in);
+  view_menu_->addAction(zoom_out);
+  view_menu_->addAction(to_parcel);
+  view_menu_->addSeparator();
+  const auto toggle = [this](const QString& text, const QKeySequence& key, bool on) {
+    auto* a = new QAction(text, this);
+    a->setCheckable(true);
+    a->setChecked(on);
+    if (!key.isEmpty()) a->setShortcut(key);
+    connect(a, &QAction::toggled, this, &ViewerWindow::update_map_options);
+    view_menu_->addAction(a);
+    return a;
+  };
+  lot_labels_ = toggle(QStringLiteral("地番"), QKeySequence(Qt::Key_L), true);
+  point_names_ = toggle(QStringLiteral("点名"), QKeySequence(Qt::Key_P), true);
+  point_numbers_ = toggle(QStringLiteral("点番号"), QKeySequence(Qt::Key_N), false);
+  other_points_ = toggle(QStringLiteral("境界点以外の点"), QKeySequence(Qt::Key_O), true);
+  view_menu_->addSeparator();
+  view_menu_->addAction(list_dock_->toggleViewAction());
+  view_menu_->addAction(info_dock_->toggleViewAction());
+  view_menu_->addAction(notes_dock_->toggleViewAction());
+  if (checks_and_export_built()) view_menu_->addAction(findings_->toggleViewAction());
+
+  QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
+  measure_ = new QAction(QStringLiteral("距離と方向角を測る"), this);
+  measure_->setCheckable(true);
+  measure_->setShortcut(QKeySequence(Qt::Key_M));
+  connect(measure_, &QAction::toggled, map_, &MapWidget::set_measuring);
+  needs_survey_.push_back(measure_);
+  tools->addAction(measure_);
+
+  QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+  help->addAction(action(QStringLiteral("操作方法"), QKeySequence::HelpContents, [this] {
+    info_->setHtml(QStringLiteral(
+        "<h3>操作方法</h3><ul>"
+        "<li>ホイール: カーソル位置を中心に拡大・縮小</li>"
+        "<li>ドラッグ（中ボタンも可）: 移動。矢印キーでも移動</li>"
+        "<li>Home: 全体を表示　+ / −: 拡大・縮小　F: 選択した画地へ</li>"
+        "<li>クリック: 画地（地番・面積・周長・点数）や点（番号・名称・X・Y）を表示</li>"
+        "<li>M: 距離と方向角を測る（2 点をクリック。Esc でやり直し）</li>"
+        "<li>L / P / N / O: 地番・点名・点番号・境界点以外の点の表示切替</li>"
+        "<li>検査: 読み込むたびに境界を検査し、見つかったものを下の「検査」に並べ、地図上に"
+        "丸印で示します（赤: エラー、橙: 警告、青: 注意）。行をクリックするとその場所へ</li>"
+        "<li>ファイル &gt; エクスポート: GeoPackage・シェープファイル・GeoJSON・DXF へ"
+        "すべての画地と点を書き出す</li>"
+        "<li>座標は X が北（上）、Y が東（右）です。方向角は北から右回り。</li></ul>"));
+    info_dock_->show();
+  }));
+
+  QToolBar* bar = addToolBar(QStringLiteral("操作"));
+  bar->setObjectName(QStringLiteral("tools"));
+  bar->setMovable(false);
+  bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+  for (QAction* a : {open, clip}) bar->addAction(a);
+  bar->addSeparator();
+  for (QAction* a : {fit, zoom_in, zoom_out, to_parcel}) bar->addAction(a);
+  bar->addSeparator();
+  bar->addAction(measure_);
+  bar->addSeparator();
+  bar->addAction(print);
+}
+
+void ViewerWindow::print_sheet() {
+  if (!has_survey()) return;
+  SheetOptions start;
+  start.title = to_qstring(doc_->model.title);
+  SheetDialog dialog(start, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  SheetOptions options = dialog.options();
+  options.map = map_->options();
+  options.map.selected_point.reset();
+  if (options.scale > 0) options.centre = map_->transform().centre();
+  output_sheet(options, dialog.choice() == SheetDialog::kPdf       ? SheetChoice::kPdf
+                        : dialog.choice() == SheetDialog::kPreview ? SheetChoice::kPreview
+                                                                   : SheetChoice::kPrint);
+}
+
+void ViewerWindow::output_sheet(SheetOptions options, SheetChoice choice) {
+  if (!has_survey()) return;
+  options.date = services_.clock.today();
+  if (choice != SheetChoice::kPdf) {
+    print_sheet_on(shown(), options,
+                   choice == SheetChoice::kPreview ? SheetTarget::kPreview : SheetTarget::kPrinter,
+                   services_, this);
+    return;
+  }
+  ++outputs_running_;
+  const auto path = save_sheet_pdf(shown(), options, services_);
+  --outputs_running_;
+  if (path) {
+    statusBar()->showMessage(
+        QStringLiteral("PDF を保存しました: %1").arg(to_qstring(file_name_of(*path))), 8000);
+  }
+}
+
+void ViewerWindow::export_survey_file(GisFormat offered) {
+  if (!has_survey()) return;
+  export_choice_.format = offered;
+  ExportDialog dialog(export_choice_, services_.messages, this);
+  if (dialog.exec() != QDialog::Accepted) return;
+  export_choice_ = dialog.request();  // offered again next time in this session
+  ++outputs_running_;
+  const auto path = export_shown_survey(shown(), export_choice_, services_);
+  --outputs_running_;
+  if (path) {
+    statusBar()->showMessage(
+        QStringLiteral("書き出しました: %1").arg(to_qstring(file_name_of(*path))), 8000);
+  }
+}
+
+}  // namespace kelvara::viewer
