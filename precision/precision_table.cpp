@@ -48,6 +48,7 @@ std::optional<int> printable_twips(PrinterSurface& printer) {
 
 void print_precision_table(const SurveyStore& store, const PrecisionSettings& settings,
                            PrinterSurface& printer) {
+  if (!printer.prepare_job()) return;
   const CategoryTally tally =
       tally_categories(store, TallyVariant::kTable, settings.merge_roads, settings.merge_rivers);
   const int digits = store.area_digits;
