@@ -68,9 +68,9 @@ QPushButton* PrintDialog::add_button(const char* name, const char* caption, int 
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(twips_to_pixels(x), twips_to_pixels(y), twips_to_pixels(w),
                       twips_to_pixels(h));
-  // Enter in the printer box must not print: no button is pressed by Enter unless it has the
-  // focus.
-  button->setAutoDefault(false);
+  // Enter presses the button that has the focus; Enter in the printer box prints nothing, as
+  // no button is the default one.
+  button->setAutoDefault(true);
   return button;
 }
 
