@@ -4,7 +4,8 @@
 set -euo pipefail
 packages=("$@" qt6-base-dev libdeflate-dev pkg-config cmake g++ ninja-build libgtest-dev libgeos-dev xvfb xauth
           fonts-ipafont-mincho fonts-ipafont-gothic qt6-translations-l10n poppler-utils python3
-          libgdal-dev gdal-bin python3-ezdxf)
+          libgdal-dev gdal-bin python3-ezdxf
+          openbox xdotool xclip imagemagick)  # the desktop walk (scripts/desktop-walk.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
