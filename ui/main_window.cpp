@@ -292,10 +292,11 @@ void MainWindow::showEvent(QShowEvent* event) {
   }
   // The scroll bars take their room once the window is laid out: a client area still narrower
   // than the design beside the vertical bar is widened by what is missing, within the screen.
-  QTimer::singleShot(0, this, [this, available] {
-    const int missing = client_->minimumWidth() - scroll_->viewport()->width();
-    if (missing <= 0 || !scroll_->verticalScrollBar()->isVisible()) return;
-    resize(std::min(width() + missing, available.width() - kAssumedFrame.width()), height());
+  QTimer::singleShot(100, this, [this, available] {
+    const QScrollBar* across = scroll_->horizontalScrollBar();
+    if (!across->isVisible() || across->maximum() <= 0) return;
+    resize(std::min(width() + across->maximum(), available.width() - kAssumedFrame.width()),
+           height());
   });
 }
 
