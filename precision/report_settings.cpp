@@ -101,7 +101,8 @@ std::optional<SettingsProblem> check_precision_settings(const PrecisionSettings&
       {settings.checker, kCheckerPrompt, SettingsEntry::kChecker, "（空欄でもかまいません）"},
   };
   for (const Box& box : boxes) {
-    if (box.text == box.prompt) return SettingsProblem{box.entry, std::string(box.prompt) + box.extra};
+    if (box.text == box.prompt)
+      return SettingsProblem{box.entry, std::string(box.prompt) + box.extra};
   }
   if (!outer_area_number(settings.outer)) {
     return SettingsProblem{SettingsEntry::kOuter, "外周面積は数字で入力してください（例 1234.56）"};

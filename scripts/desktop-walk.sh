@@ -100,38 +100,33 @@ step() {
   log "step $step_no: $1"
 }
 pause() { sleep "$pace"; }
-# Waits until a visible window whose title matches the pattern is there; prints its id.
-wait_window() {
-  local pattern=$1 timeout=${2:-30} id=""
+# Polls the command until it succeeds, for at most timeout seconds; otherwise the step fails
+# with the message: a slow machine gets the time it needs, a fast one is not held up.
+wait_until() {
+  local timeout=$1 message=$2
+  shift 2
   local end=$((SECONDS + timeout))
   while [ $SECONDS -lt $end ]; do
-    id=$(xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1 || true)
-    if [ -n "$id" ]; then
-      echo "$id"
-      return 0
-    fi
+    "$@" && return 0
     sleep 0.25
   done
-  fail "no window 「$pattern」 within ${timeout} s"
+  fail "$message"
+}
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+hidden() { ! visible "$1"; }
+# Waits until a visible window whose title matches the pattern is there; prints its id.
+wait_window() {
+  local pattern=$1 timeout=${2:-30}
+  wait_until "$timeout" "no window 「$pattern」 within ${timeout} s" visible "$pattern"
+  xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1
 }
 # Waits until no visible window's title matches the pattern.
 wait_gone() {
-  local pattern=$1 timeout=${2:-60}
-  local end=$((SECONDS + timeout))
-  while [ $SECONDS -lt $end ]; do
-    xdotool search --onlyvisible --name "$pattern" >/dev/null 2>&1 || return 0
-    sleep 0.25
-  done
-  fail "the window 「$pattern」 is still there after ${timeout} s"
+  wait_until "${2:-60}" "the window 「$1」 is still there after ${2:-60} s" hidden "$1"
 }
 wait_file() {
-  local path=$1 timeout=${2:-60}
-  local end=$((SECONDS + timeout))
-  while [ $SECONDS -lt $end ]; do
-    [ -s "$path" ] && { sleep 0.5; return 0; }
-    sleep 0.25
-  done
-  fail "no file $path within ${timeout} s"
+  wait_until "${2:-60}" "no file $1 within ${2:-60} s" test -s "$1"
+  sleep 0.5
 }
 activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
 # A person's typing and key presses, into whatever has the focus.

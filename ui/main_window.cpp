@@ -9,10 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QMenu>
 #include <QMenuBar>
-#include <QTimer>
-#include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
@@ -21,6 +20,7 @@
 #include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <map>
@@ -30,8 +30,8 @@
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
-#include "platform/file_io.h"
 #include "kelvara_version.h"
+#include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
@@ -98,8 +98,8 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
   build_menus();
   // The window opens at the size of its design and may be made larger (the list grows) or
   // smaller than the screen allows for the design (the controls are then scrolled to).
-  resize(px(kClientWidth), px(kClientHeight) + menuBar()->sizeHint().height() +
-                               statusBar()->sizeHint().height());
+  resize(px(kClientWidth),
+         px(kClientHeight) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
   // The readers look at the controls when an output calls them, never at a copy.
   ctx_.reset(new WindowContext{store_,
@@ -346,7 +346,27 @@ int MainWindow::mark_incomplete_parcels() {
                        .arg(names.join(QStringLiteral("、")));
   }
   list_rows_->set_marks(std::move(reasons));
+  incomplete_rows_.clear();
+  for (const auto& [row, numbers] : missing) incomplete_rows_.push_back(row);
   return static_cast<int>(missing.size());
+}
+
+bool MainWindow::accept_incomplete(bool every_parcel) {
+  constexpr std::size_t kNamed = 5;  // lots named in the question; the rest are counted
+  const ListSelection list = list_selection();
+  std::vector<std::string> labels;
+  for (const int row : incomplete_rows_) {
+    if (!every_parcel && !list.is_selected(row)) continue;
+    labels.emplace_back(
+        trim_blanks(store_.parcel_label[SurveyStore::idx(parcel_of_row(store_, row))]));
+  }
+  if (labels.empty()) return true;
+  std::string named;
+  for (std::size_t i = 0; i < labels.size() && i < kNamed; ++i)
+    named += (i == 0 ? "" : "、") + labels[i];
+  if (labels.size() > kNamed) named += " ほか " + std::to_string(labels.size() - kNamed) + " 筆";
+  return services_.messages.ask_ok_cancel(
+      "地番 " + named + " は座標のない境界点を除いた面積です（一覧の＊）。このまま出力しますか？");
 }
 
 void MainWindow::connect_controls() {
@@ -381,6 +401,7 @@ void MainWindow::connect_controls() {
   const auto print = [this](ReportKind kind) {
     return [this, kind] {
       if (!pass_gate(report_gate(kind))) return;
+      if (!accept_incomplete(kind == kAreaListReport)) return;
       store_.report_kind = kind;
       open_print_dialog(*ctx_, false);
     };
@@ -390,6 +411,7 @@ void MainWindow::connect_controls() {
   on_click("Command4", print(kAreaListReport));
   on_click("Command11", [this] {
     if (!pass_gate(report_gate(kPrecisionTableReport))) return;
+    if (!accept_incomplete(true)) return;
     store_.report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
@@ -397,18 +419,24 @@ void MainWindow::connect_controls() {
 
   // The commands that work through the data at once show the busy pointer until they end; the
   // dialogs and messages they show in between have the normal pointer.
-  const auto working = [this](Gate gate, auto work) {
-    return [this, gate, work] {
+  // Which parcels an output files, for the question about parcels that lost a boundary point:
+  // the selected ones, every one, or none (the plot only shows them).
+  enum class Files { kSelected, kEvery, kNothing };
+  const auto working = [this](Gate gate, Files files, auto work) {
+    return [this, gate, files, work] {
       if (!pass_gate(gate)) return;
+      if (files != Files::kNothing && !accept_incomplete(files == Files::kEvery)) return;
       const BusyScope busy(services_.progress);
       work();
     };
   };
-  on_click("Command14", working(Gate::kPrecision, [this] { run_precision_text(*ctx_); }));
-  on_click("Command6", working(Gate::kSimaSelected, [this] { run_sima_export(*ctx_); }));
-  on_click("Command12", working(Gate::kSimaSelected, [this] { run_plot(*ctx_); }));
+  on_click("Command14",
+           working(Gate::kPrecision, Files::kEvery, [this] { run_precision_text(*ctx_); }));
+  on_click("Command6",
+           working(Gate::kSimaSelected, Files::kSelected, [this] { run_sima_export(*ctx_); }));
+  on_click("Command12", working(Gate::kSimaSelected, Files::kNothing, [this] { run_plot(*ctx_); }));
   on_click("Command10", [this] { copy_to_clipboard(false); });
-  on_click("Command9", working(Gate::kAllParcels, [this] {
+  on_click("Command9", working(Gate::kAllParcels, Files::kEvery, [this] {
              if (write_area_list_file(store_, name_order_box_->isChecked(), services_.files,
                                       services_.messages, ctx_->dialogs.text_files)) {
                services_.messages.inform("面積一覧ファイルを作成しました（" +
@@ -419,7 +447,7 @@ void MainWindow::connect_controls() {
 }
 
 void MainWindow::copy_to_clipboard(bool tabs) {
-  if (!pass_gate(Gate::kSimaSelected)) return;
+  if (!pass_gate(Gate::kSimaSelected) || !accept_incomplete(false)) return;
   const ListSelection list = list_selection();
   {
     const BusyScope busy(services_.progress);
@@ -466,8 +494,7 @@ void MainWindow::build_menus() {
   connect(tabs, &QAction::triggered, this, [this] { copy_to_clipboard(true); });
 
   QMenu* out = menuBar()->addMenu(QStringLiteral("出力(&O)"));
-  item(out, QStringLiteral("面積計算書(&1)…"), "Command5", "print_sheet",
-       QKeySequence::Print);
+  item(out, QStringLiteral("面積計算書(&1)…"), "Command5", "print_sheet", QKeySequence::Print);
   item(out, QStringLiteral("範囲内座標(&2)…"), "Command7", "print_range");
   item(out, QStringLiteral("面積一覧印刷(&3)…"), "Command4", "print_list");
   item(out, QStringLiteral("精度管理表(&4)…"), "Command11", "print_precision");

@@ -66,13 +66,16 @@ class MainWindow : public QMainWindow {
   MainSettings settings() const;
   // Shows the gate's message and returns false when the output may not run.
   bool pass_gate(Gate gate);
+  // Before an output of the selected parcels (or of every parcel): when it takes a parcel that
+  // lost a boundary point at the load, asks whether to go on with that area; false for no.
+  bool accept_incomplete(bool every_parcel);
 
-  void load_file();              // Command8
-  void select_all(bool select);  // Command1, Command2
+  void load_file();                   // Command8
+  void select_all(bool select);       // Command1, Command2
   void copy_to_clipboard(bool tabs);  // Command10 and its tab-separated form
-  std::int32_t select_name();    // select_by_name with the name box's text; rows matched
-  void name_entered();           // Enter in the name box
-  void select_pressed();         // Command3
+  std::int32_t select_name();         // select_by_name with the name box's text; rows matched
+  void name_entered();                // Enter in the name box
+  void select_pressed();              // Command3
   bool key_preview(QWidget* target, QKeyEvent* key);
 
   SurveyStore& store_;
@@ -97,7 +100,8 @@ class MainWindow : public QMainWindow {
   // The captions beside the check boxes, each toggling its box when clicked.
   std::vector<std::pair<QLabel*, QCheckBox*>> captions_;
   bool fitted_to_screen_ = false;
-  int incomplete_parcels_ = 0;  // parcels of the loaded file that lost a boundary point
+  int incomplete_parcels_ = 0;        // parcels of the loaded file that lost a boundary point
+  std::vector<int> incomplete_rows_;  // their rows in the list
 
   // The control that receives the focus with the next key press anywhere in the window; the
   // key itself is then consumed.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMenuBar>
-#include <QAction>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -498,9 +498,25 @@ TEST_F(MainWindowTest, AParcelThatLostABoundaryPointIsMarked) {
   EXPECT_NE(marked.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("99")), -1);
   EXPECT_TRUE(marked.data(Qt::ForegroundRole).isValid());
   EXPECT_FALSE(list()->model()->index(1, 0).data(Qt::ToolTipRole).isValid());
-  EXPECT_NE(child<QLabel>("status")->text().indexOf(QStringLiteral("境界点の欠けた画地 1 筆")),
-            -1)
+  EXPECT_NE(child<QLabel>("status")->text().indexOf(QStringLiteral("境界点の欠けた画地 1 筆")), -1)
       << child<QLabel>("status")->text().toStdString();
+
+  // An output that takes the parcel asks first (Enter answers Cancel); one that does not, not.
+  const std::string question =
+      "地番 15 は座標のない境界点を除いた面積です（一覧の＊）。このまま出力しますか？";
+  select({2});
+  platform.messages.answers = {false};
+  EXPECT_EQ(press("Command10"), Shown{question});
+  EXPECT_EQ(platform.clipboard.content, "");
+  platform.messages.answers = {false};
+  EXPECT_EQ(press("Command9"), Shown{question});  // every parcel: no file chosen
+  EXPECT_EQ(platform.files.requests.size(), 1u);
+  list()->clearSelection();
+  select({0});
+  EXPECT_EQ(press("Command10"), Shown{"1 筆の面積をクリップボードにコピーしました"});
+  select({2});
+  platform.messages.answers = {true};
+  EXPECT_EQ(press("Command10"), (Shown{question, "2 筆の面積をクリップボードにコピーしました"}));
 }
 
 // The menus reach every command by keyboard: mnemonics on the menus, shortcuts on the load and

@@ -4,11 +4,11 @@
 // never comes, fails here as it would fail a person.
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QElapsedTimer>
-#include <QAction>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -88,13 +88,13 @@ class ModalDriver {
     const bool stuck = alive_.elapsed() > kPatienceMs;
     if (stuck) steps_.clear();
     if (steps_.empty() || !steps_.front().matches(modal)) {
-      failures_.push_back((steps_.empty() ? std::string("no dialog expected")
-                                          : "expected " + steps_.front().what) +
-                          ", met " + modal->metaObject()->className() + " 「" +
-                          modal->windowTitle().toStdString() + "」" +
-                          (qobject_cast<QMessageBox*>(modal) != nullptr
-                               ? ": " + qobject_cast<QMessageBox*>(modal)->text().toStdString()
-                               : std::string()));
+      failures_.push_back(
+          (steps_.empty() ? std::string("no dialog expected") : "expected " + steps_.front().what) +
+          ", met " + modal->metaObject()->className() + " 「" + modal->windowTitle().toStdString() +
+          "」" +
+          (qobject_cast<QMessageBox*>(modal) != nullptr
+               ? ": " + qobject_cast<QMessageBox*>(modal)->text().toStdString()
+               : std::string()));
       if (auto* progress = qobject_cast<QProgressDialog*>(modal)) {
         progress->cancel();
       } else if (auto* dialog = qobject_cast<QDialog*>(modal)) {
@@ -221,7 +221,8 @@ TEST_F(RealDialogsTest, EveryReportIntoAPdfFile) {
   const std::string table = dir.file("precision.pdf");
   driver.expect<QDialog>("the report settings", [](QDialog* settings) {
     settings->findChild<QComboBox*>(QStringLiteral("Combo2"))->setCurrentIndex(3);
-    settings->findChild<QComboBox*>(QStringLiteral("Combo1"))->setEditText(QStringLiteral("中央市"));
+    settings->findChild<QComboBox*>(QStringLiteral("Combo1"))
+        ->setEditText(QStringLiteral("中央市"));
     settings->findChild<QLineEdit*>(QStringLiteral("Text1"))->setText(QStringLiteral("東原地区"));
     auto* date = settings->findChild<QComboBox*>(QStringLiteral("Combo3"));
     date->setCurrentIndex(date->count() - 1);
@@ -229,9 +230,8 @@ TEST_F(RealDialogsTest, EveryReportIntoAPdfFile) {
     settings->findChild<QComboBox*>(QStringLiteral("Combo5"))->setCurrentIndex(0);
     settings->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
   });
-  driver.expect<QDialog>("the print dialog", [this, table](QDialog* print) {
-    print_to_pdf(print, table, driver);
-  });
+  driver.expect<QDialog>("the print dialog",
+                         [this, table](QDialog* print) { print_to_pdf(print, table, driver); });
   click("Command11");
   EXPECT_TRUE(is_pdf(table));
 }
@@ -272,7 +272,8 @@ TEST_F(RealDialogsTest, TextFilesAndTheSimaExport) {
 
   EXPECT_EQ(driver.messages(),
             (std::vector<std::string>{"面積一覧ファイルを作成しました（4 筆）：\n" + areas,
-                                      "登録しました", "export.SIM は既存ファイルです。上書きしますか？"}));
+                                      "登録しました",
+                                      "export.SIM は既存ファイルです。上書きしますか？"}));
 }
 
 }  // namespace

@@ -188,24 +188,38 @@ TEST(ReportSettingsDialog, PromptsAndAnOuterAreaThatIsNoNumberAreNotPrinted) {
     const char* message;
   };
   const Case cases[] = {
-      {"Combo2", [](ReportSettingsDialog& d) {
+      {"Combo2",
+       [](ReportSettingsDialog& d) {
          child<QComboBox>(&d, "Combo2")->setEditText(QStringLiteral("年度を選択してください"));
-       }, "年度を選択してください"},
-      {"Text1", [](ReportSettingsDialog& d) {
+       },
+       "年度を選択してください"},
+      {"Text1",
+       [](ReportSettingsDialog& d) {
          child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("地区を入力してください。"));
-       }, "地区を入力してください。"},
-      {"Combo3", [](ReportSettingsDialog& d) {
-         child<QComboBox>(&d, "Combo3")->setEditText(QStringLiteral("作成日を選択入力してください"));
-       }, "作成日を選択入力してください"},
-      {"Combo4", [](ReportSettingsDialog& d) {
-         child<QComboBox>(&d, "Combo4")->setEditText(QStringLiteral("記入者を選択入力してください"));
-       }, "記入者を選択入力してください（空欄でもかまいません）"},
-      {"Text2", [](ReportSettingsDialog& d) {
+       },
+       "地区を入力してください。"},
+      {"Combo3",
+       [](ReportSettingsDialog& d) {
+         child<QComboBox>(&d, "Combo3")
+             ->setEditText(QStringLiteral("作成日を選択入力してください"));
+       },
+       "作成日を選択入力してください"},
+      {"Combo4",
+       [](ReportSettingsDialog& d) {
+         child<QComboBox>(&d, "Combo4")
+             ->setEditText(QStringLiteral("記入者を選択入力してください"));
+       },
+       "記入者を選択入力してください（空欄でもかまいません）"},
+      {"Text2",
+       [](ReportSettingsDialog& d) {
          child<QLineEdit>(&d, "Text2")->setText(QStringLiteral("abc"));
-       }, "外周面積は数字で入力してください（例 1234.56）"},
-      {"Text2", [](ReportSettingsDialog& d) {
+       },
+       "外周面積は数字で入力してください（例 1234.56）"},
+      {"Text2",
+       [](ReportSettingsDialog& d) {
          child<QLineEdit>(&d, "Text2")->setText(QStringLiteral("2,477,224"));
-       }, "外周面積は数字で入力してください（例 1234.56）"},
+       },
+       "外周面積は数字で入力してください（例 1234.56）"},
       {"Text2", [](ReportSettingsDialog& d) { child<QLineEdit>(&d, "Text2")->clear(); },
        "外周面積は数字で入力してください（例 1234.56）"},
   };
