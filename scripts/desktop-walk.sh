@@ -135,12 +135,17 @@ key() { xdotool key --delay 150 "$@"; pause; }
 expect_pdf_text() {
   local pdf=$1 text=$2
   wait_file "$pdf"
-  pdftotext -layout "$pdf" - 2>/dev/null | grep -q -- "$text" || fail "$pdf does not hold 「$text」"
+  # Read whole first: grep -q stops early, and a writer cut off by it fails the pipe.
+  local content
+  content=$(pdftotext -layout "$pdf" - 2>/dev/null || true)
+  grep -q -- "$text" <<<"$content" || fail "$pdf does not hold 「$text」"
 }
 expect_cp932_text() {
   local file=$1 text=$2
   wait_file "$file"
-  iconv -f CP932 -t UTF-8 "$file" | grep -q -- "$text" || fail "$file does not hold 「$text」"
+  local content
+  content=$(iconv -f CP932 -t UTF-8 "$file" 2>/dev/null || true)
+  grep -q -- "$text" <<<"$content" || fail "$file does not hold 「$text」"
 }
 # The save or open dialog that has come up: the file's name typed into its name box, then
 # Enter.
@@ -236,8 +241,8 @@ step "clipboard copy, read back"
 menu s c
 info_box "copy-confirmed"
 clip=$(xclip -o -selection clipboard 2>/dev/null || true)
-echo "$clip" | grep -q '[0-9]\.[0-9]' || fail "the clipboard holds no areas: 「$clip」"
-[ "$(echo "$clip" | grep -c .)" -eq 2 ] || fail "the clipboard does not hold two rows: 「$clip」"
+grep -q '[0-9]\.[0-9]' <<<"$clip" || fail "the clipboard holds no areas: 「$clip」"
+[ "$(grep -c . <<<"$clip")" -eq 2 ] || fail "the clipboard does not hold two rows: 「$clip」"
 
 step "SIMA export with its options"
 menu o k
@@ -283,8 +288,8 @@ key Return
 answer_file_dialog '^エクスポート$' "$work/out/field.gpkg" "viewer-export-save"
 wait_file "$work/out/field.gpkg"
 if command -v ogrinfo >/dev/null; then
-  ogrinfo -so "$work/out/field.gpkg" 2>/dev/null | grep -q parcels ||
-    fail "the GeoPackage has no layer parcels"
+  layers=$(ogrinfo -so "$work/out/field.gpkg" 2>/dev/null || true)
+  grep -q parcels <<<"$layers" || fail "the GeoPackage has no layer parcels"
 fi
 # The export's message.
 message=$(wait_window 'Kelvara$|tolvexmini$' 10)
@@ -325,8 +330,8 @@ key Return
 print_to_pdf "$work/out/precision.pdf" "precision"
 expect_pdf_text "$work/out/precision.pdf" "Higashihara"
 # The outer area is the second file's total: the difference is nought.
-pdftotext -layout "$work/out/precision.pdf" - | grep '較差' | grep -q ' 0\.0*$\| 0$' ||
-  fail "the difference is not nought: $(pdftotext -layout "$work/out/precision.pdf" - | grep '較差')"
+difference=$(pdftotext -layout "$work/out/precision.pdf" - | grep '較差' || true)
+grep -q ' 0\.0*$\| 0$' <<<"$difference" || fail "the difference is not nought: $difference"
 shot "precision-done"
 
 step "the program closes"

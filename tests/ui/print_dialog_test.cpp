@@ -106,6 +106,8 @@ TEST(PrintDialog, EnterOnTheFocusedOkPrints) {
   combo->setFocus();
   QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
   EXPECT_TRUE(h.printer.ops.empty());
+  EXPECT_TRUE(h.printer.properties_shown.empty());
+  EXPECT_FALSE(control<QPushButton>("Command1")->isDefault());
   auto* ok = control<QPushButton>("Command2");
   ok->setFocus();
   QTest::keyClick(ok, Qt::Key_Return);
