@@ -220,12 +220,12 @@ std::string dxf_text(const SurveyStore& store, const ExportLayers& layers, Write
     write_text(dxf, kDxfLabelLayer, label_point(ring), kLabelHeight,
                dxf_value(layers.parcels[i].label, notes), true);
   }
-  for (const std::int32_t p : layers.points) {
-    const PlanePoint at = plane_point(store, p);
+  for (std::size_t i = 0; i < layers.points.size(); ++i) {
+    const PlanePoint at = plane_point(store, layers.points[i]);
     dxf.pair(0, "POINT");
     dxf.pair(8, kDxfPointLayer);
     dxf.position(at);
-    const std::string_view name = trim_blanks(store.pt_name[SurveyStore::idx(p)]);
+    const std::string& name = layers.point_names[i];
     if (name.empty()) continue;
     write_text(dxf, kDxfNameLayer, PlanePoint{at.x + kNameOffset, at.y + kNameOffset}, kNameHeight,
                dxf_value(name, notes), false);
