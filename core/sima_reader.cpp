@@ -281,18 +281,23 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
                          std::size_t first_bad_line, const std::string& path, bool name_order,
                          MessageBox& messages, UndefinedPoints undefined) {
   LoadOutcome outcome;
+  read_points(reader, store, messages);
+  if (store.max_point_no == 0) {
+    // Bytes that are no text and no point at all: another kind of file (a picture, a
+    // spreadsheet) chosen by mistake, which one message says.
+    messages.show(bad_bytes > 0 ? "ファイル「" + path +
+                                      "」は SIMA ファイルではありません（座標の記録がなく、"
+                                      "Shift_JIS の文字として読めないバイトがあります）。"
+                                : std::string(msg::kLoadSima));
+    store.reset();
+    outcome.status = LoadStatus::kNoPoints;
+    return outcome;
+  }
   if (bad_bytes > 0) {
     messages.show("ファイル「" + path + "」に Shift_JIS として読めないバイトが " +
                   std::to_string(bad_bytes) + " 個ありました（最初は " +
                   std::to_string(first_bad_line) +
                   " 行目）。それらは「\xEF\xBF\xBD」に置き換えて読み込みました。");
-  }
-  read_points(reader, store, messages);
-  if (store.max_point_no == 0) {
-    messages.show(msg::kLoadSima);
-    store.reset();
-    outcome.status = LoadStatus::kNoPoints;
-    return outcome;
   }
   store.loaded_file = path;
   reader.rewind();

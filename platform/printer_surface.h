@@ -34,6 +34,11 @@ class PrinterSurface {
   virtual void show_printer_properties(const std::string& name) = 0;
   virtual PageMetrics page_metrics() = 0;
 
+  // Asks what the next job needs from the user before the report starts working, such as the
+  // name of the PDF file to print into: the dialog must come before the report's progress, which
+  // would otherwise cover it. False when the user declined; the report then prints nothing.
+  virtual bool prepare_job() { return true; }
+
   virtual void set_font_name(const std::string& face) = 0;
   virtual void set_font_size(int points) = 0;
   virtual void set_current_x(int twips) = 0;

@@ -19,7 +19,8 @@ class MessageBox {
   virtual void show(const std::string& text) = 0;
   // A modal message with an OK button that reports a command done (登録しました).
   virtual void inform(const std::string& text) = 0;
-  // A modal question with OK and Cancel; true for OK.
+  // A modal question with OK and Cancel; true for OK. It asks before something is replaced,
+  // so Cancel is the answer Enter gives.
   virtual bool ask_ok_cancel(const std::string& text) = 0;
 };
 

@@ -101,6 +101,7 @@ void add_district_lines(std::vector<TableLine>& body, const std::string& value,
 
 void print_precision_table(const SurveyStore& store, const PrecisionSettings& settings,
                            PrinterSurface& printer) {
+  if (!printer.prepare_job()) return;
   const CategoryTally tally =
       tally_categories(store, TallyVariant::kTable, settings.merge_roads, settings.merge_rivers);
   const int digits = store.area_digits;

@@ -2,6 +2,7 @@
 // What the report settings dialog (帳票配置) holds when it is first loaded: the items of its
 // combo boxes, built from today's date, and the prompt texts that stand in its boxes until the
 // user changes them. The desktop dialog and the batch front end start from these same values.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,5 +29,19 @@ struct ReportSettingsLoad {
 
 // The dialog's loaded state for today's date and the loaded file's total area.
 ReportSettingsLoad load_report_settings(const Date& today, double total_area);
+
+// What keeps the entries from being printed, and in which entry: a box that still holds its
+// prompt (the table would print the prompt as its value), or an outer area that is not a
+// plain number (the table would print 0 and a difference as large as the whole area).
+enum class SettingsEntry { kNone, kYear, kCity, kDistrict, kDate, kWriter, kChecker, kOuter };
+struct SettingsProblem {
+  SettingsEntry entry = SettingsEntry::kNone;
+  std::string message;
+};
+std::optional<SettingsProblem> check_precision_settings(const PrecisionSettings& settings);
+
+// The outer area as a plain number text ("1234.5" from " １２３４．５ "), or nothing when the
+// text is not one number: digits with at most one period and an optional sign, blanks around.
+std::optional<std::string> outer_area_number(const std::string& text);
 
 }  // namespace kelvara

@@ -20,6 +20,7 @@ void print_area_list(const SurveyStore& store, const MainSettings& settings,
   // The running total is rounded after every addition, as an area is, so that each printed
   // figure is the one a surveyor gets by adding the printed areas down the page.
   double total = 0;
+  if (!printer.prepare_job()) return;
   ProgressTask task(progress, "面積一覧を印刷しています", store.parcel_count);
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
     if (!task.step(n - 1)) {

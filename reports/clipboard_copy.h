@@ -16,9 +16,17 @@ namespace kelvara {
 // selected.
 std::string clipboard_text(const SurveyStore& store, const ListSelection& list, bool name_order);
 
-// Replaces the clipboard's content by clipboard_text. The caller checks first that a file is
-// loaded and a parcel row selected (check_gate), so a refused copy leaves the clipboard alone.
+// The same rows for a spreadsheet: list number, label and area without their padding, each
+// ended by a tab but the last, so that each lands in a column of its own; CR LF after a row.
+std::string clipboard_tab_text(const SurveyStore& store, const ListSelection& list,
+                               bool name_order);
+
+enum class ClipboardLayout { kColumns, kTabs };
+
+// Replaces the clipboard's content by clipboard_text (or clipboard_tab_text). The caller checks
+// first that a file is loaded and a parcel row selected (check_gate), so a refused copy leaves
+// the clipboard alone.
 void copy_area_list(const SurveyStore& store, const ListSelection& list, bool name_order,
-                    Clipboard& clipboard);
+                    Clipboard& clipboard, ClipboardLayout layout = ClipboardLayout::kColumns);
 
 }  // namespace kelvara

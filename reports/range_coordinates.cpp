@@ -162,6 +162,10 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
 
   const std::int32_t capacity = page_capacity(kRangeCoordinatesReport, prtsize(printer));
   std::int32_t lines = 0;
+  if (!printer.prepare_job()) {
+    release_found_points(store);
+    return false;
+  }
   printer.set_font_size(kReportFontSize);
   ProgressTask task(progress, "範囲内座標を印刷しています", store.max_point_no);
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the changed files (formatting, cppcheck, shellcheck), builds
-# Kelvara with warnings as errors and runs every test: once in an ordinary build and once under
-# AddressSanitizer and UndefinedBehaviorSanitizer.
+# Kelvara with warnings as errors and runs every test: once in an ordinary build, then the
+# desktop walk, and once under AddressSanitizer and UndefinedBehaviorSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh clang-format cppcheck shellcheck git
@@ -12,6 +12,8 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKELVARA_WERROR=ON
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+# The desktop as a person drives it: the real programs and dialogs on a virtual X server.
+scripts/desktop-walk.sh build
 
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKELVARA_SANITIZE=ON -DKELVARA_WERROR=ON
 cmake --build build-asan -j "$jobs"

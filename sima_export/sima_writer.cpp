@@ -139,6 +139,8 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
+  const std::int32_t point_start = store.sima_pt_start;
+  const std::int32_t parcel_start = store.sima_parcel_start;
   const SimaFileText file = sima_file_text(store, list, settings, services.progress);
   if (file.stopped) return;
   if (file.error) {
@@ -149,6 +151,9 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   // a new name meanwhile is kept, and the export says so.
   const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   if (const auto error = write_text_file(*path, file.text, existing)) {
+    // No file holds those numbers: the next export gives them again.
+    store.sima_pt_start = point_start;
+    store.sima_parcel_start = parcel_start;
     services.messages.show(*error);
     return;
   }

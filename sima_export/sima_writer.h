@@ -37,7 +37,8 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
 // The export command after the window's gate: asks for the file (CommonDialog5), asks before
 // replacing an existing one, builds the text and writes it whole, then says "登録しました".
 // A file that cannot be written is reported with its path instead; it is never left half
-// written. Stopped by the user, it writes nothing and says nothing.
+// written, and the start numbers stay as they were. Stopped by the user, it writes nothing and
+// says nothing.
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                const Services& services);
 

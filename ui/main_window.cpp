@@ -10,21 +10,28 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
+#include <map>
 #include <tuple>
 
 #include "core/messages.h"
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "core/sima_reader.h"
 #include "kelvara_version.h"
+#include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
 #include "reports/area_list_file.h"
 #include "reports/clipboard_copy.h"
@@ -72,6 +79,10 @@ constexpr int kRightColumn = 4560;
 
 const QString kTitle = QStringLiteral("Kelvara v" KELVARA_VERSION);
 
+// The frame a window manager adds around a window, when it has not said yet: borders and a
+// title bar.
+constexpr QSize kAssumedFrame(8, 36);
+
 bool is_enter(const QKeyEvent* key) {
   return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
 }
@@ -84,9 +95,11 @@ MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& pr
   setObjectName(QStringLiteral("xy12"));
   setWindowTitle(kTitle);
   build_controls();
+  build_menus();
   // The window opens at the size of its design and may be made larger (the list grows) or
   // smaller than the screen allows for the design (the controls are then scrolled to).
-  resize(px(kClientWidth), px(kClientHeight) + statusBar()->sizeHint().height());
+  resize(px(kClientWidth),
+         px(kClientHeight) + menuBar()->sizeHint().height() + statusBar()->sizeHint().height());
 
   // The readers look at the controls when an output calls them, never at a copy.
   ctx_.reset(new WindowContext{store_,
@@ -202,6 +215,11 @@ void MainWindow::build_controls() {
   label("Label6", QStringLiteral("直接入力"), 4800, 4920, 1095, 255);
   name_box_ = new QLineEdit(client);
   name_box_->setObjectName(QStringLiteral("Text2"));
+  // The box serves two commands, which nothing else on the form tells.
+  name_box_->setPlaceholderText(QStringLiteral("地番／表題"));
+  name_box_->setToolTip(
+      QStringLiteral("地番を入力して Enter（または「選択」）でその画地を選択します。\n"
+                     "面積一覧印刷では、この欄の文字が一覧の表題になります。"));
   name_box_->setMaxLength(20);
   name_box_->setAcceptDrops(false);
   place(name_box_, 4680, 5160, 1575, 360);
@@ -262,24 +280,93 @@ void MainWindow::showEvent(QShowEvent* event) {
   const QScreen* screen = this->screen();
   if (screen == nullptr) return;
   const QRect available = screen->availableGeometry();
-  const QSize frame_extra = frameGeometry().size() - size();
-  const QSize fit = opening_size(size(), available.size() - frame_extra,
-                                 style()->pixelMetric(QStyle::PM_ScrollBarExtent));
+  // The window manager may frame the window only after it is shown: until then a frame of a
+  // title bar and thin borders is assumed, so that the status line stays on the screen.
+  const QSize frame_extra = (frameGeometry().size() - size()).expandedTo(kAssumedFrame);
+  const int scroll_bar = std::max(style()->pixelMetric(QStyle::PM_ScrollBarExtent),
+                                  scroll_->verticalScrollBar()->sizeHint().width());
+  const QSize fit = opening_size(size(), available.size() - frame_extra, scroll_bar);
   if (fit != size()) {
     resize(fit);
     move(available.topLeft());
   }
+  // The scroll bars take their room once the window is laid out: a client area still narrower
+  // than the design beside the vertical bar is widened by what is missing, within the screen.
+  QTimer::singleShot(100, this, [this, available] {
+    const QScrollBar* across = scroll_->horizontalScrollBar();
+    if (!across->isVisible() || across->maximum() <= 0) return;
+    resize(std::min(width() + across->maximum(), available.width() - kAssumedFrame.width()),
+           height());
+  });
 }
 
 void MainWindow::show_loaded_file() {
   const bool loaded = store_.max_point_no > 0 && !store_.loaded_file.empty();
   const QString path = to_qstring(store_.loaded_file);
   setWindowTitle(loaded ? QFileInfo(path).fileName() + QStringLiteral(" - Kelvara") : kTitle);
-  status_->setText(
-      loaded ? QStringLiteral("画地 %1 筆　合計面積 %2 ㎡")
-                   .arg(store_.parcel_count)
-                   .arg(to_qstring(fmt_fixed(store_.total_area, 0, store_.area_digits)).trimmed())
-             : QString());
+  if (!loaded) {
+    status_->clear();
+    return;
+  }
+  const auto area = [this](double value) {
+    return to_qstring(fmt_fixed(value, 0, store_.area_digits)).trimmed();
+  };
+  QString text = QStringLiteral("画地 %1 筆　合計面積 %2 ㎡")
+                     .arg(store_.parcel_count)
+                     .arg(area(store_.total_area));
+  const std::vector<std::int32_t> rows = list_selection().selected_parcel_rows();
+  if (!rows.empty()) {
+    double selected = 0;
+    for (const std::int32_t r : rows)
+      selected += store_.parcel_area[SurveyStore::idx(parcel_of_row(store_, r))];
+    text += QStringLiteral("　／　選択 %1 筆 %2 ㎡").arg(rows.size()).arg(area(selected));
+  }
+  if (incomplete_parcels_ > 0) {
+    text += QStringLiteral("　／　境界点の欠けた画地 %1 筆（一覧の＊）").arg(incomplete_parcels_);
+  }
+  status_->setText(text);
+}
+
+int MainWindow::mark_incomplete_parcels() {
+  // A boundary record whose point has no coordinates is left out at the load; the parcel's
+  // area is then that of its remaining points. The load says so once; the list keeps saying it.
+  std::map<int, std::vector<std::string>> missing;  // row -> point numbers as read
+  const std::vector<std::int32_t> positions = display_positions(store_);
+  for (const SkippedVertex& skipped : store_.skipped_vertices) {
+    if (skipped.parcel < 1 || SurveyStore::idx(skipped.parcel) >= positions.size()) continue;
+    const std::int32_t position = positions[SurveyStore::idx(skipped.parcel)];
+    if (position < 1) continue;
+    missing[position - 1].push_back(plain_number_text(skipped.number));
+  }
+  std::map<int, QString> reasons;
+  for (const auto& [row, numbers] : missing) {
+    QStringList names;
+    for (const std::string& n : numbers) names << to_qstring(n);
+    reasons[row] = QStringLiteral("座標のない境界点（座標ナンバー %1）を除いた面積です。")
+                       .arg(names.join(QStringLiteral("、")));
+  }
+  list_rows_->set_marks(std::move(reasons));
+  incomplete_rows_.clear();
+  for (const auto& [row, numbers] : missing) incomplete_rows_.push_back(row);
+  return static_cast<int>(missing.size());
+}
+
+bool MainWindow::accept_incomplete(bool every_parcel) {
+  constexpr std::size_t kNamed = 5;  // lots named in the question; the rest are counted
+  const ListSelection list = list_selection();
+  std::vector<std::string> labels;
+  for (const int row : incomplete_rows_) {
+    if (!every_parcel && !list.is_selected(row)) continue;
+    labels.emplace_back(
+        trim_blanks(store_.parcel_label[SurveyStore::idx(parcel_of_row(store_, row))]));
+  }
+  if (labels.empty()) return true;
+  std::string named;
+  for (std::size_t i = 0; i < labels.size() && i < kNamed; ++i)
+    named += (i == 0 ? "" : "、") + labels[i];
+  if (labels.size() > kNamed) named += " ほか " + std::to_string(labels.size() - kNamed) + " 筆";
+  return services_.messages.ask_ok_cancel(
+      "地番 " + named + " は座標のない境界点を除いた面積です（一覧の＊）。このまま出力しますか？");
 }
 
 void MainWindow::connect_controls() {
@@ -292,6 +379,15 @@ void MainWindow::connect_controls() {
           [this](bool on) { regno_order_box_->setChecked(!on); });
   connect(regno_order_box_, &QCheckBox::toggled, this,
           [this](bool on) { name_order_box_->setChecked(!on); });
+  // The order is settled by the load: a change after it loads the file again in the new order,
+  // so that the list and every output agree on it.
+  connect(name_order_box_, &QCheckBox::toggled, this, [this] {
+    if (store_.loaded_file.empty() || store_.max_point_no == 0) return;
+    load_path(store_.loaded_file);
+    status_->setText(status_->text() + QStringLiteral("　／　並び順を変えて読み込み直しました"));
+  });
+  connect(parcel_list_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          [this] { show_loaded_file(); });
   connect(name_box_, &QLineEdit::textChanged, this, [this] {
     select_is_default_ = true;
     select_button_->setDefault(true);
@@ -305,6 +401,7 @@ void MainWindow::connect_controls() {
   const auto print = [this](ReportKind kind) {
     return [this, kind] {
       if (!pass_gate(report_gate(kind))) return;
+      if (!accept_incomplete(kind == kAreaListReport)) return;
       store_.report_kind = kind;
       open_print_dialog(*ctx_, false);
     };
@@ -314,6 +411,7 @@ void MainWindow::connect_controls() {
   on_click("Command4", print(kAreaListReport));
   on_click("Command11", [this] {
     if (!pass_gate(report_gate(kPrecisionTableReport))) return;
+    if (!accept_incomplete(true)) return;
     store_.report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
@@ -321,24 +419,89 @@ void MainWindow::connect_controls() {
 
   // The commands that work through the data at once show the busy pointer until they end; the
   // dialogs and messages they show in between have the normal pointer.
-  const auto working = [this](Gate gate, auto work) {
-    return [this, gate, work] {
+  // Which parcels an output files, for the question about parcels that lost a boundary point:
+  // the selected ones, every one, or none (the plot only shows them).
+  enum class Files { kSelected, kEvery, kNothing };
+  const auto working = [this](Gate gate, Files files, auto work) {
+    return [this, gate, files, work] {
       if (!pass_gate(gate)) return;
+      if (files != Files::kNothing && !accept_incomplete(files == Files::kEvery)) return;
       const BusyScope busy(services_.progress);
       work();
     };
   };
-  on_click("Command14", working(Gate::kPrecision, [this] { run_precision_text(*ctx_); }));
-  on_click("Command6", working(Gate::kSimaSelected, [this] { run_sima_export(*ctx_); }));
-  on_click("Command12", working(Gate::kSimaSelected, [this] { run_plot(*ctx_); }));
-  on_click("Command10", working(Gate::kSimaSelected, [this] {
-             copy_area_list(store_, list_selection(), name_order_box_->isChecked(),
-                            services_.clipboard);
+  on_click("Command14",
+           working(Gate::kPrecision, Files::kEvery, [this] { run_precision_text(*ctx_); }));
+  on_click("Command6",
+           working(Gate::kSimaSelected, Files::kSelected, [this] { run_sima_export(*ctx_); }));
+  on_click("Command12", working(Gate::kSimaSelected, Files::kNothing, [this] { run_plot(*ctx_); }));
+  on_click("Command10", [this] { copy_to_clipboard(false); });
+  on_click("Command9", working(Gate::kAllParcels, Files::kEvery, [this] {
+             if (write_area_list_file(store_, name_order_box_->isChecked(), services_.files,
+                                      services_.messages, ctx_->dialogs.text_files)) {
+               services_.messages.inform("面積一覧ファイルを作成しました（" +
+                                         std::to_string(store_.parcel_count) + " 筆）：\n" +
+                                         ctx_->dialogs.text_files.last_chosen());
+             }
            }));
-  on_click("Command9", working(Gate::kAllParcels, [this] {
-             write_area_list_file(store_, name_order_box_->isChecked(), services_.files,
-                                  services_.messages, ctx_->dialogs.text_files);
-           }));
+}
+
+void MainWindow::copy_to_clipboard(bool tabs) {
+  if (!pass_gate(Gate::kSimaSelected) || !accept_incomplete(false)) return;
+  const ListSelection list = list_selection();
+  {
+    const BusyScope busy(services_.progress);
+    copy_area_list(store_, list, name_order_box_->isChecked(), services_.clipboard,
+                   tabs ? ClipboardLayout::kTabs : ClipboardLayout::kColumns);
+  }
+  services_.messages.inform(std::to_string(list.selected_parcel_rows().size()) +
+                            " 筆の面積をクリップボードにコピーしました");
+}
+
+void MainWindow::build_menus() {
+  const auto button = [this](const char* name) {
+    return findChild<QPushButton*>(QString::fromLatin1(name));
+  };
+  // An item that does what a button of the form does (hidden or not), by clicking it.
+  const auto item = [this, &button](QMenu* menu, const QString& text, const char* name,
+                                    const char* object_name, const QKeySequence& key = {}) {
+    QAction* action = menu->addAction(text);
+    action->setObjectName(QString::fromLatin1(object_name));
+    if (!key.isEmpty()) action->setShortcut(key);
+    QPushButton* b = button(name);
+    connect(action, &QAction::triggered, b, &QPushButton::click);
+    return action;
+  };
+  QMenu* file = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+  item(file, QStringLiteral("開く(&O)…"), "Command8", "open", QKeySequence::Open);
+  file->addSeparator();
+  item(file, QStringLiteral("面積一覧ファイル作成(&A)…"), "Command9", "area_list_file");
+  item(file, QStringLiteral("精度管理テキスト作成(&T)…"), "Command14", "precision_text");
+  item(file, QStringLiteral("ＳＩＭＡテキスト作成(&S)…"), "Command6", "sima_file");
+  file->addSeparator();
+  QAction* quit = file->addAction(QStringLiteral("終了(&X)"));
+  quit->setShortcut(QKeySequence(QStringLiteral("Ctrl+Q")));
+  connect(quit, &QAction::triggered, this, &QWidget::close);
+
+  QMenu* select = menuBar()->addMenu(QStringLiteral("選択(&S)"));
+  item(select, QStringLiteral("全選択(&A)"), "Command1", "select_all");
+  item(select, QStringLiteral("全解除(&N)"), "Command2", "select_none");
+  select->addSeparator();
+  item(select, QStringLiteral("クリップボードにコピー(&C)"), "Command10", "copy",
+       QKeySequence(QStringLiteral("Ctrl+Shift+C")));
+  QAction* tabs = select->addAction(QStringLiteral("クリップボードにコピー（タブ区切り）(&T)"));
+  tabs->setObjectName(QStringLiteral("copy_tabs"));
+  connect(tabs, &QAction::triggered, this, [this] { copy_to_clipboard(true); });
+
+  QMenu* out = menuBar()->addMenu(QStringLiteral("出力(&O)"));
+  item(out, QStringLiteral("面積計算書(&1)…"), "Command5", "print_sheet", QKeySequence::Print);
+  item(out, QStringLiteral("範囲内座標(&2)…"), "Command7", "print_range");
+  item(out, QStringLiteral("面積一覧印刷(&3)…"), "Command4", "print_list");
+  item(out, QStringLiteral("精度管理表(&4)…"), "Command11", "print_precision");
+  out->addSeparator();
+  item(out, QStringLiteral("ＳＩＭＡテキスト作成(&S)…"), "Command6", "sima_export");
+  item(out, QStringLiteral("ＳＩＭＡの条件(&K)…"), "Command13", "sima_options");
+  item(out, QStringLiteral("プロット(&P)"), "Command12", "plot");
 }
 
 ListSelection MainWindow::list_selection() const {
@@ -375,16 +538,28 @@ void MainWindow::load_file() {
 }
 
 void MainWindow::load_path(const std::string& path) {
-  store_.reset();
-  list_rows_->set_rows({});
-  file_label_->setText(to_qstring(path));
-  file_label_->setToolTip(file_label_->text());
   {
     const BusyScope busy(services_.progress);
-    LoadOutcome outcome = load_sima_file(store_, path, name_order_box_->isChecked(),
+    // The file is read into a data set of its own: one that cannot be loaded (not a SIMA file,
+    // no points, too large) leaves the file loaded before, its list and its selection.
+    SurveyStore loaded;
+    LoadOutcome outcome = load_sima_file(loaded, path, name_order_box_->isChecked(),
                                          services_.messages, UndefinedPoints::kGathered);
+    if (outcome.status != LoadStatus::kLoaded) {
+      if (!store_.loaded_file.empty()) file_io::protect_input(store_.loaded_file);
+      return;
+    }
+    // What lives for the process (the export options, the report asked for last) stays.
+    loaded.report_kind = store_.report_kind;
+    loaded.sima_compress = store_.sima_compress;
+    loaded.sima_pt_start = store_.sima_pt_start;
+    loaded.sima_parcel_start = store_.sima_parcel_start;
+    store_ = std::move(loaded);
     list_rows_->set_rows(std::move(outcome.rows));
   }
+  file_label_->setText(to_qstring(path));
+  file_label_->setToolTip(file_label_->text());
+  incomplete_parcels_ = mark_incomplete_parcels();
   show_loaded_file();
   // The next key goes to the list: an Enter must not start another load.
   pending_focus_ = nullptr;
@@ -392,6 +567,10 @@ void MainWindow::load_path(const std::string& path) {
 }
 
 void MainWindow::select_all(bool select) {
+  if (!select) {  // nothing stays highlighted, the total row neither
+    parcel_list_->clearSelection();
+    return;
+  }
   const int parcels = list_rows_->rowCount() - 1;  // the total row is never selected by these
   if (parcels < 1) return;
   const QItemSelection range(parcel_list_->model()->index(0, 0),
@@ -477,13 +656,15 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       return true;
     }
     if (event->type() == QEvent::Drop) {
-      // Only the path of the first file is taken: nothing is loaded until the load button.
+      // The first file dropped is loaded, as one chosen with the load button: the path box
+      // always names the file the outputs are made from.
       auto* drop = static_cast<QDropEvent*>(event);
       const QList<QUrl> urls = drop->mimeData()->urls();
       if (!urls.isEmpty() && urls.first().isLocalFile()) {
-        file_label_->setText(urls.first().toLocalFile());
-        file_label_->setToolTip(file_label_->text());
         drop->acceptProposedAction();
+        const std::string path = to_utf8(urls.first().toLocalFile());
+        // Loaded once the drop has ended: the messages of the load are then modal as usual.
+        QTimer::singleShot(0, this, [this, path] { load_path(path); });
       }
       return true;
     }

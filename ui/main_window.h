@@ -50,22 +50,32 @@ class MainWindow : public QMainWindow {
  private:
   void build_controls();
   void connect_controls();
+  // The menus: every button's command with a mnemonic, shortcuts for the frequent ones, and
+  // what the form has no button for (the precision text, the tab-separated copy).
+  void build_menus();
   // Places the controls on a client area larger than the design: the list grows, the
   // controls right of it move with its right edge, the path box widens.
   void lay_out(const QSize& client);
-  // The title, the path box's tooltip and the status line for what is loaded now.
+  // The title, the path box's tooltip and the status line for what is loaded now, with the
+  // selection's count and area.
   void show_loaded_file();
+  // Marks the parcels that lost a boundary point at the load; how many there are.
+  int mark_incomplete_parcels();
 
   ListSelection list_selection() const;
   MainSettings settings() const;
   // Shows the gate's message and returns false when the output may not run.
   bool pass_gate(Gate gate);
+  // Before an output of the selected parcels (or of every parcel): when it takes a parcel that
+  // lost a boundary point at the load, asks whether to go on with that area; false for no.
+  bool accept_incomplete(bool every_parcel);
 
-  void load_file();              // Command8
-  void select_all(bool select);  // Command1, Command2
-  std::int32_t select_name();    // select_by_name with the name box's text; rows matched
-  void name_entered();           // Enter in the name box
-  void select_pressed();         // Command3
+  void load_file();                   // Command8
+  void select_all(bool select);       // Command1, Command2
+  void copy_to_clipboard(bool tabs);  // Command10 and its tab-separated form
+  std::int32_t select_name();         // select_by_name with the name box's text; rows matched
+  void name_entered();                // Enter in the name box
+  void select_pressed();              // Command3
   bool key_preview(QWidget* target, QKeyEvent* key);
 
   SurveyStore& store_;
@@ -90,6 +100,8 @@ class MainWindow : public QMainWindow {
   // The captions beside the check boxes, each toggling its box when clicked.
   std::vector<std::pair<QLabel*, QCheckBox*>> captions_;
   bool fitted_to_screen_ = false;
+  int incomplete_parcels_ = 0;        // parcels of the loaded file that lost a boundary point
+  std::vector<int> incomplete_rows_;  // their rows in the list
 
   // The control that receives the focus with the next key press anywhere in the window; the
   // key itself is then consumed.

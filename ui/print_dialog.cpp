@@ -1,6 +1,7 @@
 #include "ui/print_dialog.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
@@ -68,10 +69,19 @@ QPushButton* PrintDialog::add_button(const char* name, const char* caption, int 
   button->setObjectName(QString::fromLatin1(name));
   button->setGeometry(twips_to_pixels(x), twips_to_pixels(y), twips_to_pixels(w),
                       twips_to_pixels(h));
-  // Enter in the printer box must not print: no button is pressed by Enter unless it has the
-  // focus.
+  // No button is the default one: Enter in the printer box presses nothing. Enter on a focused
+  // button presses it (keyPressEvent).
   button->setAutoDefault(false);
   return button;
+}
+
+void PrintDialog::keyPressEvent(QKeyEvent* event) {
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (auto* button = qobject_cast<QPushButton*>(focusWidget()); enter && button != nullptr) {
+    button->click();
+    return;
+  }
+  QDialog::keyPressEvent(event);
 }
 
 void PrintDialog::show_page() {

@@ -22,6 +22,8 @@ class PrintDialog : public QDialog {
  protected:
   // Escape and the window's close button unload the dialog, as its cancel button does.
   void reject() override { unload(); }
+  // Enter on a focused button presses it; elsewhere it presses nothing.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QPushButton* add_button(const char* name, const char* caption, int x, int y, int w, int h);

@@ -2,7 +2,6 @@
 
 #include <QComboBox>
 #include <QGroupBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
@@ -46,8 +45,8 @@ QLabel* label(QWidget* parent, const char* name, const char* text, int left, int
 }  // namespace
 
 ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area, QWidget* parent,
-                                           SettingsStore* remembered)
-    : QDialog(parent), remembered_(remembered) {
+                                           SettingsStore* remembered, MessageBox* messages)
+    : QDialog(parent), remembered_(remembered), messages_(messages), outer_total_(total_area) {
   ReportSettingsLoad load = load_report_settings(today, total_area);
   if (remembered_ != nullptr) recall_report_settings(load.texts, *remembered_);
   setObjectName("HYOU");
@@ -93,17 +92,18 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
   ok_ = place(new QPushButton(QStringLiteral("ｏｋ"), this), "Command1", 120, 6480, 1335, 375);
   cancel_ =
       place(new QPushButton(QStringLiteral("Cancel"), this), "Command2", 3960, 6480, 1335, 375);
-  // Neither button is the default one after loading, and focus does not make one so: the
-  // default-button flag of Cancel is the dialog's result.
-  for (QPushButton* button : {ok_, cancel_}) {
-    button->setAutoDefault(false);
-    button->setDefault(false);
-  }
+  // Enter anywhere answers OK (a focused Cancel answers Cancel); Escape answers Cancel.
+  ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &ReportSettingsDialog::ok);
   connect(cancel_, &QPushButton::clicked, this, &ReportSettingsDialog::cancel);
 }
 
-bool ReportSettingsDialog::settings_cancelled() const { return cancel_->isDefault(); }
+void ReportSettingsDialog::follow_file(const std::string& file, double total_area) {
+  if (file == outer_file_ && total_area == outer_total_) return;
+  outer_file_ = file;
+  outer_total_ = total_area;
+  outer_->setText(to_qstring(load_report_settings(Date{}, total_area).texts.outer));
+}
 
 PrecisionSettings ReportSettingsDialog::settings() const {
   PrecisionSettings p;
@@ -120,33 +120,34 @@ PrecisionSettings ReportSettingsDialog::settings() const {
 }
 
 void ReportSettingsDialog::ok() {
+  if (const auto problem = check_precision_settings(settings())) {
+    if (messages_ != nullptr) messages_->show(problem->message);
+    QWidget* boxes[] = {nullptr, year_, city_, district_, date_, writer_, checker_, outer_};
+    if (QWidget* box = boxes[static_cast<int>(problem->entry)]) box->setFocus();
+    return;
+  }
+  outer_->setText(to_qstring(*outer_area_number(to_utf8(outer_->text()))));
   if (remembered_ != nullptr) remember_report_settings(settings(), *remembered_);
-  cancel_->setDefault(false);
+  cancelled_ = false;
   accept();
 }
 
 void ReportSettingsDialog::cancel() {
-  cancel_->setDefault(true);
+  cancelled_ = true;
   QDialog::reject();
 }
 
 void ReportSettingsDialog::reject() { cancel(); }
 
-void ReportSettingsDialog::keyPressEvent(QKeyEvent* event) {
-  if (event->key() == Qt::Key_Escape) {
-    event->accept();
-    return;
-  }
-  QDialog::keyPressEvent(event);
-}
-
 void run_precision_table(WindowContext& ctx,
                          const std::function<void(WindowContext&)>& open_print) {
   if (ctx.dialogs.report_settings.isNull()) {
-    ctx.dialogs.report_settings = new ReportSettingsDialog(
-        ctx.services.clock.today(), ctx.store.total_area, ctx.window, &ctx.services.settings);
+    ctx.dialogs.report_settings =
+        new ReportSettingsDialog(ctx.services.clock.today(), ctx.store.total_area, ctx.window,
+                                 &ctx.services.settings, &ctx.services.messages);
   }
   const QPointer<ReportSettingsDialog> dialog = ctx.dialogs.report_settings;
+  dialog->follow_file(ctx.store.loaded_file, ctx.store.total_area);
   dialog->exec();
   if (dialog.isNull() || dialog->settings_cancelled()) return;
   ctx.precision_settings = [dialog] {

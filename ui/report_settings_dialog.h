@@ -11,7 +11,6 @@
 #include "ui/window_context.h"
 
 class QComboBox;
-class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -26,22 +25,23 @@ class ReportSettingsDialog : public QDialog {
   // Given a settings store, the boxes a surveyor types once (municipality, district, writer,
   // checker) and the merge choices start as the last OK left them, also in an earlier
   // session, and each OK remembers them.
+  // OK refuses entries the table must not print (check_precision_settings) with a message
+  // through messages, when given.
   ReportSettingsDialog(const Date& today, double total_area, QWidget* parent = nullptr,
-                       SettingsStore* remembered = nullptr);
+                       SettingsStore* remembered = nullptr, MessageBox* messages = nullptr);
 
-  // Whether the dialog was last left by Cancel (or its window frame). The state is Cancel's
-  // default-button flag: after a Cancel, Enter answers Cancel until OK is used again.
-  bool settings_cancelled() const;
+  // Whether the dialog was last left by Cancel, Escape or its window frame.
+  bool settings_cancelled() const { return cancelled_; }
+
+  // The outer area box follows the loaded file: another file (or the same file with another
+  // total area) puts its total area there; for the same file the box keeps what was typed.
+  void follow_file(const std::string& file, double total_area);
 
   // The boxes' texts and the merge choices as they stand.
   PrecisionSettings settings() const;
 
-  // Closing the window frame counts as Cancel.
+  // Closing the window frame and Escape count as Cancel.
   void reject() override;
-
- protected:
-  // No button answers the Escape key.
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   void ok();
@@ -59,6 +59,11 @@ class ReportSettingsDialog : public QDialog {
   QPushButton* ok_ = nullptr;             // Command1
   QPushButton* cancel_ = nullptr;         // Command2
   SettingsStore* remembered_ = nullptr;
+  MessageBox* messages_ = nullptr;
+  bool cancelled_ = false;
+  // The file and total area whose total the outer area box was last given.
+  std::string outer_file_;
+  double outer_total_ = 0;
 };
 
 // Command11 after its gate: shows the window's HYOU (ctx.dialogs.report_settings) modally,

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 
 #include "platform/file_io.h"
@@ -150,6 +151,27 @@ PageMetrics QtPrinterSurface::page_metrics() {
                      to_utf8(printer.pageLayout().pageSize().key())};
 }
 
+std::optional<std::string> QtPrinterSurface::choose_pdf_path() {
+  // A save dialog titled with the entry's name, offering PDF files ("PDF (*.pdf)"); it asks
+  // before an existing file is replaced.
+  if (files_ == nullptr) return std::nullopt;
+  std::optional<std::string> chosen = files_->choose(FileChoice{.title = kPdfPrinterName,
+                                                                .filter = "PDF|*.pdf",
+                                                                .save = true,
+                                                                .default_suffix = "pdf",
+                                                                .ask_overwrite = true});
+  if (!chosen || chosen->empty()) return std::nullopt;
+  if (QFileInfo(to_qstring(*chosen)).suffix().isEmpty()) *chosen += ".pdf";
+  return chosen;
+}
+
+bool QtPrinterSurface::prepare_job() {
+  chosen_pdf_path_.reset();
+  if (current_ != kPdfPrinterName || pdf_path_ || files_ == nullptr) return true;
+  chosen_pdf_path_ = choose_pdf_path();
+  return chosen_pdf_path_.has_value();
+}
+
 void QtPrinterSurface::fail(const std::string& message) {
   failed_ = true;
   job_ = Job::kRefused;
@@ -164,21 +186,13 @@ void QtPrinterSurface::open_job() {
     if (pdf_path_) {
       path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
-      // A save dialog titled with the entry's name, offering PDF files ("PDF (*.pdf)"); it asks
-      // before an existing file is replaced.
-      const std::optional<std::string> chosen =
-          files_ == nullptr ? std::nullopt
-                            : files_->choose(FileChoice{.title = kPdfPrinterName,
-                                                        .filter = "PDF|*.pdf",
-                                                        .save = true,
-                                                        .default_suffix = "pdf",
-                                                        .ask_overwrite = true});
-      if (!chosen || chosen->empty()) {  // the user cancelled: this document is not printed
+      std::optional<std::string> chosen = std::exchange(chosen_pdf_path_, std::nullopt);
+      if (!chosen) chosen = choose_pdf_path();
+      if (!chosen) {  // the user cancelled: this document is not printed
         job_ = Job::kRefused;
         return;
       }
       path = *chosen;
-      if (QFileInfo(to_qstring(path)).suffix().isEmpty()) path += ".pdf";
     }
     // The document is made in a temporary file that replaces the target only when it is
     // complete, as every file of the program is written.

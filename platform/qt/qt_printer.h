@@ -38,6 +38,8 @@ class QtPrinterSurface : public PrinterSurface {
   void select_printer(const std::string& name) override;
   void show_printer_properties(const std::string& name) override;
   PageMetrics page_metrics() override;
+  // On the desktop with the PDF entry current: the save dialog for the PDF file.
+  bool prepare_job() override;
 
   void set_font_name(const std::string& face) override { face_ = face; }
   void set_font_size(int points) override { size_ = points; }
@@ -71,6 +73,9 @@ class QtPrinterSurface : public PrinterSurface {
   FileChooser* files_;  // the desktop's; none in a batch run
   std::optional<std::string> pdf_path_;
   PageDocumentOpener open_pdf_;
+  // The PDF file chosen for the next job of the PDF entry (prepare_job), taken when it opens.
+  std::optional<std::string> chosen_pdf_path_;
+  std::optional<std::string> choose_pdf_path();
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;

@@ -23,6 +23,9 @@
 namespace kelvara {
 namespace {
 
+// Where the last file was opened, and where the last file was saved: the open dialog starts
+// among the survey files, not among the outputs.
+constexpr const char* kLastInputFolderKey = "files/last_input_folder";
 constexpr const char* kLastFolderKey = "files/last_folder";
 constexpr int kFileDialogWidth = 760;
 constexpr int kFileDialogHeight = 460;
@@ -48,7 +51,8 @@ bool QtMessageBox::ask_ok_cancel(const std::string& text) {
   const NormalPointer pointer;
   QMessageBox box(QMessageBox::Question, QStringLiteral("確認 - Kelvara"), to_qstring(text),
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
-  box.setDefaultButton(QMessageBox::Ok);
+  // The only question is whether to replace a file: Enter must not replace it.
+  box.setDefaultButton(QMessageBox::Cancel);
   return box.exec() == QMessageBox::Ok;
 }
 
@@ -81,6 +85,9 @@ std::string QtFileChooser::qt_filter(const std::string& filter) {
 std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   const NormalPointer pointer;
   QFileDialog dialog(parent_);
+  // Qt's own dialog on every desktop: the same for every user, and one the program sizes.
+  dialog.setOption(QFileDialog::DontUseNativeDialog, true);
+  const char* folder_key = choice.save ? kLastFolderKey : kLastInputFolderKey;
   if (!choice.title.empty()) dialog.setWindowTitle(to_qstring(choice.title));
   if (choice.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -96,7 +103,7 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   if (!choice.preset_name.empty() && preset.dir().exists()) {
     dialog.setDirectory(preset.absolutePath());
     dialog.selectFile(preset.fileName());
-  } else if (const auto folder = settings_ ? settings_->value(kLastFolderKey) : std::nullopt;
+  } else if (const auto folder = settings_ ? settings_->value(folder_key) : std::nullopt;
              folder && QFileInfo(to_qstring(*folder)).isDir()) {
     dialog.setDirectory(to_qstring(*folder));
     if (!choice.preset_name.empty()) dialog.selectFile(preset.fileName());
@@ -121,7 +128,7 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
   if (settings_ != nullptr)
-    settings_->set_value(kLastFolderKey, to_utf8(QFileInfo(chosen.first()).absolutePath()));
+    settings_->set_value(folder_key, to_utf8(QFileInfo(chosen.first()).absolutePath()));
   return to_utf8(chosen.first());
 }
 

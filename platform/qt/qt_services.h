@@ -25,8 +25,8 @@ class QtInputBox : public InputBox, public DialogParent {
 };
 
 // Qt's file dialog: an open dialog for an existing file, or a save dialog. Given a settings
-// store it starts where the last file was chosen when the choice names no folder of its own,
-// also in a later session.
+// store it starts where the last file was opened (an open dialog) or saved (a save dialog)
+// when the choice names no folder of its own, also in a later session.
 class QtFileChooser : public FileChooser, public DialogParent {
  public:
   std::optional<std::string> choose(const FileChoice& choice) override;

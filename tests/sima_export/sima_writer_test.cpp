@@ -282,7 +282,8 @@ TEST(SimaWriter, StoppedExportWritesNothing) {
   EXPECT_EQ(testing::read_bytes(earlier), "old contents");
 }
 
-TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
+// A file that could not be written used no numbers: the next export starts where this one did.
+TEST(SimaWriter, UnwritableFileIsReportedAndUsesNoNumbers) {
   TempDir dir;
   auto data = testing::load_lines(kNeighbours);
   data->select_rows({0});
@@ -295,8 +296,8 @@ TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
   ASSERT_EQ(platform.messages.shown.size(), 1u);
   EXPECT_NE(platform.messages.shown[0].find(missing), std::string::npos);
   EXPECT_FALSE(file_exists(missing));
-  EXPECT_EQ(data->store->sima_pt_start, 6);  // five points numbered, as for a written file
-  EXPECT_EQ(data->store->sima_parcel_start, 2);
+  EXPECT_EQ(data->store->sima_pt_start, 1);
+  EXPECT_EQ(data->store->sima_parcel_start, 0);
   EXPECT_FALSE(any_found_mark_left(*data->store));
 
   const std::string path = testing::write_bytes(dir, "full.SIM", "old contents");
@@ -307,6 +308,14 @@ TEST(SimaWriter, UnwritableFileIsReportedAndTheRunStillEnds) {
   ASSERT_EQ(platform.messages.shown.size(), 3u);  // the question, then the failure
   EXPECT_NE(platform.messages.shown[2].find(path), std::string::npos);
   EXPECT_EQ(testing::read_bytes(path), "old contents");
+  EXPECT_EQ(data->store->sima_pt_start, 1);
+  EXPECT_EQ(data->store->sima_parcel_start, 0);
+
+  // Written, the numbers advance past those used.
+  export_to(*data, with_range("50"), platform, dir.file("written.SIM"));
+  EXPECT_EQ(platform.messages.shown.back(), "登録しました");
+  EXPECT_EQ(data->store->sima_pt_start, 6);
+  EXPECT_EQ(data->store->sima_parcel_start, 2);
 }
 
 // A renumbered file whose numbers pass the largest point number a load takes would lose those

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QDropEvent>
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMenuBar>
 #include <QMimeData>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -21,6 +23,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <filesystem>
 #include <functional>
 
 #include "core/messages.h"
@@ -326,8 +329,20 @@ TEST_F(MainWindowTest, SelectAllAndNoneLeaveTheTotalRow) {
   click("Command1");
   EXPECT_EQ(selected_rows(), (std::vector<int>{0, 1, 2}));
   select({3});
+  click("Command2");  // nothing stays highlighted, the total row neither
+  EXPECT_EQ(selected_rows(), std::vector<int>{});
+}
+
+// The status line counts the selected parcels and sums their areas as the list shows them.
+TEST_F(MainWindowTest, StatusLineShowsTheSelection) {
+  auto* status = child<QLabel>("status");
+  load();
+  select({0, 2, 3});  // the total row adds nothing
+  QApplication::processEvents();
+  EXPECT_EQ(status->text(),
+            QStringLiteral("画地 3 筆　合計面積 200.0000000 ㎡　／　選択 2 筆 150.0000000 ㎡"));
   click("Command2");
-  EXPECT_EQ(selected_rows(), (std::vector<int>{3}));
+  EXPECT_EQ(status->text(), QStringLiteral("画地 3 筆　合計面積 200.0000000 ㎡"));
 }
 
 TEST_F(MainWindowTest, SelectButtonAddsEveryRowOfTheName) {
@@ -420,8 +435,13 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_TRUE(enter.isAccepted());
   QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(label, &drop);
+  // The dropped file is loaded: what the path box shows is what the outputs are made from.
+  EXPECT_TRUE(QTest::qWaitFor([this] { return row_count() == 4; }, 2000));
   EXPECT_EQ(label->text().toStdString(), first);
-  EXPECT_EQ(row_count(), 0);  // nothing is loaded by the drop
+  EXPECT_EQ(store->loaded_file, first);
+  EXPECT_EQ(row_count(), 4);
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("first.SIM - Kelvara"));
+  EXPECT_TRUE(platform.files.requests.empty());
 
   platform.files.answers.push_back(second);
   click("Command8");
@@ -429,8 +449,101 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(platform.files.requests[0].preset_name, first);
   EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
   EXPECT_EQ(label->text().toStdString(), second);
+  EXPECT_EQ(store->loaded_file, second);
   EXPECT_EQ(row_count(), 4);
   EXPECT_EQ(row_text(3).left(4), QStringLiteral("  合 "));
+}
+
+// A file that is no SIMA file (a picture renamed .SIM) is said to be one in a single message,
+// and the file loaded before stays loaded, with its list, selection and path.
+TEST_F(MainWindowTest, AFileThatIsNoSimaFileKeepsTheLoadedOne) {
+  load();
+  select({1});
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x01\0\xff\xfe\x80\x81", 24);
+  platform.files.answers.push_back(testing::write_bytes(dir, "picture.SIM", png));
+  click("Command8");
+  ASSERT_EQ(platform.messages.shown.size(), 1u) << platform.messages.shown.back();
+  EXPECT_NE(platform.messages.shown[0].find("SIMA ファイルではありません"), std::string::npos)
+      << platform.messages.shown[0];
+  EXPECT_EQ(row_count(), 4);
+  EXPECT_EQ(selected_rows(), (std::vector<int>{1}));
+  EXPECT_EQ(store->parcel_count, 3);
+  EXPECT_EQ(store->loaded_file, dir.file("a.SIM"));
+  EXPECT_EQ(child<QLabel>("Label1")->text().toStdString(), dir.file("a.SIM"));
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("a.SIM - Kelvara"));
+}
+
+// Changing the order after a load orders the list anew, as a load in that order would.
+TEST_F(MainWindowTest, ChangingTheOrderReordersTheLoadedList) {
+  load();
+  EXPECT_TRUE(row_text(1).contains(QStringLiteral("１２－３")));
+  child<QCheckBox>("Check2")->click();  // registration-number order: 12-3, 15, 12-3
+  ASSERT_EQ(row_count(), 4);
+  EXPECT_TRUE(row_text(1).contains(QStringLiteral("１５"))) << row_text(1).toStdString();
+  child<QCheckBox>("Check1")->click();
+  EXPECT_TRUE(row_text(1).contains(QStringLiteral("１２－３"))) << row_text(1).toStdString();
+  EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// A parcel that lost a boundary point at the load (its point has no coordinates) stays
+// marked in the list, with the reason as its tooltip, after the load's message has gone.
+TEST_F(MainWindowTest, AParcelThatLostABoundaryPointIsMarked) {
+  std::vector<std::string> lines = kLots;
+  lines.insert(lines.begin() + 12, "B01,99,X,");  // in lot 15 (row 2)
+  load(lines);
+  ASSERT_EQ(row_count(), 4);
+  const QModelIndex marked = list()->model()->index(2, 0);
+  EXPECT_TRUE(row_text(2).startsWith(QLatin1Char('*'))) << row_text(2).toStdString();
+  EXPECT_EQ(row_text(2).size(), row_text(1).size());
+  EXPECT_NE(marked.data(Qt::ToolTipRole).toString().indexOf(QStringLiteral("99")), -1);
+  EXPECT_TRUE(marked.data(Qt::ForegroundRole).isValid());
+  EXPECT_FALSE(list()->model()->index(1, 0).data(Qt::ToolTipRole).isValid());
+  EXPECT_NE(child<QLabel>("status")->text().indexOf(QStringLiteral("境界点の欠けた画地 1 筆")), -1)
+      << child<QLabel>("status")->text().toStdString();
+
+  // An output that takes the parcel asks first (Enter answers Cancel); one that does not, not.
+  const std::string question =
+      "地番 15 は座標のない境界点を除いた面積です（一覧の＊）。このまま出力しますか？";
+  select({2});
+  platform.messages.answers = {false};
+  EXPECT_EQ(press("Command10"), Shown{question});
+  EXPECT_EQ(platform.clipboard.content, "");
+  platform.messages.answers = {false};
+  EXPECT_EQ(press("Command9"), Shown{question});  // every parcel: no file chosen
+  EXPECT_EQ(platform.files.requests.size(), 1u);
+  list()->clearSelection();
+  select({0});
+  EXPECT_EQ(press("Command10"), Shown{"1 筆の面積をクリップボードにコピーしました"});
+  select({2});
+  platform.messages.answers = {true};
+  EXPECT_EQ(press("Command10"), (Shown{question, "2 筆の面積をクリップボードにコピーしました"}));
+}
+
+// The menus reach every command by keyboard: mnemonics on the menus, shortcuts on the load and
+// the printing, and the precision text, which has no button of its own on the form.
+TEST_F(MainWindowTest, MenusAndShortcuts) {
+  QStringList titles;
+  for (QAction* menu : window->menuBar()->actions()) titles << menu->text();
+  EXPECT_EQ(titles, (QStringList{QStringLiteral("ファイル(&F)"), QStringLiteral("選択(&S)"),
+                                 QStringLiteral("出力(&O)")}));
+  QTest::keySequence(window.get(), QKeySequence(QStringLiteral("Ctrl+O")));
+  EXPECT_EQ(platform.files.requests.size(), 1u);  // the load's file dialog (cancelled)
+
+  load();
+  auto* precision_text = window->findChild<QAction*>(QStringLiteral("precision_text"));
+  ASSERT_NE(precision_text, nullptr);
+  EXPECT_TRUE(precision_text->isEnabled());
+  platform.input.answers.push_back(std::nullopt);
+  platform.files.answers.push_back(dir.file("precision.txt"));
+  precision_text->trigger();
+  EXPECT_EQ(platform.input.requests.size(), 1u);
+  EXPECT_TRUE(std::filesystem::exists(dir.file("precision.txt")));
+}
+
+// The name box says what it is for: selecting by lot name, and the area list's title.
+TEST_F(MainWindowTest, TheNameBoxSaysItIsAlsoTheAreaListsTitle) {
+  EXPECT_FALSE(name_box()->placeholderText().isEmpty());
+  EXPECT_NE(name_box()->toolTip().indexOf(QStringLiteral("表題")), -1);
 }
 
 // Cancelling the load's file dialog leaves the loaded file, its list and selection, the path
@@ -478,10 +591,12 @@ TEST_F(MainWindowTest, TitleTooltipAndStatusLineShowTheLoadedFile) {
   EXPECT_EQ(child<QLabel>("Label1")->toolTip().toStdString(), dir.file("a.SIM"));
   EXPECT_EQ(status->text(), QStringLiteral("画地 3 筆　合計面積 200.0000000 ㎡"));
 
-  // A file without points loads nothing: the title and the status line say no file.
+  // A file without points loads nothing: the file loaded before stays, and the title and the
+  // status line still name it.
   load({"D00,1,1,1,"});
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("Kelvara v" KELVARA_VERSION));
-  EXPECT_EQ(status->text(), QString());
+  EXPECT_EQ(window->windowTitle(), QStringLiteral("a.SIM - Kelvara"));
+  EXPECT_EQ(status->text(), QStringLiteral("画地 3 筆　合計面積 200.0000000 ㎡"));
+  EXPECT_EQ(row_count(), 4);
 }
 
 // The check boxes' captions are labels beside them; a click on a caption toggles its box.
@@ -594,14 +709,22 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(platform.clipboard.content, "copied earlier");  // a refusal keeps it
 
   select({0, 2, 3});
-  EXPECT_EQ(press("Command10"), Shown{});
+  // Each says what it did.
+  const Shown copied{"2 筆の面積をクリップボードにコピーしました"};
+  EXPECT_EQ(press("Command10"), copied);
+  EXPECT_EQ(platform.messages.informed, copied);
   EXPECT_EQ(platform.clipboard.content,
             "     1   12-3          100.0000000\r\n"
             "     3   15             50.0000000\r\n");
+  // Tab-separated, for a spreadsheet: number, lot and area each in a column of its own.
+  platform.messages.shown.clear();
+  window->findChild<QAction*>(QStringLiteral("copy_tabs"))->trigger();
+  EXPECT_EQ(platform.messages.shown, copied);
+  EXPECT_EQ(platform.clipboard.content, "1\t12-3\t100.0000000\r\n3\t15\t50.0000000\r\n");
 
   const std::string path = dir.file("areas.txt");
   platform.files.answers = {path, std::nullopt};
-  EXPECT_EQ(press("Command9"), Shown{});
+  EXPECT_EQ(press("Command9"), Shown{"面積一覧ファイルを作成しました（3 筆）：\n" + path});
   EXPECT_EQ(testing::read_bytes(path),
             "1,12-3,100.0000000\r\n2,12-3,50.0000000\r\n3,15,50.0000000\r\n");
   EXPECT_EQ(press("Command9"), Shown{});          // cancelled: nothing written, nothing said

@@ -97,6 +97,28 @@ TEST(PrintDialog, ControlsAndTheListReadOncePerLoad) {
   EXPECT_EQ(items().size(), 3);
 }
 
+// Keyboard: Enter on the focused ＯＫ prints, Enter in the printer box does not, Escape closes.
+TEST(PrintDialog, EnterOnTheFocusedOkPrints) {
+  Harness h;
+  h.loaded->store->report_kind = 3;
+  open_print_dialog(h.ctx, false);
+  auto* combo = control<QComboBox>("Combo1");
+  combo->setFocus();
+  QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+  EXPECT_TRUE(h.printer.ops.empty());
+  EXPECT_TRUE(h.printer.properties_shown.empty());
+  EXPECT_FALSE(control<QPushButton>("Command1")->isDefault());
+  auto* ok = control<QPushButton>("Command2");
+  ok->setFocus();
+  QTest::keyClick(ok, Qt::Key_Return);
+  ASSERT_FALSE(h.printer.ops.empty());
+  EXPECT_EQ(h.printer.ops.back(), "end");
+  open_print_dialog(h.ctx, false);
+  QTest::keyClick(dialog(), Qt::Key_Escape);
+  unload_pending();
+  EXPECT_EQ(dialog(), nullptr);
+}
+
 TEST(PrintDialog, PickingSelectsTypingDoesNot) {
   Harness h;
   open_print_dialog(h.ctx, false);

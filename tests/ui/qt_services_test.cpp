@@ -9,6 +9,7 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,6 +20,7 @@
 #include <future>
 
 #include "platform/qt/qt_locale.h"
+#include "platform/scripted.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -116,6 +118,52 @@ TEST(QtServices, MessageBoxOkAndCancel) {
   EXPECT_EQ(title, "確認 - Kelvara");
   answer_dialog<QMessageBox>([](QMessageBox* box) { box->button(QMessageBox::Ok)->click(); });
   EXPECT_TRUE(messages.ask_ok_cancel("上書きしますか"));
+  // The question comes before something is replaced: Enter answers Cancel.
+  answer_dialog<QMessageBox>([](QMessageBox* box) {
+    EXPECT_EQ(box->defaultButton(), box->button(QMessageBox::Cancel));
+    QTest::keyClick(box, Qt::Key_Return);
+  });
+  EXPECT_FALSE(messages.ask_ok_cancel("上書きしますか"));
+}
+
+// The open dialog starts where the last file was opened, not where an output was saved; a
+// save dialog starts where the last file was saved. Both are Qt's own dialog, the same on
+// every desktop.
+TEST(QtServices, OpenAndSaveDialogsEachStartInTheirOwnLastFolder) {
+  testing::TempDir dir;
+  std::filesystem::create_directories(dir.file("in"));
+  std::filesystem::create_directories(dir.file("out"));
+  const std::string survey = testing::write_bytes(dir, "in/a.SIM", "");
+  MemorySettings remembered;
+  QtFileChooser chooser;
+  chooser.set_settings(&remembered);
+  QString start;
+  bool native = true;
+  const auto answer = [&](const std::string& path) {
+    answer_dialog<QFileDialog>([&, path](QFileDialog* dialog) {
+      start = dialog->directory().absolutePath();
+      native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
+      if (path.empty()) {
+        dialog->reject();
+        return;
+      }
+      dialog->selectFile(QString::fromStdString(path));
+      static_cast<QDialog*>(dialog)->accept();
+      if (dialog->isVisible()) dialog->reject();
+    });
+  };
+  answer(survey);
+  EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"}), survey);
+  EXPECT_FALSE(native);
+  answer(dir.file("out/list.txt"));
+  EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true}),
+            dir.file("out/list.txt"));
+  answer("");
+  chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"});
+  EXPECT_EQ(start.toStdString(), dir.file("in"));
+  answer("");
+  chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true});
+  EXPECT_EQ(start.toStdString(), dir.file("out"));
 }
 
 // A refusal or a failure is a warning, a finished command is information, a question asks;

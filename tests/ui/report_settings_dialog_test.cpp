@@ -66,7 +66,7 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
     EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("1234.5"));
     EXPECT_TRUE(child<QRadioButton>(&d, "Option1")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(&d, "Option3")->isChecked());
-    EXPECT_FALSE(child<QPushButton>(&d, "Command1")->isDefault());
+    EXPECT_TRUE(child<QPushButton>(&d, "Command1")->isDefault());  // Enter answers OK
     EXPECT_FALSE(d.settings_cancelled());
 
     child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("東地区の一部"));
@@ -79,35 +79,46 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
   EXPECT_FALSE(first->isVisible());
   EXPECT_TRUE(h.prints.empty());
 
-  // Another file loaded meanwhile: nothing is loaded again. After the Cancel, Enter answers
-  // Cancel.
+  // Another file loaded meanwhile: the dialog keeps what was typed, but the outer area is the
+  // new file's total. Escape leaves it as Cancel does.
   h.store->total_area = 99;
+  h.store->loaded_file = "second.SIM";
   h.command11([first](ReportSettingsDialog& d) {
     EXPECT_EQ(&d, first);
     EXPECT_EQ(child<QComboBox>(&d, "Combo2")->count(), 4);
     EXPECT_EQ(child<QLineEdit>(&d, "Text1")->text(), QStringLiteral("東地区の一部"));
-    EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("1234.5"));
+    EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("99"));
     EXPECT_TRUE(child<QRadioButton>(&d, "Option2")->isChecked());
-    QTest::keyClick(&d, Qt::Key_Return);
+    child<QLineEdit>(&d, "Text2")->setText(QStringLiteral("100.25"));  // typed for this file
+    QTest::keyClick(&d, Qt::Key_Escape);
   });
   EXPECT_TRUE(first->settings_cancelled());
   EXPECT_TRUE(h.prints.empty());
 
-  // OK hands the dialog's entries to the print, which reads them while the dialog is hidden.
+  // OK (Enter) hands the dialog's entries to the print, which reads them while the dialog is
+  // hidden; the outer area typed for the same file stays.
   h.command11([](ReportSettingsDialog& d) {
+    EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("100.25"));
+    child<QComboBox>(&d, "Combo2")->setCurrentIndex(3);
+    child<QComboBox>(&d, "Combo1")->setEditText(QStringLiteral("中央市"));
+    child<QComboBox>(&d, "Combo3")->setCurrentIndex(3);
     child<QComboBox>(&d, "Combo4")->setCurrentIndex(0);  // an empty item empties the box
-    child<QPushButton>(&d, "Command1")->click();
+    child<QComboBox>(&d, "Combo5")->setCurrentIndex(0);
+    auto* district = child<QLineEdit>(&d, "Text1");
+    district->setFocus();
+    QTest::keyClick(district, Qt::Key_Return);
   });
   EXPECT_FALSE(first->settings_cancelled());
   ASSERT_EQ(h.prints.size(), 1u);
+  EXPECT_TRUE(h.platform.messages.shown.empty());
   const PrecisionSettings& p = h.prints[0];
-  EXPECT_EQ(p.year, "年度を選択してください");
-  EXPECT_EQ(p.city, "市町名を選択してください");
+  EXPECT_EQ(p.year, "令和元年");
+  EXPECT_EQ(p.city, "中央市");
   EXPECT_EQ(p.district, "東地区の一部");
-  EXPECT_EQ(p.outer, "1234.5");
-  EXPECT_EQ(p.date, "作成日を選択入力してください");
+  EXPECT_EQ(p.outer, "100.25");
+  EXPECT_EQ(p.date, "令和元年 5月 1日");
   EXPECT_EQ(p.writer, "");
-  EXPECT_EQ(p.checker, "点検者を選択入力してください");
+  EXPECT_EQ(p.checker, "");
   EXPECT_TRUE(p.merge_roads);
   EXPECT_FALSE(p.merge_rivers);
 }
@@ -123,6 +134,7 @@ TEST(ReportSettingsDialog, TheNextSessionStartsWithTheLastEntries) {
     child<QComboBox>(&first, "Combo4")->setEditText(QStringLiteral("山田測量　山田"));
     child<QComboBox>(&first, "Combo5")->setEditText(QStringLiteral("佐藤"));
     child<QComboBox>(&first, "Combo2")->setEditText(QStringLiteral("令和8年"));
+    child<QComboBox>(&first, "Combo3")->setCurrentIndex(3);
     child<QRadioButton>(&first, "Option4")->setChecked(true);
     child<QPushButton>(&first, "Command1")->click();
   }
@@ -144,18 +156,98 @@ TEST(ReportSettingsDialog, TheNextSessionStartsWithTheLastEntries) {
   EXPECT_TRUE(child<QRadioButton>(&fresh, "Option3")->isChecked());
 }
 
-TEST(ReportSettingsDialog, AFrameCloseCountsAsCancelAndEscapeDoesNothing) {
+// Fills every box that holds a prompt with something the table may print.
+void fill_prompts(ReportSettingsDialog& d) {
+  child<QComboBox>(&d, "Combo2")->setCurrentIndex(0);
+  child<QComboBox>(&d, "Combo1")->setEditText(QStringLiteral("中央市"));
+  child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("東地区"));
+  child<QComboBox>(&d, "Combo3")->setCurrentIndex(3);
+  child<QComboBox>(&d, "Combo4")->setEditText(QStringLiteral("山田"));
+  child<QComboBox>(&d, "Combo5")->setEditText(QStringLiteral("佐藤"));
+}
+
+TEST(ReportSettingsDialog, AFrameCloseCountsAsCancel) {
   Harness h;
-  h.command11([](ReportSettingsDialog& d) { child<QPushButton>(&d, "Command1")->click(); });
+  h.command11([](ReportSettingsDialog& d) {
+    fill_prompts(d);
+    child<QPushButton>(&d, "Command1")->click();
+  });
   ASSERT_EQ(h.prints.size(), 1u);
 
-  h.command11([](ReportSettingsDialog& d) {
-    QTest::keyClick(&d, Qt::Key_Escape);
-    EXPECT_TRUE(d.isVisible());
-    d.close();
-  });
+  h.command11([](ReportSettingsDialog& d) { d.close(); });
   EXPECT_TRUE(h.dialog()->settings_cancelled());
   EXPECT_EQ(h.prints.size(), 1u);
+}
+
+// A box that still holds its prompt, or an outer area that is no number, is not printed: OK
+// says what is missing, puts the cursor there and the dialog stays.
+TEST(ReportSettingsDialog, PromptsAndAnOuterAreaThatIsNoNumberAreNotPrinted) {
+  struct Case {
+    const char* box;
+    std::function<void(ReportSettingsDialog&)> spoil;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"Combo2",
+       [](ReportSettingsDialog& d) {
+         child<QComboBox>(&d, "Combo2")->setEditText(QStringLiteral("年度を選択してください"));
+       },
+       "年度を選択してください"},
+      {"Text1",
+       [](ReportSettingsDialog& d) {
+         child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("地区を入力してください。"));
+       },
+       "地区を入力してください。"},
+      {"Combo3",
+       [](ReportSettingsDialog& d) {
+         child<QComboBox>(&d, "Combo3")
+             ->setEditText(QStringLiteral("作成日を選択入力してください"));
+       },
+       "作成日を選択入力してください"},
+      {"Combo4",
+       [](ReportSettingsDialog& d) {
+         child<QComboBox>(&d, "Combo4")
+             ->setEditText(QStringLiteral("記入者を選択入力してください"));
+       },
+       "記入者を選択入力してください（空欄でもかまいません）"},
+      {"Text2",
+       [](ReportSettingsDialog& d) {
+         child<QLineEdit>(&d, "Text2")->setText(QStringLiteral("abc"));
+       },
+       "外周面積は数字で入力してください（例 1234.56）"},
+      {"Text2",
+       [](ReportSettingsDialog& d) {
+         child<QLineEdit>(&d, "Text2")->setText(QStringLiteral("2,477,224"));
+       },
+       "外周面積は数字で入力してください（例 1234.56）"},
+      {"Text2", [](ReportSettingsDialog& d) { child<QLineEdit>(&d, "Text2")->clear(); },
+       "外周面積は数字で入力してください（例 1234.56）"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    Harness h;
+    h.command11([&c](ReportSettingsDialog& d) {
+      fill_prompts(d);
+      c.spoil(d);
+      child<QPushButton>(&d, "Command1")->click();
+      EXPECT_TRUE(d.isVisible());
+      QWidget* box = d.findChild<QWidget*>(QString::fromLatin1(c.box));
+      EXPECT_TRUE(d.focusWidget() == box || box->isAncestorOf(d.focusWidget()));
+      d.close();
+    });
+    EXPECT_EQ(h.platform.messages.shown, std::vector<std::string>{c.message});
+    EXPECT_TRUE(h.prints.empty());
+  }
+  // A number with blanks around it, or in full-width digits, is a number.
+  for (const char* outer : {" 1234.56 ", "１２３４．５", "-3", "0"}) {
+    Harness h;
+    h.command11([outer](ReportSettingsDialog& d) {
+      fill_prompts(d);
+      child<QLineEdit>(&d, "Text2")->setText(QString::fromUtf8(outer));
+      child<QPushButton>(&d, "Command1")->click();
+    });
+    EXPECT_EQ(h.prints.size(), 1u) << outer;
+  }
 }
 
 // The desktop hand-over itself: leaving the dialog by its frame must not bring up any other

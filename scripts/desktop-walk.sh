@@ -1,0 +1,341 @@
+#!/usr/bin/env bash
+# The desktop walk: the real programs on a virtual X server with a window manager, driven by
+# keyboard and mouse at a person's pace through Qt's own dialogs, with a fresh settings folder.
+# Each step checks what it made (a file and the text inside it, a window's title, the
+# clipboard) and leaves a screenshot. A step that fails names itself and its last screenshot.
+#
+#   scripts/desktop-walk.sh [BUILD_DIR]        (default: build)
+#
+# KELVARA_WALK_SHOTS names the screenshot folder (default BUILD_DIR/desktop-walk);
+# KELVARA_WALK_PACE is the pause between a person's actions in seconds (default 1);
+# KELVARA_WALK_SIZE is the screen (default 1366x768).
+# It needs Xvfb, openbox, xdotool, xclip, ImageMagick (import), poppler-utils (pdftotext) and,
+# for the GeoPackage step, gdal-bin (ogrinfo); scripts/install-deps.sh installs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+repo=$PWD
+build=$(cd "${1:-build}" && pwd)
+shots=${KELVARA_WALK_SHOTS:-$build/desktop-walk}
+pace=${KELVARA_WALK_PACE:-1}
+size=${KELVARA_WALK_SIZE:-1366x768}
+kelvara=$build/app/gui/kelvara
+viewer=$build/app/gui/tolvexmini
+
+for tool in Xvfb openbox xdotool xclip import pdftotext iconv; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "desktop-walk: $tool is missing (scripts/install-deps.sh installs it)" >&2
+    exit 1
+  fi
+done
+for program in "$kelvara" "$viewer"; do
+  [ -x "$program" ] || { echo "desktop-walk: $program is not built" >&2; exit 1; }
+done
+
+work=$(mktemp -d /tmp/kwalk.XXXXXX)
+rm -rf "$shots"
+mkdir -p "$shots" "$work/in" "$work/out" "$work/home" "$work/runtime"
+chmod 700 "$work/runtime"
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A fresh user: nothing remembered from another run or from the machine's own user.
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export XDG_CACHE_HOME=$work/home/.cache XDG_RUNTIME_DIR=$work/runtime
+export QT_QPA_PLATFORM=xcb LANG=C.UTF-8
+unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS WAYLAND_DISPLAY
+
+cp tests/data/district-600.SIM "$work/in/district.SIM"
+cp tests/data/field-district.SIM "$work/in/field.SIM"
+
+# A display of its own: Xvfb picks a free number (or takes KELVARA_WALK_DISPLAY) and says which.
+if [ -n "${KELVARA_WALK_DISPLAY:-}" ]; then
+  Xvfb ":${KELVARA_WALK_DISPLAY#:}" -screen 0 "${size}x24" -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+  echo "${KELVARA_WALK_DISPLAY#:}" >"$work/display"
+else
+  Xvfb -displayfd 5 -screen 0 "${size}x24" -nolisten tcp 5>"$work/display" >"$work/xvfb.log" 2>&1 &
+  pids+=($!)
+fi
+for _ in $(seq 80); do
+  [ -s "$work/display" ] && break
+  sleep 0.25
+done
+display_number=$(head -n 1 "$work/display" 2>/dev/null || true)
+[ -n "$display_number" ] || { echo "desktop-walk: Xvfb did not start" >&2; cat "$work/xvfb.log" >&2; exit 1; }
+export DISPLAY=:$display_number
+for _ in $(seq 80); do
+  xdotool getdisplaygeometry >/dev/null 2>&1 && break
+  sleep 0.25
+done
+openbox >"$work/openbox.log" 2>&1 &
+pids+=($!)
+sleep 1
+
+step_no=0
+step_name=""
+last_shot=""
+log() { printf '%s %s\n' "$(date +%T)" "$*"; }
+shot() {
+  last_shot=$(printf '%s/%02d-%s.png' "$shots" "$step_no" "$1")
+  import -window root "$last_shot" 2>/dev/null || true
+}
+fail() {
+  shot "failed"
+  cp -r "$work/out" "$shots/out" 2>/dev/null || true
+  echo "desktop-walk: step $step_no 「$step_name」 failed: $*" >&2
+  echo "desktop-walk: last screenshot: $last_shot" >&2
+  for f in "$work"/*.log; do
+    [ -s "$f" ] && { echo "--- $(basename "$f")" >&2; tail -n 20 "$f" >&2; }
+  done
+  exit 1
+}
+step() {
+  step_no=$((step_no + 1))
+  step_name=$1
+  log "step $step_no: $1"
+}
+pause() { sleep "$pace"; }
+# Polls the command until it succeeds, for at most timeout seconds; otherwise the step fails
+# with the message: a slow machine gets the time it needs, a fast one is not held up.
+wait_until() {
+  local timeout=$1 message=$2
+  shift 2
+  local end=$((SECONDS + timeout))
+  while [ $SECONDS -lt $end ]; do
+    "$@" && return 0
+    sleep 0.25
+  done
+  fail "$message"
+}
+visible() { xdotool search --onlyvisible --name "$1" >/dev/null 2>&1; }
+hidden() { ! visible "$1"; }
+# Waits until a visible window whose title matches the pattern is there; prints its id.
+wait_window() {
+  local pattern=$1 timeout=${2:-30}
+  wait_until "$timeout" "no window 「$pattern」 within ${timeout} s" visible "$pattern"
+  xdotool search --onlyvisible --name "$pattern" 2>/dev/null | tail -n 1
+}
+# Waits until no visible window's title matches the pattern.
+wait_gone() {
+  wait_until "${2:-60}" "the window 「$1」 is still there after ${2:-60} s" hidden "$1"
+}
+wait_file() {
+  wait_until "${2:-60}" "no file $1 within ${2:-60} s" test -s "$1"
+  sleep 0.5
+}
+activate() { xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowfocus --sync "$1"; }
+# A person's typing and key presses, into whatever has the focus.
+type_text() { xdotool type --delay 100 -- "$1"; pause; }
+key() { xdotool key --delay 150 "$@"; pause; }
+expect_pdf_text() {
+  local pdf=$1 text=$2
+  wait_file "$pdf"
+  # Read whole first: grep -q stops early, and a writer cut off by it fails the pipe.
+  local content
+  content=$(pdftotext -layout "$pdf" - 2>/dev/null || true)
+  grep -q -- "$text" <<<"$content" || fail "$pdf does not hold 「$text」"
+}
+expect_cp932_text() {
+  local file=$1 text=$2
+  wait_file "$file"
+  local content
+  content=$(iconv -f CP932 -t UTF-8 "$file" 2>/dev/null || true)
+  grep -q -- "$text" <<<"$content" || fail "$file does not hold 「$text」"
+}
+# The save or open dialog that has come up: the file's name typed into its name box, then
+# Enter.
+answer_file_dialog() {
+  local title=$1 path=$2
+  local id
+  id=$(wait_window "$title")
+  activate "$id"
+  pause
+  shot "$3"
+  key ctrl+a
+  type_text "$path"
+  key Return
+  wait_gone "$title"
+}
+# Menu of the main window by its mnemonic, then the item's.
+menu() {
+  activate "$main"
+  xdotool key --delay 200 "alt+$1"
+  sleep 0.5
+  xdotool key --delay 200 "$2"
+  pause
+}
+# The report's print dialog: the PDF entry is the last of the printers; Tab moves to ＯＫ past
+# プロパティー, Enter on it prints; then the PDF file's save dialog.
+print_to_pdf() {
+  local pdf=$1 name=$2
+  local id
+  id=$(wait_window '^印刷$')
+  activate "$id"
+  pause
+  xdotool key --delay 150 Down Down Down Down Down Down Down Down
+  pause
+  shot "$name-print-dialog"
+  key Tab Tab
+  key Return
+  answer_file_dialog 'PDF ファイルに保存' "$pdf" "$name-save-dialog"
+}
+info_box() {
+  local id
+  id=$(wait_window '^お知らせ - Kelvara$')
+  activate "$id"
+  shot "$1"
+  key Return
+  wait_gone '^お知らせ - Kelvara$'
+}
+
+step "the program opens"
+"$kelvara" >"$work/kelvara.log" 2>&1 &
+pids+=($!)
+main=$(wait_window '^Kelvara v' 60)
+pause
+shot "started"
+
+step "load through the open dialog"
+activate "$main"
+key ctrl+o
+answer_file_dialog '^開く$' "$work/in/district.SIM" "open-dialog"
+wait_window '^district.SIM - Kelvara$' 30 >/dev/null
+pause
+shot "loaded"
+
+step "select two parcels"
+activate "$main"
+key Home shift+Down
+shot "selected"
+
+step "area calculation sheet into a PDF file"
+menu o 1
+print_to_pdf "$work/out/sheet.pdf" "sheet"
+expect_pdf_text "$work/out/sheet.pdf" "面"
+shot "sheet-done"
+
+step "coordinates in range into a PDF file"
+menu o 2
+print_to_pdf "$work/out/range.pdf" "range"
+expect_pdf_text "$work/out/range.pdf" "[0-9]\.[0-9][0-9][0-9]"
+shot "range-done"
+
+step "area list into a PDF file"
+menu o 3
+print_to_pdf "$work/out/list.pdf" "list"
+expect_pdf_text "$work/out/list.pdf" "合"
+shot "list-done"
+
+step "area list file"
+menu f a
+answer_file_dialog '^テキスト登録$' "$work/out/areas.txt" "areas-save-dialog"
+info_box "areas-confirmed"
+expect_cp932_text "$work/out/areas.txt" "^1,"
+
+step "clipboard copy, read back"
+menu s c
+info_box "copy-confirmed"
+clip=$(xclip -o -selection clipboard 2>/dev/null || true)
+grep -q '[0-9]\.[0-9]' <<<"$clip" || fail "the clipboard holds no areas: 「$clip」"
+[ "$(grep -c . <<<"$clip")" -eq 2 ] || fail "the clipboard does not hold two rows: 「$clip」"
+
+step "SIMA export with its options"
+menu o k
+options=$(wait_window '^SIMA オプション$')
+activate "$options"
+pause
+key space
+key Tab ctrl+a
+type_text "1001"
+key Tab ctrl+a
+type_text "5"
+shot "sima-options"
+key Tab Return
+wait_gone '^SIMA オプション$'
+menu o s
+answer_file_dialog '^名前を付けて保存$' "$work/out/export.SIM" "sima-save-dialog"
+info_box "sima-registered"
+expect_cp932_text "$work/out/export.SIM" "^A01,1001,"
+expect_cp932_text "$work/out/export.SIM" "^D00,5,"
+
+step "plot: the viewer opens"
+menu o p
+plot=$(wait_window 'tolvexmini' 60)
+pause
+shot "viewer-plot"
+
+step "viewer: open a file"
+activate "$plot"
+key ctrl+o
+answer_file_dialog '^SIMA ファイルを開く$' "$work/in/field.SIM" "viewer-open-dialog"
+wait_window 'field.SIM.*tolvexmini' 30 >/dev/null
+pause
+shot "viewer-opened"
+
+step "viewer: export a GeoPackage"
+activate "$plot"
+xdotool key --delay 300 alt+f e Return
+export_dialog=$(wait_window '^エクスポート（GIS・CAD）$')
+activate "$export_dialog"
+pause
+shot "viewer-export-dialog"
+key Return
+answer_file_dialog '^エクスポート$' "$work/out/field.gpkg" "viewer-export-save"
+wait_file "$work/out/field.gpkg"
+if command -v ogrinfo >/dev/null; then
+  layers=$(ogrinfo -so "$work/out/field.gpkg" 2>/dev/null || true)
+  grep -q parcels <<<"$layers" || fail "the GeoPackage has no layer parcels"
+fi
+# The export's message.
+message=$(wait_window 'Kelvara$|tolvexmini$' 10)
+pause
+shot "viewer-exported"
+key Return
+
+step "viewer: PDF at 1/500"
+if [ -n "${viewer_pdf_steps:-}" ]; then
+  "$viewer_pdf_steps"
+else
+  log "skipped: the viewer's PDF dialog is being mended on its own branch; its steps follow once it has landed"
+fi
+activate "$plot"
+key ctrl+q
+wait_gone 'tolvexmini' 30
+
+step "precision table after loading a second file"
+activate "$main"
+key ctrl+o
+answer_file_dialog '^開く$' "$work/in/field.SIM" "open-second"
+wait_window '^field.SIM - Kelvara$' 30 >/dev/null
+pause
+shot "second-loaded"
+menu o 4
+settings=$(wait_window '^帳票配置$')
+activate "$settings"
+pause
+shot "precision-settings"
+key Down Down Down Down   # this year
+key Tab Down              # 市
+key Tab ctrl+a
+type_text "Higashihara"
+key Tab Down Down Down Down   # today
+key Tab Down Tab Down     # writer and checker left empty
+shot "precision-settings-filled"
+key Return
+print_to_pdf "$work/out/precision.pdf" "precision"
+expect_pdf_text "$work/out/precision.pdf" "Higashihara"
+# The outer area is the second file's total: the difference is nought.
+difference=$(pdftotext -layout "$work/out/precision.pdf" - | grep '較差' || true)
+grep -q ' 0\.0*$\| 0$' <<<"$difference" || fail "the difference is not nought: $difference"
+shot "precision-done"
+
+step "the program closes"
+activate "$main"
+key ctrl+q
+wait_gone '^field.SIM - Kelvara$' 30
+log "desktop walk passed: $step_no steps; screenshots in $shots"
