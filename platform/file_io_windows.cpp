@@ -24,7 +24,6 @@
 #include "platform/file_io_internal.h"
 
 namespace kelvara::file_io {
-namespace {
 
 // ---- Text and errors -------------------------------------------------------------------------
 
@@ -99,6 +98,8 @@ Error error_from_windows(DWORD code) {
 }
 
 Error last_error() { return error_from_windows(::GetLastError()); }
+
+namespace {
 
 class Handle {
  public:

@@ -10,12 +10,14 @@
 
 #include "app/viewer/viewer_cli.h"
 #include "app/viewer/viewer_window.h"
+#include "platform/file_io.h"
 #include "platform/qt/qt_services.h"
 
 int main(int argc, char* argv[]) {
   using kelvara::viewer::ViewerArgs;
-  const ViewerArgs args = kelvara::viewer::parse_viewer_args(
-      std::vector<std::string>(argv + 1, argv + std::max(argc, 1)));
+  // The arguments as UTF-8 on Windows (a file in a Japanese folder), as given elsewhere.
+  const ViewerArgs args =
+      kelvara::viewer::parse_viewer_args(kelvara::file_io::program_arguments(argc, argv));
   switch (args.mode) {
     case ViewerArgs::Mode::kUsageError:
       std::cerr << "tolvexmini: " << args.error << "\n" << kelvara::viewer::viewer_usage();
@@ -43,6 +45,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   QApplication app(argc, argv);
+  kelvara::hold_running_mark();
   QApplication::setApplicationName(QStringLiteral("tolvexmini"));
   kelvara::install_font_substitutions();
   kelvara::QtServices services;

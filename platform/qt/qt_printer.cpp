@@ -261,6 +261,13 @@ void QtPrinterSurface::open_job() {
 }
 
 bool QtPrinterSurface::open_pdf_job(const std::string& path, const QPrinter& printer) {
+  // Printed in whatever face the system picks instead, the columns of a report would not line
+  // up and its Japanese characters might be missing: no PDF rather than a wrong one.
+  if (!face_installed(face_)) {
+    fail("PDF に使う書体「" + face_ + "」がこのコンピューターにないため、" + path +
+         " を作れません。日本語の書体（Windows ではＭＳ 明朝、Linux では IPA 明朝）を入れてください。");
+    return true;
+  }
   std::optional<pdf::TrueTypeFont> font = embeddable_font(face_);
   if (!font) return false;  // Qt's PDF engine draws it
   auto job = std::make_unique<PdfJob>();

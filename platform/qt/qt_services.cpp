@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -15,6 +16,16 @@
 #include <QSplitter>
 #include <QTreeView>
 #include <cstdlib>
+
+#ifdef Q_OS_WIN
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 #include "platform/printer_surface.h"
 #include "platform/qt/qt_text.h"
@@ -150,6 +161,13 @@ Date SystemClock::today() const {
   return Date{date.year(), date.month(), date.day()};
 }
 
+void hold_running_mark() {
+#ifdef Q_OS_WIN
+  // Never closed: the system drops it when the process ends, however it ends.
+  ::CreateMutexW(nullptr, FALSE, L"KelvaraProgramRunning");
+#endif
+}
+
 bool display_available() {
 #if defined(Q_OS_LINUX)
   return std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr ||
@@ -160,12 +178,29 @@ bool display_available() {
 }
 
 void install_font_substitutions() {
+#ifdef Q_OS_WIN
+  const QStringList gothic{QStringLiteral("MS Gothic")};
+  const QStringList p_gothic{QStringLiteral("MS PGothic")};
+  const QStringList mincho{QStringLiteral("MS Mincho")};
+#else
+  const QStringList gothic, p_gothic, mincho;
+#endif
   QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                             {QStringLiteral("IPAGothic"), QStringLiteral("IPAゴシック")});
+                             gothic + QStringList{QStringLiteral("IPAGothic"),
+                                                  QStringLiteral("IPAゴシック")});
   QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                             {QStringLiteral("IPAPGothic"), QStringLiteral("IPAPゴシック")});
+                             p_gothic + QStringList{QStringLiteral("IPAPGothic"),
+                                                    QStringLiteral("IPAPゴシック")});
   QFont::insertSubstitutions(QString::fromUtf8(kReportFace),
-                             {QStringLiteral("IPAMincho"), QStringLiteral("IPA明朝")});
+                             mincho + QStringList{QStringLiteral("IPAMincho"),
+                                                  QStringLiteral("IPA明朝")});
+}
+
+bool face_installed(const std::string& face) {
+  const QString family = to_qstring(face);
+  const QString found = QFontInfo(QFont(family)).family();
+  return found.compare(family, Qt::CaseInsensitive) == 0 ||
+         QFont::substitutes(family).contains(found, Qt::CaseInsensitive);
 }
 
 }  // namespace kelvara

@@ -279,5 +279,27 @@ TEST(QtPrinter, AStoppedJobLeavesNoFile) {
   EXPECT_TRUE(messages.shown.empty());
 }
 
+// A face that is not installed, nor any face standing in for it, refuses the PDF: the font the
+// system would take instead has other widths and perhaps no Japanese characters. An earlier
+// file of that name stays as it was.
+TEST(QtPrinter, AMissingFaceRefusesThePdf) {
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  testing::write_bytes(dir, "earlier.pdf", "earlier");
+  const std::string path = dir.file("earlier.pdf");
+  {
+    QtPrinterSurface pdf(messages, path);
+    pdf.set_font_name("ＭＳ 存在しない明朝");
+    pdf.print_line("地  番   1");
+    pdf.end_doc();
+    EXPECT_TRUE(pdf.failed());
+  }
+  EXPECT_EQ(testing::read_bytes(path), "earlier");
+  ASSERT_EQ(messages.shown.size(), 1u);
+  EXPECT_NE(messages.shown[0].find("ＭＳ 存在しない明朝"), std::string::npos) << messages.shown[0];
+  EXPECT_NE(messages.shown[0].find(path), std::string::npos) << messages.shown[0];
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
 }  // namespace
 }  // namespace kelvara
