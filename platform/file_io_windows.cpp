@@ -1,13 +1,7 @@
 // The file layer on Windows: paths are UTF-8 turned into the system's wide characters; an
 // existing file is replaced with ReplaceFileW, which keeps its attributes, owner and
 // permissions; a new one is moved into place with MoveFileExW and write-through.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // windows.h first: shellapi.h needs its types.
 #include <fcntl.h>
 #include <io.h>

@@ -49,6 +49,11 @@ class StagingFolder {
 
  private:
   StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable);
+  // Per system: the staging folder beside the target (staging_, or the message in error_),
+  // one staged file written and flushed, the staged folder moved into the target's place, and
+  // whether the target may be replaced.
+  void make_staging();
+  std::optional<std::string> write_staged(const std::string& name, std::string_view bytes);
   std::optional<std::string> commit_folder();
   std::optional<std::string> check_target() const;
 

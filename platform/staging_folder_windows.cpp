@@ -3,13 +3,7 @@
 // existing target folder is moved aside, the new one takes its name, and the old one is moved
 // back when that fails. A replaced folder keeps no permissions of its own to carry over: the new
 // one inherits those of the folder around it, as the old one did.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 
 #include <algorithm>
 #include <atomic>
@@ -53,30 +47,7 @@ std::wstring wide_or_empty(const std::string& path) { return file_io::wide(path)
 
 }  // namespace
 
-StagingFolder StagingFolder::for_file(const std::string& target) {
-  return StagingFolder(target, false, {});
-}
-
-StagingFolder StagingFolder::for_folder(const std::string& target,
-                                        std::vector<std::string> replaceable) {
-  return StagingFolder(target, true, std::move(replaceable));
-}
-
-StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable)
-    : target_(std::move(target)), folder_(folder), replaceable_(std::move(replaceable)) {
-  if (!folder_) {
-    file_ = std::make_unique<file_io::OutputFile>();
-    if (const auto refused = file_->open(target_, file_io::Existing::kReplace)) {
-      error_ = file_io::write_failure(target_, *refused);
-    }
-    return;
-  }
-  if (!file_io::wide(target_)) {
-    error_ = write_failure_message(target_, kBadName);
-    return;
-  }
-  error_ = check_target();
-  if (error_) return;
+void StagingFolder::make_staging() {
   static std::atomic<unsigned> counter{0};
   const std::string base = folder_of(target_) + "\\.kelvara-";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -92,15 +63,6 @@ StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::s
   error_ = failure(target_, file_io::last_error());
 }
 
-StagingFolder::StagingFolder(StagingFolder&& other) noexcept
-    : target_(std::move(other.target_)),
-      folder_(other.folder_),
-      replaceable_(std::move(other.replaceable_)),
-      staging_(std::exchange(other.staging_, {})),
-      error_(std::move(other.error_)),
-      file_(std::move(other.file_)),
-      file_name_(std::move(other.file_name_)) {}
-
 StagingFolder::~StagingFolder() {
   if (staging_.empty()) return;
   std::error_code ignored;
@@ -112,6 +74,7 @@ std::string StagingFolder::path(const std::string& name) const {
 }
 
 std::optional<std::string> StagingFolder::check_target() const {
+  if (!file_io::wide(target_)) return write_failure_message(target_, kBadName);
   const std::wstring target = wide_or_empty(target_);
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -132,16 +95,8 @@ std::optional<std::string> StagingFolder::check_target() const {
   return std::nullopt;
 }
 
-std::optional<std::string> StagingFolder::write(const std::string& name, std::string_view bytes) {
-  if (error_) return error_;
-  if (!folder_) {
-    if (!file_name_.empty()) return std::nullopt;  // a companion file the target does not take
-    file_name_ = name;
-    if (!file_->write(bytes)) {
-      error_ = file_io::write_failure(target_, file_->commit().value_or(file_io::Error{}));
-    }
-    return error_;
-  }
+std::optional<std::string> StagingFolder::write_staged(const std::string& name,
+                                                       std::string_view bytes) {
   const auto file_path = file_io::wide(path(name));
   if (!file_path) return write_failure_message(target_, kBadName);
   const HANDLE file = ::CreateFileW(file_path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -164,17 +119,6 @@ std::optional<std::string> StagingFolder::write(const std::string& name, std::st
   if (!::CloseHandle(file) && !error) error = file_io::last_error();
   if (error) return failure(target_, *error);
   return std::nullopt;
-}
-
-std::optional<std::string> StagingFolder::commit(const std::string& name) {
-  if (error_) return error_;
-  if (!folder_) {
-    if (name != file_name_) return write_failure_message(target_, "書き出したファイルがありません");
-    if (const auto failed = file_->commit()) error_ = file_io::write_failure(target_, *failed);
-    return error_;
-  }
-  if (const auto refused = check_target()) return refused;
-  return commit_folder();
 }
 
 std::optional<std::string> StagingFolder::commit_folder() {

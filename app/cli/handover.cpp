@@ -1,13 +1,7 @@
 #include "app/cli/handover.h"
 
 #ifdef _WIN32
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // windows.h first: shellapi.h needs its types.
 #include <shellapi.h>
 #else
@@ -90,8 +84,19 @@ int run_full_program(char** /*argv*/) {
   for (int i = 1; args != nullptr && i < count; ++i) command += L" " + quote_argument(args[i]);
   if (args != nullptr) ::LocalFree(args);
 
+  // The same standard input, output and error (a console, a file, a pipe), handed on
+  // explicitly: redirected ones reach the child only so.
   STARTUPINFOW startup{};
   startup.cb = sizeof(startup);
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = ::GetStdHandle(STD_INPUT_HANDLE);
+  startup.hStdOutput = ::GetStdHandle(STD_OUTPUT_HANDLE);
+  startup.hStdError = ::GetStdHandle(STD_ERROR_HANDLE);
+  for (const HANDLE h : {startup.hStdInput, startup.hStdOutput, startup.hStdError}) {
+    if (h != nullptr && h != INVALID_HANDLE_VALUE) {
+      ::SetHandleInformation(h, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+    }
+  }
   PROCESS_INFORMATION process{};
   if (!::CreateProcessW(candidate.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr,
                         nullptr, &startup, &process)) {
