@@ -143,8 +143,6 @@ for line in open(sys.argv[1], encoding="utf-8"):
   [ "$status" -eq 3 ] || fail "the installer did not refuse while Kelvara runs (status $status)"
   check "the installer refuses while Kelvara runs (status 3)"
   "$wineserver" -k || true
-  sleep 1
-  "$wine" wineboot --init >/dev/null 2>&1 || true
   "$wine" "C:\\測量 ツール\\Kelvara\\uninstall.exe" /S
   "$wineserver" -w
   [ ! -e "$c/測量 ツール/Kelvara" ] || fail "the uninstaller left $(find "$c/測量 ツール/Kelvara" | head -n3 | tr '\n' ' ')"

@@ -15,6 +15,7 @@
 # import tables), the PROJ data and Qt's Japanese translations, and makes the NSIS installer.
 #   scripts/windows-package.sh           # everything: caches, programs, installer
 #   scripts/windows-package.sh caches    # only the library caches
+#   scripts/windows-package.sh dlls FILE.exe...   # the DLLs those programs load, from the caches
 # A failing step names itself and its log and the script stops with status 1.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -278,7 +279,8 @@ needed_dlls() {
       seen[$key]=1
       local folder found=""
       for folder in "${folders[@]}"; do
-        found=$(find "$folder" -maxdepth 1 -iname "$name" -print -quit 2>/dev/null)
+        [ -d "$folder" ] || continue
+        found=$(find "$folder" -maxdepth 1 -iname "$name" -print -quit)
         [ -n "$found" ] && break
       done
       if [ -n "$found" ]; then
@@ -294,8 +296,8 @@ build_programs() {
   for lib in "${libraries[@]}"; do
     [ -d "$(prefix_of "$lib")" ] || { say "$lib is not in the cache yet: run scripts/windows-package.sh"; return 1; }
   done
-  local qt gdal proj libdeflate out=$root/build-windows
-  qt=$(prefix_of qtbase); gdal=$(prefix_of gdal); proj=$(prefix_of proj)
+  local qt proj libdeflate out=$root/build-windows
+  qt=$(prefix_of qtbase); proj=$(prefix_of proj)
   libdeflate=$(prefix_of libdeflate)
   export KELVARA_WINDOWS_PREFIXES
   KELVARA_WINDOWS_PREFIXES=$(prefixes_before none)
@@ -336,16 +338,16 @@ build_programs() {
   step "strip the programs and DLLs" $triplet-strip --strip-unneeded "$stage"/bin/*.exe "$stage"/bin/*.dll "$stage"/plugins/*/*.dll
 
   # The installer; the uninstaller's list of files is made from the same tree.
-  local version list=$out/uninstall-files.nsh
+  local version uninstall_list=$out/uninstall-files.nsh
   version=$(sed -n 's/^project(Kelvara VERSION \([0-9.]*\).*/\1/p' "$root/CMakeLists.txt")
   (cd "$stage" && find . -type f | sort | sed 's|^\./||; s|/|\\|g; s|\$|$$|g; s|.*|  Delete "$INSTDIR\\&"|'
-   cd "$stage" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|\$|$$|g; s|.*|  RMDir "$INSTDIR\\&"|') >"$list"
+   cd "$stage" && find . -mindepth 1 -type d | sort -r | sed 's|^\./||; s|/|\\|g; s|\$|$$|g; s|.*|  RMDir "$INSTDIR\\&"|') >"$uninstall_list"
   local quad=$version
   while [ "$(tr -cd . <<<"$quad" | wc -c)" -lt 3 ]; do quad=$quad.0; done
   mkdir -p "$root/dist"
   local setup=$root/dist/kelvara-$version-setup.exe
   step "make the installer" makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_QUAD="$quad" \
-    -DSTAGE="$stage" -DICON="$out/programs/packaging/windows/kelvara.ico" -DUNINSTALL_LIST="$list" \
+    -DSTAGE="$stage" -DICON="$out/programs/packaging/windows/kelvara.ico" -DUNINSTALL_LIST="$uninstall_list" \
     -DOUTFILE="$setup" "$root/packaging/windows/kelvara.nsi"
   say "$setup ($(stat -c %s "$setup") bytes; installs $(find "$stage" -type f | wc -l) files, $(du -sm "$stage" | cut -f1) MB)"
 }
@@ -357,6 +359,7 @@ main() {
     caches) install_packages; ensure_deb_src; build_caches ;;
     all) install_packages; ensure_deb_src; build_caches; bash "$script" programs ;;
     programs) build_programs ;;
+    dlls) shift; needed_dlls "$@" ;;
     *) say "usage: scripts/windows-package.sh [caches]"; return 2 ;;
   esac
 }
