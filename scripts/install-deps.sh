@@ -2,7 +2,7 @@
 # Installs the Debian 12 packages that building, running and testing Kelvara need, when missing,
 # and any further packages named as arguments (what a script of its own needs).
 set -euo pipefail
-packages=("$@" qt6-base-dev libdeflate-dev pkg-config cmake g++ ninja-build libgtest-dev libgeos-dev xvfb xauth
+packages=("$@" qt6-base-dev libdeflate-dev pkg-config cmake g++ ninja-build libgtest-dev libgeos-dev libboost-dev xvfb xauth
           fonts-ipafont-mincho fonts-ipafont-gothic qt6-translations-l10n poppler-utils python3
           libgdal-dev gdal-bin python3-ezdxf)
 missing=()
