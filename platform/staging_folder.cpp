@@ -3,6 +3,7 @@
 // staging_folder_windows.cpp make, fill and move it).
 #include "platform/staging_folder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/file_io.h"
@@ -40,6 +41,20 @@ StagingFolder::StagingFolder(StagingFolder&& other) noexcept
       error_(std::move(other.error_)),
       file_(std::move(other.file_)),
       file_name_(std::move(other.file_name_)) {}
+
+std::optional<std::string> StagingFolder::file_in_the_way() const {
+  return write_failure_message(target_, "同じ名前のファイルがあります");
+}
+
+std::optional<std::string> StagingFolder::refuse_unless_ours(
+    const std::vector<std::string>& names) const {
+  for (const std::string& name : names) {
+    if (std::find(replaceable_.begin(), replaceable_.end(), name) == replaceable_.end()) {
+      return write_failure_message(target_, "フォルダーに書き出し以外のファイルがあります");
+    }
+  }
+  return std::nullopt;
+}
 
 std::optional<std::string> StagingFolder::write(const std::string& name, std::string_view bytes) {
   if (error_) return error_;

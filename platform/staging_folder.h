@@ -56,6 +56,10 @@ class StagingFolder {
   std::optional<std::string> write_staged(const std::string& name, std::string_view bytes);
   std::optional<std::string> commit_folder();
   std::optional<std::string> check_target() const;
+  // For check_target: the message when a file has the target's name, and when the target
+  // folder holds a name that is not among the replaceable ones.
+  std::optional<std::string> file_in_the_way() const;
+  std::optional<std::string> refuse_unless_ours(const std::vector<std::string>& names) const;
 
   std::string target_;
   bool folder_ = false;

@@ -40,8 +40,6 @@ bool write_all(int fd, std::string_view bytes) {
   return true;
 }
 
-constexpr const char* kForeignFiles = "フォルダーに書き出し以外のファイルがあります";
-constexpr const char* kFileOfThatName = "同じ名前のファイルがあります";
 
 mode_t default_mode(mode_t bits) {
   const mode_t mask = ::umask(0);
@@ -107,15 +105,10 @@ std::string StagingFolder::path(const std::string& name) const {
 std::optional<std::string> StagingFolder::check_target() const {
   struct stat st {};
   if (::stat(target_.c_str(), &st) != 0) return std::nullopt;
-  if (!S_ISDIR(st.st_mode)) return write_failure_message(target_, kFileOfThatName);
+  if (!S_ISDIR(st.st_mode)) return file_in_the_way();
   const auto names = names_in(target_);
   if (!names) return write_failure_message(target_, errno);
-  for (const std::string& name : *names) {
-    if (std::find(replaceable_.begin(), replaceable_.end(), name) == replaceable_.end()) {
-      return write_failure_message(target_, kForeignFiles);
-    }
-  }
-  return std::nullopt;
+  return refuse_unless_ours(*names);
 }
 
 std::optional<std::string> StagingFolder::write_staged(const std::string& name,

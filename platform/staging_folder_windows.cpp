@@ -20,8 +20,6 @@ namespace kelvara {
 
 namespace {
 
-constexpr const char* kForeignFiles = "フォルダーに書き出し以外のファイルがあります";
-constexpr const char* kFileOfThatName = "同じ名前のファイルがあります";
 constexpr const char* kBadName = "パスに使えない文字があります";
 
 std::string failure(const std::string& target, const file_io::Error& error) {
@@ -83,16 +81,11 @@ std::optional<std::string> StagingFolder::check_target() const {
     return failure(target_, file_io::last_error());
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return write_failure_message(target_, kFileOfThatName);
+    return file_in_the_way();
   }
   const auto names = names_in(target);
   if (!names) return failure(target_, file_io::last_error());
-  for (const std::string& name : *names) {
-    if (std::find(replaceable_.begin(), replaceable_.end(), name) == replaceable_.end()) {
-      return write_failure_message(target_, kForeignFiles);
-    }
-  }
-  return std::nullopt;
+  return refuse_unless_ours(*names);
 }
 
 std::optional<std::string> StagingFolder::write_staged(const std::string& name,
