@@ -194,7 +194,7 @@ build_libdeflate() {
   local work=$1 final=$2
   stage unpack; unpack_source "$work" libdeflate
   stage build
-  make -C "$work/src" -j "$jobs" CC=$triplet-gcc-posix libdeflatestatic.lib
+  make -C "$work/src" -j "$jobs" CC=$triplet-gcc-posix AR=$triplet-ar libdeflatestatic.lib
   stage install
   local out=$work/stage$final
   mkdir -p "$out/lib/pkgconfig" "$out/include"
