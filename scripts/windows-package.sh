@@ -212,6 +212,9 @@ build_harfbuzz() {
   cmake_build "$work" "$final" "$work/src" -DHB_BUILD_SUBSET=ON -DHB_HAVE_FREETYPE=OFF \
     -DHB_HAVE_GLIB=OFF -DHB_HAVE_ICU=OFF -DHB_HAVE_GOBJECT=OFF -DHB_BUILD_UTILS=OFF \
     -DHB_BUILD_TESTS=OFF
+  # HarfBuzz's install puts the subsetter's DLL in place only with its utilities; its import
+  # library is installed, so the DLL goes beside the shaper's.
+  cp "$work/build/libharfbuzz-subset.dll" "$work/stage$final/bin/"
 }
 
 # One library: skipped when its cache folder is there; otherwise built in $cache/tmp and moved
