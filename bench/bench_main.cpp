@@ -5,8 +5,10 @@
 // boundary points, printed to the recording printer), export (the SIMA file text of the same
 // selection, range 50 m), list-pdf (the area list print of every parcel into a PDF file),
 // tally (both variants), gis-gpkg (every parcel and its boundary points into a GeoPackage with
-// its spatial index, no extraction range), check (the geometry checks of every parcel), window
-// (the main window's load until its list is painted, beside the load alone).
+// its spatial index, no extraction range), check (the geometry checks of every parcel, with the
+// work they spent of their budget), window (the main window's load until its list is painted,
+// beside the load alone), viewer-index (the plot viewer's spatial index: its building and the
+// lookups a drawing and a click make, around places spread as the parcels are).
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -28,6 +30,8 @@
 #include "reports/area_list_print.h"
 #include "reports/range_coordinates.h"
 #include "sima_export/sima_writer.h"
+#include "viewer/drawing_model.h"
+#include "viewer/spatial_index.h"
 
 #ifdef KELVARA_BENCH_PDF
 #include <QApplication>
@@ -91,7 +95,7 @@ std::unique_ptr<QApplication> qt_application() {
 int main(int argc, char** argv) {
   if (argc < 3) {
     std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check|window "
+                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check|window|viewer-index "
                  "FILE.SIM [repeats]\n");
     return 2;
   }
@@ -116,6 +120,7 @@ int main(int argc, char** argv) {
 
   double took = load_time;
   double goal = 0;  // seconds; 0 for a figure without one
+  long memory_goal_mb = 0;  // peak memory; 0 for a figure without one
   std::string what = "load and list (" + std::to_string(store->max_point_no) + " points, " +
                      std::to_string(store->parcel_count) + " parcels)";
   if (scenario == "range") {
@@ -153,11 +158,42 @@ int main(int argc, char** argv) {
     what = "GeoPackage, " + std::to_string(outcome.parcels) + " parcels, " +
            std::to_string(outcome.points) + " points";
   } else if (scenario == "check") {
-    std::size_t findings = 0;
-    took = best_of(repeats,
-                   [&] { findings = kelvara::checks::check_parcels(*store).findings.size(); });
+    kelvara::checks::CheckReport report;
+    took = best_of(repeats, [&] { report = kelvara::checks::check_parcels(*store); });
     what = "geometry checks, " + std::to_string(store->parcel_count) + " parcels, " +
-           std::to_string(findings) + " findings";
+           std::to_string(report.findings.size()) + " findings";
+    std::printf("%-58s %5.1f %% of the work budget%s\n", "geometry checks: work spent",
+                100.0 * static_cast<double>(report.work) / static_cast<double>(report.budget),
+                report.complete ? "" : " (stopped at the budget: 検査不能)");
+    goal = 2;
+    memory_goal_mb = 400;
+  } else if (scenario == "viewer-index") {
+    const kelvara::viewer::DrawingModel model =
+        kelvara::viewer::build_drawing_model(*store, file, {});
+    std::unique_ptr<kelvara::viewer::SpatialIndex> index;
+    const double build = best_of(
+        repeats, [&] { index = std::make_unique<kelvara::viewer::SpatialIndex>(model); });
+    std::printf("%-58s %7.3f s (cpu %6.3f s)\n", "viewer index: building", build, best_cpu);
+    // Every parcel's label point: a 50 m view around it (what a zoomed-in drawing asks), a
+    // click on it and the point nearest to it.
+    std::vector<kelvara::viewer::MapPoint> places;
+    for (const auto& parcel : model.parcels) {
+      if (parcel.drawable) places.push_back(parcel.label_at);
+    }
+    long hits = 0;
+    took = best_of(repeats, [&] {
+      for (const auto& p : places) {
+        hits += static_cast<long>(index->parcels_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
+        hits += static_cast<long>(index->points_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
+        hits += index->parcel_at(p) ? 1 : 0;
+        hits += index->nearest_point(p, 2.0) ? 1 : 0;
+      }
+    });
+    const double lookups = 4.0 * static_cast<double>(places.size());
+    std::printf("%-58s %9.4f ms a lookup, %8.1f lookups/ms\n", "viewer index: lookups",
+                took * 1000 / lookups, lookups / (took * 1000));
+    what = "viewer index: " + std::to_string(places.size() * 4) + " lookups (" +
+           std::to_string(hits) + " found)";
   } else if (scenario == "list-pdf") {
 #ifdef KELVARA_BENCH_PDF
     const auto app = qt_application();
@@ -214,7 +250,12 @@ int main(int argc, char** argv) {
   getrusage(RUSAGE_SELF, &usage);
   std::printf("%-58s %7.3f s (cpu %6.3f s)   peak memory %4ld MB", what.c_str(), took, best_cpu,
               usage.ru_maxrss / 1024);
-  if (goal > 0) std::printf("   goal < %g s   %s", goal, took < goal ? "met" : "NOT MET");
+  if (goal > 0 && memory_goal_mb > 0) {
+    const bool met = took < goal && usage.ru_maxrss / 1024 < memory_goal_mb;
+    std::printf("   goal < %g s, < %ld MB   %s", goal, memory_goal_mb, met ? "met" : "NOT MET");
+  } else if (goal > 0) {
+    std::printf("   goal < %g s   %s", goal, took < goal ? "met" : "NOT MET");
+  }
   std::printf("\n");
   return 0;
 }

@@ -6,6 +6,7 @@
 
 #include "checks/internal.h"
 #include "core/numeric.h"
+#include "geometry/point.h"
 #include "core/parcel_list.h"
 
 namespace kelvara::checks {
@@ -41,11 +42,18 @@ void Box::add(const Box& b) {
 }
 
 bool usable_coordinates(const SurveyStore& store, std::int32_t point) {
-  constexpr double kFarthest = 1e7;
-  const double x = store.pt_x[SurveyStore::idx(point)];
-  const double y = store.pt_y[SurveyStore::idx(point)];
-  return std::isfinite(x) && std::isfinite(y) && std::fabs(x) <= kFarthest &&
-         std::fabs(y) <= kFarthest;
+  return geometry::usable(
+      geometry::Point{store.pt_x[SurveyStore::idx(point)], store.pt_y[SurveyStore::idx(point)]});
+}
+
+std::uint64_t Run::work_of(std::initializer_list<const GEOSGeometry*> inputs,
+                           std::uint64_t weight) const {
+  std::uint64_t count = 1;
+  for (const GEOSGeometry* g : inputs) {
+    const int n = g != nullptr ? GEOSGetNumCoordinates_r(h(), g) : 0;
+    count += n > 0 ? static_cast<std::uint64_t>(n) : 0;
+  }
+  return count * weight;
 }
 
 double Run::east(std::int32_t point) const {
@@ -218,11 +226,28 @@ CheckReport check_parcels(const SurveyStore& store, const CheckOptions& options)
   run.report.parcels_checked =
       static_cast<std::int32_t>(std::count(run.selected.begin(), run.selected.end(), true));
 
+  run.budget = options.work_budget.value_or(detail::kBaseWork +
+                                             detail::kWorkPerVertex *
+                                                 static_cast<std::uint64_t>(
+                                                     std::max(store.vertex_next - 1, 0)));
+
   detail::choose_origin(run);
   detail::place_points(run);
   detail::build_shapes(run);
   detail::check_neighbours(run);
   detail::report_undefined_points(run);
+  if (run.stopped) {
+    run.report.complete = false;
+    const bool cancelled = options.cancel != nullptr && options.cancel->load();
+    std::vector<std::int32_t> at;
+    if (run.stopped_at >= 1) at.push_back(run.stopped_at);
+    run.add(FindingKind::kGeometryFailure, std::move(at),
+            cancelled ? "検査を途中で止めました。ここから先は検査していません"
+                      : "形が込み入っていて検査の作業量が上限を超えたため、ここから先は"
+                        "検査していません");
+  }
+  run.report.work = run.spent;
+  run.report.budget = run.budget;
   detail::sort_findings(store, run.report.findings);
   return std::move(run.report);
 }

@@ -6,6 +6,7 @@
 // geometry is computed by GEOS; the boundary's orientation is reported with every parcel.
 //
 // Locations are survey coordinates as the SIMA file holds them: X northing, Y easting.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -56,6 +57,15 @@ struct CheckOptions {
   // Pairs of parcels looked at, at most (a hundredth of them measured); beyond, the checks
   // between parcels stop with a finding. A district has a few pairs a parcel.
   std::size_t most_pairs = 1'000'000;
+  // The work a run may do, in units of about a vertex handled by a geometry operation (an
+  // overlay or a buffer weighs more than a comparison of two edges). Without a value it grows
+  // with the data: a fixed allowance and a share per boundary vertex, far beyond what a
+  // district needs, so only shapes that make the geometry explode reach it. Beyond it the
+  // checks stop with a 検査不能 finding on the parcel they were at.
+  std::optional<std::uint64_t> work_budget;
+  // Set by the caller (from any thread) to stop the run early, as when the window that asked
+  // for it closes: the run ends soon after with what it found so far and a 検査不能 finding.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 struct CheckReport {
@@ -64,6 +74,9 @@ struct CheckReport {
   // north up; kNone for a parcel not checked, without area or without usable coordinates.
   std::vector<Orientation> orientation;
   std::int32_t parcels_checked = 0;
+  bool complete = true;  // false when the work budget or the caller stopped the run
+  std::uint64_t work = 0;    // units of work spent
+  std::uint64_t budget = 0;  // and the run's budget
 };
 
 // Checks the selected parcels (every parcel by default) of the loaded data set.

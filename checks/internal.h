@@ -5,6 +5,7 @@
 #include <geos_c.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,6 +109,24 @@ struct Run {
   std::vector<Vertex> vertices;
   std::vector<Shape> shapes;  // per parcel index
   CheckReport report;
+  std::uint64_t budget = 0;  // units of work the run may spend
+  std::uint64_t spent = 0;
+  std::int32_t stopped_at = 0;  // the parcel the run was at when it stopped
+  bool stopped = false;
+
+  // Spends units of work on parcel k: false, from then on, once the budget is gone or the
+  // caller has asked the run to stop.
+  bool spend(std::uint64_t units, std::int32_t k) {
+    if (stopped) return false;
+    spent += units;
+    if (spent > budget || (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))) {
+      stopped = true;
+      stopped_at = k;
+    }
+    return !stopped;
+  }
+  // Units of a geometry operation on these inputs, `weight` per vertex.
+  std::uint64_t work_of(std::initializer_list<const GEOSGeometry*> inputs, std::uint64_t weight) const;
 
   GEOSContextHandle_t h() const { return geos.handle(); }
   Geom own(GEOSGeometry* g) const { return Geom(g, GeomDeleter{geos.handle()}); }
@@ -128,7 +147,7 @@ struct Run {
 };
 
 // A point's coordinates are usable when they are numbers and lie within any plane coordinate
-// system (10,000 km of its origin): a larger value is a damaged record, not a place.
+// system (the geometry's limit): a larger value is a damaged record, not a place.
 bool usable_coordinates(const SurveyStore& store, std::int32_t point);
 
 // Polygon of the ring of vertices (closed back to the first), or nothing when GEOS failed.
@@ -136,6 +155,12 @@ Geom ring_polygon(const Run& run, const std::vector<Vertex>& ring);
 Geom rectangle(const Run& run, const Box& box);
 Geom point_at(const Run& run, double e, double n);
 Box box_of(const Run& run, const GEOSGeometry* g);
+
+// The work budget of a run without one of its own: a fixed allowance and a share per boundary
+// vertex. A district of 32,000 parcels spends a small part of it; a boundary or a pile of
+// parcels whose geometry explodes (thousands of crossings) spends it within about a second.
+inline constexpr std::uint64_t kBaseWork = 10'000'000;
+inline constexpr std::uint64_t kWorkPerVertex = 100;
 
 // The steps of a run, in order.
 void place_points(Run& run);      // places of the boundary points; duplicate points

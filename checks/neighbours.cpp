@@ -4,7 +4,7 @@
 // edge walked in opposite senses (each parcel's walk taken counter-clockwise, its interior on
 // the left). Measuring every pair of neighbours with polygon overlay would be slow on a district
 // of tens of thousands of parcels, so a cheap look at the edges first picks the pairs that need
-// it. Edges are found through a GEOS STRtree of boundary pieces; an edge pair within the gap
+// it. Edges are found through an R-tree of boundary pieces; an edge pair within the gap
 // width of each other is
 //   - the same edge in opposite senses: a shared boundary, nothing to look at;
 //   - the same edge in the same sense: both parcels lie on one side of it (overlap);
@@ -26,6 +26,7 @@
 #include <unordered_set>
 
 #include "checks/internal.h"
+#include "geometry/box_tree.h"
 
 namespace kelvara::checks::detail {
 namespace {
@@ -53,8 +54,13 @@ std::uint64_t pair_key(std::int32_t a, std::int32_t b) {
          static_cast<std::uint32_t>(b);
 }
 
-void* item_of(std::size_t i) { return reinterpret_cast<void*>(static_cast<std::uintptr_t>(i + 1)); }
-std::size_t index_of(void* item) { return reinterpret_cast<std::uintptr_t>(item) - 1; }
+// Work units per vertex of an overlay (intersection, union, difference) and of a buffer.
+constexpr std::uint64_t kOverlayWeight = 8;
+constexpr std::uint64_t kBufferWeight = 40;
+constexpr std::uint64_t kPointInShapeWork = 8;
+
+// The run's plane box (east, north) as the geometry's box (north, east).
+geometry::Box tree_box(const Box& b) { return geometry::Box{b.min_n, b.min_e, b.max_n, b.max_e}; }
 
 // An edge of a parcel taken in the counter-clockwise sense, with the vertex before it.
 struct Edge {
@@ -144,18 +150,14 @@ class Neighbours {
   std::vector<Edge> edges_;
   std::vector<Chunk> chunks_;
   std::vector<std::int32_t> parcels_;  // usable parcels, the items of the parcel tree
-  struct TreeDeleter {
-    GEOSContextHandle_t handle;
-    void operator()(GEOSSTRtree* t) const { GEOSSTRtree_destroy_r(handle, t); }
-  };
-  std::unique_ptr<GEOSSTRtree, TreeDeleter> chunk_tree_{nullptr, TreeDeleter{h_}};
-  std::unique_ptr<GEOSSTRtree, TreeDeleter> parcel_tree_{nullptr, TreeDeleter{h_}};
+  geometry::BoxTree<std::size_t> chunk_tree_;    // indices into chunks_
+  geometry::BoxTree<std::int32_t> parcel_tree_;  // parcel indices
   std::unordered_set<std::uint64_t> touching_;  // pairs whose edges come within the gap width
   // A bound on the work, so that a damaged file (thousands of parcels stacked on one place)
   // ends in a finding instead of running for hours or filling the memory.
   std::uint64_t work_ = 0;
   std::int32_t cut_at_ = 0;  // the parcel being compared when the bound was reached
-  bool spend(std::int32_t parcel) {
+  bool over_pairs(std::int32_t parcel) {
     if (cut_at_ == 0 &&
         (++work_ > 25 * run_.options.most_pairs || touching_.size() >= run_.options.most_pairs ||
          flags_.size() >= run_.options.most_pairs)) {
@@ -184,8 +186,8 @@ Edge Neighbours::edge(std::int32_t k, std::int32_t t) const {
 }
 
 void Neighbours::build_trees() {
-  chunk_tree_.reset(GEOSSTRtree_create_r(h_, 10));
-  parcel_tree_.reset(GEOSSTRtree_create_r(h_, 10));
+  std::vector<geometry::BoxTree<std::size_t>::Entry> chunk_boxes;
+  std::vector<geometry::BoxTree<std::int32_t>::Entry> parcel_boxes;
   for (std::int32_t k = 1; k <= run_.store.parcel_count; ++k) {
     if (!usable(k)) continue;
     const Shape& s = run_.shape(k);
@@ -196,14 +198,14 @@ void Neighbours::build_trees() {
         edges_.push_back(edge(k, i));
         c.box.add(edges_.back().box);
       }
-      const Geom env = rectangle(run_, c.box);
-      if (env) GEOSSTRtree_insert_r(h_, chunk_tree_.get(), env.get(), item_of(chunks_.size()));
+      chunk_boxes.emplace_back(tree_box(c.box), chunks_.size());
       chunks_.push_back(c);
     }
-    const Geom env = rectangle(run_, s.box);
-    if (env) GEOSSTRtree_insert_r(h_, parcel_tree_.get(), env.get(), item_of(parcels_.size()));
+    parcel_boxes.emplace_back(tree_box(s.box), k);
     parcels_.push_back(k);
   }
+  chunk_tree_ = geometry::BoxTree<std::size_t>(chunk_boxes);
+  parcel_tree_ = geometry::BoxTree<std::int32_t>(parcel_boxes);
 }
 
 void Neighbours::compare(const Chunk& c, const Chunk& d) {
@@ -252,68 +254,46 @@ void Neighbours::compare(const Chunk& c, const Chunk& d) {
 }
 
 void Neighbours::find_contained() {
-  struct Query {
-    Neighbours* self;
-    std::int32_t inner;
-    const GEOSGeometry* point;
-  };
-  for (const std::int32_t k : parcels_) {
-    if (cut_at_ != 0) return;
-    const Shape& s = run_.shape(k);
+  for (const std::int32_t inner : parcels_) {
+    if (cut_at_ != 0 || run_.stopped) return;
+    const Shape& s = run_.shape(inner);
     const Vertex& v = run_.vertex(s, 0);
     const Geom point = point_at(run_, v.e, v.n);
     if (!point) continue;
-    Query q{this, k, point.get()};
-    GEOSSTRtree_query_r(
-        h_, parcel_tree_.get(), point.get(),
-        [](void* item, void* data) {
-          auto& query = *static_cast<Query*>(data);
-          Neighbours& self = *query.self;
-          const std::int32_t outer = self.parcels_[index_of(item)];
-          const std::int32_t inner = query.inner;
-          if (self.spend(inner)) return;
-          if (outer == inner || !self.run_.shape(outer).box.holds(self.run_.shape(inner).box))
-            return;
-          if (!self.run_.is_selected(outer) && !self.run_.is_selected(inner)) return;
-          // A parcel inside another is the smaller of the two.
-          const auto& area = self.run_.store.parcel_area;
-          if (!(area[SurveyStore::idx(outer)] > area[SurveyStore::idx(inner)])) return;
-          if (self.touching_.count(pair_key(outer, inner)) != 0) return;
-          const GEOSPreparedGeometry* prepared = self.run_.prepared(outer);
-          if (prepared != nullptr &&
-              GEOSPreparedIntersects_r(self.h_, prepared, query.point) == 1) {
-            self.flags_[pair_key(outer, inner)].overlap = true;
-          }
-        },
-        &q);
+    Box at;
+    at.add(v.e, v.n);
+    parcel_tree_.query(tree_box(at), [&](std::int32_t outer) {
+      if (over_pairs(inner)) return;
+      if (outer == inner || !run_.shape(outer).box.holds(run_.shape(inner).box)) return;
+      if (!run_.is_selected(outer) && !run_.is_selected(inner)) return;
+      // A parcel inside another is the smaller of the two.
+      const auto& area = run_.store.parcel_area;
+      if (!(area[SurveyStore::idx(outer)] > area[SurveyStore::idx(inner)])) return;
+      if (touching_.count(pair_key(outer, inner)) != 0) return;
+      const GEOSPreparedGeometry* prepared = run_.prepared(outer);
+      // A prepared shape answers for a point in about the logarithm of its vertices.
+      if (prepared != nullptr && run_.spend(kPointInShapeWork, inner) &&
+          GEOSPreparedIntersects_r(h_, prepared, point.get()) == 1) {
+        flags_[pair_key(outer, inner)].overlap = true;
+      }
+    });
   }
 }
 
 void Neighbours::check() {
+  if (run_.stopped) return;
   build_trees();
-  struct Query {
-    Neighbours* self;
-    std::size_t chunk;
-  };
-  for (std::size_t i = 0; i < chunks_.size() && cut_at_ == 0; ++i) {
-    if (!run_.is_selected(chunks_[i].parcel)) continue;
-    const Geom reach = rectangle(run_, chunks_[i].box.grown(width_));
-    if (!reach) continue;
-    Query q{this, i};
-    GEOSSTRtree_query_r(
-        h_, chunk_tree_.get(), reach.get(),
-        [](void* item, void* data) {
-          auto& query = *static_cast<Query*>(data);
-          Neighbours& self = *query.self;
-          const std::size_t j = index_of(item);
-          const Chunk& c = self.chunks_[query.chunk];
-          const Chunk& d = self.chunks_[j];
-          if (c.parcel == d.parcel || self.spend(c.parcel)) return;
-          // A pair of chunks of two selected parcels is compared once, from the first.
-          if (self.run_.is_selected(d.parcel) && j < query.chunk) return;
-          self.compare(c, d);
-        },
-        &q);
+  for (std::size_t i = 0; i < chunks_.size() && cut_at_ == 0 && !run_.stopped; ++i) {
+    const Chunk& c = chunks_[i];
+    if (!run_.is_selected(c.parcel)) continue;
+    chunk_tree_.query(tree_box(c.box.grown(width_)), [&](std::size_t j) {
+      const Chunk& d = chunks_[j];
+      if (c.parcel == d.parcel || over_pairs(c.parcel)) return;
+      // A pair of chunks of two selected parcels is compared once, from the first.
+      if (run_.is_selected(d.parcel) && j < i) return;
+      if (!run_.spend(c.edges * d.edges, c.parcel)) return;
+      compare(c, d);
+    });
   }
   find_contained();
 
@@ -336,6 +316,7 @@ void Neighbours::check() {
     const auto b = static_cast<std::int32_t>(key & 0xFFFFFFFFu);
     measure_overlap(a, b);
     if (flags_[key].near) measure_gap(a, b, flags_[key].zone);
+    if (run_.stopped) break;
   }
 }
 
@@ -372,6 +353,11 @@ std::vector<std::int32_t> Neighbours::points_near(std::int32_t a, std::int32_t b
 }
 
 void Neighbours::measure_overlap(std::int32_t a, std::int32_t b) {
+  if (!run_.spend(run_.work_of({run_.shape(a).polygon.get(), run_.shape(b).polygon.get()},
+                               kOverlayWeight),
+                  a)) {
+    return;
+  }
   Geom common;
   if (failed(GEOSIntersection_r(h_, run_.shape(a).polygon.get(), run_.shape(b).polygon.get()), a, b,
              common)) {
@@ -395,21 +381,7 @@ void Neighbours::measure_overlap(std::int32_t a, std::int32_t b) {
 }
 
 std::vector<std::int32_t> Neighbours::parcels_meeting(const Box& box) {
-  std::vector<std::int32_t> found;
-  const Geom env = rectangle(run_, box);
-  if (!env) return found;
-  struct Query {
-    Neighbours* self;
-    std::vector<std::int32_t>* found;
-  };
-  Query q{this, &found};
-  GEOSSTRtree_query_r(
-      h_, parcel_tree_.get(), env.get(),
-      [](void* item, void* data) {
-        auto& query = *static_cast<Query*>(data);
-        query.found->push_back(query.self->parcels_[index_of(item)]);
-      },
-      &q);
+  std::vector<std::int32_t> found = parcel_tree_.query(tree_box(box));
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -419,6 +391,11 @@ void Neighbours::measure_gap(std::int32_t a, std::int32_t b, const Box& zone) {
   const Box window = zone.grown(std::max(1.0, 5 * width_));
   const Geom frame = rectangle(run_, window);
   if (!frame) return;
+  if (!run_.spend(run_.work_of({run_.shape(a).polygon.get(), run_.shape(b).polygon.get()},
+                               kOverlayWeight),
+                  a)) {
+    return;
+  }
   Geom part_a;
   Geom part_b;
   Geom both;
@@ -428,6 +405,7 @@ void Neighbours::measure_gap(std::int32_t a, std::int32_t b, const Box& zone) {
   if (failed(GEOSIntersection_r(h_, run_.shape(a).polygon.get(), frame.get()), a, b, part_a) ||
       failed(GEOSIntersection_r(h_, run_.shape(b).polygon.get(), frame.get()), a, b, part_b) ||
       failed(GEOSUnion_r(h_, part_a.get(), part_b.get()), a, b, both) ||
+      !run_.spend(run_.work_of({both.get()}, 2 * kBufferWeight), a) ||
       failed(
           GEOSBufferWithStyle_r(h_, both.get(), half, 2, GEOSBUF_CAP_FLAT, GEOSBUF_JOIN_MITRE, 5.0),
           a, b, grown) ||
@@ -439,12 +417,22 @@ void Neighbours::measure_gap(std::int32_t a, std::int32_t b, const Box& zone) {
   }
   double total = 0;
   if (GEOSArea_r(h_, gap.get(), &total) != 1 || total < run_.options.min_gap_area) return;
-  // Land that another parcel covers is no gap.
+  // Land that another parcel covers is no gap. Only a parcel that reaches into what is left of
+  // the gap changes it (a quick test on its prepared shape), and once nothing is left the rest
+  // need not be looked at: under a pile of parcels the work stays with the few that matter.
   for (const std::int32_t k : parcels_meeting(box_of(run_, gap.get()))) {
     if (k == a || k == b) continue;
+    const GEOSPreparedGeometry* other = run_.prepared(k);
+    if (other == nullptr) continue;
+    if (!run_.spend(run_.work_of({gap.get()}, 1), a)) return;
+    if (GEOSPreparedIntersects_r(h_, other, gap.get()) != 1) continue;
+    if (!run_.spend(run_.work_of({gap.get(), run_.shape(k).polygon.get()}, kOverlayWeight), a)) {
+      return;
+    }
     Geom rest;
     if (failed(GEOSDifference_r(h_, gap.get(), run_.shape(k).polygon.get()), a, b, rest)) return;
     gap = std::move(rest);
+    if (GEOSisEmpty_r(h_, gap.get()) == 1) return;
   }
   const Geom edge_of_frame = run_.own(GEOSBoundary_r(h_, frame.get()));
   const Box near_zone = zone.grown(width_);

@@ -10,6 +10,7 @@
 
 #include "checks/internal.h"
 #include "core/parcel_list.h"
+#include "geometry/ring.h"
 
 namespace kelvara::checks::detail {
 namespace {
@@ -17,6 +18,13 @@ namespace {
 constexpr std::size_t kMostBridges = 64;          // a walk with more is judged as crossing
 constexpr std::size_t kMostReported = 50;         // crossings reported for one parcel
 constexpr std::uint64_t kMostTests = 20'000'000;  // segment pairs tested for one parcel
+// A boundary that meets itself at more places than this is not repaired into an area for the
+// checks between parcels: the repair's work grows much faster than the number of crossings
+// (a star of 1,001 points crossing itself 500,000 times would take gigabytes and hours), and
+// such a boundary is no parcel to compare with its neighbours until it is drawn again.
+constexpr std::size_t kMostRepaired = 250;
+// Work units per vertex and per crossing of the repair.
+constexpr std::uint64_t kRepairWeight = 16;
 
 std::uint64_t edge_key(std::int32_t from, std::int32_t to) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
@@ -149,8 +157,8 @@ class ShapeBuilder {
   bool collinear() const;
   void analyse_walk(Geom plain);
   bool keyholes_hold(const Split& split, std::vector<bool>& accepted);
-  void report_crossings(const std::vector<std::int32_t>& bridge_ends, bool explained,
-                        const Geom& plain);
+  std::size_t find_crossings(const std::vector<std::int32_t>& bridge_ends, bool explained,
+                             const Geom& plain);
 
   Run& run_;
   std::int32_t k_;
@@ -166,6 +174,7 @@ void ShapeBuilder::build() {
     add(FindingKind::kTooFewPoints, "境界点がありません");
     return;
   }
+  if (!run_.spend(static_cast<std::uint64_t>(m), k_)) return;
   std::vector<std::int32_t> bad;
   std::int32_t good = 0;
   for (std::int32_t j = 0; j < m; ++j) {
@@ -197,12 +206,18 @@ void ShapeBuilder::build() {
       run_.locate(*f, run_.east(p), run_.north(p));
     }
   }
+  // The ring without repeats: a place is a set of coordinates, so the geometry's ring of the
+  // boundary's coordinates keeps exactly the vertices whose place differs from the one before.
+  std::vector<geometry::Point> walk;
+  walk.reserve(static_cast<std::size_t>(m));
   for (std::int32_t j = 0; j < m; ++j) {
     const std::int32_t p = point(j);
-    const Vertex v{p, run_.place[SurveyStore::idx(p)], run_.east(p), run_.north(p)};
-    if (ring_.empty() || ring_.back().place != v.place) ring_.push_back(v);
+    walk.push_back(geometry::Point{s.pt_x[SurveyStore::idx(p)], s.pt_y[SurveyStore::idx(p)]});
   }
-  while (ring_.size() > 1 && ring_.front().place == ring_.back().place) ring_.pop_back();
+  for (const std::size_t j : geometry::build_ring(walk).taken) {
+    const std::int32_t p = point(static_cast<std::int32_t>(j));
+    ring_.push_back(Vertex{p, run_.place[SurveyStore::idx(p)], run_.east(p), run_.north(p)});
+  }
   std::vector<std::int32_t> places;
   for (const Vertex& v : ring_) places.push_back(v.place);
   std::sort(places.begin(), places.end());
@@ -373,16 +388,28 @@ void ShapeBuilder::analyse_walk(Geom plain) {
       run_.locate(*f, (a.e + c.e) / 2, (a.n + c.n) / 2);
     }
   }
-  if (report_) report_crossings(bridge_ends, explained, plain);
+  const std::size_t meets = find_crossings(bridge_ends, explained, plain);
+  if (meets > kMostRepaired) {
+    if (Finding* f = add(FindingKind::kGeometryFailure,
+                         "境界が " + std::to_string(kMostRepaired) +
+                             " か所を超えて交差しているため、隣の画地との重なりとすき間は"
+                             "検査していません")) {
+      run_.locate(*f, ring_.front().e, ring_.front().n);
+      f->points = {ring_.front().point};
+    }
+    return;
+  }
+  if (!run_.spend(run_.work_of({plain.get()}, kRepairWeight) + meets * kRepairWeight, k_)) return;
   Geom repaired = run_.own(GEOSMakeValid_r(run_.h(), plain.get()));
   if (!repaired) return failure();
   shape.polygon = polygonal(run_, std::move(repaired));
   shape.state = shape.polygon ? ShapeState::kCrossing : ShapeState::kUnusable;
 }
 
-// Reports each place where the boundary crosses, touches or doubles back on itself.
-void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends, bool explained,
-                                    const Geom& plain) {
+// Reports each place where the boundary crosses, touches or doubles back on itself (for a
+// parcel being checked) and counts them, up to a little beyond what is repaired.
+std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge_ends,
+                                         bool explained, const Geom& plain) {
   const GEOSContextHandle_t h = run_.h();
   const auto n = ring_.size();
   const auto at = [&](std::size_t i) -> const Vertex& { return ring_[i % n]; };
@@ -390,10 +417,14 @@ void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends
   // Findings are held by their index: the list grows while they are gathered.
   std::map<std::pair<long long, long long>, std::size_t> by_place;
   std::size_t reported = 0;
-  bool more = false;
+  std::size_t meets = 0;
+  bool more = false;  // a place beyond the findings' limit was met
+  bool past = false;  // and the sweep has moved on from the edge it was met at
   auto& findings = run_.report.findings;
   const auto report = [&](double e, double nn, const std::vector<std::int32_t>& points,
                           const std::string& text) {
+    ++meets;
+    if (!report_ || past) return;
     const auto key = std::make_pair(std::llround(e * 1e4), std::llround(nn * 1e4));
     auto it = by_place.find(key);
     if (it == by_place.end()) {
@@ -434,11 +465,17 @@ void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return min_e(a) < min_e(b); });
   std::uint64_t tests = 0;
-  for (std::size_t oi = 0; oi < n && !more; ++oi) {
+  // The sweep goes on past the last finding only to count the crossings for the repair.
+  const auto done = [&] { return (past || !report_) && meets > kMostRepaired; };
+  bool too_long = false;
+  for (std::size_t oi = 0; oi < n && !done() && !too_long; ++oi) {
+    past = more;
     const std::size_t s = order[oi];
-    for (std::size_t oj = oi + 1; oj < n && min_e(order[oj]) <= max_e(s); ++oj) {
+    for (std::size_t oj = oi + 1; oj < n && min_e(order[oj]) <= max_e(s) && !done(); ++oj) {
       if (++tests > kMostTests) {
-        more = true;
+        more = report_ || more;
+        too_long = true;
+        meets = std::max(meets, kMostRepaired + 1);
         break;
       }
       const std::size_t t = order[oj];
@@ -483,8 +520,9 @@ void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends
       }
     }
   }
+  run_.spend(tests + n, k_);
   if (more && reported > 0) findings.back().text += "（この画地にはほかにも交差があります）";
-  if (reported > 0 || explained) return;
+  if (!report_ || reported > 0 || explained) return meets;
 
   // GEOS saw a fault the edges did not show: report it where GEOS places it.
   char* reason = nullptr;
@@ -502,6 +540,7 @@ void ShapeBuilder::report_crossings(const std::vector<std::int32_t>& bridge_ends
     GEOSGeom_destroy_r(h, location);
   }
   if (reason != nullptr) GEOSFree_r(h, reason);
+  return meets;
 }
 
 }  // namespace

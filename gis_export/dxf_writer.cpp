@@ -1,13 +1,11 @@
 #include "gis_export/dxf_writer.h"
 
-#include <cpl_error.h>
-#include <ogr_geometry.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <limits>
 
 #include "core/parcel_list.h"
+#include "geometry/label_point.h"
 #include "platform/cp932.h"
 
 namespace kelvara {
@@ -71,27 +69,13 @@ std::string dxf_value(std::string_view text, WriteNotes& notes) {
   return value;
 }
 
-// A point inside the parcel for its label: GEOS's point on the surface, which stays inside a
-// concave parcel, or the mean of the vertices when the boundary is too broken for it.
+// A point inside the parcel for its label, the same as the plot viewer's: the point of the lot
+// farthest from its boundary, so also inside an L- or U-shaped lot.
 PlanePoint label_point(const std::vector<PlanePoint>& ring) {
-  OGRLinearRing* linear = new OGRLinearRing;
-  for (const PlanePoint& p : ring) linear->addPoint(p.x, p.y);
-  OGRPolygon polygon;
-  polygon.addRingDirectly(linear);
-  OGRPoint inside;
-  {
-    CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
-    if (polygon.PointOnSurface(&inside) == OGRERR_NONE && !inside.IsEmpty()) {
-      return PlanePoint{inside.getX(), inside.getY()};
-    }
-  }
-  PlanePoint mean;
-  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-    mean.x += ring[i].x;
-    mean.y += ring[i].y;
-  }
-  const auto n = static_cast<double>(ring.size() - 1);
-  return PlanePoint{mean.x / n, mean.y / n};
+  std::vector<geometry::Point> survey;
+  survey.reserve(ring.size());
+  for (const PlanePoint& p : ring) survey.push_back(geometry::from_file_xy(p));
+  return geometry::file_xy(geometry::label_point(survey));
 }
 
 void write_header(DxfBuilder& dxf, PlanePoint low, PlanePoint high) {
@@ -220,12 +204,12 @@ std::string dxf_text(const SurveyStore& store, const ExportLayers& layers, Write
     write_text(dxf, kDxfLabelLayer, label_point(ring), kLabelHeight,
                dxf_value(layers.parcels[i].label, notes), true);
   }
-  for (const std::int32_t p : layers.points) {
-    const PlanePoint at = plane_point(store, p);
+  for (std::size_t i = 0; i < layers.points.size(); ++i) {
+    const PlanePoint at = plane_point(store, layers.points[i]);
     dxf.pair(0, "POINT");
     dxf.pair(8, kDxfPointLayer);
     dxf.position(at);
-    const std::string_view name = trim_blanks(store.pt_name[SurveyStore::idx(p)]);
+    const std::string& name = layers.point_names[i];
     if (name.empty()) continue;
     write_text(dxf, kDxfNameLayer, PlanePoint{at.x + kNameOffset, at.y + kNameOffset}, kNameHeight,
                dxf_value(name, notes), false);

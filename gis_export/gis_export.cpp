@@ -64,6 +64,15 @@ std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) 
     text += "形式の上限（" + std::to_string(limit) + " バイト）を超える文字列 " +
             std::to_string(notes.texts_cut) + " 件は、上限で切って書き出しました。";
   }
+  if (!notes.not_in_cp932.empty()) {
+    text += "文字コード CP932（Shift_JIS）で表せない文字 ";
+    for (const std::string& c : notes.not_in_cp932) text += "「" + c + "」";
+    text += " は「?」に置き換えて書き出しました。";
+  }
+  if (notes.controls_removed > 0) {
+    text += "名前などに含まれていた制御文字 " + std::to_string(notes.controls_removed) +
+            " 個は除いて書き出しました。";
+  }
   return text;
 }
 
@@ -106,7 +115,11 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   }
 
   WriteNotes notes;
+  clean_texts(store,
+              request.format == GisFormat::kShapefile || request.format == GisFormat::kDxf,
+              layers, notes);
   std::optional<std::string> error;
+  std::optional<std::string> notice;
   if (request.format == GisFormat::kDxf) {
     error = write_text_file(request.path, dxf_text(store, layers, notes));
   } else {
@@ -125,6 +138,7 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
       if (!error) error = staging.write(file.name, file.bytes());
     }
     if (!error) error = staging.commit(folder ? std::string() : written.files.front().name);
+    notice = staging.notice();
   }
   if (error) {
     outcome.message = std::move(*error);
@@ -133,8 +147,9 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   outcome.written = true;
   outcome.parcels = static_cast<std::int32_t>(layers.parcels.size());
   outcome.points = static_cast<std::int32_t>(layers.points.size());
+  outcome.not_in_cp932 = notes.not_in_cp932;
   outcome.message = what_was_written(request, layers) + about_the_system(request) +
-                    about_the_notes(request, notes);
+                    about_the_notes(request, notes) + notice.value_or("");
   return outcome;
 }
 

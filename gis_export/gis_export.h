@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
@@ -28,7 +29,8 @@ struct GisRequest {
   std::string path;  // a file; for shapefiles a folder that receives one file set per layer
   // The points layer holds every point of the data set that has coordinates, used by a parcel
   // or not (the viewer exports what it shows: a plot text holds the points around the
-  // parcels); otherwise the points that the SIMA export writes for the same selection.
+  // parcels); otherwise the points that the coordinates-in-range report lists for the same
+  // selection.
   bool every_point = false;
 };
 
@@ -67,13 +69,16 @@ struct GisOutcome {
   std::string message;  // what was written, or why nothing was
   std::int32_t parcels = 0;
   std::int32_t points = 0;
+  // Characters of the texts that a file in code page 932 (shapefiles, DXF) cannot hold and so
+  // holds as '?', each once; the message names them too.
+  std::vector<std::string> not_in_cp932;
 };
 
 // The export for the window, the viewer and kelvara-cli alike: the selected parcels (the list's
-// selection, top to bottom) and the points that the SIMA export would write for the same
-// selection and settings (their boundary points, and within the extraction range the points
-// around them) or every point (request.every_point), written to request.path. The file appears
-// whole or not at all; an existing file is replaced only by a complete new one.
+// selection, top to bottom) and the points that the coordinates-in-range report lists for the
+// same selection and settings (their boundary points, and every point nearer than the
+// extraction range) or every point (request.every_point), written to request.path. The file
+// appears whole or not at all; an existing file is replaced only by a complete new one.
 GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                       const GisRequest& request);
 

@@ -1,6 +1,12 @@
 #include "gis_export/gis_layers.h"
 
+#include <algorithm>
+
 #include "core/marks.h"
+#include "core/numeric.h"
+#include "platform/cp932.h"
+#include "platform/utf8.h"
+#include "reports/range_coordinates.h"
 #include "sima_export/point_search.h"
 
 namespace kelvara {
@@ -8,9 +14,15 @@ namespace kelvara {
 ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings) {
   ExportLayers layers;
-  mark_export_points(store, list, settings);
+  // The points of the coordinates-in-range report: its exact search, which finds every point
+  // nearer than the range. (The SIMA file and the plot keep the export's walk of the index, on
+  // whose points stored files rely.)
+  mark_boundary_points(store, list);
+  mark_points_in_range(store, settings.exclude_parcel_points, leading_number(settings.range_text));
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (is_export_point(store, p)) layers.points.push_back(p);
+    if (!is_export_point(store, p)) continue;
+    layers.points.push_back(p);
+    layers.point_names.emplace_back(trim_blanks(store.pt_name[SurveyStore::idx(p)]));
   }
   release_found_points(store);
 
@@ -23,6 +35,49 @@ ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
         std::string(trim_blanks(list_area_text(store, area))), area, store.vertex_count(k)});
   }
   return layers;
+}
+
+namespace {
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+std::string clean_text(std::string_view text, bool cp932, WriteNotes& notes) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const char32_t c = utf8::next(text, i);
+    if (is_control(c)) {
+      ++notes.controls_removed;
+      continue;
+    }
+    const std::string_view character = text.substr(start, i - start);
+    if (cp932 && c >= 0x80 && encode_cp932(character).unmappable > 0) {
+      const std::string named(character);
+      if (std::find(notes.not_in_cp932.begin(), notes.not_in_cp932.end(), named) ==
+          notes.not_in_cp932.end()) {
+        notes.not_in_cp932.push_back(named);
+      }
+      out += '?';
+      continue;
+    }
+    out += character;
+  }
+  return out;
+}
+
+}  // namespace
+
+void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, WriteNotes& notes) {
+  for (ParcelFeature& p : layers.parcels) {
+    p.label = clean_text(p.label, cp932, notes);
+    p.area_text = clean_text(p.area_text, cp932, notes);
+  }
+  layers.point_names.clear();
+  for (const std::int32_t p : layers.points) {
+    layers.point_names.push_back(
+        clean_text(trim_blanks(store.pt_name[SurveyStore::idx(p)]), cp932, notes));
+  }
 }
 
 void parcel_ring(const SurveyStore& store, std::int32_t k, std::vector<PlanePoint>& ring) {

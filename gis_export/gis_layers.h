@@ -8,6 +8,7 @@
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
+#include "geometry/point.h"
 
 namespace kelvara {
 
@@ -23,10 +24,14 @@ struct ParcelFeature {
 struct ExportLayers {
   std::vector<ParcelFeature> parcels;  // the selected parcels, top to bottom of the list
   std::vector<std::int32_t> points;    // point numbers, ascending
+  // The names of the points (trimmed, and as the files hold them once clean_texts has run): one
+  // for each point.
+  std::vector<std::string> point_names;
 };
 
-// The selection's layers. Marks the points as the SIMA export does and returns every found
-// mark to 1 before it returns.
+// The selection's layers: the points are those the coordinates-in-range report lists for the
+// same selection and settings. Marks the points as the report does and returns every found mark
+// to 1 before it returns.
 ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings);
 
@@ -34,16 +39,25 @@ ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
 struct WriteNotes {
   std::int32_t texts_cut = 0;              // texts longer than the format can hold
   std::int32_t parcels_without_shape = 0;  // fewer than 3 vertices: written without a shape
+  std::int32_t controls_removed = 0;       // control characters taken out of the texts
+  // Characters that code page 932 cannot hold, each once, in the order first met; a file in
+  // that code page has '?' in their place.
+  std::vector<std::string> not_in_cp932;
 };
+
+// The texts as every file may hold them: the point names are filled in afresh for the points
+// (trimmed, as the list shows them), and in every text a control character (a NUL, a tab, a line end, an escape; a
+// drawing or a table would take it for a field's end or lose what follows) is taken out. For a
+// file in code page 932 (shapefile tables, drawings) a character the code page cannot hold
+// becomes '?', the same in every such format, and is noted for the message.
+void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, WriteNotes& notes);
 
 // A position in the files' order: x the easting (SIMA Y), y the northing (SIMA X).
-struct PlanePoint {
-  double x = 0;
-  double y = 0;
-};
+using PlanePoint = geometry::FileXY;
 
 inline PlanePoint plane_point(const SurveyStore& store, std::int32_t p) {
-  return PlanePoint{store.pt_y[SurveyStore::idx(p)], store.pt_x[SurveyStore::idx(p)]};
+  return geometry::file_xy(
+      geometry::Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]});
 }
 
 // The boundary of parcel k in boundary order, closed (its first point repeated at the end unless

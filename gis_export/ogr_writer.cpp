@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <memory>
 #include <mutex>
 
@@ -112,28 +113,86 @@ bool add_parcel_fields(OGRLayer& layer, const Layout& layout, const ExportLayers
          add_field(layer, kVertices, OFTInteger, dbf ? 7 : 0);
 }
 
-bool add_point_fields(OGRLayer& layer, const Layout& layout, const ExportLayers& layers,
-                      const SurveyStore& store) {
+bool add_point_fields(OGRLayer& layer, const Layout& layout, const ExportLayers& layers) {
   std::size_t name_bytes = 0;
   if (layout.dbf) {
-    for (const std::int32_t p : layers.points) {
-      name_bytes =
-          std::max(name_bytes, cp932_length(trim_blanks(store.pt_name[SurveyStore::idx(p)])));
+    for (const std::string& name : layers.point_names) {
+      name_bytes = std::max(name_bytes, cp932_length(name));
     }
   }
   return add_field(layer, kNumber, OFTInteger, layout.dbf ? 7 : 0) &&
          add_field(layer, kName, OFTString, layout.dbf ? dbf_width(name_bytes) : 0);
 }
 
-// A polygon of the ring (the files' axis order), or nothing for an empty ring.
-OGRPolygon* polygon_of(const std::vector<PlanePoint>& ring) {
+using Rings = std::vector<std::vector<PlanePoint>>;
+
+OGRLinearRing* linear_ring(const std::vector<PlanePoint>& ring) {
   auto* linear = new OGRLinearRing;
   linear->setNumPoints(static_cast<int>(ring.size()), FALSE);
   for (std::size_t i = 0; i < ring.size(); ++i) {
     linear->setPoint(static_cast<int>(i), ring[i].x, ring[i].y);
   }
+  return linear;
+}
+
+std::vector<PlanePoint> points_of(const OGRLinearRing& linear) {
+  std::vector<PlanePoint> ring;
+  ring.reserve(static_cast<std::size_t>(linear.getNumPoints()));
+  for (int i = 0; i < linear.getNumPoints(); ++i) {
+    ring.push_back(PlanePoint{linear.getX(i), linear.getY(i)});
+  }
+  return ring;
+}
+
+// The area enclosed by a closed ring, by the coordinate method (positive counter-clockwise).
+double ring_area(const std::vector<PlanePoint>& ring) {
+  double twice = 0;
+  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
+    twice += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
+  }
+  return twice / 2;
+}
+
+// The boundary as a valid polygon: its outer ring and its holes. A boundary that walks out to
+// an inner ring and back along one edge (a keyhole) touches itself, which GIS programs take for
+// an invalid polygon: it is written as the outer ring with the inner one as a hole, the form
+// GEOS makes valid, when that encloses the same area. Any other boundary (a valid one, or one
+// that crosses itself, which the geometry checks report) is written as walked.
+Rings polygon_rings(const std::vector<PlanePoint>& ring) {
+  OGRPolygon walked;
+  walked.addRingDirectly(linear_ring(ring));
+  CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
+  if (walked.IsValid()) return {ring};
+  const std::unique_ptr<OGRGeometry> valid(walked.MakeValid());
+  if (!valid) return {ring};
+  // The valid form may keep the edge walked out and back as a line beside the polygon.
+  const OGRPolygon* polygon = nullptr;
+  const auto take = [&polygon](const OGRGeometry* part) {
+    if (wkbFlatten(part->getGeometryType()) != wkbPolygon) return true;
+    if (polygon != nullptr) return false;  // more than one polygon: not one parcel any more
+    polygon = part->toPolygon();
+    return true;
+  };
+  if (OGR_GT_IsSubClassOf(wkbFlatten(valid->getGeometryType()), wkbGeometryCollection)) {
+    for (const OGRGeometry* part : *valid->toGeometryCollection()) {
+      if (!take(part)) return {ring};
+    }
+  } else if (!take(valid.get())) {
+    return {ring};
+  }
+  if (polygon == nullptr || polygon->getExteriorRing() == nullptr) return {ring};
+  const double area = std::fabs(ring_area(ring));
+  if (std::fabs(polygon->get_Area() - area) > 1e-6 * std::max(1.0, area)) return {ring};
+  Rings rings{points_of(*polygon->getExteriorRing())};
+  for (int i = 0; i < polygon->getNumInteriorRings(); ++i) {
+    rings.push_back(points_of(*polygon->getInteriorRing(i)));
+  }
+  return rings;
+}
+
+OGRPolygon* polygon_of(const Rings& rings) {
   auto* polygon = new OGRPolygon;
-  polygon->addRingDirectly(linear);
+  for (const std::vector<PlanePoint>& ring : rings) polygon->addRingDirectly(linear_ring(ring));
   return polygon;
 }
 
@@ -163,8 +222,11 @@ class LayerWriter {
         ++notes_.parcels_without_shape;
         feature.SetGeometryDirectly(nullptr);
       } else {
-        if (to_lon_lat_ && !to_lon_lat_->convert(ring)) return false;
-        feature.SetGeometryDirectly(polygon_of(ring));
+        Rings rings = polygon_rings(ring);
+        for (std::vector<PlanePoint>& r : rings) {
+          if (to_lon_lat_ && !to_lon_lat_->convert(r)) return false;
+        }
+        feature.SetGeometryDirectly(polygon_of(rings));
       }
       if (layer.CreateFeature(&feature) != OGRERR_NONE) return false;
     }
@@ -184,8 +246,7 @@ class LayerWriter {
       const std::int32_t p = layers.points[i];
       feature.SetFID(OGRNullFID);
       feature.SetField(number, p);
-      feature.SetField(
-          name, layout_.text(trim_blanks(store_.pt_name[SurveyStore::idx(p)]), notes_).c_str());
+      feature.SetField(name, layout_.text(layers.point_names[i], notes_).c_str());
       feature.SetGeometryDirectly(new OGRPoint(positions[i].x, positions[i].y));
       if (layer.CreateFeature(&feature) != OGRERR_NONE) return false;
     }
@@ -276,7 +337,7 @@ std::optional<std::string> write_dataset(const SurveyStore& store, const ExportL
     // its own attributes.
     OGRLayer* layer = ds->CreateLayer("survey", layer_crs, wkbUnknown, options.List());
     if (layer == nullptr || !add_parcel_fields(*layer, layout, layers, store) ||
-        !add_point_fields(*layer, layout, layers, store) || !writer.write_parcels(*layer, layers) ||
+        !add_point_fields(*layer, layout, layers) || !writer.write_parcels(*layer, layers) ||
         !writer.write_points(*layer, layers)) {
       return errors.reason("書き込みに失敗しました");
     }
@@ -285,7 +346,7 @@ std::optional<std::string> write_dataset(const SurveyStore& store, const ExportL
     OGRLayer* points = ds->CreateLayer(kPointLayer, layer_crs, wkbPoint, options.List());
     if (parcels == nullptr || points == nullptr ||
         !add_parcel_fields(*parcels, layout, layers, store) ||
-        !add_point_fields(*points, layout, layers, store)) {
+        !add_point_fields(*points, layout, layers)) {
       return errors.reason("レイヤーを作れませんでした");
     }
     // One transaction for the whole file: a GeoPackage is a database, and a transaction per

@@ -45,7 +45,7 @@ bool LonLatConverter::convert(std::vector<PlanePoint>& positions) const {
 std::optional<PlanePoint> plane_to_lon_lat(int zone, Datum datum, double x, double y) {
   const auto converter = LonLatConverter::for_zone(zone, datum);
   if (!converter) return std::nullopt;
-  std::vector<PlanePoint> position{PlanePoint{y, x}};
+  std::vector<PlanePoint> position{geometry::file_xy(geometry::Point{x, y})};
   if (!converter->convert(position)) return std::nullopt;
   return position.front();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_io.h"
 
@@ -24,6 +25,13 @@ Error last_error();
 
 // Whether id is the protected input (protect_input).
 bool is_protected(const FileId& id);
+
+// A hidden folder in which a set of files is being written (staging_folder.h): until it is
+// forgotten, SIGINT, SIGTERM and SIGHUP remove the files of these names in it and then the
+// folder, as they remove a temporary file. The slot to forget it by, or -1 when it could not be
+// noted (a path too long for the table; the folder is then left to the ordinary clean-up).
+int remember_staging_folder(const std::string& folder, const std::vector<std::string>& names);
+void forget_staging_folder(int& slot);
 
 // The names of the temporary files that exist at the moment, in a fixed table that a signal
 // or console handler can walk without allocating or locking: a slot is filled before it is

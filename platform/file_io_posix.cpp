@@ -25,10 +25,31 @@ namespace {
 
 TemporaryNames<char, PATH_MAX> temporaries;
 
+// A staging folder's slot holds its path and then the names of its files, each ended by a NUL,
+// and an empty name at the end.
+TemporaryNames<char, PATH_MAX> staging_folders;
+
+// Removes the files of the staging folder's slot and the folder, without allocating.
+void drop_staging_folder(const char* slot) {
+  const std::size_t folder_length = std::strlen(slot);
+  char path[PATH_MAX];
+  for (const char* name = slot + folder_length + 1; *name != '\0';
+       name += std::strlen(name) + 1) {
+    const std::size_t name_length = std::strlen(name);
+    if (folder_length + 1 + name_length >= sizeof path) continue;
+    std::memcpy(path, slot, folder_length);
+    path[folder_length] = '/';
+    std::memcpy(path + folder_length + 1, name, name_length + 1);
+    ::unlink(path);
+  }
+  ::rmdir(slot);
+}
+
 constexpr std::array<int, 3> kCleanupSignals = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_temporaries_and_reraise(int sig) {
   temporaries.drop_all([](const char* path) { ::unlink(path); });
+  staging_folders.drop_all(drop_staging_folder);
   struct sigaction dfl {};
   dfl.sa_handler = SIG_DFL;
   ::sigemptyset(&dfl.sa_mask);
@@ -58,6 +79,25 @@ int register_temporary(const std::string& path) {
 }
 
 void unregister_temporary(int& slot) { temporaries.remove(slot); }
+
+}  // namespace
+
+int remember_staging_folder(const std::string& folder, const std::vector<std::string>& names) {
+  install_cleanup_handlers();
+  std::string slot = folder;
+  slot.push_back('\0');
+  for (const std::string& name : names) {
+    if (name.empty() || name.find('\0') != std::string::npos) continue;
+    slot += name;
+    slot.push_back('\0');
+  }
+  // The table adds the final NUL, the empty name that ends the list.
+  return staging_folders.add(slot);
+}
+
+void forget_staging_folder(int& slot) { staging_folders.remove(slot); }
+
+namespace {
 
 // ---- Paths -----------------------------------------------------------------------------------
 

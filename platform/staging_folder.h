@@ -5,6 +5,7 @@
 // new one replaces it whole. One file goes through the file layer (file_io.h) with its policy
 // for links and special targets; a set of files is written into a fresh hidden folder beside
 // the target.
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -21,7 +22,11 @@ class StagingFolder {
  public:
   // A target that is one file (a folder of that name is refused), or a folder of files whose
   // names are listed in replaceable: an existing folder of that name is replaced only when it
-  // holds nothing else, so a folder chosen by mistake never loses a file that is not ours.
+  // holds nothing else, so a folder chosen by mistake never loses a file that is not ours. A
+  // folder follows the rules of a file: a symbolic link to a folder is written through (the
+  // folder it leads to is replaced, the link stays); refused are a link to nothing, a folder
+  // without write permission, and in the folder a file of ours that is read-only, not an
+  // ordinary file (a link among them), has a second name, or is the loaded survey file.
   static StagingFolder for_file(const std::string& target);
   static StagingFolder for_folder(const std::string& target, std::vector<std::string> replaceable);
 
@@ -34,6 +39,9 @@ class StagingFolder {
 
   // The message naming the target when the target was refused or the folder could not be made.
   const std::optional<std::string>& error() const { return error_; }
+  // After a commit of a folder: what became of files that someone saved into the old folder
+  // while the new one was being written (they are never removed), for the user to hear.
+  const std::optional<std::string>& notice() const { return notice_; }
   // The file `name` in the staging folder (the folder itself for an empty name).
   std::string path(const std::string& name = {}) const;
 
@@ -49,23 +57,26 @@ class StagingFolder {
 
  private:
   StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable);
-  // Per system: the staging folder beside the target (staging_, or the message in error_),
-  // one staged file written and flushed, the staged folder moved into the target's place, and
-  // whether the target may be replaced.
-  void make_staging();
-  std::optional<std::string> write_staged(const std::string& name, std::string_view bytes);
+  // The state of a file of the old folder when the target was checked.
+  struct Seen {
+    std::string name;
+    std::uint64_t device = 0, file = 0, size = 0;
+    std::int64_t modified = 0, changed = 0;  // nanoseconds
+    bool operator==(const Seen&) const = default;
+  };
   std::optional<std::string> commit_folder();
-  std::optional<std::string> check_target() const;
-  // For check_target: the message when a file has the target's name, and when the target
-  // folder holds a name that is not among the replaceable ones.
-  std::optional<std::string> file_in_the_way() const;
-  std::optional<std::string> refuse_unless_ours(const std::vector<std::string>& names) const;
+  std::optional<std::string> check_target(std::vector<Seen>* seen) const;
+  void settle_old_folder(const std::string& old);
 
-  std::string target_;
+  std::string shown_;   // the target as given, for the messages
+  std::string target_;  // where the result goes: the target, or the folder a link leads to
   bool folder_ = false;
   std::vector<std::string> replaceable_;
   std::string staging_;  // empty once moved into place, or when it could not be made
+  int signal_slot_ = -1;
+  std::vector<Seen> seen_;  // the old folder's files when the target was first checked
   std::optional<std::string> error_;
+  std::optional<std::string> notice_;
   // A file target: the layer's output file and the name of the result written to it.
   std::unique_ptr<file_io::OutputFile> file_;
   std::string file_name_;

@@ -2,7 +2,9 @@
 // call, so folder names in Japanese work. Windows cannot swap two folders in one step: an
 // existing target folder is moved aside, the new one takes its name, and the old one is moved
 // back when that fails. A replaced folder keeps no permissions of its own to carry over: the new
-// one inherits those of the folder around it, as the old one did.
+// one inherits those of the folder around it, as the old one did. The POSIX implementation's
+// further care (links to folders written through, files saved into the old folder meanwhile,
+// staging folders of killed exports) is not made here.
 #include "platform/windows_api.h"
 
 #include <algorithm>
@@ -20,6 +22,8 @@ namespace kelvara {
 
 namespace {
 
+constexpr const char* kForeignFiles = "フォルダーに書き出し以外のファイルがあります";
+constexpr const char* kFileOfThatName = "同じ名前のファイルがあります";
 constexpr const char* kBadName = "パスに使えない文字があります";
 
 std::string failure(const std::string& target, const file_io::Error& error) {
@@ -45,7 +49,33 @@ std::wstring wide_or_empty(const std::string& path) { return file_io::wide(path)
 
 }  // namespace
 
-void StagingFolder::make_staging() {
+StagingFolder StagingFolder::for_file(const std::string& target) {
+  return StagingFolder(target, false, {});
+}
+
+StagingFolder StagingFolder::for_folder(const std::string& target,
+                                        std::vector<std::string> replaceable) {
+  return StagingFolder(target, true, std::move(replaceable));
+}
+
+StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable)
+    : shown_(std::move(target)),
+      target_(shown_),
+      folder_(folder),
+      replaceable_(std::move(replaceable)) {
+  if (!folder_) {
+    file_ = std::make_unique<file_io::OutputFile>();
+    if (const auto refused = file_->open(target_, file_io::Existing::kReplace)) {
+      error_ = file_io::write_failure(target_, *refused);
+    }
+    return;
+  }
+  if (!file_io::wide(target_)) {
+    error_ = write_failure_message(target_, kBadName);
+    return;
+  }
+  error_ = check_target(nullptr);
+  if (error_) return;
   static std::atomic<unsigned> counter{0};
   const std::string base = folder_of(target_) + "\\.kelvara-";
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
@@ -61,6 +91,19 @@ void StagingFolder::make_staging() {
   error_ = failure(target_, file_io::last_error());
 }
 
+StagingFolder::StagingFolder(StagingFolder&& other) noexcept
+    : shown_(std::move(other.shown_)),
+      target_(std::move(other.target_)),
+      folder_(other.folder_),
+      replaceable_(std::move(other.replaceable_)),
+      staging_(std::exchange(other.staging_, {})),
+      signal_slot_(other.signal_slot_),
+      seen_(std::move(other.seen_)),
+      error_(std::move(other.error_)),
+      notice_(std::move(other.notice_)),
+      file_(std::move(other.file_)),
+      file_name_(std::move(other.file_name_)) {}
+
 StagingFolder::~StagingFolder() {
   if (staging_.empty()) return;
   std::error_code ignored;
@@ -71,8 +114,7 @@ std::string StagingFolder::path(const std::string& name) const {
   return name.empty() ? staging_ : staging_ + "\\" + name;
 }
 
-std::optional<std::string> StagingFolder::check_target() const {
-  if (!file_io::wide(target_)) return write_failure_message(target_, kBadName);
+std::optional<std::string> StagingFolder::check_target(std::vector<Seen>* /*seen*/) const {
   const std::wstring target = wide_or_empty(target_);
   const DWORD attributes = ::GetFileAttributesW(target.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -81,15 +123,28 @@ std::optional<std::string> StagingFolder::check_target() const {
     return failure(target_, file_io::last_error());
   }
   if ((attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-    return file_in_the_way();
+    return write_failure_message(target_, kFileOfThatName);
   }
   const auto names = names_in(target);
   if (!names) return failure(target_, file_io::last_error());
-  return refuse_unless_ours(*names);
+  for (const std::string& name : *names) {
+    if (std::find(replaceable_.begin(), replaceable_.end(), name) == replaceable_.end()) {
+      return write_failure_message(target_, kForeignFiles);
+    }
+  }
+  return std::nullopt;
 }
 
-std::optional<std::string> StagingFolder::write_staged(const std::string& name,
-                                                       std::string_view bytes) {
+std::optional<std::string> StagingFolder::write(const std::string& name, std::string_view bytes) {
+  if (error_) return error_;
+  if (!folder_) {
+    if (!file_name_.empty()) return std::nullopt;  // a companion file the target does not take
+    file_name_ = name;
+    if (!file_->write(bytes)) {
+      error_ = file_io::write_failure(target_, file_->commit().value_or(file_io::Error{}));
+    }
+    return error_;
+  }
   const auto file_path = file_io::wide(path(name));
   if (!file_path) return write_failure_message(target_, kBadName);
   const HANDLE file = ::CreateFileW(file_path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
@@ -112,6 +167,17 @@ std::optional<std::string> StagingFolder::write_staged(const std::string& name,
   if (!::CloseHandle(file) && !error) error = file_io::last_error();
   if (error) return failure(target_, *error);
   return std::nullopt;
+}
+
+std::optional<std::string> StagingFolder::commit(const std::string& name) {
+  if (error_) return error_;
+  if (!folder_) {
+    if (name != file_name_) return write_failure_message(target_, "書き出したファイルがありません");
+    if (const auto failed = file_->commit()) error_ = file_io::write_failure(target_, *failed);
+    return error_;
+  }
+  if (const auto refused = check_target(nullptr)) return refused;
+  return commit_folder();
 }
 
 std::optional<std::string> StagingFolder::commit_folder() {

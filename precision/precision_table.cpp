@@ -8,6 +8,7 @@
 
 #include "core/numeric.h"
 #include "core/utf8.h"
+#include "platform/cp932.h"
 #include "precision/tally.h"
 
 namespace kelvara {
@@ -44,6 +45,58 @@ std::optional<int> printable_twips(PrinterSurface& printer) {
   return static_cast<int>(std::floor(mm * 1440 / 25.4));
 }
 
+constexpr const char* kDistrictCaption = "　　　　　　　　地区名　　";
+constexpr std::size_t kDistrictCaptionColumns = 26;
+constexpr int kSmallestSize = 10;
+
+// Columns a text takes in the fixed-pitch report face: one for ASCII and half-width katakana,
+// two for every other character (its length in code page 932).
+std::size_t columns(std::string_view text) { return cp932_length(text); }
+
+// How many columns of a face of `size` points fit across the printable width: the paper's
+// width (an A4 portrait page when the printer does not tell) less a margin on either side as
+// wide as the one at its top. A column is half the size wide.
+std::size_t columns_across(const PageMetrics& page, int size) {
+  const double paper = page.paper_width_mm > 0 ? page.paper_width_mm : 210.0;
+  const double printable = paper - 2 * std::clamp(page.top_offset_mm, 0.0, paper / 4);
+  return static_cast<std::size_t>(std::floor(printable * 72 / 25.4 / (size / 2.0)));
+}
+
+// The district line: its caption and the year, town and district. A long name is never cut:
+// the line is set in a smaller face (down to kSmallestSize points) when that makes it fit the
+// page's width; otherwise it goes on over further lines in the body face, each continuing
+// under the start of the name.
+void add_district_lines(std::vector<TableLine>& body, const std::string& value,
+                        const PageMetrics& page) {
+  const std::size_t needed = kDistrictCaptionColumns + columns(value);
+  for (int size = kBodySize; size >= kSmallestSize; --size) {
+    if (needed <= columns_across(page, size)) {
+      body.push_back({size, kDistrictCaption + value});
+      return;
+    }
+  }
+  const std::size_t room =
+      std::max<std::size_t>(columns_across(page, kBodySize), kDistrictCaptionColumns + 2) -
+      kDistrictCaptionColumns;
+  std::string caption = kDistrictCaption;
+  std::string part;
+  std::size_t used = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t start = i;
+    utf8::next(value, i);
+    const std::string_view character(value.data() + start, i - start);
+    if (used + columns(character) > room && !part.empty()) {
+      body.push_back({kBodySize, caption + part});
+      caption = kIndent + std::string("　　　　　");  // under the start of the name
+      part.clear();
+      used = 0;
+    }
+    part += character;
+    used += columns(character);
+  }
+  body.push_back({kBodySize, caption + part});
+}
+
 }  // namespace
 
 void print_precision_table(const SurveyStore& store, const PrecisionSettings& settings,
@@ -59,8 +112,8 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
   const auto add = [&body](std::string text) { body.push_back({kBodySize, std::move(text)}); };
   add("");
   add("");
-  add(std::string("　　　　　　　　地区名　　") + settings.year + "　" + settings.city +
-      settings.district);
+  add_district_lines(body, settings.year + "　" + settings.city + settings.district,
+                     printer.page_metrics());
   add(kRule);
   add("　　　　　　　　地　目　　　筆　数　　　　　面積（㎡）　　　　備考");
   add(kRule);
@@ -88,7 +141,8 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
   // empty lines above the title first; one shorter still continues on the next page: no line
   // is ever drawn below the printable area, where it would be lost.
   const std::optional<int> page = printable_twips(printer);
-  const int body_twips = static_cast<int>(body.size()) * kBodySize * kTwipsPerPoint;
+  int body_twips = 0;
+  for (const TableLine& line : body) body_twips += line.size * kTwipsPerPoint;
   constexpr int kTitleTwips = kTitleSize * kTwipsPerPoint;
   int top_blanks = kTopBlankLines;
   if (page) {
@@ -102,9 +156,14 @@ void print_precision_table(const SurveyStore& store, const PrecisionSettings& se
   printer.print_line("　　　　　　地積測定精度管理表（世界測地系）");
 
   printer.set_font_size(kBodySize);
+  int size = kBodySize;
   int y = (top_blanks + 1) * kTitleTwips;
   for (const TableLine& line : body) {
     const int height = line.size * kTwipsPerPoint;
+    if (line.size != size) {
+      size = line.size;
+      printer.set_font_size(size);
+    }
     if (page && y + height > *page && y > 0) {
       printer.new_page();
       y = 0;

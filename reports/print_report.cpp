@@ -7,7 +7,7 @@
 
 namespace kelvara {
 
-void print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
+bool print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
                   const MainSettings& settings,
                   const std::function<PrecisionSettings()>& precision_settings,
                   PrinterSurface& printer, MessageBox& messages, Progress& progress) {
@@ -16,8 +16,7 @@ void print_report(ReportKind kind, SurveyStore& store, const ListSelection& list
       print_area_sheet(store, list, printer, progress);
       break;
     case kRangeCoordinatesReport:
-      print_range_coordinates(store, list, settings, printer, messages, progress);
-      break;
+      return print_range_coordinates(store, list, settings, printer, messages, progress);
     case kAreaListReport:
       print_area_list(store, settings, printer, progress);
       break;
@@ -25,8 +24,9 @@ void print_report(ReportKind kind, SurveyStore& store, const ListSelection& list
       print_precision_table(store, precision_settings(), printer);
       break;
     case kNoReport:
-      break;
+      return false;
   }
+  return true;
 }
 
 }  // namespace kelvara

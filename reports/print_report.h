@@ -17,8 +17,9 @@ namespace kelvara {
 // they stand: the area calculation sheet, the coordinates in range (whose message, when it
 // finds nothing, goes to messages), the area list, or the precision management table, for
 // which alone precision_settings is read. No report (or an unknown kind) prints nothing.
-// progress follows the long reports, which the user may stop there.
-void print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
+// progress follows the long reports, which the user may stop there. Returns false when nothing
+// was printed: no point in range, a report stopped by the user, no report.
+bool print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
                   const MainSettings& settings,
                   const std::function<PrecisionSettings()>& precision_settings,
                   PrinterSurface& printer, MessageBox& messages,

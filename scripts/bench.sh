@@ -33,6 +33,31 @@ limits="$data/limits.SIM"
 generate "$big" --points 499999 --parcels 32000 --seed 1 --quirks --undefined-refs 20
 generate "$limits" --points 499999 --parcels 50000 --boundary-records 499999 --seed 2 \
   --quirks --undefined-refs 20
+# The largest district with one point moved 9,000 km north (a damaged record that is still
+# within the usable coordinates): a spatial index laid over the extent would spread thin.
+far="$data/max-far.SIM"
+if [ ! -f "$far" ] || [ "$big" -nt "$far" ]; then
+  python3 - "$big" "$far" <<'EOF'
+import sys
+lines = open(sys.argv[1], "rb").read().split(b"\r\n")
+for i in range(len(lines) - 1, -1, -1):
+    fields = lines[i].split(b",")
+    if fields[0].strip().upper() == b"A01" and len(fields) > 4:
+        fields[3] = b"9000000.000"
+        lines[i] = b",".join(fields)
+        break
+open(sys.argv[2], "wb").write(b"\r\n".join(lines))
+EOF
+fi
+# Shapes that make the geometry checks work hard (bench/gen_check_shapes.py).
+shapes=()
+for shape in "star 201" "star 1001" "strips 1600" "circles 100 1000"; do
+  out="$data/check-${shape// /-}.SIM"
+  if [ ! -f "$out" ] || [ bench/gen_check_shapes.py -nt "$out" ]; then
+    python3 bench/gen_check_shapes.py $shape "$out"
+  fi
+  shapes+=("$out")
+done
 
 echo
 echo "whole processes, best of $repeats:"
@@ -45,9 +70,18 @@ $timing best 6 "kelvara-cli print sheet --all --pdf, every limit" -- \
 
 echo
 echo "in one process, largest district, best of $repeats:"
-for scenario in load window range export list-pdf tally gis-gpkg check; do
+for scenario in load window range export list-pdf tally gis-gpkg check viewer-index; do
   build-bench/bench/kelvara_bench "$scenario" "$big" "$repeats" 2>/dev/null ||
     echo "$scenario: failed"
+done
+echo
+echo "the viewer's spatial index with one point 9,000 km away:"
+build-bench/bench/kelvara_bench viewer-index "$far" "$repeats" 2>/dev/null || echo "viewer-index: failed"
+echo
+echo "geometry checks of shapes that make them work hard, best of $repeats:"
+for shape in "${shapes[@]}"; do
+  echo "$(basename "$shape"):"
+  build-bench/bench/kelvara_bench check "$shape" "$repeats" 2>/dev/null || echo "check: failed"
 done
 # The plot viewer: open + first drawing of the whole survey, and frame times.
 build-bench/bench/viewer_bench "$big" 3 2>/dev/null || echo "viewer: failed"

@@ -6,8 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 # Beyond the build: dpkg-shlibdeps (dpkg-dev) and file, which CPack uses to find the programs
-# whose libraries it asks for.
-scripts/install-deps.sh dpkg-dev file
+# whose libraries it asks for, and lintian, which checks the package against Debian's policy.
+scripts/install-deps.sh dpkg-dev file lintian
 
 build=build-package
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF
@@ -19,4 +19,6 @@ mv "$build"/cpack/kelvara_*.deb dist/
 for deb in dist/kelvara_*.deb; do
   echo "$deb ($(stat -c %s "$deb") bytes)"
   dpkg-deb --field "$deb" Package Version Architecture Depends
+  # Every finding is shown; an error fails the build of the package.
+  lintian --fail-on error --info "$deb"
 done

@@ -1,7 +1,10 @@
 #include "ui/session.h"
 
 #include <QByteArray>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <optional>
@@ -86,8 +89,27 @@ void remember_report_settings(const PrecisionSettings& texts, SettingsStore& set
 }
 
 void restore_window_place(QWidget& window, const SettingsStore& settings) {
-  if (const auto stored = settings.value(kWindowKey))
-    window.restoreGeometry(QByteArray::fromBase64(QByteArray::fromStdString(*stored)));
+  const auto stored = settings.value(kWindowKey);
+  if (!stored) return;
+  const QByteArray bytes = QByteArray::fromBase64(QByteArray::fromStdString(*stored));
+  // A stored place is as long as the one the window saves; a cut one (a damaged settings file)
+  // would read as a window of a few pixels in the corner, so it is not used.
+  if (bytes.size() < window.saveGeometry().size() || !window.restoreGeometry(bytes)) return;
+  if (window.isMaximized() || window.isFullScreen()) return;
+  // Kept on the screen it opens on: no larger than its free area, no smaller than the window's
+  // layout needs, and wholly inside.
+  const QScreen* screen = window.screen();
+  if (screen == nullptr) screen = QGuiApplication::primaryScreen();
+  if (screen == nullptr) return;
+  const QRect area = screen->availableGeometry();
+  QSize size = window.size();
+  if (window.minimumSizeHint().isValid()) size = size.expandedTo(window.minimumSizeHint());
+  size = size.boundedTo(area.size());
+  QRect place(window.pos(), size);
+  place.moveLeft(std::clamp(place.left(), area.left(), area.right() - size.width() + 1));
+  place.moveTop(std::clamp(place.top(), area.top(), area.bottom() - size.height() + 1));
+  window.resize(size);
+  window.move(place.topLeft());
 }
 
 void save_window_place(const QWidget& window, SettingsStore& settings) {

@@ -6,6 +6,8 @@
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
+#include "geometry/label_point.h"
+#include "geometry/ring.h"
 
 namespace kelvara::viewer {
 namespace {
@@ -14,7 +16,7 @@ namespace {
 // of half a million bad records still opens at once with a list a person can read.
 constexpr std::size_t kNotesPerKind = 500;
 
-bool drawable(double v) { return std::isfinite(v) && std::fabs(v) <= kDrawableLimit; }
+bool drawable(double v) { return geometry::usable_coordinate(v); }
 
 std::string coordinate_text(double v) {
   if (!std::isfinite(v)) return v > 0 ? "+∞" : (v < 0 ? "-∞" : "NaN");
@@ -135,10 +137,10 @@ void add_label_points(DrawingModel& model) {
     for (std::size_t i = first; i < model.parcels.size(); i += step) {
       ParcelShape& shape = model.parcels[i];
       if (!shape.drawable) continue;
-      const std::span<const MapPoint> ring = model.ring_of(i);
-      const double size = std::max(shape.bounds.width(), shape.bounds.height());
-      shape.label_at = label_point(ring, std::max(size / 40, 0.01));
-      shape.label_room = shape.distinct_points < 3 ? 0 : distance_to_ring(ring, shape.label_at);
+      const std::vector<geometry::Point> ring = survey_ring(model.ring_of(i));
+      const geometry::Point at = geometry::label_point(ring);
+      shape.label_at = map_point(at);
+      shape.label_room = shape.distinct_points < 3 ? 0 : geometry::distance_to_ring(ring, at);
     }
   };
   constexpr std::size_t kPerThread = 2000;  // fewer parcels are not worth a thread

@@ -15,10 +15,9 @@
 
 namespace kelvara::viewer {
 
-// Coordinates beyond this many metres from the origin are not drawn: the plane rectangular
-// systems span a few hundred kilometres, so such a value is a damaged record, and one of them
-// would shrink the whole survey to a dot.
-inline constexpr double kDrawableLimit = 1.0e8;
+// Coordinates beyond the geometry's limit of usable coordinates are not drawn: such a value is
+// a damaged record, and one of them would shrink the whole survey to a dot.
+inline constexpr double kDrawableLimit = geometry::kCoordinateLimit;
 
 struct PointMark {
   std::int32_t number = 0;  // the SIMA point number

@@ -69,8 +69,11 @@ ViewerChecks viewer_checks(const checks::CheckReport& report, const DrawingModel
   return checked;
 }
 
-ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model) {
-  return viewer_checks(checks::check_parcels(store), model);
+ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model,
+                          const std::atomic<bool>* cancel) {
+  checks::CheckOptions options;
+  options.cancel = cancel;
+  return viewer_checks(checks::check_parcels(store, options), model);
 }
 
 bool checks_and_export_built() { return true; }

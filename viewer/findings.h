@@ -3,6 +3,7 @@
 // model it concerns, a place on the map and the texts of its list row; and the count of
 // errors, warnings and notes for the status line. The checks themselves are the program's one
 // check module, run on the viewer's data set.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -36,8 +37,11 @@ struct ViewerChecks {
 };
 
 // Runs the checks on the viewer's data set (every parcel) and turns them into the viewer's
-// terms. Safe to run in the background: it only reads the data set and the model.
-ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model);
+// terms. Safe to run in the background: it only reads the data set and the model. Setting
+// `cancel` (from the window's thread, when it closes or loads another file) ends the run soon
+// after; its result is then incomplete and says so.
+ViewerChecks check_survey(const SurveyStore& store, const DrawingModel& model,
+                          const std::atomic<bool>* cancel = nullptr);
 
 // The report of the checks in the viewer's terms (also for a report computed elsewhere).
 ViewerChecks viewer_checks(const checks::CheckReport& report, const DrawingModel& model);

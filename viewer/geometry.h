@@ -1,10 +1,15 @@
 #pragma once
-// Plane geometry in survey axes. A SIMA coordinate pair is (X, Y) with X the northing and Y the
-// easting, in metres; every function here keeps that order, so nothing swaps axes by accident.
+// Plane geometry of the drawing in survey axes. A SIMA coordinate pair is (X, Y) with X the
+// northing and Y the easting, in metres; every function here keeps that order, so nothing swaps
+// axes by accident. The rules themselves (rings, the label point, the limit of usable
+// coordinates) are the geometry core's; these are the drawing's terms for them.
 #include <cstddef>
 #include <limits>
 #include <span>
 #include <string>
+#include <vector>
+
+#include "geometry/point.h"
 
 namespace kelvara::viewer {
 
@@ -13,6 +18,10 @@ struct MapPoint {
   double y = 0;  // easting
   bool operator==(const MapPoint&) const = default;
 };
+
+inline geometry::Point survey_point(const MapPoint& p) { return geometry::Point{p.x, p.y}; }
+inline MapPoint map_point(const geometry::Point& p) { return MapPoint{p.north, p.east}; }
+std::vector<geometry::Point> survey_ring(std::span<const MapPoint> ring);
 
 // An axis-aligned box in survey axes; empty until a point is added.
 struct Bounds {
@@ -48,13 +57,6 @@ bool inside_ring(std::span<const MapPoint> ring, const MapPoint& p);
 
 // Distance from p to the nearest edge of the closed ring.
 double distance_to_ring(std::span<const MapPoint> ring, const MapPoint& p);
-
-// A point well inside the ring for its label: the pole of inaccessibility, the inner point
-// farthest from the boundary, found to within `precision` metres by dividing the bounding box
-// into square cells and refining only the cells that can still hold a better point. Unlike
-// the centroid it lies inside an L- or U-shaped lot. A ring without area gives the middle of
-// its bounding box. The work is bounded, so even a crossed boundary of many points is quick.
-MapPoint label_point(std::span<const MapPoint> ring, double precision);
 
 // Direction angle from a to b as surveyors give it: from north (+X) clockwise, 0 to 360 degrees.
 double bearing_degrees(const MapPoint& a, const MapPoint& b);

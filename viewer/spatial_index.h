@@ -1,11 +1,13 @@
 #pragma once
-// A uniform grid over the drawing: which parcels and points lie in a box, without walking all
-// of them. Drawing a zoomed-in view of the largest file and finding what a click hit both go
-// through it.
+// Which parcels and points lie in a box, without walking all of them: two R-trees of the
+// geometry core over the drawable parcels' bounds and the drawable points. Drawing a zoomed-in
+// view of the largest file and finding what a click hit both go through it; unlike a grid laid
+// over the whole extent, one point far away (a damaged record) does not thin it out.
 #include <cstdint>
 #include <optional>
 #include <vector>
 
+#include "geometry/box_tree.h"
 #include "viewer/drawing_model.h"
 
 namespace kelvara::viewer {
@@ -17,7 +19,7 @@ class SpatialIndex {
 
   // Indices of the drawable parcels whose bounds meet the box, ascending, each once.
   std::vector<std::int32_t> parcels_in(const Bounds& box) const;
-  // Indices of the drawable points inside the box, cell by cell (not in number order).
+  // Indices of the drawable points inside the box (not in number order).
   std::vector<std::int32_t> points_in(const Bounds& box) const;
 
   // The parcel whose area holds the place; where parcels overlap, the smallest one.
@@ -26,28 +28,9 @@ class SpatialIndex {
   std::optional<std::size_t> nearest_point(const MapPoint& at, double max_distance) const;
 
  private:
-  // Items in cells, stored as one array with an offset a cell (cell c holds
-  // items[start[c] .. start[c + 1])).
-  struct Grid {
-    Bounds box;
-    int rows = 0;
-    int columns = 0;
-    double cell_height = 1;
-    double cell_width = 1;
-    std::vector<std::size_t> start;
-    std::vector<std::int32_t> items;
-
-    void layout(const Bounds& all, std::size_t item_count);
-    // The range of cells that a box covers, clamped to the grid; false when it misses it.
-    bool cells(const Bounds& b, int& r0, int& r1, int& c0, int& c1) const;
-    // The items of the cells that the box covers for which keep(item) holds.
-    template <typename Keep>
-    std::vector<std::int32_t> items_in(const Bounds& b, Keep&& keep) const;
-  };
-
   const DrawingModel* model_ = nullptr;
-  Grid parcels_;
-  Grid points_;
+  geometry::BoxTree<std::int32_t> parcels_;
+  geometry::BoxTree<std::int32_t> points_;
 };
 
 }  // namespace kelvara::viewer

@@ -8,7 +8,7 @@ namespace kelvara::viewer {
 
 bool checks_and_export_built() { return false; }
 
-ViewerChecks check_survey(const SurveyStore&, const DrawingModel&) {
+ViewerChecks check_survey(const SurveyStore&, const DrawingModel&, const std::atomic<bool>*) {
   ViewerChecks none;
   none.failure = "この版は図形検査（GEOS）なしで作られています。";
   return none;

@@ -70,8 +70,9 @@ int cmd_print(Context& ctx);           // cli_print.cpp
 int cmd_gis_export(Context& ctx);      // cli_gis.cpp
 int cmd_check(Context& ctx);           // cli_check.cpp
 // The report of that kind on the surface that cmd_print has set up, after its check
-// (cli_print.cpp); print_precision is the precision table's.
-int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer);
+// (cli_print.cpp); print_precision is the precision table's. With nothing_fails, a report that
+// printed nothing (no point in range) fails: a PDF file was asked for and none is written.
+int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer, bool nothing_fails = false);
 int print_precision(Context& ctx, PrinterSurface& printer);
 // The report settings of print precision: each box as the settings dialog loads it, unless an
 // option gives its text (cli_precision.cpp).

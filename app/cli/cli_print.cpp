@@ -79,9 +79,9 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
   int status = kDone;
   if (height_mm) {
     FixedHeightPrinter fixed(pdf, *height_mm);
-    status = print_kind(ctx, ctx.options.report, fixed);
+    status = print_kind(ctx, ctx.options.report, fixed, true);
   } else {
-    status = print_kind(ctx, ctx.options.report, pdf);
+    status = print_kind(ctx, ctx.options.report, pdf, true);
   }
   qInstallMessageHandler(previous);
   return pdf.failed() ? kFailed : status;
@@ -90,12 +90,12 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
 
 }  // namespace
 
-int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer) {
+int print_kind(Context& ctx, ReportKind kind, PrinterSurface& printer, bool nothing_fails) {
   if (!ctx.passes(report_gate(kind))) return kFailed;
-  print_report(
+  const bool printed = print_report(
       kind, ctx.store, ctx.list, ctx.settings, [&ctx] { return precision_print_settings(ctx); },
       printer, ctx.platform.messages);
-  return kDone;
+  return printed || !nothing_fails ? kDone : kFailed;
 }
 
 int print_precision(Context& ctx, PrinterSurface& printer) {

@@ -1,6 +1,7 @@
 #pragma once
 // The remembered settings in the user's configuration (QSettings: on Linux
-// ~/.config/Kelvara/kelvara.conf).
+// ~/.config/Kelvara/kelvara.conf). A settings file that is not an ordinary file of a sensible
+// size (a named pipe, a device, a huge file) is not read: the program starts without it.
 #include <memory>
 
 #include "platform/settings.h"

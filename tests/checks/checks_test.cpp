@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <limits>
 #include <cmath>
 #include <filesystem>
 #include <optional>
@@ -339,6 +341,88 @@ TEST(Checks, ADistrictOfStackedParcelsIsCutShortWithAFinding) {
   EXPECT_EQ(std::count_if(r.report.findings.begin(), r.report.findings.end(),
                           [](const Finding& f) { return f.kind == FindingKind::kGeometryFailure; }),
             1);
+}
+
+// A star of n points on a circle, each joined to the one (n - 1) / 2 places on: every edge
+// crosses nearly every other, n (n - 3) / 2 crossings in all.
+std::vector<std::string> star(int n) {
+  std::vector<Pt> points;
+  std::vector<int> boundary;
+  for (int i = 0; i < n; ++i) {
+    const double a = 2 * std::acos(-1.0) * ((i * ((n - 1) / 2)) % n) / n;
+    points.push_back({i + 1, fmt_fixed(50 * std::cos(a), 0, 3), fmt_fixed(50 * std::sin(a), 0, 3)});
+    boundary.push_back(i + 1);
+  }
+  return sima(points, {{"1", boundary}});
+}
+
+std::size_t count_kind(const CheckReport& report, FindingKind kind) {
+  return static_cast<std::size_t>(std::count_if(report.findings.begin(), report.findings.end(),
+                                                [&](const Finding& f) { return f.kind == kind; }));
+}
+
+// A boundary that crosses itself a few times is repaired into an area for the checks between
+// parcels; one that crosses itself thousands of times (whose repair would take hours and
+// gigabytes) gets its crossings reported and one finding that it was not compared.
+TEST(Checks, ABoundaryCrossingItselfEverywhereEndsInAFindingNotAHang) {
+  const Checked few = check(star(15));  // 90 crossings
+  EXPECT_EQ(count_kind(few.report, FindingKind::kGeometryFailure), 0u) << few.listing();
+  EXPECT_GT(count_kind(few.report, FindingKind::kSelfIntersection), 0u);
+
+  for (const int n : {201, 1001}) {
+    const Checked many = check(star(n));
+    EXPECT_TRUE(many.report.complete);
+    EXPECT_EQ(count_kind(many.report, FindingKind::kSelfIntersection), 50u) << n;
+    ASSERT_EQ(count_kind(many.report, FindingKind::kGeometryFailure), 1u) << many.listing();
+    EXPECT_NE(many.report.findings.back().text.find("交差"), std::string::npos);
+  }
+}
+
+// Forty copies of one square (780 overlapping pairs): a small work budget, or the caller's
+// stop, ends the run early with one finding that says so, and the report says it is not whole.
+TEST(Checks, TheWorkBudgetAndTheCallersStopEndTheRunWithAFinding) {
+  std::vector<Lot> lots;
+  for (int i = 1; i <= 40; ++i) lots.push_back({std::to_string(i), {1, 2, 5, 4}});
+  const auto lines = sima(grid(), lots);
+  const Checked whole = check(lines);
+  EXPECT_TRUE(whole.report.complete);
+  EXPECT_EQ(count_kind(whole.report, FindingKind::kGeometryFailure), 0u);
+
+  checks::CheckOptions small;
+  small.work_budget = 20'000;
+  const Checked cut = check(lines, small);
+  EXPECT_FALSE(cut.report.complete);
+  EXPECT_EQ(count_kind(cut.report, FindingKind::kGeometryFailure), 1u) << cut.listing();
+  EXPECT_LT(count_kind(cut.report, FindingKind::kOverlap), 780u);
+  EXPECT_GT(count_kind(cut.report, FindingKind::kOverlap), 0u);
+
+  std::atomic<bool> stop{true};
+  checks::CheckOptions stopped;
+  stopped.cancel = &stop;
+  const Checked halted = check(lines, stopped);
+  EXPECT_FALSE(halted.report.complete);
+  ASSERT_EQ(halted.report.findings.size(), 1u) << halted.listing();
+  EXPECT_EQ(halted.report.findings[0].kind, FindingKind::kGeometryFailure);
+  EXPECT_NE(halted.report.findings[0].text.find("止め"), std::string::npos);
+}
+
+// The budget that grows with the data leaves ordinary districts whole: the same findings as
+// without any bound.
+TEST(Checks, OrdinaryDistrictsAreCheckedWholeWithinTheDefaultBudget) {
+  for (const std::string& path :
+       {std::string(KELVARA_TEST_DATA) + "/district-600.SIM", testing::field_district_path()}) {
+    const auto loaded = testing::load_path(path);
+    const CheckReport bounded = check_parcels(*loaded->store);
+    checks::CheckOptions unbounded;
+    unbounded.work_budget = std::numeric_limits<std::uint64_t>::max();
+    const CheckReport free = check_parcels(*loaded->store, unbounded);
+    EXPECT_TRUE(bounded.complete) << path;
+    ASSERT_EQ(bounded.findings.size(), free.findings.size()) << path;
+    for (std::size_t i = 0; i < free.findings.size(); ++i) {
+      EXPECT_EQ(bounded.findings[i].text, free.findings[i].text) << path;
+    }
+    EXPECT_LT(bounded.work, bounded.budget / 10) << path;
+  }
 }
 
 // GEOS failures (here: every operation interrupted) become findings on the parcels.

@@ -108,11 +108,16 @@ TEST(CliPrecision, PrintPrecisionTakesTheDialogsLoadedTextsUnlessGiven) {
     return printer.ops;
   };
   cli::Options defaults;
-  const std::vector<std::string> plain = run(defaults);
-  ASSERT_EQ(plain.size(), 35u);
-  EXPECT_EQ(plain[14],
+  std::vector<std::string> plain = run(defaults);
+  // The district line of the prompts is too long for the body face: a smaller one for it.
+  ASSERT_EQ(plain.size(), 37u);
+  EXPECT_EQ(plain[14], "font-size 11");
+  EXPECT_EQ(plain[15],
             "line 　　　　　　　　地区名　　年度を選択してください　"
             "市町名を選択してください地区を入力してください。");
+  EXPECT_EQ(plain[16], "font-size 13");
+  plain.erase(plain.begin() + 16);
+  plain.erase(plain.begin() + 14);
   EXPECT_EQ(plain[18],
             "line 　　　　　　　　通常地目　　     2" + std::string(10, ' ') + "150.0000000");
   EXPECT_EQ(plain[24],

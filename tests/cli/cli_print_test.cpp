@@ -98,6 +98,13 @@ TEST(CliPrint, PdfFile) {
   EXPECT_EQ(sheet.out, "");
   EXPECT_EQ(testing::read_bytes(pdf).substr(0, 5), "%PDF-");
 
+  // Nothing in range: the message, and a failure, since the file asked for is not written.
+  const std::string empty = dir.file("range.pdf");
+  const CliRun none = run_cli({"print", "range", "--pdf", empty, "--range", "0", "--all", path});
+  EXPECT_EQ(none.status, 1);
+  EXPECT_EQ(none.err, "近くの座標を検索しましたが、範囲内には見つかりませんでした\n");
+  EXPECT_FALSE(std::filesystem::exists(empty));
+
   const std::string missing = dir.file("no/such/folder/list.pdf");
   const CliRun failed = run_cli({"print", "list", "--pdf", missing, path});
   EXPECT_EQ(failed.status, 1);

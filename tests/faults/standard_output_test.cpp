@@ -10,6 +10,7 @@
 #include <streambuf>
 
 #include "app/cli/cli.h"
+#include "tests/faults/writers.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -48,15 +49,9 @@ const std::vector<std::vector<std::string>> kStdoutCommands = {
     {"print", "list", "--ops"},
 };
 
-std::string survey(const testing::TempDir& dir) {
-  return testing::write_sima(dir, "survey.SIM",
-                             {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,1-1,1,",
-                              "B01,1,", "B01,2,", "B01,3,"});
-}
-
 TEST(StandardOutput, AStreamThatFailsEndsEveryCommandWithAMessage) {
   testing::TempDir dir;
-  const std::string input = survey(dir);
+  const std::string input = testing::small_survey(dir);
   for (const auto& command : kStdoutCommands) {
     for (int kind = 0; kind < 2; ++kind) {
       RefusingBuffer refusing;
@@ -77,7 +72,7 @@ TEST(StandardOutput, AStreamThatFailsEndsEveryCommandWithAMessage) {
 #ifdef KELVARA_CLI_PROGRAM
 TEST(StandardOutput, TheProgramReportsAFullOrClosedStandardOutput) {
   testing::TempDir dir;
-  const std::string input = survey(dir);
+  const std::string input = testing::small_survey(dir);
   const std::string err_file = dir.file("err.txt");
   const std::pair<const char*, const char*> faults[] = {
       {">/dev/full", "（ディスクの空き容量が足りません）。"},

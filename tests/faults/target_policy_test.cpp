@@ -20,32 +20,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Entry {
-  std::string kind;  // file, link, fifo, device, folder
-  std::string content;
-  bool operator==(const Entry&) const = default;
-};
-
-std::map<std::string, Entry> snapshot(const fs::path& folder) {
-  std::map<std::string, Entry> entries;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const auto status = fs::symlink_status(e.path());
-    Entry entry;
-    if (fs::is_symlink(status)) {
-      entry = {"link", fs::read_symlink(e.path()).string()};
-    } else if (fs::is_fifo(status)) {
-      entry = {"fifo", ""};
-    } else if (fs::is_character_file(status)) {
-      entry = {"device", ""};
-    } else if (fs::is_directory(status)) {
-      entry = {"folder", ""};
-    } else {
-      entry = {"file", testing::read_bytes(e.path().string())};
-    }
-    entries[e.path().filename().string()] = entry;
-  }
-  return entries;
-}
+using testing::Entry;
+using testing::snapshot;
 
 struct stat stat_of(const std::string& path) {
   struct stat st {};
@@ -79,7 +55,8 @@ const TargetCase kCases[] = {
      [](const fs::path& dir, const std::string&) {
        const auto after = snapshot(dir);
        ASSERT_EQ(after.size(), 2u);
-       EXPECT_EQ(after.at("link.txt"), (Entry{"link", "old.txt"}));
+       EXPECT_EQ(after.at("link.txt").kind, "link");
+       EXPECT_EQ(after.at("link.txt").content, "old.txt");
        EXPECT_EQ(after.at("old.txt").kind, "file");
        EXPECT_NE(after.at("old.txt").content, "old");
        EXPECT_FALSE(after.at("old.txt").content.empty());
@@ -168,10 +145,7 @@ const TargetCase kCases[] = {
 
 TEST(TargetPolicy, EveryOutputTreatsLinksAndSpecialFilesAlike) {
   testing::TempDir input_dir;
-  const std::string input =
-      testing::write_sima(input_dir, "survey.SIM",
-                          {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,1-1,1,",
-                           "B01,1,", "B01,2,", "B01,3,"});
+  const std::string input = testing::small_survey(input_dir);
   const std::string input_bytes = testing::read_bytes(input);
   for (const testing::Writer& writer : testing::file_writers()) {
     for (const TargetCase& c : kCases) {

@@ -103,7 +103,26 @@ std::vector<Writer> make_writers() {
   return writers;
 }
 
+std::vector<Writer> make_folder_writers() {
+  return {
+      {"shapefiles (window)",
+       [](Loaded& l, const std::string&, const std::string& target) {
+         return export_gis_to(l, GisFormat::kShapefile, target);
+       }},
+      {"gis-export --format shp -o",
+       [](Loaded&, const std::string& input, const std::string& target) {
+         return run_cli_writer(
+             {"gis-export", "--format", "shp", "--zone", "9", "--all", "-o", target, input});
+       }},
+  };
+}
+
 }  // namespace
+
+const std::vector<Writer>& folder_writers() {
+  static const std::vector<Writer> writers = make_folder_writers();
+  return writers;
+}
 
 const std::vector<Writer>& file_writers() {
   static const std::vector<Writer> writers = make_writers();
@@ -123,6 +142,35 @@ std::vector<std::string> large_survey_lines() {
     for (int j : {p, p + 1, p + 51, p + 50}) lines.push_back("B01," + std::to_string(j) + ",");
   }
   return lines;
+}
+
+std::string small_survey(const TempDir& dir) {
+  return write_sima(dir, "survey.SIM",
+                    {"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,1-1,1,", "B01,1,",
+                     "B01,2,", "B01,3,"});
+}
+
+std::map<std::string, Entry> snapshot(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::map<std::string, Entry> entries;
+  for (const auto& e : fs::recursive_directory_iterator(folder)) {
+    const auto status = fs::symlink_status(e.path());
+    Entry entry;
+    if (fs::is_symlink(status)) {
+      entry = {"link", fs::read_symlink(e.path()).string()};
+    } else if (fs::is_fifo(status)) {
+      entry = {"fifo", ""};
+    } else if (fs::is_character_file(status)) {
+      entry = {"device", ""};
+    } else if (fs::is_directory(status)) {
+      entry = {"folder", ""};
+    } else {
+      entry = {"file", read_bytes(e.path().string())};
+    }
+    entry.mode = static_cast<unsigned>(status.permissions());
+    entries[e.path().lexically_relative(folder).string()] = entry;
+  }
+  return entries;
 }
 
 std::string message_naming(const WriteOutcome& outcome, const std::string& target) {

@@ -187,7 +187,9 @@ void run_outputs(kelvara::SurveyStore& store, std::string_view bytes, std::uint8
   }
   // The drawing for CAD (the GIS files differ from it only in GDAL's writers).
   kelvara::WriteNotes notes;
-  const kelvara::ExportLayers layers = kelvara::export_layers(store, list, settings);
+  kelvara::ExportLayers layers = kelvara::export_layers(store, list, settings);
+  require(!kelvara::dxf_text(store, layers, notes).empty());
+  kelvara::clean_texts(store, true, layers, notes);
   require(!kelvara::dxf_text(store, layers, notes).empty());
   kelvara::tally_categories(store, kelvara::TallyVariant::kTable, true, true);
   kelvara::area_list_file_text(store, name_order);

@@ -8,13 +8,18 @@
 #include <iostream>
 #include <set>
 
+#include "core/marks.h"
 #include "core/messages.h"
+#include "core/numeric.h"
 #include "gis_export/plane_crs.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
+#include "reports/range_coordinates.h"
+#include "sima_export/point_search.h"
 #include "sima_export/sima_writer.h"
 #include "tests/gis_export/ogr_read.h"
 #include "tests/support/test_support.h"
+#include "viewer/drawing_model.h"
 
 namespace kelvara {
 namespace {
@@ -237,9 +242,34 @@ TEST(PlaneCrs, ZoneOriginsAreWhereTheSystemsPutThem) {
   }
 }
 
-// The points layer holds exactly the points the SIMA export writes for the same selection and
-// settings.
-TEST(GisExport, PointsAreThoseTheSimaExportWrites) {
+// The points of the coordinates-in-range report for the same selection and settings: its
+// marks after the search.
+std::set<std::string> report_points(SurveyStore& store, const ListSelection& list,
+                                    const MainSettings& settings) {
+  mark_boundary_points(store, list);
+  mark_points_in_range(store, settings.exclude_parcel_points,
+                       leading_number(settings.range_text));
+  std::set<std::string> points;
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    if (is_export_point(store, p)) points.insert(std::to_string(p));
+  }
+  release_found_points(store);
+  return points;
+}
+
+std::set<std::string> written_points(const std::string& path) {
+  std::set<std::string> written;
+  const ReadDataset read = testing::read_dataset(path);
+  for (const ReadFeature* p : read.in(kPointLayer)) {
+    written.insert(p->at("number"));
+  }
+  return written;
+}
+
+// The points layer holds exactly the points the coordinates-in-range report lists for the same
+// selection and settings: every point nearer than the range, also where the SIMA export's walk
+// of the X index passes over one (points crowded into few index values).
+TEST(GisExport, PointsAreThoseTheCoordinatesInRangeReportLists) {
   struct Case {
     std::vector<int> rows;
     MainSettings settings;
@@ -253,27 +283,43 @@ TEST(GisExport, PointsAreThoseTheSimaExportWrites) {
     for (int r : c.rows) data->list.selected[static_cast<std::size_t>(r)] = true;
     SCOPED_TRACE(c.settings.range_text + (c.settings.exclude_parcel_points ? "" : " +parcels") +
                  " rows " + std::to_string(c.rows.size()));
-    const SimaFileText sima = sima_file_text(*data->store, data->list, c.settings);
-    std::set<std::string> expected;
-    for (std::size_t at = sima.text.find("A01,"); at != std::string::npos;
-         at = sima.text.find("A01,", at + 1)) {
-      expected.insert(sima.text.substr(at + 4, sima.text.find(',', at + 4) - at - 4));
-    }
-
+    const std::set<std::string> expected = report_points(*data->store, data->list, c.settings);
     TempDir dir;
     ASSERT_TRUE(export_gis(*data->store, data->list, c.settings,
                            request(GisFormat::kGeoPackage, dir.file("p.gpkg")))
                     .written);
-    std::set<std::string> written;
-    const ReadDataset read = testing::read_dataset(dir.file("p.gpkg"));
-    for (const ReadFeature* p : read.in(kPointLayer)) {
-      written.insert(p->at("number"));
-    }
-    EXPECT_EQ(written, expected);
+    EXPECT_EQ(written_points(dir.file("p.gpkg")), expected);
     for (std::int32_t p = 1; p <= data->store->max_point_no; ++p) {
       EXPECT_NE(data->store->pt_state[SurveyStore::idx(p)], kFoundInRange) << p;
     }
   }
+
+  std::mt19937 rng(20261214);
+  int walk_differs = 0;
+  for (int district = 0; district < 3; ++district) {
+    auto data = testing::load_lines(testing::crowded_district(rng, 2500, 60, 60));
+    for (int r = 0; r < 60; r += 7) data->select_rows({r});
+    for (const char* text : {"0.031", "0.25", "2.5"}) {
+      SCOPED_TRACE("crowded district " + std::to_string(district) + ", range " + text);
+      const MainSettings settings = range(text, district % 2 == 0);
+      const std::set<std::string> expected = report_points(*data->store, data->list, settings);
+      // The SIMA export's walk, for comparison.
+      mark_export_points(*data->store, data->list, settings);
+      std::size_t walked = 0;
+      for (std::int32_t p = 1; p <= data->store->max_point_no; ++p) {
+        walked += is_export_point(*data->store, p) ? 1u : 0u;
+      }
+      release_found_points(*data->store);
+      walk_differs += walked != expected.size() ? 1 : 0;
+      TempDir dir;
+      ASSERT_TRUE(export_gis(*data->store, data->list, settings,
+                             request(GisFormat::kGeoPackage, dir.file("p.gpkg")))
+                      .written);
+      EXPECT_EQ(written_points(dir.file("p.gpkg")), expected);
+    }
+  }
+  // The crowded districts do show the difference.
+  EXPECT_GT(walk_differs, 0);
 }
 
 // Asked for every point (the viewer's export of what it shows), the points layer also holds
@@ -361,6 +407,39 @@ TEST(GisExport, ShapefileTextIsCp932AndLongNamesAreNotCutSilently) {
   EXPECT_EQ(read.find("number", "2")->at("name"), too_long.substr(0, 127 * 3));  // 254 bytes
 }
 
+// A lot label in the drawing stands where the plot viewer writes it: one rule for both.
+TEST(GisExport, DxfLotLabelsStandWhereTheViewerShowsThem) {
+  TempDir dir;
+  auto data = testing::load_path(testing::field_district_path());
+  data->list.select_all_parcels();
+  const GisOutcome outcome = export_gis(*data->store, data->list, range("0"),
+                                        request(GisFormat::kDxf, dir.file("field.dxf")));
+  ASSERT_TRUE(outcome.written) << outcome.message;
+  // Each label: "TEXT", layer LOT_LABEL, then the easting (10) and the northing (20).
+  const std::string bytes = testing::read_bytes(dir.file("field.dxf"));
+  const std::string head = "  0\r\nTEXT\r\n  8\r\nLOT_LABEL\r\n 10\r\n";
+  std::vector<std::pair<double, double>> labels;  // (easting, northing)
+  for (std::size_t at = bytes.find(head); at != std::string::npos; at = bytes.find(head, at + 1)) {
+    const std::size_t east = at + head.size();
+    const std::size_t north = bytes.find(" 20\r\n", east) + 5;
+    labels.emplace_back(std::stod(bytes.substr(east, 20)), std::stod(bytes.substr(north, 20)));
+  }
+  const viewer::DrawingModel model = viewer::build_drawing_model(*data->store, "field", {});
+  std::size_t shown = 0;
+  for (const viewer::ParcelShape& parcel : model.parcels) {
+    if (!parcel.drawable || parcel.distinct_points < 3 || parcel.label.empty()) continue;
+    ++shown;
+    const auto same = [&](const std::pair<double, double>& l) {
+      return std::fabs(l.first - parcel.label_at.y) < 1e-5 &&
+             std::fabs(l.second - parcel.label_at.x) < 1e-5;
+    };
+    EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), same))
+        << parcel.label << " " << parcel.label_at.y << " " << parcel.label_at.x;
+  }
+  EXPECT_EQ(labels.size(), shown);
+  EXPECT_GT(shown, 3u);
+}
+
 TEST(GisExport, DxfIsAShiftJisDrawingOfClosedParcelsWithLabels) {
   TempDir dir;
   auto data = district();
@@ -423,6 +502,88 @@ TEST(GisExport, PercentSignsAndOverlongTextsInADrawing) {
   std::string kept;
   for (int i = 0; i < 127; ++i) kept += "界";
   EXPECT_NE(text.find("\r\n" + kept + "\r\n"), std::string::npos);
+}
+
+// Control characters (here a NUL and an escape in a lot label, a tab in a point name) go from
+// every text of every format: a drawing with a raw NUL is read only up to it. A character that
+// code page 932 cannot hold is '?' in the shapefile table and the drawing alike, and the
+// outcome and its message name it.
+TEST(GisExport, ControlCharactersGoAndCharactersOutsideCp932AreNamed) {
+  auto data = district();
+  SurveyStore& store = *data->store;
+  for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
+    std::string& label = store.parcel_label[SurveyStore::idx(k)];
+    if (trim_blanks(label) == "12-3") label = std::string("１２") + '\0' + "－\x1b３\U00020BB7";
+  }
+  store.pt_name[SurveyStore::idx(6)] = "近い\t点\U0001F600";
+  const std::string label = "１２－３";
+  const FormatCase dxf{GisFormat::kDxf, "out.dxf", true};
+  for (const FormatCase& c : {kGisFormats[0], kGisFormats[1], kGisFormats[2], dxf}) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const GisOutcome outcome =
+        export_gis(store, data->list, range("10"), request(c.format, dir.file(c.name)));
+    ASSERT_TRUE(outcome.written) << outcome.message;
+    EXPECT_NE(outcome.message.find("制御文字 3 個"), std::string::npos) << outcome.message;
+    const ReadDataset read = testing::read_dataset(dir.file(c.name));
+    const bool cp932 = c.format == GisFormat::kShapefile || c.format == GisFormat::kDxf;
+    const std::string field = c.format == GisFormat::kDxf ? "Text" : "label";
+    const std::string name_field = c.format == GisFormat::kDxf ? "Text" : "name";
+    if (cp932) {
+      EXPECT_EQ(outcome.not_in_cp932, (std::vector<std::string>{"\U00020BB7", "\U0001F600"}));
+      EXPECT_NE(outcome.message.find("「\U00020BB7」「\U0001F600」"), std::string::npos)
+          << outcome.message;
+      EXPECT_TRUE(read.find(field, label + "?")) << c.name;
+      EXPECT_TRUE(read.find(name_field, "近い点?")) << c.name;
+    } else {
+      EXPECT_TRUE(outcome.not_in_cp932.empty());
+      EXPECT_TRUE(read.find(field, label + "\U00020BB7")) << c.name;
+      EXPECT_TRUE(read.find(name_field, "近い点\U0001F600")) << c.name;
+    }
+    if (c.format == GisFormat::kDxf) {
+      // Every entity is read: 2 parcels, 2 labels, 7 points and their 7 names.
+      EXPECT_EQ(read.features.size(), 18u);
+      const std::string bytes = testing::read_bytes(dir.file(c.name));
+      for (const char b : bytes) {
+        EXPECT_TRUE(static_cast<unsigned char>(b) >= 0x20 || b == '\r' || b == '\n')
+            << static_cast<int>(b);
+      }
+    }
+  }
+}
+
+// The real survey's keyhole parcel (and the fixture's copy of it) walks out to its inner ring
+// and back along one edge: written as an outer ring with a hole, which GIS programs take for a
+// valid polygon, enclosing the list's area.
+TEST(GisExport, AKeyholeParcelIsAValidPolygonWithAHole) {
+  std::vector<std::string> files = {std::string(KELVARA_TEST_DATA) + "/field-district.SIM"};
+  if (testing::realdata_present()) files.push_back(testing::realdata_path());
+  for (const std::string& file : files) {
+    auto data = testing::load_path(file);
+    ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded) << file;
+    data->list.select_all_parcels();
+    const SurveyStore& store = *data->store;
+    for (const FormatCase& c : kGisFormats) {
+      SCOPED_TRACE(file + " " + c.name);
+      TempDir dir;
+      ASSERT_TRUE(
+          export_gis(*data->store, data->list, range("0"), request(c.format, dir.file(c.name), 1))
+              .written);
+      const ReadDataset read = testing::read_dataset(dir.file(c.name));
+      int with_hole = 0;
+      for (const ReadFeature& f : read.features) {
+        if (!f.has("label") || !f.geometry) continue;
+        EXPECT_TRUE(f.geometry->IsValid()) << f.at("label");
+        const OGRPolygon* polygon = f.geometry->toPolygon();
+        with_hole += polygon->getNumInteriorRings() > 0 ? 1 : 0;
+        if (c.projected) {
+          EXPECT_NEAR(polygon->get_Area(), std::stod(f.at("area_m2")), 0.001) << f.at("label");
+        }
+      }
+      EXPECT_GE(with_hole, 1);
+      (void)store;
+    }
+  }
 }
 
 TEST(GisExport, RefusesBadRequestsAndLeavesNothingBehind) {

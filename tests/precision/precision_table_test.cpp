@@ -163,5 +163,45 @@ TEST(PrecisionTable, EveryLineInsideTheLandscapePage) {
   EXPECT_EQ(testing::play(portrait.ops).lines.front().y, 8 * 400);
 }
 
+// A long town and district name is never cut and never runs past the right edge: set in a
+// smaller face when that is enough, else continued on further lines under the start of the
+// name; the rest of the table keeps the body face.
+TEST(PrecisionTable, TheDistrictLineFitsThePage) {
+  auto store = store_of({{"1", 100}});
+  struct Case {
+    int district_characters;
+    int size;   // of the district line
+    int lines;  // it takes
+  };
+  for (const Case& c : {Case{20, 13, 1}, Case{30, 11, 1}, Case{80, 13, 3}}) {
+    SCOPED_TRACE(c.district_characters);
+    PrecisionSettings settings;
+    settings.year = "令和8年";
+    settings.city = "市";
+    for (int i = 0; i < c.district_characters; ++i) settings.district += "区";
+    RecordingPrinter printer;
+    print_precision_table(*store, settings, printer);
+    const testing::Playback pb = testing::play(printer.ops);
+    std::string joined;
+    int lines = 0;
+    const double right = (210.0 - 2 * 4.0) * 1440 / 25.4;  // printable width in twips
+    for (const testing::PlacedLine& line : pb.lines) {
+      EXPECT_LE(static_cast<double>(columns(line.text)) * line.size * 10, right) << line.text;
+      if (line.text.find("区") == std::string::npos) {
+        EXPECT_TRUE(line.text.empty() || line.size == 13 || line.size == 20) << line.text;
+        continue;
+      }
+      ++lines;
+      EXPECT_EQ(line.size, c.size);
+      std::string text = line.text;
+      while (text.starts_with("　")) text.erase(0, 3);
+      if (text.starts_with("地区名")) text.erase(0, std::string("地区名　　令和8年　市").size());
+      joined += text;
+    }
+    EXPECT_EQ(lines, c.lines);
+    EXPECT_EQ(joined, settings.district);
+  }
+}
+
 }  // namespace
 }  // namespace kelvara

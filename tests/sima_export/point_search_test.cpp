@@ -11,38 +11,6 @@
 namespace kelvara {
 namespace {
 
-// A district whose X values crowd into few 32-bit index values: near 262,144 m a float holds
-// 31 mm, so points placed to the millimetre over a few metres share index entries by the
-// dozen, and the stride of the walk and its stop fall inside runs of equal entries. Y spreads
-// over y_mm millimetres. A few points lie near 0 m, among the undefined point numbers that
-// the index keeps at X 0.
-std::vector<std::string> crowded_district(std::mt19937& rng, int points, int parcels, int y_mm) {
-  std::vector<std::string> lines;
-  std::uniform_int_distribution<int> mm(0, 3000);
-  std::uniform_int_distribution<int> y_spread(0, y_mm);
-  std::uniform_int_distribution<int> place(0, 9);
-  std::vector<int> defined;
-  for (int p = 1; p <= points; ++p) {
-    const int where = place(rng);
-    if (where == 0) continue;  // an undefined point number
-    const double base = where < 6 ? 262144.0 : (where < 9 ? -262141.0 : -1.0);
-    const auto metres = [](double v) {
-      char text[32];
-      std::snprintf(text, sizeof text, "%.3f", v);
-      return std::string(text);
-    };
-    lines.push_back("A01," + std::to_string(p) + ",P" + std::to_string(p) + "," +
-                    metres(base + mm(rng) / 1000.0) + "," + metres(y_spread(rng) / 1000.0) + ",");
-    defined.push_back(p);
-  }
-  std::uniform_int_distribution<std::size_t> pick(0, defined.size() - 1);
-  for (int k = 1; k <= parcels; ++k) {
-    lines.push_back("D00," + std::to_string(k) + "," + std::to_string(k) + ",1,");
-    for (int v = 0; v < 4; ++v) lines.push_back("B01," + std::to_string(defined[pick(rng)]) + ",");
-  }
-  return lines;
-}
-
 // Marks of every point after a search, from the marks that mark_boundary_points left.
 template <class Search>
 std::vector<std::int32_t> marks_after(SurveyStore& store, const std::vector<std::int32_t>& start,
@@ -73,7 +41,7 @@ TEST(PointSearch, FindsExactlyWhatTheWalkFindsAmongTiedIndexEntries) {
   std::mt19937 rng(20261214);
   int ties_at_work = 0;
   for (int district = 0; district < 6; ++district) {
-    auto data = testing::load_lines(crowded_district(
+    auto data = testing::load_lines(testing::crowded_district(
         rng, 2500, 60, std::vector<int>{4000, 400, 60}[static_cast<std::size_t>(district % 3)]));
     ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded);
     SurveyStore& store = *data->store;
@@ -105,7 +73,7 @@ TEST(PointSearch, FindsExactlyWhatTheWalkFindsAmongTiedIndexEntries) {
 
 TEST(PointSearch, AnIndexNoLoadLeavesIsWalked) {
   std::mt19937 rng(7);
-  auto data = testing::load_lines(crowded_district(rng, 600, 10, 400));
+  auto data = testing::load_lines(testing::crowded_district(rng, 600, 10, 400));
   SurveyStore& store = *data->store;
   data->list.select_all_parcels();
   MainSettings settings;

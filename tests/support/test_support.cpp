@@ -110,4 +110,36 @@ std::string realdata_absent_reason() {
 
 std::string field_district_path() { return std::string(KELVARA_TEST_DATA) + "/field-district.SIM"; }
 
+// A district whose X values crowd into few 32-bit index values: near 262,144 m a float holds
+// 31 mm, so points placed to the millimetre over a few metres share index entries by the
+// dozen, and the stride of the walk and its stop fall inside runs of equal entries. Y spreads
+// over y_mm millimetres. A few points lie near 0 m, among the undefined point numbers that
+// the index keeps at X 0.
+std::vector<std::string> crowded_district(std::mt19937& rng, int points, int parcels, int y_mm) {
+  std::vector<std::string> lines;
+  std::uniform_int_distribution<int> mm(0, 3000);
+  std::uniform_int_distribution<int> y_spread(0, y_mm);
+  std::uniform_int_distribution<int> place(0, 9);
+  std::vector<int> defined;
+  for (int p = 1; p <= points; ++p) {
+    const int where = place(rng);
+    if (where == 0) continue;  // an undefined point number
+    const double base = where < 6 ? 262144.0 : (where < 9 ? -262141.0 : -1.0);
+    const auto metres = [](double v) {
+      char text[32];
+      std::snprintf(text, sizeof text, "%.3f", v);
+      return std::string(text);
+    };
+    lines.push_back("A01," + std::to_string(p) + ",P" + std::to_string(p) + "," +
+                    metres(base + mm(rng) / 1000.0) + "," + metres(y_spread(rng) / 1000.0) + ",");
+    defined.push_back(p);
+  }
+  std::uniform_int_distribution<std::size_t> pick(0, defined.size() - 1);
+  for (int k = 1; k <= parcels; ++k) {
+    lines.push_back("D00," + std::to_string(k) + "," + std::to_string(k) + ",1,");
+    for (int v = 0; v < 4; ++v) lines.push_back("B01," + std::to_string(defined[pick(rng)]) + ",");
+  }
+  return lines;
+}
+
 }  // namespace kelvara::testing

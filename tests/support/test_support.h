@@ -2,6 +2,7 @@
 // Helpers shared by the tests: a temporary folder, SIMA files written from UTF-8 lines, and a
 // one-call load into a data set with scripted messages.
 #include <filesystem>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ class WriteFault {
  private:
   int previous_;
 };
+
+// A district whose X values crowd into few 32-bit index values, so that the X index walk of the
+// SIMA export passes over points nearer than the range (see test_support.cpp).
+std::vector<std::string> crowded_district(std::mt19937& rng, int points, int parcels, int y_mm);
 
 // The real survey file kept beside the project's working copy, not part of the project: tests
 // that read it skip when it is absent (a plain clone), saying why.

@@ -10,7 +10,13 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
+#include <future>
 
 #include "platform/qt/qt_locale.h"
 #include "tests/support/test_support.h"
@@ -209,6 +215,45 @@ TEST(QtServices, LauncherFindsProgramFilesOnly) {
   EXPECT_TRUE(launcher.exists(viewer));
   EXPECT_FALSE(launcher.exists(dir.file("tolvex")));  // a folder of that name is no viewer
   EXPECT_FALSE(launcher.exists(dir.file("missing")));
+}
+
+}  // namespace
+}  // namespace kelvara
+
+namespace kelvara {
+namespace {
+
+// The user's settings file: an ordinary one is read and written; a named pipe in its place (the
+// program would wait for a writer before its window opened) or a file far larger than any
+// settings are not read, and the program starts without remembered settings.
+TEST(QtSettings, OnlyAnOrdinarySettingsFileOfSensibleSizeIsRead) {
+  testing::TempDir home;
+  const QByteArray previous = qgetenv("XDG_CONFIG_HOME");
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(home.path().string()));
+  const std::filesystem::path folder = home.path() / "Kelvara";
+  std::filesystem::create_directory(folder);
+  const std::string file = (folder / "kelvara.conf").string();
+
+  testing::write_bytes(home, "Kelvara/kelvara.conf", "[report]\ncity=octopus\n");
+  {
+    QtSettings settings;
+    EXPECT_EQ(settings.value("report/city"), "octopus");
+    settings.set_value("report/writer", "someone");
+  }
+  EXPECT_NE(testing::read_bytes(file).find("writer=someone"), std::string::npos);
+
+  testing::write_bytes(home, "Kelvara/kelvara.conf",
+                       "[report]\ncity=octopus\n" + std::string(2 * 1024 * 1024, ';') + "\n");
+  EXPECT_EQ(QtSettings().value("report/city"), std::nullopt);
+
+  std::filesystem::remove(file);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0644), 0);
+  auto opened = std::async(std::launch::async, [] { return QtSettings().value("report/city"); });
+  const bool waited = opened.wait_for(std::chrono::seconds(10)) != std::future_status::ready;
+  if (waited) ::close(::open(file.c_str(), O_WRONLY | O_NONBLOCK));  // lets a reader go on
+  EXPECT_FALSE(waited) << "the settings were read from a named pipe";
+  EXPECT_EQ(opened.get(), std::nullopt);
+  qputenv("XDG_CONFIG_HOME", previous);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 #include <string>
 
@@ -50,6 +52,30 @@ TEST(Session, TheWindowComesBackWhereItWas) {
   QWidget next;
   restore_window_place(next, settings);
   EXPECT_EQ(next.size(), QSize(300, 200));
+}
+
+// A stored place that cannot be used: a cut one (a damaged settings file) is passed over; one
+// larger than the screen or off it comes back onto the screen's free area.
+TEST(Session, AStoredPlaceThatCannotBeUsedIsNotUsedAsItStands) {
+  MemorySettings settings;
+  QWidget window;
+  window.setGeometry(40, 60, 300, 200);
+  const QByteArray whole = window.saveGeometry();
+  settings.values["window/geometry"] = whole.left(whole.size() - 12).toBase64().toStdString();
+  QWidget cut;
+  cut.setGeometry(10, 20, 640, 480);
+  restore_window_place(cut, settings);
+  EXPECT_EQ(cut.geometry(), QRect(10, 20, 640, 480));
+
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  QWidget huge;
+  huge.setGeometry(area.left() - 3000, area.top() - 2000, area.width() + 4000,
+                   area.height() + 3000);
+  save_window_place(huge, settings);
+  QWidget next;
+  restore_window_place(next, settings);
+  EXPECT_TRUE(area.contains(next.geometry())) << next.geometry().x() << "," << next.geometry().y()
+                                              << " " << next.width() << "x" << next.height();
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The viewer's model without Qt: label points, bearings, both input forms, damaged input and
+// The viewer's model without Qt: bearings, both input forms, damaged input and
 // the spatial index.
 #include <gtest/gtest.h>
 
@@ -21,52 +21,6 @@ std::vector<MapPoint> ring(std::initializer_list<std::pair<double, double>> xy) 
   std::vector<MapPoint> r;
   for (const auto& [x, y] : xy) r.push_back(MapPoint{x, y});
   return r;
-}
-
-TEST(ViewerGeometry, LabelPointLiesWellInsideConcaveAndKeyholeParcels) {
-  struct Case {
-    const char* name;
-    std::vector<MapPoint> ring;
-    double least_room;  // metres from the label point to the nearest edge, at least
-  };
-  const Case cases[] = {
-      // An L whose centroid (about 6.7, 6.7 from the corner) lies outside the lot.
-      {"L", ring({{0, 0}, {0, 20}, {4, 20}, {4, 4}, {20, 4}, {20, 0}}), 1.9},
-      // A U open to the north: the centroid falls in the empty middle.
-      {"U", ring({{0, 0}, {0, 30}, {20, 30}, {20, 24}, {4, 24}, {4, 6}, {20, 6}, {20, 0}}), 2.9},
-      // A thin diagonal strip, as a road between blocks.
-      {"strip", ring({{0, 0}, {100, 100}, {100, 103}, {0, 3}}), 0.9},
-      // A lot around a hole, its boundary walking in to the hole and back out (a keyhole).
-      {"keyhole",
-       ring({{0, 0},
-             {0, 30},
-             {30, 30},
-             {30, 0},
-             {10, 0},
-             {10, 10},
-             {20, 10},
-             {20, 20},
-             {10, 20},
-             {10, 0}}),
-       4.5},
-      // Far from the origin, as plane rectangular coordinates are.
-      {"far L",
-       ring({{-44300, 5800},
-             {-44300, 5820},
-             {-44296, 5820},
-             {-44296, 5804},
-             {-44280, 5804},
-             {-44280, 5800}}),
-       1.9},
-  };
-  for (const Case& c : cases) {
-    const MapPoint at = label_point(c.ring, 0.05);
-    EXPECT_TRUE(inside_ring(c.ring, at)) << c.name << " " << at.x << "," << at.y;
-    EXPECT_GE(distance_to_ring(c.ring, at), c.least_room) << c.name;
-  }
-  // Without area there is nothing to be inside: the middle of the box, and no hang.
-  EXPECT_EQ(label_point(ring({{0, 0}, {10, 10}, {0, 0}}), 0.01), (MapPoint{5, 5}));
-  EXPECT_EQ(label_point(ring({{3, 4}}), 0.01), (MapPoint{3, 4}));
 }
 
 TEST(ViewerGeometry, BearingRunsClockwiseFromNorthInDegreesMinutesSeconds) {
