@@ -37,6 +37,7 @@
 #include <QApplication>
 #include <QPushButton>
 
+#include "pdf/report_pdf.h"
 #include "platform/qt/qt_printer.h"
 #include "platform/qt/qt_services.h"
 #include "ui/main_window.h"
@@ -199,7 +200,8 @@ int main(int argc, char** argv) {
     const auto app = qt_application();
     const std::string pdf = "/tmp/kelvara-bench-list.pdf";
     took = best_of(repeats, [&] {
-      kelvara::QtPrinterSurface printer(messages, pdf);
+      kelvara::QtPrinterSurface printer(
+          messages, pdf, kelvara::pdf::report_pdf_opener(kelvara::system_font_finder()));
       kelvara::print_area_list(*store, settings, printer);
     });
     what = "area list print to PDF, " + std::to_string(store->parcel_count) + " parcels";

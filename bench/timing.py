@@ -6,6 +6,10 @@
   timing.py ratio GOAL_RATIO LABEL FILE -- COMMAND...
       the command and `iconv -f CP932 -t UTF-8 FILE` run in alternating pairs; prints the
       best time of each and the ratio of the best times
+  timing.py versus GOAL_RATIO LABEL FLOOR_LABEL -- FLOOR_COMMAND... -- COMMAND...
+      the same against another command as the floor (xmllint for the map reader)
+  timing.py memory GOAL_RATIO LABEL FILE -- COMMAND...
+      the peak memory (resident set) of the command beside the size of FILE
 
 The goal is judged on the wall time; the processor time (user and system, every thread)
 is printed beside it, as a figure that a busy machine disturbs less.
@@ -22,8 +26,9 @@ import time
 REPEATS = max(1, int(os.environ.get("KELVARA_BENCH_REPEATS", "5")))
 
 
-def run_once(command):
-    """Wall time and processor time (user and system, every thread) of one run."""
+def run_once(command, with_memory=False):
+    """Wall time and processor time (user and system, every thread) of one run, and with
+    with_memory its peak resident set in bytes."""
     start = time.perf_counter()
     child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     _, status, usage = os.wait4(child.pid, 0)
@@ -31,6 +36,8 @@ def run_once(command):
     child.returncode = os.waitstatus_to_exitcode(status)
     if child.returncode != 0:
         raise RuntimeError("exit status %d: %s" % (child.returncode, " ".join(command)))
+    if with_memory:
+        return took, usage.ru_utime + usage.ru_stime, usage.ru_maxrss * 1024
     return took, usage.ru_utime + usage.ru_stime
 
 
@@ -51,7 +58,18 @@ def best(goal, label, command):
 
 
 def ratio(goal, label, path, command):
-    decode = ["iconv", "-f", "CP932", "-t", "UTF-8", path]
+    versus(goal, label, "decode floor: iconv -f CP932 -t UTF-8",
+           ["iconv", "-f", "CP932", "-t", "UTF-8", path], command)
+
+
+def memory(goal, label, path, command):
+    peak = min(run_once(command, True)[2] for _ in range(REPEATS))
+    size = os.path.getsize(path)
+    print("%-56s %7.1f MB peak for %.1f MB: %5.2f x   goal < %g x   %s"
+          % (label, peak / 1e6, size / 1e6, peak / size, goal, verdict(peak / size, goal)))
+
+
+def versus(goal, label, floor_label, decode, command):
     decodes, runs = [], []
     for _ in range(REPEATS):
         decodes.append(run_once(decode))
@@ -59,10 +77,10 @@ def ratio(goal, label, path, command):
     floor = min(d[0] for d in decodes), min(d[1] for d in decodes)
     took = min(r[0] for r in runs), min(r[1] for r in runs)
     value = took[0] / floor[0]
-    print("%-56s %7.3f s (cpu %6.3f s)" % ("decode floor: iconv -f CP932 -t UTF-8", *floor))
+    print("%-56s %7.3f s (cpu %6.3f s)" % (floor_label, *floor))
     print("%-56s %7.3f s (cpu %6.3f s)" % (label, *took))
     print("%-56s %7.2f x (cpu %6.2f x)   goal < %g x   %s"
-          % ("  to the decode floor, in alternating pairs", value, took[1] / floor[1], goal,
+          % ("  to the floor, in alternating pairs", value, took[1] / floor[1], goal,
              verdict(value, goal)))
 
 
@@ -76,6 +94,11 @@ def main(argv):
             best(float(head[1]), head[2], command)
         elif head[0] == "ratio" and len(head) == 4:
             ratio(float(head[1]), head[2], head[3], command)
+        elif head[0] == "memory" and len(head) == 4:
+            memory(float(head[1]), head[2], head[3], command)
+        elif head[0] == "versus" and len(head) == 4 and "--" in command:
+            split = command.index("--")
+            versus(float(head[1]), head[2], head[3], command[:split], command[split + 1:])
         else:
             sys.exit(__doc__)
     except RuntimeError as failure:

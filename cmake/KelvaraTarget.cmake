@@ -1,10 +1,13 @@
-# Warnings are errors on every target of the project, set per target (never globally),
-# and the optional sanitizer build applies to the same targets.
+# Warnings on every target of the project, set per target (never globally), errors with
+# KELVARA_WERROR; the optional sanitizer build applies to the same targets.
 function(kelvara_target target)
   target_compile_options(${target} PRIVATE
     -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
-    -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
-  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    -Wnon-virtual-dtor -Woverloaded-virtual)
+  if(KELVARA_WERROR)
+    target_compile_options(${target} PRIVATE -Werror)
+  endif()
+  if(KELVARA_WERROR AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # GCC 12 reports impossible overlaps in inlined std::string concatenation at -O3
     # (a known false positive); keep it a warning so it does not fail optimised builds.
     target_compile_options(${target} PRIVATE -Wno-error=restrict)
@@ -34,4 +37,29 @@ function(kelvara_test name)
     KELVARA_SHARED_DIR="${PROJECT_SOURCE_DIR}/../shared")
   gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# A layer's headers under an include root of their own. Every library publishes the headers of
+# its folder there, not the whole source tree, so a library sees the headers of what it links
+# (itself included) and no others: an include of a layer above, or of one it does not link,
+# fails to build. Includes keep their folder ("core/numeric.h"). The root holds links to the
+# headers (copies where the system makes no links; configure again after changing one there).
+function(kelvara_headers target)
+  foreach(folder ${ARGN})
+    string(REPLACE "/" "_" root_name "${folder}")
+    set(root ${PROJECT_BINARY_DIR}/include-roots/${root_name})
+    get_property(done GLOBAL PROPERTY KELVARA_HEADERS_${root_name})
+    if(NOT done)
+      set_property(GLOBAL PROPERTY KELVARA_HEADERS_${root_name} TRUE)
+      file(REMOVE_RECURSE ${root})
+      file(MAKE_DIRECTORY ${root}/${folder})
+      file(GLOB headers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/${folder}/*.h
+        ${PROJECT_SOURCE_DIR}/${folder}/*.inc)
+      foreach(header ${headers})
+        get_filename_component(name ${header} NAME)
+        file(CREATE_LINK ${header} ${root}/${folder}/${name} SYMBOLIC COPY_ON_ERROR)
+      endforeach()
+    endif()
+    target_include_directories(${target} PUBLIC ${root})
+  endforeach()
 endfunction()

@@ -59,22 +59,39 @@ std::string fixed_magnitude(double magnitude, int decimals) {
 // fraction that decides the rounding. Magnitudes from 2^-27 to 2^53 keep k below 80; false
 // when the magnitude lies outside, or the digits do not fit 64 bits.
 bool fixed_magnitude_exact(double magnitude, int decimals, std::string& out) {
-  __extension__ using Wide = unsigned __int128;
   static constexpr std::array<std::uint64_t, 9> kScale = {
       1, 10, 100, 1'000, 10'000, 100'000, 1'000'000, 10'000'000, 100'000'000};
   int exponent = 0;
   const double fraction = std::frexp(magnitude, &exponent);  // in [0.5, 1)
   if (!(magnitude > 0) || exponent < -26 || exponent > 53) return false;
   const auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
-  const int k = 53 - exponent;
-  const Wide scaled = Wide{mantissa} * kScale[static_cast<std::size_t>(decimals)];
-  Wide whole = scaled >> k;
-  if (k > 0 && scaled - (whole << k) >= Wide{1} << (k - 1)) ++whole;  // a half goes up
-  if (whole > std::numeric_limits<std::uint64_t>::max()) return false;
+  const int k = 53 - exponent;  // 0 to 79
+  // m * 10^decimals as two 64-bit halves (the scale is below 2^32): every compiler has them.
+  const std::uint64_t scale = kScale[static_cast<std::size_t>(decimals)];
+  const std::uint64_t low_part = (mantissa & 0xFFFF'FFFFU) * scale;
+  const std::uint64_t high_part = (mantissa >> 32) * scale;
+  const std::uint64_t low = low_part + (high_part << 32);
+  const std::uint64_t high = (high_part >> 32) + (low < low_part ? 1U : 0U);
+  // The whole part, scaled >> k; the bit below it decides the rounding (a half goes up).
+  std::uint64_t whole_high = 0, whole = 0;
+  bool half = false;
+  if (k == 0) {
+    whole_high = high;
+    whole = low;
+  } else if (k < 64) {
+    whole_high = high >> k;
+    whole = low >> k | high << (64 - k);
+    half = (low >> (k - 1) & 1U) != 0;
+  } else {
+    whole = high >> (k - 64);
+    half = (k == 64 ? low >> 63 : high >> (k - 65)) & 1U;
+  }
+  if (whole_high != 0 || (half && whole == std::numeric_limits<std::uint64_t>::max())) {
+    return false;  // the digits do not fit 64 bits
+  }
+  if (half) ++whole;
   std::array<char, 24> digits{};
-  const auto end =
-      std::to_chars(digits.data(), digits.data() + digits.size(), static_cast<std::uint64_t>(whole))
-          .ptr;
+  const auto end = std::to_chars(digits.data(), digits.data() + digits.size(), whole).ptr;
   const auto count = static_cast<std::size_t>(end - digits.data());
   const auto d = static_cast<std::size_t>(decimals);
   out.clear();

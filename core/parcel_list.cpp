@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {

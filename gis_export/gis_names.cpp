@@ -51,7 +51,9 @@ std::optional<std::string> gis_request_problem(const GisRequest& request) {
 }
 
 const char* zone_numeral(int zone) {
-  return zone < kMinZone || zone > kMaxZone ? "" : kRoman[static_cast<std::size_t>(zone)];
+  if (zone < kMinZone || zone > kMaxZone) return "";
+  const char* const numeral = kRoman[static_cast<std::size_t>(zone)];
+  return numeral;
 }
 
 }  // namespace kelvara

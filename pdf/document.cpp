@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cstdio>
 #include <optional>
+#include <unordered_map>
 
 #include "platform/utf8.h"
 
@@ -73,30 +74,68 @@ class Document::Compressor {
 };
 
 struct Document::FontState {
-  TrueTypeFont font;
-  std::vector<bool> used;       // by glyph
-  std::vector<char32_t> shown;  // the character each used glyph was first drawn for
-  int object = 0;               // the font's object, once written
+  Font font;
+  // The code of each character: a TrueType font numbers the characters in the order they come
+  // (0 stays the missing glyph's code), a CFF font takes the glyph number.
+  std::vector<std::uint16_t> code_of_bmp;
+  std::unordered_map<char32_t, std::uint16_t> code_of_other;
+  std::vector<char32_t> character;   // by code: what the code copies out as (0: nothing)
+  std::vector<std::uint32_t> glyph;  // by code: the font's glyph
+  int object = 0;                    // the font's object, once written
+  bool drawn = false;                // some text was written in the font
+
+  explicit FontState(Font f) : font(std::move(f)), code_of_bmp(0x10000, 0) {
+    if (font.outlines() == Outlines::kCff) {
+      character.assign(font.glyph_count(), 0);
+      glyph.resize(font.glyph_count());
+      for (std::size_t g = 0; g < glyph.size(); ++g) glyph[g] = static_cast<std::uint32_t>(g);
+    } else {
+      character.assign(1, 0);
+      glyph.assign(1, 0);
+    }
+  }
+
+  bool used() const { return drawn; }
+
+  std::uint16_t code(char32_t c) {
+    drawn = true;
+    std::uint16_t* slot = nullptr;
+    if (c < 0x10000) {
+      slot = &code_of_bmp[c];
+    } else {
+      slot = &code_of_other[c];
+    }
+    if (*slot != 0) return *slot;
+    const std::uint32_t g = font.glyph(c);
+    if (font.outlines() == Outlines::kCff) {
+      if (g == 0 || g > 0xFFFF) return 0;
+      if (character[g] == 0) character[g] = c;
+      *slot = static_cast<std::uint16_t>(g);
+    } else {
+      if (character.size() > 0xFFFF) return 0;  // more characters than codes: the box
+      *slot = static_cast<std::uint16_t>(character.size());
+      character.push_back(c);
+      glyph.push_back(g);
+    }
+    return *slot;
+  }
 };
 
+// The header; the second line's bytes above 127 mark the file as binary for programs that look.
 Document::Document(Sink sink)
-    : sink_(std::move(sink)), compressor_(std::make_unique<Compressor>()), offsets_(kFirstFree, 0) {
-  // The header; the second line's bytes above 127 mark the file as binary for programs that
-  // look.
-  out_ = "%PDF-1.4\n%\xE2\xE3\xCF\xD3\n";
-}
+    : sink_(std::move(sink)),
+      compressor_(std::make_unique<Compressor>()),
+      out_("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"),
+      offsets_(kFirstFree, 0) {}
 
 Document::~Document() = default;
 
-int Document::add_font(TrueTypeFont font) {
-  auto state = std::make_unique<FontState>(FontState{std::move(font), {}, {}, 0});
-  state->used.assign(state->font.glyph_count(), false);
-  state->shown.assign(state->font.glyph_count(), 0);
-  fonts_.push_back(std::move(state));
+int Document::add_font(Font font) {
+  fonts_.push_back(std::make_unique<FontState>(std::move(font)));
   return static_cast<int>(fonts_.size()) - 1;
 }
 
-const TrueTypeFont& Document::font(int number) const {
+const Font& Document::font(int number) const {
   return fonts_.at(static_cast<std::size_t>(number))->font;
 }
 
@@ -170,15 +209,10 @@ void Document::text(int font, double size, double x, double y, std::string_view 
   content_ += " Tm(";
   FontState& state = *fonts_[static_cast<std::size_t>(font)];
   for (std::size_t i = 0; i < utf8.size();) {
-    const char32_t c = utf8::next(utf8, i);
-    const std::uint16_t glyph = state.font.glyph(c);
-    if (!state.used[glyph]) {
-      state.used[glyph] = true;
-      state.shown[glyph] = c;
-    }
-    // The glyph number as two bytes of a literal string; the bytes that end the string or
-    // would be read as a line end are escaped.
-    for (const auto byte : {static_cast<char>(glyph >> 8), static_cast<char>(glyph & 0xFF)}) {
+    const std::uint16_t code = state.code(utf8::next(utf8, i));
+    // The code as two bytes of a literal string; the bytes that end the string or would be
+    // read as a line end are escaped.
+    for (const auto byte : {static_cast<char>(code >> 8), static_cast<char>(code & 0xFF)}) {
       switch (byte) {
         case '(':
           content_ += "\\(";
@@ -221,41 +255,56 @@ void Document::end_page() {
 }
 
 void Document::write_font(FontState& state) {
-  const TrueTypeFont& font = state.font;
+  const Font& font = state.font;
   const double scale = 1000.0 / font.units_per_em();
+  const bool cff = font.outlines() == Outlines::kCff;
+
+  // The codes the text used, with their glyphs.
+  std::vector<std::uint16_t> codes;
+  std::vector<std::uint32_t> glyphs;
+  for (std::size_t code = 1; code < state.character.size(); ++code) {
+    if (state.character[code] == 0) continue;
+    codes.push_back(static_cast<std::uint16_t>(code));
+    glyphs.push_back(state.glyph[code]);
+  }
+  const std::optional<FontSubset> subset = font.subset(glyphs);
+  if (!subset) {
+    failed_ = true;  // the document would lack the font: it is not complete
+    return;
+  }
 
   // A subset's name starts with six capital letters of its own, here drawn from its glyphs.
   std::uint32_t hash = 2166136261U;
-  for (std::size_t g = 0; g < state.used.size(); ++g) {
-    if (state.used[g]) hash = (hash ^ static_cast<std::uint32_t>(g)) * 16777619U;
-  }
+  for (const std::uint32_t g : glyphs) hash = (hash ^ g) * 16777619U;
   std::string name;
   for (int i = 0; i < 6; ++i, hash /= 26) name += static_cast<char>('A' + hash % 26);
   name += '+';
   name += font.postscript_name();
 
   const int program = new_object();
-  const std::string subset = font.subset(state.used);
-  write_stream(program, subset, " /Length1 " + std::to_string(subset.size()));
+  if (cff) {
+    // The whole OpenType program (its CFF outlines inside): a reader takes the codes for its
+    // glyph numbers.
+    write_stream(program, subset->program, " /Subtype /OpenType");
+    needs_version_16_ = true;
+  } else {
+    write_stream(program, subset->program, " /Length1 " + std::to_string(subset->program.size()));
+  }
 
-  // The character of each glyph, for searching and copying the text.
+  // The character of each code, for searching and copying the text.
   std::string cmap =
       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  std::vector<std::uint16_t> glyphs;
-  for (std::size_t g = 0; g < state.used.size(); ++g) {
-    if (state.used[g] && state.shown[g] != 0) glyphs.push_back(static_cast<std::uint16_t>(g));
-  }
-  for (std::size_t from = 0; from < glyphs.size(); from += 100) {
-    const std::size_t to = std::min(glyphs.size(), from + 100);
+  for (std::size_t from = 0; from < codes.size(); from += 100) {
+    const std::size_t to = std::min(codes.size(), from + 100);
     cmap += std::to_string(to - from) + " beginbfchar\n";
     for (std::size_t k = from; k < to; ++k) {
       cmap += '<';
-      put_hex4(cmap, glyphs[k]);
+      put_hex4(cmap, codes[k]);
       cmap += "> <";
-      const char32_t c = state.shown[glyphs[k]];
+      const char32_t c = state.character[codes[k]];
       if (c < 0x10000) {
         put_hex4(cmap, c);
       } else {  // a surrogate pair
@@ -270,6 +319,20 @@ void Document::write_font(FontState& state) {
   const int to_unicode = new_object();
   write_stream(to_unicode, cmap);
 
+  // A TrueType font's codes lead to the subset's glyphs through a table of two bytes a code.
+  int code_to_glyph = 0;
+  if (!cff) {
+    std::string table(state.character.size() * 2, '\0');
+    for (std::size_t code = 1; code < state.character.size(); ++code) {
+      const auto found = subset->glyph.find(state.glyph[code]);
+      const std::uint32_t g = found == subset->glyph.end() ? 0 : found->second;
+      table[code * 2] = static_cast<char>(g >> 8 & 0xFF);
+      table[code * 2 + 1] = static_cast<char>(g & 0xFF);
+    }
+    code_to_glyph = new_object();
+    write_stream(code_to_glyph, table);
+  }
+
   const int descriptor = new_object();
   begin_object(descriptor);
   out_ += "<< /Type /FontDescriptor /FontName /" + name + " /Flags 4 /FontBBox [";
@@ -283,25 +346,27 @@ void Document::write_font(FontState& state) {
   put_number(out_, font.descent() * scale);
   out_ += " /CapHeight ";
   put_number(out_, font.ascent() * scale);
-  out_ += " /StemV 80 /FontFile2 " + std::to_string(program) + " 0 R >>\nendobj\n";
+  out_ += std::string(" /StemV 80 ") + (cff ? "/FontFile3 " : "/FontFile2 ") +
+          std::to_string(program) + " 0 R >>\nendobj\n";
 
-  // Advances of the used glyphs, in thousandths of the font size, a run of neighbouring glyph
-  // numbers at a time.
+  // Advances of the used codes, in thousandths of the font size, a run of neighbouring codes
+  // at a time.
   const int descendant = new_object();
   begin_object(descendant);
-  out_ += "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /" + name +
+  out_ += std::string("<< /Type /Font /Subtype ") + (cff ? "/CIDFontType0" : "/CIDFontType2") +
+          " /BaseFont /" + name +
           " /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"
           " /FontDescriptor " +
-          std::to_string(descriptor) + " 0 R /CIDToGIDMap /Identity /W [";
-  for (std::size_t g = 0; g < state.used.size();) {
-    if (!state.used[g]) {
-      ++g;
-      continue;
-    }
-    out_ += std::to_string(g) + " [";
-    for (bool first = true; g < state.used.size() && state.used[g]; ++g, first = false) {
+          std::to_string(descriptor) + " 0 R";
+  if (!cff) out_ += " /CIDToGIDMap " + std::to_string(code_to_glyph) + " 0 R";
+  out_ += " /W [";
+  for (std::size_t k = 0; k < codes.size();) {
+    out_ += std::to_string(codes[k]) + " [";
+    for (bool first = true; k < codes.size(); first = false) {
       if (!first) out_ += ' ';
-      put_number(out_, font.advance(static_cast<std::uint16_t>(g)) * scale);
+      put_number(out_, font.advance(state.glyph[codes[k]]) * scale);
+      ++k;
+      if (k < codes.size() && codes[k] != codes[k - 1] + 1) break;
     }
     out_ += "] ";
   }
@@ -322,8 +387,9 @@ bool Document::finish() {
   std::string resources = "<< /Font << ";
   for (std::size_t i = 0; i < fonts_.size(); ++i) {
     FontState& state = *fonts_[i];
-    if (std::find(state.used.begin(), state.used.end(), true) == state.used.end()) continue;
+    if (!state.used()) continue;
     write_font(state);
+    if (failed_) break;
     resources += "/F" + std::to_string(i) + ' ' + std::to_string(state.object) + " 0 R ";
   }
   resources += ">> >>";
@@ -339,7 +405,9 @@ bool Document::finish() {
   }
   out_ += "\n] >>\nendobj\n";
   begin_object(kCatalog);
-  out_ += "<< /Type /Catalog /Pages 2 0 R >>\nendobj\n";
+  // OpenType font programs came in with version 1.6 of the format.
+  out_ += std::string("<< /Type /Catalog /Pages 2 0 R") +
+          (needs_version_16_ ? " /Version /1.6" : "") + " >>\nendobj\n";
   begin_object(kInfo);
   out_ += "<< /Producer (Kelvara) >>\nendobj\n";
 

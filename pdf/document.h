@@ -1,9 +1,12 @@
 #pragma once
 // A PDF document of text pages, written to its sink as the pages come: each page goes out when
 // it is complete; the fonts (with the outlines the document used, nothing more), the page tree
-// and the cross-reference table follow at the end. Fonts are TrueType fonts embedded as CID
-// fonts whose character codes are the glyph numbers; each font carries the character of every
-// glyph it shows, so the text can be searched and copied.
+// and the cross-reference table follow at the end. Fonts are embedded as CID fonts with the
+// glyphs the document used. A TrueType font gives each character of the text a code of its
+// own (its glyph found through the font's map from codes to glyphs), so every character copies
+// out as itself even where two share a glyph or the font lacks one; a CFF font's codes are its
+// glyph numbers. Each font carries the character of every code, so the text can be searched
+// and copied.
 //
 // A line of text is one string: a viewer places its glyphs by the advances the document gives
 // for the font, the same advances a printer's driver uses. A report page of a few hundred
@@ -15,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "pdf/true_type.h"
+#include "pdf/font.h"
 
 namespace kelvara::pdf {
 
@@ -31,19 +34,19 @@ class Document {
   Document& operator=(const Document&) = delete;
 
   // The number by which text names the font.
-  int add_font(TrueTypeFont font);
-  const TrueTypeFont& font(int number) const;
+  int add_font(Font font);
+  const Font& font(int number) const;
 
   // Starts a page of the size in points (wider than high for a landscape page); a page still
   // open is completed first.
   void begin_page(double width, double height);
   // UTF-8 text on the open page, the start of its baseline at (x, y) points from the page's
   // top-left corner, in the font at the size in points. A character the font lacks shows the
-  // font's box for a missing glyph.
+  // font's box for a missing glyph (whoever writes the text looks for a font that has it).
   void text(int font, double size, double x, double y, std::string_view utf8);
   // Completes the open page, if any.
   void end_page();
-  // Completes the document; false when any write failed.
+  // Completes the document; false when any write failed or a font could not be made smaller.
   bool finish();
 
   bool failed() const { return failed_; }
@@ -72,6 +75,7 @@ class Document {
   double current_size_ = 0;
   bool failed_ = false;
   bool finished_ = false;
+  bool needs_version_16_ = false;  // a CFF font is embedded as an OpenType program
 };
 
 }  // namespace kelvara::pdf

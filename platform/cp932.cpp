@@ -45,7 +45,8 @@ constexpr DecodeTable make_decode_table() {
 constexpr std::array<std::uint16_t, 0x10000> make_encode_table() {
   std::array<std::uint16_t, 0x10000> table{};
   for (unsigned b = 0x80; b < 256; ++b) {
-    if (kSingleByte[b] < kLead) table[kSingleByte[b]] = static_cast<std::uint16_t>(b);
+    const char32_t c = kSingleByte[b];
+    if (c < table.size()) table[c] = static_cast<std::uint16_t>(b);  // not a lead byte
   }
   for (const CodePair& pair : kTwoByte) table[pair.to] = pair.from;
   for (const CodePair& pair : kWrittenAs) table[pair.from] = pair.to;
@@ -60,6 +61,7 @@ constexpr std::array<std::uint16_t, 0x10000> kEncode = make_encode_table();
 bool well_formed(char32_t c, std::size_t length) {
   constexpr char32_t kShortest[] = {0, 0, 0x80, 0x800, 0x10000};
   if (c == 0xFFFD && length == 1) return false;  // a byte that starts no sequence
+  if (length >= std::size(kShortest)) return false;
   if (length > 1 && c < kShortest[length]) return false;
   return c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
 }

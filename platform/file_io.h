@@ -13,6 +13,7 @@
 //     a file with more than one name (a hard link: replacing it would part the names), a link
 //     whose target does not exist, and the file the program has loaded (protect_input).
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -101,6 +102,13 @@ struct FileBytes {
 // Reads a whole ordinary file of at most max_bytes. A named pipe or a device is refused at
 // once (opening one never waits for a writer); so is a larger file, before anything is read.
 FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes = kMaxInputBytes);
+
+// Reads the same kind of file piece by piece (each at most 256 KB), handing each piece to
+// `each` as it comes, for an input that is parsed as it is read and never held whole. Returns
+// the error that ended the read, or nothing when `each` has had the whole file or asked to stop
+// by returning false.
+std::optional<Error> read_file_pieces(const std::string& path, std::uint64_t max_bytes,
+                                      const std::function<bool(std::string_view)>& each);
 
 enum class Existing {
   kReplace,  // an existing file is replaced

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,6 +79,28 @@ class TemporaryNames {
 };
 
 enum class ReadEnd { kComplete, kTooLarge, kFailed };
+
+// The size of the pieces read_file_pieces hands on.
+inline constexpr std::size_t kReadPiece = std::size_t{1} << 18;
+
+// Hands a file to each piece by piece with read_some as read_all has it: at most max_bytes
+// (a file that grew past the limit while being read is noticed), stopping when each says so.
+template <typename ReadSome>
+ReadEnd read_pieces(std::uint64_t max_bytes, ReadSome read_some,
+                    const std::function<bool(std::string_view)>& each) {
+  std::string piece(kReadPiece, '\0');
+  std::uint64_t done = 0;
+  while (true) {
+    const long long got = read_some(piece.data(), piece.size());
+    if (got < 0) return ReadEnd::kFailed;
+    if (got == 0) return ReadEnd::kComplete;
+    done += static_cast<std::uint64_t>(got);
+    if (done > max_bytes) return ReadEnd::kTooLarge;
+    if (!each(std::string_view(piece.data(), static_cast<std::size_t>(got)))) {
+      return ReadEnd::kComplete;
+    }
+  }
+}
 
 // Reads a whole file into bytes with read_some(into, room), which gives the count read, 0 at
 // the end or a negative count on failure. size is what the file held when it was opened; one

@@ -168,39 +168,70 @@ bool exists(const std::string& path) {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
+namespace {
+
+// Opens path for reading when it is an ordinary file of at most max_bytes; fd is then open
+// and size what the file holds.
+std::optional<Error> open_for_reading(const std::string& path, std::uint64_t max_bytes, int& fd,
+                                      std::uint64_t& size) {
+  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
+  fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) return last_error();
+  struct stat st {};
+  std::optional<Error> error;
+  if (::fstat(fd, &st) != 0) {
+    error = last_error();
+  } else if (S_ISDIR(st.st_mode)) {
+    error = Error{Fault::kIsFolder, EISDIR};
+  } else if (!S_ISREG(st.st_mode)) {
+    error = Error{Fault::kNotRegular, 0};
+  } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
+    error = Error{Fault::kTooLarge, 0};
+  }
+  if (error) {
+    ::close(fd);
+    fd = -1;
+    return error;
+  }
+  size = static_cast<std::uint64_t>(st.st_size);
+  return std::nullopt;
+}
+
+long long read_some(int fd, char* into, std::size_t room) {
+  while (true) {
+    const ssize_t got = ::read(fd, into, room);
+    if (got >= 0 || errno != EINTR) return got;
+  }
+}
+
+}  // namespace
+
 FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
   FileBytes result;
-  // Without O_NONBLOCK, opening a named pipe waits for a writer that may never come.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) {
-    result.error = last_error();
-    return result;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    result.error = last_error();
-  } else if (S_ISDIR(st.st_mode)) {
-    result.error = Error{Fault::kIsFolder, EISDIR};
-  } else if (!S_ISREG(st.st_mode)) {
-    result.error = Error{Fault::kNotRegular, 0};
-  } else if (static_cast<std::uint64_t>(st.st_size) > max_bytes) {
-    result.error = Error{Fault::kTooLarge, 0};
-  }
-  if (result.error) {
-    ::close(fd);
-    return result;
-  }
-  const ReadEnd end = read_all(result.bytes, static_cast<std::uint64_t>(st.st_size), max_bytes,
-                               [fd](char* into, std::size_t room) -> long long {
-                                 while (true) {
-                                   const ssize_t got = ::read(fd, into, room);
-                                   if (got >= 0 || errno != EINTR) return got;
-                                 }
-                               });
+  int fd = -1;
+  std::uint64_t size = 0;
+  if ((result.error = open_for_reading(path, max_bytes, fd, size))) return result;
+  const ReadEnd end = read_all(result.bytes, size, max_bytes, [fd](char* into, std::size_t room) {
+    return read_some(fd, into, room);
+  });
   if (end == ReadEnd::kFailed) result.error = last_error();
   if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
   ::close(fd);
   return result;
+}
+
+std::optional<Error> read_file_pieces(const std::string& path, std::uint64_t max_bytes,
+                                      const std::function<bool(std::string_view)>& each) {
+  int fd = -1;
+  std::uint64_t size = 0;
+  if (auto error = open_for_reading(path, max_bytes, fd, size)) return error;
+  const ReadEnd end = read_pieces(
+      max_bytes, [fd](char* into, std::size_t room) { return read_some(fd, into, room); }, each);
+  std::optional<Error> error;
+  if (end == ReadEnd::kFailed) error = last_error();
+  if (end == ReadEnd::kTooLarge) error = Error{Fault::kTooLarge, 0};
+  ::close(fd);
+  return error;
 }
 
 // ---- Writing ---------------------------------------------------------------------------------

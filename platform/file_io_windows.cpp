@@ -192,48 +192,61 @@ bool exists(const std::string& path) {
 
 // ---- Reading ---------------------------------------------------------------------------------
 
-FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
-  FileBytes result;
+namespace {
+
+// Opens path for reading when it is an ordinary file of at most max_bytes; h then holds it
+// and size is what the file holds.
+std::optional<Error> open_for_reading(const std::string& path, std::uint64_t max_bytes, Handle& h,
+                                      std::uint64_t& size) {
   const auto w = wide(path);
-  if (!w) {
-    result.error = Error{Fault::kBadName, 0};
-    return result;
-  }
+  if (!w) return Error{Fault::kBadName, 0};
   const DWORD attributes = ::GetFileAttributesW(w->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-    result.error = Error{Fault::kIsFolder, 0};
-    return result;
+    return Error{Fault::kIsFolder, 0};
   }
-  const Handle h(::CreateFileW(w->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
-                               FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-  if (!h.valid()) {
-    result.error = last_error();
-    return result;
-  }
+  h.reset(::CreateFileW(w->c_str(), GENERIC_READ, kShareAll, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!h.valid()) return last_error();
   BY_HANDLE_FILE_INFORMATION info{};
-  if (::GetFileType(h.get()) != FILE_TYPE_DISK) {
-    result.error = Error{Fault::kNotRegular, 0};
-    return result;
-  }
-  if (!::GetFileInformationByHandle(h.get(), &info)) {
-    result.error = last_error();
-    return result;
-  }
-  const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-  if (size > max_bytes) {
-    result.error = Error{Fault::kTooLarge, 0};
-    return result;
-  }
-  const ReadEnd end =
-      read_all(result.bytes, size, max_bytes, [&h](char* into, std::size_t room) -> long long {
-        const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
-        DWORD got = 0;
-        if (!::ReadFile(h.get(), into, want, &got, nullptr)) return -1;
-        return got;
-      });
+  if (::GetFileType(h.get()) != FILE_TYPE_DISK) return Error{Fault::kNotRegular, 0};
+  if (!::GetFileInformationByHandle(h.get(), &info)) return last_error();
+  size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+  if (size > max_bytes) return Error{Fault::kTooLarge, 0};
+  return std::nullopt;
+}
+
+long long read_some(const Handle& h, char* into, std::size_t room) {
+  const DWORD want = static_cast<DWORD>(std::min<std::size_t>(room, 1u << 30));
+  DWORD got = 0;
+  if (!::ReadFile(h.get(), into, want, &got, nullptr)) return -1;
+  return got;
+}
+
+}  // namespace
+
+FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
+  FileBytes result;
+  Handle h;
+  std::uint64_t size = 0;
+  if ((result.error = open_for_reading(path, max_bytes, h, size))) return result;
+  const ReadEnd end = read_all(result.bytes, size, max_bytes, [&h](char* into, std::size_t room) {
+    return read_some(h, into, room);
+  });
   if (end == ReadEnd::kFailed) result.error = last_error();
   if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
   return result;
+}
+
+std::optional<Error> read_file_pieces(const std::string& path, std::uint64_t max_bytes,
+                                      const std::function<bool(std::string_view)>& each) {
+  Handle h;
+  std::uint64_t size = 0;
+  if (auto error = open_for_reading(path, max_bytes, h, size)) return error;
+  const ReadEnd end = read_pieces(
+      max_bytes, [&h](char* into, std::size_t room) { return read_some(h, into, room); }, each);
+  if (end == ReadEnd::kFailed) return last_error();
+  if (end == ReadEnd::kTooLarge) return Error{Fault::kTooLarge, 0};
+  return std::nullopt;
 }
 
 // ---- Writing ---------------------------------------------------------------------------------

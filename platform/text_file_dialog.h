@@ -16,7 +16,6 @@ class TextFileDialog {
   std::optional<std::string> choose(FileChooser& files);
 
   const std::string& last_chosen() const { return last_chosen_; }
-  void set_last_chosen(std::string path) { last_chosen_ = std::move(path); }
 
  private:
   std::string last_chosen_;

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "core/numeric.h"
-#include "core/utf8.h"
 #include "platform/cp932.h"
+#include "platform/utf8.h"
 #include "precision/tally.h"
 
 namespace kelvara {

@@ -4,7 +4,7 @@
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 
 namespace kelvara {
 namespace {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 #include "reports/print_common.h"
 
 namespace kelvara {

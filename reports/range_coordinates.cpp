@@ -6,7 +6,7 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 #include "reports/print_common.h"
 
 namespace kelvara {

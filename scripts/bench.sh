@@ -4,7 +4,9 @@
 # (499,999 points, 50,000 parcels, 499,999 boundary records). Prints each figure beside its
 # goal: whole processes of kelvara-cli for the list (against the time iconv needs to decode
 # the same file), the export, the plot text and the area sheet PDF of every parcel; in one
-# process the load, the window's load and each output. Not a test: run it on a quiet machine.
+# process the load, the window's load and each output; the registry map reader on the largest
+# real map and a generated 100 MB map (bench/gen_regmap.py) against xmllint, its peak memory
+# and map-compare. Not a test: run it on a quiet machine.
 # KELVARA_BENCH_REPEATS sets how often each figure is measured (the best run counts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -67,6 +69,29 @@ $timing best 1.5 "kelvara-cli export --all, every limit" -- \
 $timing best 1.5 "kelvara-cli plot-text --all, every limit" -- "$cli" plot-text --all "$limits"
 $timing best 6 "kelvara-cli print sheet --all --pdf, every limit" -- \
   "$cli" print sheet --all --pdf "$data/sheet.pdf" "$limits"
+
+# The registry map: a generated map of 100 MB (about 20,000 lots) and a survey of 1,000 of its
+# lots; the XML parse alone (xmllint --stream) is the floor of map-list.
+map="$data/map-100mb.xml"
+map_survey="$data/map-survey.SIM"
+if [ ! -f "$map" ] || [ bench/gen_regmap.py -nt "$map" ]; then
+  python3 bench/gen_regmap.py --megabytes 100 --seed 1 --out "$map" --survey "$map_survey" \
+    --survey-parcels 1000
+fi
+echo "file: $map ($(stat -c %s "$map") bytes)"
+real_map=../shared/realdata/46505-3411-102.xml
+echo
+echo "registry map, whole processes, best of $repeats:"
+if [ -f "$real_map" ]; then
+  $timing versus 1 "kelvara-cli map-list, largest real map (3.4 MB)" \
+    "floor: xmllint --noout --stream" -- xmllint --noout --stream "$real_map" -- \
+    "$cli" map-list "$real_map"
+fi
+$timing versus 1 "kelvara-cli map-list, 100 MB map" "floor: xmllint --noout --stream" -- \
+  xmllint --noout --stream "$map" -- "$cli" map-list "$map"
+$timing memory 1.5 "kelvara-cli map-list, 100 MB map" "$map" -- "$cli" map-list "$map"
+$timing best 2 "kelvara-cli map-compare, 1,000 parcels against 100 MB" -- \
+  "$cli" map-compare "$map_survey" "$map"
 
 echo
 echo "in one process, largest district, best of $repeats:"

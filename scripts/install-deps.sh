@@ -2,8 +2,10 @@
 # Installs the Debian 12 packages that building, running and testing Kelvara need, when missing,
 # and any further packages named as arguments (what a script of its own needs).
 set -euo pipefail
-packages=("$@" qt6-base-dev libdeflate-dev pkg-config cmake g++ ninja-build libgtest-dev libgeos-dev libboost-dev xvfb xauth
-          fonts-ipafont-mincho fonts-ipafont-gothic qt6-translations-l10n poppler-utils python3
+packages=("$@" qt6-base-dev libdeflate-dev libharfbuzz-dev libfontconfig-dev pkg-config cmake g++
+          ninja-build libgtest-dev libgeos-dev libboost-dev libxml2-dev libzip-dev xvfb xauth
+          fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-urw-base35
+          qt6-translations-l10n poppler-utils python3 libxml2-utils
           libgdal-dev gdal-bin python3-ezdxf)
 missing=()
 for p in "${packages[@]}"; do

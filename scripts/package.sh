@@ -9,8 +9,9 @@ cd "$(dirname "$0")/.."
 # whose libraries it asks for, and lintian, which checks the package against Debian's policy.
 scripts/install-deps.sh dpkg-dev file lintian
 
-build=build-package
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF
+build="build-package"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELVARA_TESTS=OFF -DKELVARA_BENCH=OFF \
+  -DKELVARA_WERROR=OFF
 cmake --build "$build" -j "$(nproc)"
 (cd "$build" && cpack -G DEB -B "$PWD/cpack")
 mkdir -p dist

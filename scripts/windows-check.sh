@@ -183,4 +183,4 @@ cmake -S . -B "$out/kelvara" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DGTest_DIR="$gtest/lib/cmake/GTest"
 cmake --build "$out/kelvara" -j "$(nproc)"
 ctest --test-dir "$out/kelvara" --output-on-failure -j "$(nproc)" "$@"
-echo "Windows check passed: $(ls "$out"/kelvara/app/*.exe | xargs -n1 basename | tr '\n' ' ')"
+echo "Windows check passed: $(cd "$out/kelvara/app" && printf '%s ' *.exe)"

@@ -2,7 +2,7 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 #include "sima_export/point_search.h"
 
 namespace kelvara {

@@ -80,7 +80,7 @@ bool is_enter(const QKeyEvent* key) {
 
 MainWindow::MainWindow(SurveyStore& store, Services services, PrinterSurface& printer,
                        QWidget* parent)
-    : QMainWindow(parent), store_(store), services_(services) {
+    : QMainWindow(parent), store_(store), services_(std::move(services)) {
   setObjectName(QStringLiteral("xy12"));
   setWindowTitle(kTitle);
   build_controls();

@@ -40,7 +40,7 @@ constexpr std::size_t kHeadBytes = 64 * 1024;  // the G00 record is looked for t
 constexpr const char* kClipboardName = "クリップボード";
 
 Document finish(std::unique_ptr<SurveyStore> store, const LoadOutcome& outcome,
-                CollectedMessages& said, std::string title, std::string source) {
+                CollectedMessages& said, const std::string& title, std::string source) {
   Document doc;
   doc.source = std::move(source);
   const std::string what = doc.source.empty() ? kClipboardName : "「" + doc.source + "」";

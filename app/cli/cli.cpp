@@ -75,9 +75,12 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   settings.title_text = options.title;
   settings.label_caption = options.label.value_or(options.file);
 
-  const LoadOutcome loaded =
-      load_sima_file(store, options.file, settings.name_order, platform.messages);
-  if (loaded.status != LoadStatus::kLoaded) return kFailed;
+  // The map commands but map-compare read no survey.
+  LoadOutcome loaded;
+  if (!options.file.empty()) {
+    loaded = load_sima_file(store, options.file, settings.name_order, platform.messages);
+    if (loaded.status != LoadStatus::kLoaded) return kFailed;
+  }
 
   Context ctx{options,     out,
               err,         store,

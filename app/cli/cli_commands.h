@@ -22,7 +22,8 @@ namespace kelvara::cli {
 inline constexpr int kDone = 0;
 inline constexpr int kFailed = 1;
 inline constexpr int kUsageError = 2;
-inline constexpr int kFindings = 3;  // check --fail-on: a finding of that severity was found
+inline constexpr int kFindings =
+    3;  // check, map-compare --fail-on: a finding of that severity was found
 
 struct Context {
   const Options& options;
@@ -69,6 +70,9 @@ int cmd_precision_text(Context& ctx);  // cli_precision.cpp
 int cmd_print(Context& ctx);           // cli_print.cpp
 int cmd_gis_export(Context& ctx);      // cli_gis.cpp
 int cmd_check(Context& ctx);           // cli_check.cpp
+int cmd_map_list(Context& ctx);        // cli_map.cpp
+int cmd_map_compare(Context& ctx);     // cli_map.cpp
+int cmd_map_export(Context& ctx);      // cli_map_export.cpp
 // The report of that kind on the surface that cmd_print has set up, after its check
 // (cli_print.cpp); print_precision is the precision table's. With nothing_fails, a report that
 // printed nothing (no point in range) fails: a PDF file was asked for and none is written.

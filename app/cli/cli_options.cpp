@@ -14,6 +14,8 @@ namespace kelvara::cli {
 
 const char* const kUsage =
     "usage: kelvara-cli COMMAND [OPTIONS] FILE.SIM\n"
+    "       kelvara-cli map-list|map-export [OPTIONS] MAP\n"
+    "       kelvara-cli map-compare [OPTIONS] FILE.SIM MAP\n"
     "       kelvara-cli --help | --version\n"
     "\n"
     "commands:\n"
@@ -35,6 +37,17 @@ const char* const kUsage =
     "                                        the geometry checks of the selected parcels (every\n"
     "                                        parcel without a selection); exit 3 with --fail-on\n"
     "                                        when a finding of that severity or worse is found\n"
+    "  map-list [--all] [--format table|tsv] MAP\n"
+    "                                        the parcels of a registry map (地図XML, or a zip\n"
+    "                                        of them); --all keeps 地区外 and 別図\n"
+    "  map-compare [--format table|tsv] [--fail-on exceed] FILE.SIM MAP\n"
+    "                                        the selected parcels (every parcel without a\n"
+    "                                        selection) against the map: areas, the largest\n"
+    "                                        offset of a boundary point, the class's tolerance;\n"
+    "                                        exit 3 with --fail-on when one is beyond it\n"
+    "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
+    "                                        the map's parcels and boundary points; geojson\n"
+    "                                        needs a map in a plane rectangular zone\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -96,7 +109,8 @@ constexpr OptionRule kOptionRules[] = {
     {"--all", kEvery, &Options::all},
     // The outputs' answers to what the window would ask.
     {"-o",
-     forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport}),
+     forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport,
+            Command::kMapExport}),
      &Options::output, 0, true, nullptr, "this command needs -o PATH", true},
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
@@ -132,6 +146,15 @@ constexpr OptionRule kOptionRules[] = {
     {"--fail-on", forms({Command::kCheck}), &Options::fail_on, 0, false,
      [](std::string_view v) { return v == "error" || v == "warning"; },
      "check takes --fail-on error or --fail-on warning"},
+    // The registry map.
+    {"--format", forms({Command::kMapList, Command::kMapCompare}), &Options::format, 0, false,
+     [](std::string_view v) { return v == "table" || v == "tsv"; },
+     "map-list と map-compare は --format table か --format tsv をとります"},
+    {"--format", forms({Command::kMapExport}), &Options::format, 0, true,
+     [](std::string_view v) { return v == "sima" || gis_format_named(v).has_value(); },
+     "map-export の出力形式は sima、gpkg、shp、geojson、dxf のいずれかを指定してください"},
+    {"--fail-on", forms({Command::kMapCompare}), &Options::fail_on, 0, false,
+     [](std::string_view v) { return v == "exceed"; }, "map-compare takes --fail-on exceed"},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -170,6 +193,9 @@ const char* gis_options_agree(const Options& o) {
 // A new command is a Command value, a row here, the rows of its own options (and its form in
 // the rows of the shared ones it takes, such as -o), its function in cli_commands.h and its
 // lines in kUsage.
+// The files a command reads: a SIMA file, a registry map, or both (the SIMA file first).
+enum class Inputs { kSima, kMap, kSimaAndMap };
+
 struct CommandRule {
   std::string_view name;
   std::string_view kind;  // the argument after the command that names the form (print), or empty
@@ -177,7 +203,15 @@ struct CommandRule {
   int (*run)(Context&);
   CommandCheck check = nullptr;
   ReportKind report = kNoReport;  // the report that the form prints
+  Inputs inputs = Inputs::kSima;
 };
+
+// A map export is a file (or a shapefile folder), never standard output.
+const char* map_export_options_agree(const Options& o) {
+  if (o.output == "-")
+    return "map-export は標準出力には書き出せません。-o にファイルを指定してください";
+  return nullptr;
+}
 
 constexpr CommandRule kCommandRules[] = {
     {"list", "", Command::kList, cmd_list},
@@ -194,6 +228,11 @@ constexpr CommandRule kCommandRules[] = {
      kPrecisionTableReport},
     {"gis-export", "", Command::kGisExport, cmd_gis_export, gis_options_agree},
     {"check", "", Command::kCheck, cmd_check},
+    {"map-list", "", Command::kMapList, cmd_map_list, nullptr, kNoReport, Inputs::kMap},
+    {"map-compare", "", Command::kMapCompare, cmd_map_compare, nullptr, kNoReport,
+     Inputs::kSimaAndMap},
+    {"map-export", "", Command::kMapExport, cmd_map_export, map_export_options_agree, kNoReport,
+     Inputs::kMap},
 };
 
 const CommandRule* command_named(std::string_view name) {
@@ -419,11 +458,32 @@ ParseResult parse_options(const std::vector<std::string>& args) {
     set(o, *rule, option.value);
   }
   result.warnings = repeated_values(scan.given, o.command);
-  if (scan.positional.size() != 1) {
-    result.error = scan.positional.empty() ? "no SIMA file given" : "more than one SIMA file given";
-    return result;
+  switch (command->inputs) {
+    case Inputs::kSima:
+      if (scan.positional.size() != 1) {
+        result.error =
+            scan.positional.empty() ? "no SIMA file given" : "more than one SIMA file given";
+        return result;
+      }
+      o.file = scan.positional.front();
+      break;
+    case Inputs::kMap:
+      if (scan.positional.size() != 1) {
+        result.error =
+            scan.positional.empty() ? "no map file given" : "more than one map file given";
+        return result;
+      }
+      o.map_file = scan.positional.front();
+      break;
+    case Inputs::kSimaAndMap:
+      if (scan.positional.size() != 2) {
+        result.error = "map-compare needs a SIMA file and a map file";
+        return result;
+      }
+      o.file = scan.positional[0];
+      o.map_file = scan.positional[1];
+      break;
   }
-  o.file = scan.positional.front();
   if (const char* error = refusal_of(*command, o, scan.given)) {
     result.error = error;
     return result;

@@ -29,13 +29,17 @@ enum class Command : unsigned {
   kPrintPrecision,
   kGisExport,
   kCheck,
+  kMapList,
+  kMapCompare,
+  kMapExport,
 };
 
 struct Options {
   Command command = Command::kList;
   int (*run)(Context&) = nullptr;  // the command's function
   ReportKind report = kNoReport;   // print: the report of the kind named
-  std::string file;
+  std::string file;                // the SIMA file; empty for the commands that read only a map
+  std::string map_file;            // the registry map (map-list, map-compare, map-export)
 
   // The main window's controls.
   bool regno_order = false;
@@ -63,10 +67,11 @@ struct Options {
   std::optional<std::string> pdf;
   std::optional<std::string> page_height;
   std::optional<std::string> year, city, district, date, writer, checker;
-  // gis-export: gpkg, shp, geojson or dxf; check: table (the default) or tsv.
+  // gis-export: gpkg, shp, geojson or dxf; check, map-list, map-compare: table (the default)
+  // or tsv; map-export: sima, gpkg, shp, geojson or dxf.
   std::optional<std::string> format;
   std::optional<std::string> zone, datum;  // gis-export
-  std::string fail_on;                     // check: error or warning, or empty
+  std::string fail_on;                     // check: error or warning; map-compare: exceed; or empty
 };
 
 struct ParseResult {
@@ -80,7 +85,7 @@ struct ParseResult {
 // Reads the arguments after the program name. Options may stand anywhere; a value is the rest
 // of "--name=value" or the next argument. After "--" every argument is positional. The first
 // positional argument is the command (print takes its kind as the second), the one left is the
-// SIMA file.
+// SIMA file; the map commands take the map file instead, map-compare the SIMA file and the map.
 ParseResult parse_options(const std::vector<std::string>& args);
 
 extern const char* const kUsage;

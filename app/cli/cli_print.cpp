@@ -10,6 +10,7 @@
 #include <QApplication>
 #include <cstdio>
 
+#include "pdf/report_pdf.h"
 #include "platform/qt/qt_printer.h"
 #endif
 
@@ -75,7 +76,8 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
     static char* argv[] = {name, nullptr};
     app = std::make_unique<QApplication>(argc, argv);
   }
-  QtPrinterSurface pdf(ctx.platform.messages, *ctx.options.pdf);
+  QtPrinterSurface pdf(ctx.platform.messages, *ctx.options.pdf,
+                       pdf::report_pdf_opener(system_font_finder()));
   int status = kDone;
   if (height_mm) {
     FixedHeightPrinter fixed(pdf, *height_mm);

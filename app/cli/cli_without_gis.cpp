@@ -15,4 +15,12 @@ int cmd_check(Context& ctx) {
   return kFailed;
 }
 
+#ifdef KELVARA_REGISTRY_MAP
+int cmd_map_export(Context& ctx) {
+  ctx.message(
+      "この kelvara-cli は GIS 出力（GDAL）なしで作られているため、map-export は使えません");
+  return kFailed;
+}
+#endif
+
 }  // namespace kelvara::cli

@@ -29,7 +29,7 @@ bool needs_full_program(const std::vector<std::string>& args) {
   const ParseResult parsed = parse_options(args);
   if (!parsed.options) return false;
   const Options& o = *parsed.options;
-  return o.command == Command::kGisExport || o.pdf.has_value();
+  return o.command == Command::kGisExport || o.command == Command::kMapExport || o.pdf.has_value();
 }
 
 #ifdef _WIN32
@@ -139,5 +139,12 @@ int cmd_gis_export(Context& ctx) {
   ctx.message("GIS 出力は kelvara-cli-full が受け持ちます");
   return kFailed;
 }
+
+#ifdef KELVARA_REGISTRY_MAP
+int cmd_map_export(Context& ctx) {
+  ctx.message("地図の書き出しは kelvara-cli-full が受け持ちます");
+  return kFailed;
+}
+#endif
 
 }  // namespace kelvara::cli

@@ -11,6 +11,7 @@
 
 #include "core/survey_store.h"
 #include "kelvara_version.h"
+#include "pdf/report_pdf.h"
 #include "platform/file_io.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/guarded_application.h"
@@ -50,7 +51,8 @@ int main(int argc, char* argv[]) {
   auto store = std::make_unique<kelvara::SurveyStore>();
   kelvara::restore_export_options(*store, settings);
   app.set_messages(&services.messages);
-  kelvara::QtPrinterSurface printer(services.messages, services.files);
+  kelvara::QtPrinterSurface printer(services.messages, services.files,
+                                    kelvara::pdf::report_pdf_opener(kelvara::system_font_finder()));
   kelvara::MainWindow window(*store, services.services(), printer);
   services.set_parent(&window);
   kelvara::restore_window_place(window, settings);

@@ -51,8 +51,6 @@ class MapWidget : public QWidget {
   bool measuring() const { return measuring_; }
 
   const MapTransform& transform() const { return view_; }
-  // How long the last full drawing of the survey took, in milliseconds.
-  double last_draw_ms() const { return last_draw_ms_; }
 
  signals:
   void parcel_clicked(std::optional<std::size_t> parcel);
@@ -80,7 +78,6 @@ class MapWidget : public QWidget {
   void click(const QPointF& at);
   // The survey point to measure from or to: a point within a few pixels, else the place.
   MapPoint snap(const QPointF& at) const;
-  QString measure_text(const MapPoint& a, const MapPoint& b) const;
 
   const DrawingModel* model_ = nullptr;
   const SpatialIndex* index_ = nullptr;

@@ -133,7 +133,7 @@ std::string export_preset(const Document& doc, std::string_view suffix) {
 }  // namespace
 
 ViewerWindow::ViewerWindow(Services services, QWidget* parent)
-    : QMainWindow(parent), services_(services) {
+    : QMainWindow(parent), services_(std::move(services)) {
   setAcceptDrops(true);
   resize(1280, 820);
   map_ = new MapWidget(this);

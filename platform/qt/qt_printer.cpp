@@ -16,10 +16,9 @@
 #include <algorithm>
 #include <array>
 #include <unordered_map>
+#include <variant>
 
-#include "pdf/document.h"
 #include "platform/file_io.h"
-#include "platform/qt/pdf_file.h"
 #include "platform/qt/qt_services.h"
 #include "platform/qt/qt_text.h"
 #include "platform/utf8.h"
@@ -31,63 +30,7 @@ namespace {
 // every side as a desktop printer's unprintable edge.
 constexpr double kPdfMarginMm = 4.0;
 
-// The font a face resolves to, as the program's PDF writer embeds it; nothing when it cannot
-// (a font of PostScript outlines, or one whose licence forbids embedding).
-std::optional<pdf::TrueTypeFont> embeddable_font(const std::string& face) {
-  QFont font(to_qstring(face));
-  font.setHintingPreference(QFont::PreferNoHinting);
-  const QRawFont raw = QRawFont::fromFont(font);
-  if (!raw.isValid()) return std::nullopt;
-  return pdf::TrueTypeFont::from_tables([&raw](std::string_view tag) {
-    const QByteArray table = raw.fontTable(std::string(tag).c_str());
-    return std::string(table.constData(), static_cast<std::size_t>(table.size()));
-  });
-}
-
 }  // namespace
-
-// A document of the PDF entry made by the program's own writer. Qt's PDF engine writes every
-// glyph with a positioning operator of its own and spends most of a long report compressing
-// them; here a line is one string placed by the font's advances, which for the fixed-pitch
-// report face are the columns of the report.
-struct QtPrinterSurface::PdfJob {
-  std::string path;
-  file_io::OutputFile file;
-  bool refused = false;  // a write failed: the file layer knows why
-  pdf::Document document{[this](std::string_view bytes) {
-    if (file.write(bytes)) return true;
-    refused = true;
-    return false;
-  }};
-  QRectF paper;      // in points
-  QRectF printable;  // in points from the paper's top-left corner
-  // Font of each face met in the job; a face the writer cannot embed is printed in the face
-  // the job started with (the report face), which holds every character of the reports.
-  std::map<std::string, int> fonts;
-  int first_font = 0;
-
-  void begin_page() { document.begin_page(paper.width(), paper.height()); }
-
-  void line(const std::string& face, int size, int x, int y, const std::string& text) {
-    auto [slot, fresh] = fonts.try_emplace(face, first_font);
-    if (fresh) {
-      if (auto font = embeddable_font(face)) slot->second = document.add_font(std::move(*font));
-    }
-    const pdf::TrueTypeFont& font = document.font(slot->second);
-    const double ascent = font.ascent() * size / static_cast<double>(font.units_per_em());
-    // The position is the text's top-left corner; the writer places the baseline.
-    document.text(slot->second, size, printable.left() + x / 20.0,
-                  printable.top() + y / 20.0 + ascent, text);
-  }
-
-  // Completes the document and puts it in place; the message when that failed. A document
-  // whose write failed goes to the file layer to be placed: its commit fails with the write's
-  // reason, which is what the message should name.
-  std::optional<std::string> finish() {
-    const bool complete = document.finish() || refused;
-    return place_pdf(file, path, complete);
-  }
-};
 
 struct QtPrinterSurface::ResolvedFont {
   QFont font;
@@ -106,7 +49,8 @@ struct QtPrinterSurface::ResolvedFont {
   std::unordered_map<char32_t, Glyph> others;
 
   const Glyph& glyph(char32_t c) {
-    Glyph& g = c < ascii.size() ? ascii[c] : others[c];
+    Glyph* const slot = c < ascii.size() ? &ascii[c] : &others[c];
+    Glyph& g = *slot;
     if (!g.known) {
       g.known = true;
       const char32_t code[] = {c};
@@ -127,15 +71,19 @@ struct QtPrinterSurface::PendingGlyphs {
   QList<QPointF> positions;
 };
 
-QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser& files)
-    : QtPrinterSurface(messages, &files, std::nullopt) {}
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser& files, PageDocumentOpener pdf)
+    : QtPrinterSurface(messages, &files, std::nullopt, std::move(pdf)) {}
 
-QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::string pdf_path)
-    : QtPrinterSurface(messages, nullptr, std::move(pdf_path)) {}
+QtPrinterSurface::QtPrinterSurface(MessageBox& messages, std::string pdf_path,
+                                   PageDocumentOpener pdf)
+    : QtPrinterSurface(messages, nullptr, std::move(pdf_path), std::move(pdf)) {}
 
 QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
-                                   std::optional<std::string> pdf_path)
-    : messages_(messages), files_(files), pdf_path_(std::move(pdf_path)) {
+                                   std::optional<std::string> pdf_path, PageDocumentOpener pdf)
+    : messages_(messages),
+      files_(files),
+      pdf_path_(std::move(pdf_path)),
+      open_pdf_(std::move(pdf)) {
   install_font_substitutions();
   const QString system_default = QPrinterInfo::defaultPrinterName();
   current_ = pdf_path_ || system_default.isEmpty() ? std::string(kPdfPrinterName)
@@ -144,7 +92,7 @@ QtPrinterSurface::QtPrinterSurface(MessageBox& messages, FileChooser* files,
 
 QtPrinterSurface::~QtPrinterSurface() {
   // A job left open is finished rather than lost.
-  if (job_ == Job::kOpen) end_doc();
+  if (job_ == Job::kOpen) QtPrinterSurface::end_doc();
 }
 
 std::vector<std::string> QtPrinterSurface::list_printers() {
@@ -231,27 +179,15 @@ void QtPrinterSurface::open_job() {
       path = *chosen;
       if (QFileInfo(to_qstring(path)).suffix().isEmpty()) path += ".pdf";
     }
-    // The document is drawn into a temporary file that replaces the target only when it is
+    // The document is made in a temporary file that replaces the target only when it is
     // complete, as every file of the program is written.
-    if (open_pdf_job(path, printer)) return;
-    pdf_file_ = std::make_unique<PdfFile>();
-    if (const auto error = pdf_file_->open(path, printer.pageLayout(), printer.resolution())) {
-      pdf_file_.reset();
-      fail(*error);
-      return;
-    }
-    device = pdf_file_->device();
+    open_pdf_job(path, printer);
+    return;
   }
   painter_ = std::make_unique<QPainter>();
   if (!painter_->begin(device)) {
     painter_.reset();
-    if (pdf_file_) {
-      const auto error = pdf_file_->finish(false);
-      pdf_file_.reset();
-      fail(error.value_or(std::string()));
-    } else {
-      fail("プリンター「" + current_ + "」で印刷を始められません");
-    }
+    fail("プリンター「" + current_ + "」で印刷を始められません");
     return;
   }
   job_device_ = device;
@@ -260,33 +196,20 @@ void QtPrinterSurface::open_job() {
   job_ = Job::kOpen;
 }
 
-bool QtPrinterSurface::open_pdf_job(const std::string& path, const QPrinter& printer) {
-  // Printed in whatever face the system picks instead, the columns of a report would not line
-  // up and its Japanese characters might be missing: no PDF rather than a wrong one.
-  if (!face_installed(face_)) {
-    fail("PDF に使う書体「" + face_ + "」がこのコンピューターにないため、" + path +
-         " を作れません。日本語の書体（Windows ではＭＳ 明朝、Linux では IPA 明朝）を入れてください。");
-    return true;
-  }
-  std::optional<pdf::TrueTypeFont> font = embeddable_font(face_);
-  if (!font) return false;  // Qt's PDF engine draws it
-  auto job = std::make_unique<PdfJob>();
-  job->path = path;
-  if (const auto error = job->file.open(path, file_io::Existing::kReplace)) {
-    fail(file_io::write_failure(path, *error));
-    return true;
-  }
+void QtPrinterSurface::open_pdf_job(const std::string& path, const QPrinter& printer) {
   const QPageLayout layout = printer.pageLayout();
-  job->paper = layout.fullRect(QPageLayout::Point);
-  job->printable = layout.paintRect(QPageLayout::Point);
-  job->first_font = job->document.add_font(std::move(*font));
-  job->fonts[face_] = job->first_font;
-  job->begin_page();
+  const QRectF paper = layout.fullRect(QPageLayout::Point);
+  const QRectF printable = layout.paintRect(QPageLayout::Point);
+  auto opened = open_pdf_(
+      path, PageGeometry{paper.width(), paper.height(), printable.left(), printable.top()}, face_);
+  if (const auto* message = std::get_if<std::string>(&opened)) {
+    fail(*message);
+    return;
+  }
+  pdf_job_ = std::move(std::get<std::unique_ptr<PageDocument>>(opened));
   job_resolution_ = printer.resolution();
   page_dots_ = layout.paintRectPixels(job_resolution_).height();
-  pdf_job_ = std::move(job);
   job_ = Job::kOpen;
-  return true;
 }
 
 void QtPrinterSurface::start_page() {
@@ -312,7 +235,13 @@ void QtPrinterSurface::print_line(const std::string& text) {
       y_ = 0;
     }
     if (pdf_job_) {
-      if (!text.empty()) pdf_job_->line(face_, size_, x_, y_, text);
+      if (!text.empty()) {
+        // A character no font has: the document is dropped, nothing of it is left.
+        if (const auto message = pdf_job_->line(face_, size_, x_, y_, text)) {
+          pdf_job_.reset();
+          fail(*message);
+        }
+      }
     } else if (!text.empty()) {
       ResolvedFont& font = resolved_font();
       if (pending_ && pending_->font != &font) flush_glyphs();
@@ -383,37 +312,21 @@ void QtPrinterSurface::end_doc() {
   if (job_ == Job::kOpen && painter_) {
     const bool ended = painter_->end();
     painter_.reset();
-    if (pdf_file_) {
-      const auto error = pdf_file_->finish(ended);
-      pdf_file_.reset();
-      if (error) fail(*error);
-    } else if (!ended) {
-      fail("プリンター「" + current_ + "」に送れませんでした");
-    }
+    if (!ended) fail("プリンター「" + current_ + "」に送れませんでした");
   }
   close_job();
 }
 
 void QtPrinterSurface::abort_doc() {
   pdf_job_.reset();  // a PDF file is simply not made; an earlier file of that name stays
-  if (pdf_file_) {
-    pending_.reset();
-  } else {
-    flush_glyphs();  // the page a printer receives is the page as far as it was printed
-  }
+  flush_glyphs();    // the page a printer receives is the page as far as it was printed
   if (job_ == Job::kOpen && painter_) {
     painter_->end();
     painter_.reset();
-    if (pdf_file_) {
-      // A PDF file is simply not made; an earlier file of that name stays as it was.
-      pdf_file_->finish(false);
-      pdf_file_.reset();
-    } else {
-      // A system printer's job cannot be withdrawn once its pages are drawn (the print system
-      // receives it when the painter ends).
-      messages_.show("印刷を中止しました。中止までのページはプリンター「" + current_ +
-                     "」に送られました");
-    }
+    // A system printer's job cannot be withdrawn once its pages are drawn (the print system
+    // receives it when the painter ends).
+    messages_.show("印刷を中止しました。中止までのページはプリンター「" + current_ +
+                   "」に送られました");
   }
   close_job();
 }

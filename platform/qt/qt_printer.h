@@ -1,14 +1,14 @@
 #pragma once
 // The printer surface on Qt: the system's printers (CUPS) and one entry that prints into a PDF
 // file. Positions are in twips from the top-left corner of the page's printable area. Lines
-// go to a printer with QPainter on a QPrinter; the PDF entry writes its file with the
-// program's own PDF writer (pdf/), or with Qt's PDF engine when the face's font cannot be
-// embedded by it.
+// go to a printer with QPainter on a QPrinter; the PDF entry draws them into the document its
+// opener makes (the program's own PDF writer, which the program hands in).
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "platform/page_document.h"
 #include "platform/printer_surface.h"
 #include "platform/services.h"
 
@@ -18,8 +18,6 @@ class QPrinter;
 
 namespace kelvara {
 
-class PdfFile;
-
 // The name of the entry that is always offered: it prints into a PDF file.
 inline constexpr const char* kPdfPrinterName = "PDF ファイルに保存";
 
@@ -28,9 +26,9 @@ class QtPrinterSurface : public PrinterSurface {
   // messages receives what goes wrong with a job (a file that cannot be written, a printer
   // that refuses). On the desktop the PDF entry asks files for a file name when a job opens
   // and the system's default printer is current; in a batch run every job of the PDF entry
-  // goes into pdf_path and the PDF entry is current.
-  QtPrinterSurface(MessageBox& messages, FileChooser& files);
-  QtPrinterSurface(MessageBox& messages, std::string pdf_path);
+  // goes into pdf_path and the PDF entry is current. The PDF entry's documents come from pdf.
+  QtPrinterSurface(MessageBox& messages, FileChooser& files, PageDocumentOpener pdf);
+  QtPrinterSurface(MessageBox& messages, std::string pdf_path, PageDocumentOpener pdf);
   ~QtPrinterSurface() override;
   QtPrinterSurface(const QtPrinterSurface&) = delete;
   QtPrinterSurface& operator=(const QtPrinterSurface&) = delete;
@@ -60,7 +58,8 @@ class QtPrinterSurface : public PrinterSurface {
  private:
   enum class Job { kNone, kOpen, kRefused };
 
-  QtPrinterSurface(MessageBox& messages, FileChooser* files, std::optional<std::string> pdf_path);
+  QtPrinterSurface(MessageBox& messages, FileChooser* files, std::optional<std::string> pdf_path,
+                   PageDocumentOpener pdf);
 
   bool is_printer(const std::string& name);
   void open_job();
@@ -71,15 +70,12 @@ class QtPrinterSurface : public PrinterSurface {
   MessageBox& messages_;
   FileChooser* files_;  // the desktop's; none in a batch run
   std::optional<std::string> pdf_path_;
+  PageDocumentOpener open_pdf_;
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;
-  std::unique_ptr<PdfFile> pdf_file_;  // the PDF entry's open document, when Qt writes it
-  // The PDF entry's open document when the program's own PDF writer makes it (the report face
-  // has TrueType outlines, as the Japanese system fonts have): far faster on long reports.
-  struct PdfJob;
-  std::unique_ptr<PdfJob> pdf_job_;
-  bool open_pdf_job(const std::string& path, const QPrinter& printer);
+  std::unique_ptr<PageDocument> pdf_job_;  // the PDF entry's open document
+  void open_pdf_job(const std::string& path, const QPrinter& printer);
   QPagedPaintDevice* job_device_ = nullptr;
   int job_resolution_ = 0;  // dots an inch of the job's device
   double page_dots_ = 0;    // height of the printable area in those dots

@@ -6,7 +6,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
-#include <QFontInfo>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -21,6 +20,7 @@
 #include "platform/windows_api.h"
 #endif
 
+#include "platform/fonts.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/qt_text.h"
 #include "platform/qt/twips.h"
@@ -172,29 +172,11 @@ bool display_available() {
 }
 
 void install_font_substitutions() {
-#ifdef Q_OS_WIN
-  const QStringList gothic{QStringLiteral("MS Gothic")};
-  const QStringList p_gothic{QStringLiteral("MS PGothic")};
-  const QStringList mincho{QStringLiteral("MS Mincho")};
-#else
-  const QStringList gothic, p_gothic, mincho;
-#endif
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ ゴシック"),
-                             gothic + QStringList{QStringLiteral("IPAGothic"),
-                                                  QStringLiteral("IPAゴシック")});
-  QFont::insertSubstitutions(QStringLiteral("ＭＳ Ｐゴシック"),
-                             p_gothic + QStringList{QStringLiteral("IPAPGothic"),
-                                                    QStringLiteral("IPAPゴシック")});
-  QFont::insertSubstitutions(QString::fromUtf8(kReportFace),
-                             mincho + QStringList{QStringLiteral("IPAMincho"),
-                                                  QStringLiteral("IPA明朝")});
-}
-
-bool face_installed(const std::string& face) {
-  const QString family = to_qstring(face);
-  const QString found = QFontInfo(QFont(family)).family();
-  return found.compare(family, Qt::CaseInsensitive) == 0 ||
-         QFont::substitutes(family).contains(found, Qt::CaseInsensitive);
+  for (const FaceStandIns& row : face_stand_ins()) {
+    QStringList stand_ins;
+    for (const char* name : row.stand_ins) stand_ins << QString::fromUtf8(name);
+    QFont::insertSubstitutions(QString::fromUtf8(row.face), stand_ins);
+  }
 }
 
 }  // namespace kelvara

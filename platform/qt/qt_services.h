@@ -61,14 +61,8 @@ class SystemClock : public Clock {
 // The Japanese Windows faces that the window and the reports name, mapped to the installed
 // IPA faces: "ＭＳ ゴシック" to IPAGothic (a full-width character exactly two half-width ones, so
 // the list's columns line up), "ＭＳ Ｐゴシック" (the window's captions) to IPAPGothic and
-// "ＭＳ 明朝" to IPAMincho. On Windows the faces themselves come first, under the English
-// names the system may list them by (MS Mincho, from msmincho.ttc in the Fonts folder); the IPA
-// faces stand in where they are missing. Call once after the application object exists.
+// "ＭＳ 明朝" to IPAMincho. Call once after the application object exists.
 void install_font_substitutions();
-
-// Whether the face, or one of the faces standing in for it, is installed: the font the system
-// would otherwise pick in its place has other widths, or no Japanese characters at all.
-bool face_installed(const std::string& face);
 
 // On Windows, holds for the rest of the process the named mutex by which the installer and the
 // uninstaller see that Kelvara or its viewer runs (they refuse to replace the programs under

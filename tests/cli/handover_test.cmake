@@ -1,4 +1,4 @@
-# kelvara-cli hands gis-export and print --pdf to kelvara-cli-full: the real programs, run as a
+# kelvara-cli hands gis-export, map-export and print --pdf to kelvara-cli-full: the real programs, run as a
 # user runs them. Beside kelvara-cli-full the file is written with kelvara-cli's exit status; a
 # kelvara-cli without it says which program is missing and where it looked, and exits 1.
 file(REMOVE_RECURSE ${WORK})
@@ -10,6 +10,9 @@ function(expect_written file)
   endif()
 endfunction()
 expect_written(${WORK}/out.dxf --all gis-export --format dxf -o ${WORK}/out.dxf ${FIXTURE})
+if(MAP)
+  expect_written(${WORK}/map.gpkg map-export --format gpkg -o ${WORK}/map.gpkg ${MAP})
+endif()
 if(PDF)
   expect_written(${WORK}/out.pdf print list --pdf ${WORK}/out.pdf ${FIXTURE})
 endif()

@@ -9,6 +9,7 @@
 #include "sima_export/sima_writer.h"
 
 #ifdef KELVARA_FAULTS_PDF
+#include "pdf/report_pdf.h"
 #include "platform/qt/qt_printer.h"
 #include "reports/area_list_print.h"
 #endif
@@ -91,7 +92,7 @@ std::vector<Writer> make_writers() {
   writers.push_back(
       {"PDF (printer surface)", [](Loaded& l, const std::string&, const std::string& target) {
          ScriptedMessages messages;
-         QtPrinterSurface pdf(messages, target);
+         QtPrinterSurface pdf(messages, target, pdf::report_pdf_opener(system_font_finder()));
          print_area_list(*l.store, MainSettings{}, pdf);
          return WriteOutcome{!pdf.failed(), messages.shown};
        }});

@@ -113,6 +113,28 @@ TEST(FileIo, JapaneseNamesAreWrittenReplacedAndRead) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+TEST(FileIo, PiecesOfAFileComeInOrderUntilAskedToStop) {
+  testing::TempDir dir;
+  std::string content;
+  for (int i = 0; content.size() < (std::size_t{2} << 20) + 10; ++i)
+    content += std::to_string(i) + ",";
+  const std::string path = testing::write_bytes(dir, "pieces.xml", content);
+  std::string joined;
+  int pieces = 0;
+  EXPECT_FALSE(file_io::read_file_pieces(path, file_io::kMaxInputBytes, [&](std::string_view p) {
+    joined += p;
+    return ++pieces > 0;
+  }));
+  EXPECT_EQ(joined, content);
+  EXPECT_GT(pieces, 1);  // a file of 2 MB comes in several pieces
+  pieces = 0;
+  EXPECT_FALSE(file_io::read_file_pieces(path, file_io::kMaxInputBytes,
+                                         [&](std::string_view) { return ++pieces < 1; }));
+  EXPECT_EQ(pieces, 1);
+  EXPECT_EQ(file_io::read_file_pieces(path, 100, [](std::string_view) { return true; })->fault,
+            file_io::Fault::kTooLarge);
+}
+
 TEST(FileIo, InputsThatAreNoOrdinaryFileOrTooLargeAreRefusedAtOnce) {
   testing::TempDir dir;
   const std::string sparse = dir.file("huge.SIM");
@@ -139,6 +161,13 @@ TEST(FileIo, InputsThatAreNoOrdinaryFileOrTooLargeAreRefusedAtOnce) {
     const ReadResult read = read_text_file(c.path);
     EXPECT_FALSE(read.reader) << c.path;
     EXPECT_EQ(read.error, "ファイル「" + c.path + "」を読み込めません（" + c.reason + "）。");
+    // The piecewise read of a parsed input refuses the same, before any piece.
+    bool any_piece = false;
+    const auto error = file_io::read_file_pieces(
+        c.path, file_io::kMaxInputBytes, [&](std::string_view) { return any_piece = true; });
+    ASSERT_TRUE(error) << c.path;
+    EXPECT_EQ(file_io::read_failure(c.path, *error), read.error);
+    EXPECT_FALSE(any_piece) << c.path;
   }
 #ifndef _WIN32
   ::alarm(0);

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/survey_store.h"
-#include "core/utf8.h"
+#include "platform/utf8.h"
 
 namespace kelvara::testing {
 

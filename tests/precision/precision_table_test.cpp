@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/utf8.h"
+#include "platform/utf8.h"
 #include "precision/tally.h"
 #include "tests/precision/parcels.h"
 #include "tests/reports/print_playback.h"

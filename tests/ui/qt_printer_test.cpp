@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "pdf/report_pdf.h"
 #include "platform/qt/qt_services.h"
 #include "platform/scripted.h"
 #include "reports/print_common.h"
@@ -20,6 +21,9 @@
 
 namespace kelvara {
 namespace {
+
+// The PDF entry's documents as the programs make them: the program's writer, the system's fonts.
+PageDocumentOpener report_pdf() { return pdf::report_pdf_opener(system_font_finder()); }
 
 int pdf_pages(const std::string& path) {
   // The page tree's count, "/Count N".
@@ -31,7 +35,7 @@ int pdf_pages(const std::string& path) {
 TEST(QtPrinter, PrintersAndThePdfPage) {
   ScriptedMessages messages;
   ScriptedFiles files;
-  QtPrinterSurface desktop(messages, files);
+  QtPrinterSurface desktop(messages, files, report_pdf());
   const auto names = desktop.list_printers();
   ASSERT_FALSE(names.empty());
   EXPECT_EQ(names.back(), "PDF ファイルに保存");
@@ -47,7 +51,7 @@ TEST(QtPrinter, PrintersAndThePdfPage) {
             std::vector<std::string>{"プリンター「no such printer」は見つかりません"});
   messages.shown.clear();
 
-  QtPrinterSurface pdf(messages, "unused.pdf");
+  QtPrinterSurface pdf(messages, "unused.pdf", report_pdf());
   EXPECT_EQ(pdf.current_printer_name(), "PDF ファイルに保存");
   const PageMetrics m = pdf.page_metrics();
   EXPECT_NEAR(m.paper_height_mm, 297.0, 0.01);
@@ -74,7 +78,7 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   ScriptedMessages messages;
   const std::string path = dir.file("out.pdf");
   {
-    QtPrinterSurface pdf(messages, path);
+    QtPrinterSurface pdf(messages, path, report_pdf());
     pdf.end_doc();  // no job: nothing is written
     EXPECT_FALSE(std::filesystem::exists(path));
     pdf.set_font_name("ＭＳ 明朝");
@@ -95,7 +99,7 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   // gets .pdf.
   ScriptedFiles files;
   files.answers = {std::nullopt, dir.file("sheet")};
-  QtPrinterSurface desktop(messages, files);
+  QtPrinterSurface desktop(messages, files, report_pdf());
   desktop.select_printer(kPdfPrinterName);
   for (int job = 0; job < 2; ++job) {
     desktop.print_line("x");
@@ -114,7 +118,7 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   EXPECT_TRUE(messages.shown.empty());
 
   const std::string unwritable = dir.file("missing/out.pdf");
-  QtPrinterSurface bad(messages, unwritable);
+  QtPrinterSurface bad(messages, unwritable, report_pdf());
   bad.print_line("x");
   bad.print_line("y");
   bad.end_doc();
@@ -123,6 +127,28 @@ TEST(QtPrinter, JobsPagesAndFailures) {
             std::vector<std::string>{"ファイル「" + unwritable +
                                      "」に書き込めませんでした（フォルダーが見つかりません）。"
                                      "ファイルは作成も変更もしていません。"});
+}
+
+// A character that no font of the system has: the job is refused with a message naming it, on
+// the line that holds it; an earlier file of that name stays as it was, with nothing beside it.
+TEST(QtPrinter, ACharacterNoFontHasMakesNoFile) {
+  testing::TempDir dir;
+  ScriptedMessages messages;
+  const std::string path = testing::write_bytes(dir, "sheet.pdf", "earlier");
+  {
+    QtPrinterSurface pdf(messages, path, report_pdf());
+    pdf.print_line("地  番   1");
+    pdf.print_line("名  称   \U0010FFFD");
+    pdf.print_line("面  積   2");
+    pdf.end_doc();
+    EXPECT_TRUE(pdf.failed());
+  }
+  EXPECT_EQ(messages.shown, std::vector<std::string>{
+                                "ファイル「" + path +
+                                "」に書き込めませんでした（文字 「\U0010FFFD」(U+10FFFD) を持つ"
+                                "フォントがありません）。ファイルは作成も変更もしていません。"});
+  EXPECT_EQ(testing::read_bytes(path), "earlier");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 // The text poppler reads from a PDF line by line, every kind of white space removed; empty when
@@ -148,7 +174,7 @@ TEST(QtPrinter, EveryCharacterThatShowsReachesThePdf) {
   ScriptedMessages messages;
   const std::string path = dir.file("chars.pdf");
   {
-    QtPrinterSurface pdf(messages, path);
+    QtPrinterSurface pdf(messages, path, report_pdf());
     pdf.set_font_name(kReportFace);
     pdf.set_font_size(kReportFontSize);
     pdf.set_current_x(kReportLeft);
@@ -174,7 +200,7 @@ TEST(QtPrinter, ALandscapePageIsShownAndNoLineFallsOffIt) {
   ScriptedMessages messages;
   const std::string path = dir.file("landscape.pdf");
   {
-    QtPrinterSurface pdf(messages, path);
+    QtPrinterSurface pdf(messages, path, report_pdf());
     EXPECT_EQ(page_description(pdf.page_metrics()), "A4 縦");
     pdf.printer_for(kPdfPrinterName).setPageOrientation(QPageLayout::Landscape);
     const PageMetrics m = pdf.page_metrics();
@@ -199,7 +225,7 @@ TEST(QtPrinter, AFullDiskLosesNoEarlierFile) {
   ScriptedMessages messages;
   const std::string path = testing::write_bytes(dir, "sheet.pdf", "earlier");
   {
-    QtPrinterSurface pdf(messages, path);
+    QtPrinterSurface pdf(messages, path, report_pdf());
     const testing::WriteFault full(ENOSPC);
     for (int i = 0; i < 100; ++i) pdf.print_line("地  番   " + std::to_string(i));
     pdf.end_doc();
@@ -213,51 +239,6 @@ TEST(QtPrinter, AFullDiskLosesNoEarlierFile) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-// A face whose font the program's writer cannot embed (here: its licence says so) is drawn by
-// Qt's PDF engine instead; the document is complete all the same.
-TEST(QtPrinter, AFontTheWriterCannotEmbedStillPrints) {
-  const char* mincho = "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf";
-  if (!std::filesystem::exists(mincho)) GTEST_SKIP() << "the IPA fonts are not installed";
-  std::string font = testing::read_bytes(mincho);
-  // The copy gets a family name of its own (same length, in every record of the name table)
-  // and a licence that forbids embedding (the OS/2 table's usage bits).
-  for (std::size_t at = 0; (at = font.find("IPAMincho", at)) != std::string::npos;) {
-    font[at + 8] = 'X';
-  }
-  for (std::size_t at = 0;
-       (at = font.find(std::string("I\0P\0A\0M\0i\0n\0c\0h\0o", 17), at)) != std::string::npos;) {
-    font[at + 16] = 'X';
-  }
-  const std::size_t os2 = font.find("OS/2");
-  ASSERT_NE(os2, std::string::npos);
-  const auto table = static_cast<std::size_t>(static_cast<unsigned char>(font[os2 + 8]) << 24 |
-                                              static_cast<unsigned char>(font[os2 + 9]) << 16 |
-                                              static_cast<unsigned char>(font[os2 + 10]) << 8 |
-                                              static_cast<unsigned char>(font[os2 + 11]));
-  font[table + 9] = 0x02;
-  const int id = QFontDatabase::addApplicationFontFromData(
-      QByteArray(font.data(), static_cast<qsizetype>(font.size())));
-  ASSERT_NE(id, -1);
-  ASSERT_TRUE(QFontDatabase::applicationFontFamilies(id).contains("IPAMinchX"));
-
-  testing::TempDir dir;
-  ScriptedMessages messages;
-  const std::string path = dir.file("restricted.pdf");
-  {
-    QtPrinterSurface pdf(messages, path);
-    pdf.set_font_name("IPAMinchX");
-    pdf.print_line("地  番   1");
-    pdf.new_page();
-    pdf.print_line("面  積   2");
-    pdf.end_doc();
-    EXPECT_FALSE(pdf.failed());
-  }
-  QFontDatabase::removeApplicationFont(id);
-  EXPECT_EQ(pdf_pages(path), 2);
-  EXPECT_EQ(testing::read_bytes(path).find("/Producer (Kelvara)"), std::string::npos);  // Qt's
-  EXPECT_TRUE(messages.shown.empty());
-}
-
 // A job the user stops makes no file and leaves an earlier file of that name as it was.
 TEST(QtPrinter, AStoppedJobLeavesNoFile) {
   testing::TempDir dir;
@@ -266,7 +247,7 @@ TEST(QtPrinter, AStoppedJobLeavesNoFile) {
   const std::string earlier = dir.file("earlier.pdf");
   testing::write_bytes(dir, "earlier.pdf", "earlier");
   for (const std::string& path : {fresh, earlier}) {
-    QtPrinterSurface pdf(messages, path);
+    QtPrinterSurface pdf(messages, path, report_pdf());
     pdf.print_line("1");
     pdf.new_page();
     pdf.print_line("2");
@@ -277,28 +258,6 @@ TEST(QtPrinter, AStoppedJobLeavesNoFile) {
   EXPECT_EQ(testing::read_bytes(earlier), "earlier");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   EXPECT_TRUE(messages.shown.empty());
-}
-
-// A face that is not installed, nor any face standing in for it, refuses the PDF: the font the
-// system would take instead has other widths and perhaps no Japanese characters. An earlier
-// file of that name stays as it was.
-TEST(QtPrinter, AMissingFaceRefusesThePdf) {
-  testing::TempDir dir;
-  ScriptedMessages messages;
-  testing::write_bytes(dir, "earlier.pdf", "earlier");
-  const std::string path = dir.file("earlier.pdf");
-  {
-    QtPrinterSurface pdf(messages, path);
-    pdf.set_font_name("ＭＳ 存在しない明朝");
-    pdf.print_line("地  番   1");
-    pdf.end_doc();
-    EXPECT_TRUE(pdf.failed());
-  }
-  EXPECT_EQ(testing::read_bytes(path), "earlier");
-  ASSERT_EQ(messages.shown.size(), 1u);
-  EXPECT_NE(messages.shown[0].find("ＭＳ 存在しない明朝"), std::string::npos) << messages.shown[0];
-  EXPECT_NE(messages.shown[0].find(path), std::string::npos) << messages.shown[0];
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 }  // namespace

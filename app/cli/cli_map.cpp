@@ -1,0 +1,163 @@
+// map-list and map-compare: the registry map's parcels, and the survey laid over the map.
+#include <algorithm>
+#include <array>
+
+#include "app/cli/cli_commands.h"
+#include "app/cli/cli_text.h"
+#include "core/numeric.h"
+#include "registry_map/compare.h"
+#include "registry_map/registry_map.h"
+
+namespace kelvara::cli {
+namespace {
+
+namespace rm = registry_map;
+
+using Line = std::vector<std::string>;
+
+// The lines as tab-separated fields, or as a table whose columns line up; right_aligned names
+// the columns of figures.
+void write_lines(std::ostream& out, const std::vector<Line>& lines, bool tsv,
+                 const std::vector<bool>& right_aligned) {
+  if (tsv) {
+    for (const Line& line : lines) {
+      for (std::size_t c = 0; c < line.size(); ++c) out << (c > 0 ? "\t" : "") << field(line[c]);
+      out << '\n';
+    }
+    return;
+  }
+  std::vector<std::size_t> width;
+  for (const Line& line : lines) {
+    width.resize(std::max(width.size(), line.size()));
+    for (std::size_t c = 0; c < line.size(); ++c) width[c] = std::max(width[c], columns(line[c]));
+  }
+  for (const Line& line : lines) {
+    std::string text;
+    for (std::size_t c = 0; c < line.size(); ++c) {
+      const std::string pad(width[c] - columns(line[c]), ' ');
+      const bool right = c < right_aligned.size() && right_aligned[c];
+      if (c > 0) text += "  ";
+      text += right ? pad + line[c] : line[c] + pad;
+    }
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    out << text << '\n';
+  }
+}
+
+// Reads the map, tells each record left out; nothing after telling why it cannot be read.
+std::optional<rm::MapSet> read_map(Context& ctx) {
+  rm::MapSet maps = rm::read_registry_maps(ctx.options.map_file);
+  for (const std::string& warning : maps.warnings) ctx.message(warning);
+  if (maps.error) {
+    ctx.message(*maps.error);
+    return std::nullopt;
+  }
+  return maps;
+}
+
+std::string area_text(double area) { return fmt_fixed(area, 0, 2); }
+
+}  // namespace
+
+int cmd_map_list(Context& ctx) {
+  const auto maps = read_map(ctx);
+  if (!maps) return kFailed;
+  const bool tsv = ctx.options.format == "tsv";
+  std::vector<Line> lines = {{"大字名", "地番", "面積", "精度区分", "座標値種別", "点数"}};
+  std::size_t shown = 0, left_out = 0;
+  double total = 0;
+  for (const rm::RegistryMap& map : maps->maps) {
+    if (!tsv) {
+      ctx.out << map.source << ": " << map.header.map_name << "（" << map.header.city_name << "）"
+              << map.header.system_text
+              << (map.header.datum_kind.empty() ? "" : "・" + map.header.datum_kind) << '\n';
+    }
+    for (const rm::Parcel& p : map.parcels) {
+      if (p.pseudo && !ctx.options.all) {
+        ++left_out;
+        continue;
+      }
+      ++shown;
+      const bool shaped = !p.exterior.empty();
+      if (shaped) total += rm::shown_area(p.area);
+      lines.push_back({p.oaza_name + p.chome_name, p.lot, shaped ? area_text(p.area) : "",
+                       p.precision_text, p.coordinate_kind, std::to_string(p.exterior.size())});
+    }
+  }
+  write_lines(ctx.out, lines, tsv, {false, false, true, false, false, true});
+  if (!tsv) {
+    ctx.out << shown << " 筆、面積計 " << area_text(total) << " m²";
+    if (left_out > 0) ctx.out << "（地区外・別図の " << left_out << " 件は --all で表示）";
+    ctx.out << '\n';
+  }
+  return ctx.out ? kDone : kFailed;
+}
+
+int cmd_map_compare(Context& ctx) {
+  const Options& o = ctx.options;
+  std::vector<std::int32_t> parcels;
+  if (!o.rows.empty() || !o.names.empty() || o.all) {
+    if (!ctx.passes(Gate::kPrintSelected)) return kFailed;
+    for (const std::int32_t r : ctx.list.selected_parcel_rows()) {
+      parcels.push_back(parcel_of_row(ctx.store, r));
+    }
+  } else {
+    for (std::int32_t n = 1; n <= ctx.store.parcel_count; ++n)
+      parcels.push_back(parcel_at(ctx.store, n));
+  }
+  std::vector<rm::SurveyParcel> survey;
+  for (const std::int32_t k : parcels) {
+    const auto q = SurveyStore::idx(k);
+    rm::SurveyParcel s;
+    s.label = std::string(trim_blanks(ctx.store.parcel_label[q]));
+    s.area = ctx.store.parcel_area[q];
+    for (std::int32_t v = ctx.store.parcel_first[q]; v <= ctx.store.parcel_last[q]; ++v) {
+      const auto p = SurveyStore::idx(ctx.store.vertex_pt[SurveyStore::idx(v)]);
+      s.boundary.push_back(rm::Position{ctx.store.pt_x[p], ctx.store.pt_y[p]});
+    }
+    survey.push_back(std::move(s));
+  }
+  const auto maps = read_map(ctx);
+  if (!maps) return kFailed;
+  const rm::Comparison comparison = rm::compare_with_map(survey, *maps);
+  if (comparison.no_overlap) {
+    ctx.message(*comparison.no_overlap);
+    return kFailed;
+  }
+  const bool tsv = o.format == "tsv";
+  std::vector<Line> lines = {
+      {"地番", "測量面積", "地図面積", "面積差", "最大較差", "精度区分", "公差", "判定"}};
+  if (!tsv) lines.front().push_back("隣接地");
+  std::array<int, 4> count{};
+  for (const rm::ComparisonRow& row : comparison.rows) {
+    ++count[static_cast<std::size_t>(row.verdict)];
+    Line line = {row.label,
+                 area_text(row.survey_area),
+                 row.map_area ? area_text(*row.map_area) : "",
+                 row.map_area
+                     ? area_text(rm::shown_area(row.survey_area) - rm::shown_area(*row.map_area))
+                     : "",
+                 row.max_offset ? fmt_fixed(*row.max_offset, 0, 3) : "",
+                 row.precision_text,
+                 row.tolerance ? fmt_fixed(*row.tolerance, 0, 2) : "",
+                 rm::verdict_label(row.verdict)};
+    if (!tsv) {
+      std::string neighbours;
+      for (const std::string& n : row.neighbours)
+        neighbours += (neighbours.empty() ? "" : "・") + n;
+      line.push_back(neighbours);
+    }
+    lines.push_back(std::move(line));
+  }
+  write_lines(ctx.out, lines, tsv, {false, true, true, true, true, false, true, false, false});
+  if (!tsv) {
+    ctx.out << "比較した画地 " << comparison.rows.size() << " 筆：適合 " << count[0] << "、超過 "
+            << count[1] << "、参考 " << count[2] << "、地図になし " << count[3] << '\n';
+  }
+  if (!ctx.out) return kFailed;
+  return o.fail_on == "exceed" && count[static_cast<std::size_t>(rm::Verdict::kBeyond)] > 0
+             ? kFindings
+             : kDone;
+}
+
+}  // namespace kelvara::cli

@@ -1,0 +1,69 @@
+#pragma once
+// The survey laid over the registry map: each surveyed parcel matched to the map's parcel of the
+// same lot, the areas side by side, and every boundary point of the survey measured against the
+// nearest boundary point of that map parcel. The largest offset is judged against the tolerance
+// of the map's precision class; a map drawn on paper and digitised (図上測量), a parcel without a
+// class and a map in an arbitrary local system are shown for reference and not judged.
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registry_map/registry_map.h"
+
+namespace kelvara::registry_map {
+
+// A parcel of the survey as the comparison needs it.
+struct SurveyParcel {
+  std::string label;               // the lot as the parcel list shows it, blanks trimmed
+  double area = 0;                 // the parcel list's area
+  std::vector<Position> boundary;  // the boundary points in order
+};
+
+enum class Verdict {
+  kWithin,     // 適合
+  kBeyond,     // 超過
+  kReference,  // 参考
+  kNotInMap,   // 地図になし
+};
+
+const char* verdict_label(Verdict v);
+
+// Where a parcel of the map set is: maps[map].parcels[parcel].
+struct MapParcelRef {
+  std::size_t map = 0;
+  std::size_t parcel = 0;
+};
+
+// A survey boundary point and the map boundary point nearest to it.
+struct Offset {
+  Position survey;
+  Position map;
+  double distance = 0;
+};
+
+struct ComparisonRow {
+  std::string label;
+  double survey_area = 0;
+  std::optional<MapParcelRef> match;
+  std::optional<double> map_area;    // nothing without a match or a shape
+  std::optional<double> max_offset;  // metres
+  std::string precision_text;        // 精度区分 as the map writes it
+  std::optional<double> tolerance;   // the class's limit for a boundary point
+  Verdict verdict = Verdict::kNotInMap;
+  std::vector<Offset> offsets;          // one per survey boundary point, for drawing
+  std::vector<std::string> neighbours;  // 地番 of the map parcels that touch the parcel
+};
+
+struct Comparison {
+  std::vector<ComparisonRow> rows;
+  // Set when the survey and the map share no ground at all (rows is then empty): most often
+  // a map in another zone than the survey.
+  std::optional<std::string> no_overlap;
+};
+
+Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSet& maps);
+
+// Area rounded as shown (2 decimals), for the difference of two shown areas.
+double shown_area(double area);
+
+}  // namespace kelvara::registry_map

@@ -1,0 +1,141 @@
+#include "registry_map/map_store.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+#include "core/ordering.h"
+#include "platform/utf8.h"
+
+namespace kelvara::registry_map {
+namespace {
+
+double squared(const Position& a, const Position& b) {
+  const double dn = a.north - b.north, de = a.east - b.east;
+  return dn * dn + de * de;
+}
+
+// The exterior with each hole joined in along the shortest bridge from an exterior vertex, the
+// hole walked against the exterior's sense.
+Ring keyhole_boundary(const RegistryMap& map, const Parcel& p) {
+  Ring walk = p.exterior;
+  const double sense = ring_signed_area(map, p.exterior);
+  const auto at = [&](std::int32_t i) { return map.points[static_cast<std::size_t>(i)].at; };
+  for (const Ring& h : p.holes) {
+    Ring hole = h;
+    if ((ring_signed_area(map, hole) > 0) == (sense > 0)) std::reverse(hole.begin(), hole.end());
+    std::size_t best_w = 0, best_h = 0;
+    double best = INFINITY;
+    for (std::size_t w = 0; w < walk.size(); ++w) {
+      for (std::size_t j = 0; j < hole.size(); ++j) {
+        const double d = squared(at(walk[w]), at(hole[j]));
+        if (d < best) {
+          best = d;
+          best_w = w;
+          best_h = j;
+        }
+      }
+    }
+    Ring detour;
+    for (std::size_t j = 0; j <= hole.size(); ++j)
+      detour.push_back(hole[(best_h + j) % hole.size()]);
+    detour.push_back(walk[best_w]);
+    walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(best_w) + 1, detour.begin(),
+                detour.end());
+  }
+  return walk;
+}
+
+}  // namespace
+
+StoreOutcome map_to_store(const MapSet& maps, bool with_pseudo, SurveyStore& store) {
+  StoreOutcome outcome;
+  store.reset();
+  // Point numbers by (map, point index), given in file order as points are first used.
+  std::vector<std::vector<std::int32_t>> number(maps.maps.size());
+  std::int32_t points = 0, vertices = 0, parcels = 0;
+  const auto use = [&](std::size_t m, std::int32_t i) -> std::int32_t {
+    std::int32_t& n = number[m][static_cast<std::size_t>(i)];
+    if (n == 0) {
+      if (points == SurveyStore::kMaxPointNo) return -1;
+      n = ++points;
+      const MapPoint& p = maps.maps[m].points[static_cast<std::size_t>(i)];
+      store.grow_points(n);
+      const auto s = SurveyStore::idx(n);
+      store.pt_x[s] = p.at.north;
+      store.pt_y[s] = p.at.east;
+      store.pt_name[s] = !p.name.empty() ? p.name : p.id;
+      store.pt_state[s] = kLoaded;
+      store.xsort_x[s] = static_cast<float>(p.at.north);
+      store.xsort_pt[s] = n;
+      store.max_point_no = n;
+    }
+    return n;
+  };
+  const std::string too_many_points = "地図の点が " + std::to_string(SurveyStore::kMaxPointNo) +
+                                      " を超えるため、一度に書き出せません";
+  for (std::size_t m = 0; m < maps.maps.size(); ++m) {
+    const RegistryMap& map = maps.maps[m];
+    number[m].assign(map.points.size(), 0);
+    for (const Parcel& p : map.parcels) {
+      if (p.pseudo && !with_pseudo) continue;
+      if (parcels == SurveyStore::kMaxParcels) {
+        outcome.error = "地図の筆が " + std::to_string(SurveyStore::kMaxParcels) +
+                        " を超えるため、一度に書き出せません";
+        return outcome;
+      }
+      const std::int32_t k = ++parcels;
+      store.grow_parcels(k);
+      const auto q = SurveyStore::idx(k);
+      store.parcel_label[q] = p.lot;
+      if (utf8::length(p.lot) > static_cast<std::size_t>(SurveyStore::kLabelLength))
+        ++outcome.long_lots;
+      store.parcel_regno[q] = k;
+      store.parcel_first[q] = vertices + 1;
+      const Ring walk = keyhole_boundary(map, p);
+      if (vertices + static_cast<std::int32_t>(walk.size()) > SurveyStore::kMaxVertices) {
+        outcome.error = "地図の境界点の数が " + std::to_string(SurveyStore::kMaxVertices) +
+                        " を超えるため、一度に書き出せません";
+        return outcome;
+      }
+      for (const std::int32_t i : walk) {
+        const std::int32_t n = use(m, i);
+        if (n < 0) {
+          outcome.error = too_many_points;
+          return outcome;
+        }
+        store.pt_state[SurveyStore::idx(n)] = kBoundary;
+        ++vertices;
+        store.grow_vertices(vertices);
+        store.vertex_pt[SurveyStore::idx(vertices)] = n;
+      }
+      store.parcel_last[q] = vertices;
+    }
+    // Boundary points and reference points that no exported parcel uses.
+    for (std::size_t i = 0; i < map.points.size(); ++i) {
+      if (map.points[i].boundary_point && use(m, static_cast<std::int32_t>(i)) < 0) {
+        outcome.error = too_many_points;
+        return outcome;
+      }
+    }
+    for (const ControlPoint& c : map.control_points) {
+      const std::int32_t n = use(m, c.point);
+      if (n < 0) {
+        outcome.error = too_many_points;
+        return outcome;
+      }
+      store.pt_name[SurveyStore::idx(n)] = c.name;
+    }
+  }
+  store.parcel_count = parcels;
+  store.vertex_next = vertices + 1;
+  store.grow_parcels(parcels);
+  for (std::int32_t k = 1; k <= parcels; ++k) {
+    store.parcel_order[SurveyStore::idx(k)] = k;
+    store.parcel_sortkey[SurveyStore::idx(k)] = k;
+  }
+  SHELLSORTx(store);
+  return outcome;
+}
+
+}  // namespace kelvara::registry_map

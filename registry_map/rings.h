@@ -1,0 +1,32 @@
+#pragma once
+// A ring of a surface from its curves: the curves are walked in the order the surface lists
+// them, each taken the way round whose first point is where the last one ended (two parcels
+// that share a boundary list the same curve, each in its own direction), and the last must end
+// where the first began.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "registry_map/registry_map.h"
+
+namespace kelvara::registry_map {
+
+struct CurvePiece {
+  std::string id;                           // for the message
+  const std::vector<std::int32_t>* points;  // point indices, at least two
+};
+
+struct RingResult {
+  Ring ring;                         // without the closing repeat
+  std::optional<std::string> error;  // why the curves make no ring
+};
+
+// Two ends closer than this are one place: the map gives coordinates to the millimetre.
+inline constexpr double kSamePlace = 0.0005;
+
+RingResult build_ring(const std::vector<CurvePiece>& pieces,
+                      const std::function<Position(std::int32_t)>& at);
+
+}  // namespace kelvara::registry_map

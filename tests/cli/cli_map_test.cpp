@@ -1,0 +1,171 @@
+// map-list, map-compare and map-export on the registry map fixtures (tests/data/
+// make_registry_map.py writes them and prints their exact areas).
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/gis_export/ogr_read.h"
+#include "tests/support/cli_run.h"
+#include "tests/support/test_support.h"
+
+namespace kelvara {
+namespace {
+
+using testing::CliRun;
+using testing::run_cli;
+
+const std::string kData = KELVARA_TEST_DATA;
+const std::string kMap = kData + "/registry-map.xml";
+const std::string kSurvey = kData + "/registry-survey.SIM";
+
+TEST(CliMapList, ListsTheParcelsInFileOrder) {
+  const CliRun tsv = run_cli({"map-list", "--format", "tsv", kMap});
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "大字名\t地番\t面積\t精度区分\t座標値種別\t点数\n"
+            "試験町\t1-1\t384.00\t甲二\t測量成果\t4\n"
+            "試験町\t1-2\t400.00\t甲二\t測量成果\t4\n"
+            "試験町\t2\t300.00\t甲三\t測量成果\t4\n");
+  const CliRun all = run_cli({"map-list", "--all", "--format", "tsv", kData + "/registry-map.zip"});
+  EXPECT_EQ(all.status, 0) << all.err;
+  EXPECT_NE(all.out.find("試験町\t地区外-1\t200.00\t\t測量成果\t3\n"), std::string::npos)
+      << all.out;
+
+  const CliRun table = run_cli({"map-list", kMap});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_NE(table.out.find("試験（数値）（試験市）公共座標9系・測量"), std::string::npos)
+      << table.out;
+  EXPECT_NE(table.out.find("3 筆、面積計 1084.00 m²（地区外・別図の 1 件は --all で表示）"),
+            std::string::npos)
+      << table.out;
+}
+
+TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
+  const CliRun tsv = run_cli({"map-compare", "--format", "tsv", kSurvey, kMap});
+  EXPECT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(tsv.out,
+            "地番\t測量面積\t地図面積\t面積差\t最大較差\t精度区分\t公差\t判定\n"
+            "1-1\t401.70\t384.00\t17.70\t0.150\t甲二\t0.20\t適合\n"
+            "1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t0.20\t超過\n"
+            "2\t298.02\t300.00\t-1.98\t0.150\t甲三\t0.45\t適合\n"
+            "9\t100.00\t\t\t\t\t\t地図になし\n");
+  EXPECT_EQ(
+      run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, kMap}).status, 3);
+  // Only parcel 2 selected: nothing beyond its tolerance.
+  EXPECT_EQ(run_cli({"map-compare", "--fail-on=exceed", "--name", "2", kSurvey, kMap}).status, 0);
+
+  // The table adds the neighbours a survey drawing records: the map parcels that touch.
+  const CliRun table = run_cli({"map-compare", kSurvey, kMap});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out,
+            "地番  測量面積  地図面積  面積差  最大較差  精度区分  公差  判定        隣接地\n"
+            "1-1     401.70    384.00   17.70     0.150  甲二      0.20  適合        1-2・2\n"
+            "1-2     402.78    400.00    2.78     0.300  甲二      0.20  超過        1-1・2\n"
+            "2       298.02    300.00   -1.98     0.150  甲三      0.45  適合        1-1・1-2\n"
+            "9       100.00                                              地図になし\n"
+            "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1\n");
+}
+
+// A digitised map, and one in an arbitrary local system, are shown beside the survey and not
+// judged.
+TEST(CliMapCompare, ShowsUnjudgedMapsForReference) {
+  testing::TempDir dir;
+  const std::string good = testing::read_bytes(kMap);
+  const std::pair<std::string, std::string> changes[] = {{"公共座標9系", "任意座標系"},
+                                                         {"測量成果", "図上測量"}};
+  for (const auto& [from, to] : changes) {
+    std::string text = good;
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
+      text.replace(at, from.size(), to);
+    }
+    const std::string map = testing::write_bytes(dir, "map.xml", text);
+    const CliRun run =
+        run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, map});
+    EXPECT_EQ(run.status, 0) << to << run.err;
+    EXPECT_NE(run.out.find("1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t\t参考\n"), std::string::npos)
+        << to << "\n"
+        << run.out;
+  }
+}
+
+TEST(CliMapCompare, SaysSoWhenSurveyAndMapShareNoGround) {
+  testing::TempDir dir;
+  const std::string far =
+      testing::write_sima(dir, "far.SIM",
+                          {"A00,", "A01,1,a,1000.000,1000.000,,", "A01,2,b,1000.000,1020.000,,",
+                           "A01,3,c,1020.000,1020.000,,", "A99,", "D00,1,1-1,1,", "B01,1,a,",
+                           "B01,2,b,", "B01,3,c,", "D99,"});
+  const CliRun run = run_cli({"map-compare", far, kMap});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_TRUE(run.out.empty());
+  EXPECT_NE(run.err.find("重なりません。地図の座標系と測量の座標系（系）が同じか確かめてください"),
+            std::string::npos)
+      << run.err;
+}
+
+TEST(CliMapCommands, RefuseBadCommandLinesAndFiles) {
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {{"map-list", "--format", "csv", kMap}, 2, "map-list と map-compare は --format table か"},
+      {{"map-list"}, 2, "no map file given"},
+      {{"map-compare", kMap}, 2, "map-compare needs a SIMA file and a map file"},
+      {{"map-compare", "--fail-on", "error", kSurvey, kMap},
+       2,
+       "map-compare takes --fail-on exceed"},
+      {{"map-export", "-o", "x.SIM", kMap}, 2, "map-export の出力形式は"},
+      {{"map-export", "--format", "sima", "-o", "-", kMap}, 2, "標準出力には書き出せません"},
+      {{"map-list", kData + "/registry-survey.SIM"}, 1, "XML として読めません"},
+  };
+  for (const Case& c : cases) {
+    const CliRun run = run_cli(c.args);
+    EXPECT_EQ(run.status, c.status) << c.args.front() << " " << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+  }
+}
+
+TEST(CliMapExport, WritesTheMapThroughTheSimaWriterAndTheGisExport) {
+  testing::TempDir dir;
+  const std::string sima = dir.file("map.SIM");
+  const CliRun run = run_cli({"map-export", "--format", "sima", "-o", sima, kMap});
+  ASSERT_EQ(run.status, 0) << run.err;
+  // Read back as a survey: the courtyard walked as a keyhole keeps 1-1's area.
+  const auto loaded = testing::load_path(sima);
+  ASSERT_EQ(loaded->store->parcel_count, 3);
+  EXPECT_EQ(loaded->outcome.rows[0].substr(loaded->outcome.rows[0].size() - 15), "    384.0000000");
+  EXPECT_EQ(loaded->outcome.rows[1].substr(loaded->outcome.rows[1].size() - 15), "    400.0000000");
+
+  const std::string gpkg = dir.file("map.gpkg");
+  const CliRun gis = run_cli({"map-export", "--all", "--format", "gpkg", "-o", gpkg, kMap});
+  ASSERT_EQ(gis.status, 0) << gis.err;
+  const testing::ReadDataset read = testing::read_dataset(gpkg);
+  ASSERT_TRUE(read.opened);
+  EXPECT_EQ(read.in("parcels").size(), 4u);
+  EXPECT_EQ(testing::epsg_of(read.srs.at("parcels")), 6677);  // JGD2011, 系 IX
+
+  // A map in an arbitrary local system has no longitude and latitude.
+  std::string text = testing::read_bytes(kMap);
+  text.replace(text.find("公共座標9系"), std::string("公共座標9系").size(), "任意座標系");
+  const std::string local = testing::write_bytes(dir, "local.xml", text);
+  const CliRun geojson =
+      run_cli({"map-export", "--format", "geojson", "-o", dir.file("a.geojson"), local});
+  EXPECT_EQ(geojson.status, 1);
+  EXPECT_NE(geojson.err.find("任意座標系のため経緯度に直せず"), std::string::npos) << geojson.err;
+  EXPECT_FALSE(std::filesystem::exists(dir.file("a.geojson")));
+}
+
+// The registry's real files, when beside the working copy: the arbitrary system's parcels are
+// shown, never judged.
+TEST(CliMapCompare, RealMapsListEveryParcel) {
+  const std::string real = std::string(KELVARA_SHARED_DIR) + "/realdata/46505-3411-102.xml";
+  if (!std::filesystem::exists(real)) GTEST_SKIP() << "the real map files are not here";
+  const CliRun run = run_cli({"map-list", real});
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.out.find("169 筆、面積計 140241.61 m²"), std::string::npos) << run.out;
+}
+
+}  // namespace
+}  // namespace kelvara
