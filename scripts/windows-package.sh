@@ -299,9 +299,9 @@ build_programs() {
   for lib in "${libraries[@]}"; do
     [ -d "$(prefix_of "$lib")" ] || { say "$lib is not in the cache yet: run scripts/windows-package.sh"; return 1; }
   done
-  local qt proj libdeflate out=$root/build-windows
+  local qt proj libdeflate harfbuzz out=$root/build-windows
   qt=$(prefix_of qtbase); proj=$(prefix_of proj)
-  libdeflate=$(prefix_of libdeflate)
+  libdeflate=$(prefix_of libdeflate); harfbuzz=$(prefix_of harfbuzz)
   export KELVARA_WINDOWS_PREFIXES
   KELVARA_WINDOWS_PREFIXES=$(prefixes_before none)
   mkdir -p "$logs"
@@ -313,7 +313,7 @@ build_programs() {
     if ! "$@" >>"$log" 2>&1; then say "step '$name' failed; log: $log"; exit 1; fi
   }
   say "building the Windows programs (log: $log)"
-  step "configure the programs" env PKG_CONFIG_LIBDIR="$libdeflate/lib/pkgconfig" \
+  step "configure the programs" env PKG_CONFIG_LIBDIR="$libdeflate/lib/pkgconfig:$harfbuzz/lib/pkgconfig" \
     cmake -S "$root" -B "$out/programs" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DKELVARA_GUI=ON -DKELVARA_GIS=ON -DKELVARA_TESTS=OFF \
     -DKELVARA_BENCH=OFF -DQT_HOST_PATH=/usr \
