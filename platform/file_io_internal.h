@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,15 @@
 #include "platform/file_io.h"
 
 namespace kelvara::file_io {
+
+#ifdef _WIN32
+// UTF-8 to the system's wide characters; nothing when the text is not valid UTF-8.
+std::optional<std::wstring> wide(const std::string& utf8);
+// Wide characters (length -1: up to the terminator, which is then counted) to UTF-8.
+std::string narrow(const wchar_t* text, int length);
+// The error of the calling thread's last failed system call.
+Error last_error();
+#endif
 
 // Whether id is the protected input (protect_input).
 bool is_protected(const FileId& id);

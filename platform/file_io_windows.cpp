@@ -1,13 +1,7 @@
 // The file layer on Windows: paths are UTF-8 turned into the system's wide characters; an
 // existing file is replaced with ReplaceFileW, which keeps its attributes, owner and
 // permissions; a new one is moved into place with MoveFileExW and write-through.
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
+#include "platform/windows_api.h"
 // windows.h first: shellapi.h needs its types.
 #include <fcntl.h>
 #include <io.h>
@@ -24,7 +18,6 @@
 #include "platform/file_io_internal.h"
 
 namespace kelvara::file_io {
-namespace {
 
 // ---- Text and errors -------------------------------------------------------------------------
 
@@ -99,6 +92,8 @@ Error error_from_windows(DWORD code) {
 }
 
 Error last_error() { return error_from_windows(::GetLastError()); }
+
+namespace {
 
 class Handle {
  public:

@@ -123,9 +123,18 @@ std::string describe_errno(int err) {
 }
 
 std::string folder_of(const std::string& path) {
+#ifdef _WIN32
+  // Either separator. The folder of C:\x is the root of the drive, C:\ with its separator:
+  // a bare C: would mean that drive's current folder.
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+#else
   const auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   if (slash == 0) return "/";
+#endif
   return path.substr(0, slash);
 }
 

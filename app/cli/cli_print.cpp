@@ -53,7 +53,8 @@ class FixedHeightPrinter : public PrinterSurface {
 
 #ifdef KELVARA_CLI_PDF
 // The real printer surface into the PDF file; Qt needs an application object, which runs on
-// the offscreen platform unless one is asked for: the batch front end shows no window.
+// the offscreen platform (Windows: the system's) unless one is asked for: the batch front end
+// shows no window.
 int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
   // Standard error carries the program's own messages; Qt's notes about the desktop session
   // (no runtime folder, no window system) are no concern of a batch run.
@@ -65,7 +66,11 @@ int print_pdf(Context& ctx, const std::optional<std::int32_t>& height_mm) {
       });
   std::unique_ptr<QApplication> app;
   if (QCoreApplication::instance() == nullptr) {
+#ifndef _WIN32
+    // A batch run may have no display. Windows always has its desktop: its own platform shows
+    // no window unless asked and has the system's fonts, so the installer deploys no other.
     if (std::getenv("QT_QPA_PLATFORM") == nullptr) qputenv("QT_QPA_PLATFORM", "offscreen");
+#endif
     static int argc = 1;
     static char name[] = "kelvara-cli";
     static char* argv[] = {name, nullptr};

@@ -14,6 +14,8 @@ bool needs_full_program(const std::vector<std::string>& args);
 // Replaces the process with kelvara-cli-full given the same arguments: it is looked for in the
 // folder of this program (a build) and in ../libexec/kelvara (an installation), never on the
 // search path. Returns only when it cannot be started: the exit status, after the message.
+// On Windows kelvara-cli-full.exe is looked for in this program's folder only, runs as a child
+// with the same arguments and console, and its exit status is returned.
 int run_full_program(char** argv);
 
 }  // namespace kelvara::cli

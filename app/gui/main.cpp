@@ -39,6 +39,7 @@ int main(int argc, char* argv[]) {
     return 1;
   }
   kelvara::GuardedApplication app(argc, argv);
+  kelvara::hold_running_mark();
   // The installed desktop entry and icon theme name the window and give it its icon.
   QGuiApplication::setDesktopFileName(QStringLiteral("kelvara"));
   QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("kelvara")));

@@ -11,14 +11,16 @@
 #include <iostream>
 
 #include "app/viewer/viewer_cli.h"
+#include "platform/file_io.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_services.h"
 
 int kelvara::viewer::viewer_main(int argc, char* argv[],
                                  const std::function<void(ViewerWindow&)>& prepare) {
   using kelvara::viewer::ViewerArgs;
-  const ViewerArgs args = kelvara::viewer::parse_viewer_args(
-      std::vector<std::string>(argv + 1, argv + std::max(argc, 1)));
+  // The arguments as UTF-8 on Windows (a file in a Japanese folder), as given elsewhere.
+  const ViewerArgs args =
+      kelvara::viewer::parse_viewer_args(kelvara::file_io::program_arguments(argc, argv));
   switch (args.mode) {
     case ViewerArgs::Mode::kUsageError:
       std::cerr << "tolvexmini: " << args.error << "\n" << kelvara::viewer::viewer_usage();
@@ -46,6 +48,7 @@ int kelvara::viewer::viewer_main(int argc, char* argv[],
     return 1;
   }
   QApplication app(argc, argv);
+  kelvara::hold_running_mark();  // the installer does not replace a running viewer
   QApplication::setApplicationName(QStringLiteral("tolvexmini"));
   // Qt's own dialogs (files, printing, the preview) and standard buttons speak Japanese too.
   kelvara::install_japanese_translations(app);

@@ -16,6 +16,10 @@
 #include <QTreeView>
 #include <cstdlib>
 
+#ifdef Q_OS_WIN
+#include "platform/windows_api.h"
+#endif
+
 #include "platform/fonts.h"
 #include "platform/printer_surface.h"
 #include "platform/qt/qt_text.h"
@@ -156,6 +160,13 @@ bool QtLauncher::start(const std::string& path) {
 Date SystemClock::today() const {
   const QDate date = QDate::currentDate();
   return Date{date.year(), date.month(), date.day()};
+}
+
+void hold_running_mark() {
+#ifdef Q_OS_WIN
+  // Never closed: the system drops it when the process ends, however it ends.
+  ::CreateMutexW(nullptr, FALSE, L"KelvaraProgramRunning");
+#endif
 }
 
 bool display_available() {

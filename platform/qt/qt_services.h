@@ -64,6 +64,11 @@ class SystemClock : public Clock {
 // "ＭＳ 明朝" to IPAMincho. Call once after the application object exists.
 void install_font_substitutions();
 
+// On Windows, holds for the rest of the process the named mutex by which the installer and the
+// uninstaller see that Kelvara or its viewer runs (they refuse to replace the programs under
+// it). Nothing elsewhere.
+void hold_running_mark();
+
 // Whether a display can be opened: on Linux, DISPLAY (X11) or WAYLAND_DISPLAY is set, or a
 // platform is named in QT_QPA_PLATFORM. Qt aborts when it finds none; the programs say instead
 // what they need.
