@@ -5,8 +5,6 @@
 // one inherits those of the folder around it, as the old one did. The POSIX implementation's
 // further care (links to folders written through, files saved into the old folder meanwhile,
 // staging folders of killed exports) is not made here.
-#include "platform/windows_api.h"
-
 #include <algorithm>
 #include <atomic>
 #include <cwchar>
@@ -17,6 +15,7 @@
 #include "platform/file_io_internal.h"
 #include "platform/staging_folder.h"
 #include "platform/text_file.h"
+#include "platform/windows_api.h"
 
 namespace kelvara {
 

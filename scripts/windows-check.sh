@@ -78,8 +78,9 @@ installer_checks() {
   [ -f "$home/share/proj/proj.db" ] || fail "the install has no PROJ database"
   [ -f "$home/plugins/platforms/qwindows.dll" ] || fail "the install has no Windows platform plugin"
   local menu="$c/ProgramData/Microsoft/Windows/Start Menu/Programs/Kelvara"
-  [ -f "$menu/Kelvara.lnk" ] && [ -f "$menu/tolvexmini（プロットビューアー）.lnk" ] \
-    || fail "the Start menu entries are missing"
+  if ! [ -f "$menu/Kelvara.lnk" ] || ! [ -f "$menu/tolvexmini（プロットビューアー）.lnk" ]; then
+    fail "the Start menu entries are missing"
+  fi
   grep -qa '^\[Software\\\\Classes\\\\.SIM\]' "$WINEPREFIX/system.reg" || fail "no .SIM file type"
   check "installed silently in $((SECONDS - install_started)) s: $(find "$home" -type f | wc -l) files, $(du -sm "$home" | cut -f1) MB, Start menu entries, .SIM file type"
 

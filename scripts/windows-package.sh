@@ -1,4 +1,8 @@
 #!/usr/bin/env bash
+# The build steps are functions that the step runner calls by name (shellcheck sees them as
+# unreachable), and the pkg-config files and NSIS lists are written with their ${...} and $
+# left for pkg-config and NSIS to expand, so those notes are silenced for this file.
+# shellcheck disable=SC2317,SC2016,SC2015,SC2012
 # Makes the Windows installer of Kelvara, dist/kelvara-VERSION-setup.exe, on this Debian machine.
 #
 # Debian has no Windows builds of Qt, GDAL and the libraries under them, so the script builds them
@@ -148,7 +152,7 @@ build_sqlite() {
   stage build
   local out=$work/stage$final
   mkdir -p "$out/bin" "$out/lib/pkgconfig" "$out/include"
-  $triplet-gcc-posix -O2 -shared -o "$out/bin/sqlite3.dll" "$work/host/sqlite3.c" \
+  "$triplet"-gcc-posix -O2 -shared -o "$out/bin/sqlite3.dll" "$work/host/sqlite3.c" \
     -DSQLITE_ENABLE_RTREE=1 -DSQLITE_ENABLE_COLUMN_METADATA=1 -DSQLITE_THREADSAFE=1 \
     -DSQLITE_ENABLE_FTS3=1 -DSQLITE_ENABLE_MATH_FUNCTIONS=1 \
     -Wl,--out-implib,"$out/lib/libsqlite3.dll.a"
@@ -194,7 +198,7 @@ build_libdeflate() {
   local work=$1 final=$2
   stage unpack; unpack_source "$work" libdeflate
   stage build
-  make -C "$work/src" -j "$jobs" CC=$triplet-gcc-posix AR=$triplet-ar libdeflatestatic.lib
+  make -C "$work/src" -j "$jobs" CC="$triplet"-gcc-posix AR="$triplet"-ar libdeflatestatic.lib
   stage install
   local out=$work/stage$final
   mkdir -p "$out/lib/pkgconfig" "$out/include"
