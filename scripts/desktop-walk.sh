@@ -298,11 +298,21 @@ shot "viewer-exported"
 key Return
 
 step "viewer: PDF at 1/500"
-if [ -n "${viewer_pdf_steps:-}" ]; then
-  "$viewer_pdf_steps"
-else
-  log "skipped: the viewer's PDF dialog is being mended on its own branch; its steps follow once it has landed"
-fi
+activate "$plot"
+key ctrl+p
+sheet=$(wait_window '^印刷・PDF$')
+activate "$sheet"
+pause
+# The form's first box (paper) has the focus; two tabs reach the scale, whose fourth entry is
+# 1/500 (after 用紙に合わせる, 1/100 and 1/250).
+key Tab Tab Home Down Down Down
+shot "viewer-sheet-dialog"
+key alt+s
+answer_file_dialog '^PDF に保存$' "$work/out/sheet-500.pdf" "viewer-pdf-save"
+expect_pdf_text "$work/out/sheet-500.pdf" "1/500"
+pause
+shot "viewer-pdf-saved"
+
 activate "$plot"
 key ctrl+q
 wait_gone 'tolvexmini' 30

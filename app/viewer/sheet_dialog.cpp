@@ -44,7 +44,7 @@ SheetDialog::SheetDialog(const SheetOptions& start, QWidget* parent)
       buttons->addButton(QStringLiteral("プレビュー…"), QDialogButtonBox::ActionRole);
   QPushButton* print = buttons->addButton(QStringLiteral("印刷…"), QDialogButtonBox::AcceptRole);
   QPushButton* pdf =
-      buttons->addButton(QStringLiteral("PDF に保存…"), QDialogButtonBox::AcceptRole);
+      buttons->addButton(QStringLiteral("PDF に保存(&S)…"), QDialogButtonBox::AcceptRole);
   buttons->addButton(QDialogButtonBox::Cancel);
   print->setDefault(true);
   const auto choose = [this](Choice c) {
