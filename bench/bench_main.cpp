@@ -95,9 +95,10 @@ std::unique_ptr<QApplication> qt_application() {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr,
-                 "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check|window|viewer-index "
-                 "FILE.SIM [repeats]\n");
+    std::fprintf(
+        stderr,
+        "usage: kelvara_bench load|range|export|list-pdf|tally|gis-gpkg|check|window|viewer-index "
+        "FILE.SIM [repeats]\n");
     return 2;
   }
   const std::string scenario = argv[1];
@@ -120,7 +121,7 @@ int main(int argc, char** argv) {
   kelvara::MainSettings settings;  // range 50 m, parcel points excluded, name order
 
   double took = load_time;
-  double goal = 0;  // seconds; 0 for a figure without one
+  double goal = 0;          // seconds; 0 for a figure without one
   long memory_goal_mb = 0;  // peak memory; 0 for a figure without one
   std::string what = "load and list (" + std::to_string(store->max_point_no) + " points, " +
                      std::to_string(store->parcel_count) + " parcels)";
@@ -172,8 +173,8 @@ int main(int argc, char** argv) {
     const kelvara::viewer::DrawingModel model =
         kelvara::viewer::build_drawing_model(*store, file, {});
     std::unique_ptr<kelvara::viewer::SpatialIndex> index;
-    const double build = best_of(
-        repeats, [&] { index = std::make_unique<kelvara::viewer::SpatialIndex>(model); });
+    const double build =
+        best_of(repeats, [&] { index = std::make_unique<kelvara::viewer::SpatialIndex>(model); });
     std::printf("%-58s %7.3f s (cpu %6.3f s)\n", "viewer index: building", build, best_cpu);
     // Every parcel's label point: a 50 m view around it (what a zoomed-in drawing asks), a
     // click on it and the point nearest to it.
@@ -184,8 +185,10 @@ int main(int argc, char** argv) {
     long hits = 0;
     took = best_of(repeats, [&] {
       for (const auto& p : places) {
-        hits += static_cast<long>(index->parcels_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
-        hits += static_cast<long>(index->points_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
+        hits +=
+            static_cast<long>(index->parcels_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
+        hits +=
+            static_cast<long>(index->points_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
         hits += index->parcel_at(p) ? 1 : 0;
         hits += index->nearest_point(p, 2.0) ? 1 : 0;
       }

@@ -6,8 +6,8 @@
 
 #include "checks/internal.h"
 #include "core/numeric.h"
-#include "geometry/point.h"
 #include "core/parcel_list.h"
+#include "geometry/point.h"
 
 namespace kelvara::checks {
 namespace detail {
@@ -226,10 +226,9 @@ CheckReport check_parcels(const SurveyStore& store, const CheckOptions& options)
   run.report.parcels_checked =
       static_cast<std::int32_t>(std::count(run.selected.begin(), run.selected.end(), true));
 
-  run.budget = options.work_budget.value_or(detail::kBaseWork +
-                                             detail::kWorkPerVertex *
-                                                 static_cast<std::uint64_t>(
-                                                     std::max(store.vertex_next - 1, 0)));
+  run.budget = options.work_budget.value_or(
+      detail::kBaseWork +
+      detail::kWorkPerVertex * static_cast<std::uint64_t>(std::max(store.vertex_next - 1, 0)));
 
   detail::choose_origin(run);
   detail::place_points(run);

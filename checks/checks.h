@@ -74,7 +74,7 @@ struct CheckReport {
   // north up; kNone for a parcel not checked, without area or without usable coordinates.
   std::vector<Orientation> orientation;
   std::int32_t parcels_checked = 0;
-  bool complete = true;  // false when the work budget or the caller stopped the run
+  bool complete = true;      // false when the work budget or the caller stopped the run
   std::uint64_t work = 0;    // units of work spent
   std::uint64_t budget = 0;  // and the run's budget
 };

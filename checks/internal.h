@@ -119,14 +119,16 @@ struct Run {
   bool spend(std::uint64_t units, std::int32_t k) {
     if (stopped) return false;
     spent += units;
-    if (spent > budget || (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))) {
+    if (spent > budget ||
+        (options.cancel != nullptr && options.cancel->load(std::memory_order_relaxed))) {
       stopped = true;
       stopped_at = k;
     }
     return !stopped;
   }
   // Units of a geometry operation on these inputs, `weight` per vertex.
-  std::uint64_t work_of(std::initializer_list<const GEOSGeometry*> inputs, std::uint64_t weight) const;
+  std::uint64_t work_of(std::initializer_list<const GEOSGeometry*> inputs,
+                        std::uint64_t weight) const;
 
   GEOSContextHandle_t h() const { return geos.handle(); }
   Geom own(GEOSGeometry* g) const { return Geom(g, GeomDeleter{geos.handle()}); }

@@ -149,10 +149,10 @@ class Neighbours {
   double width_;
   std::vector<Edge> edges_;
   std::vector<Chunk> chunks_;
-  std::vector<std::int32_t> parcels_;  // usable parcels, the items of the parcel tree
+  std::vector<std::int32_t> parcels_;            // usable parcels, the items of the parcel tree
   geometry::BoxTree<std::size_t> chunk_tree_;    // indices into chunks_
   geometry::BoxTree<std::int32_t> parcel_tree_;  // parcel indices
-  std::unordered_set<std::uint64_t> touching_;  // pairs whose edges come within the gap width
+  std::unordered_set<std::uint64_t> touching_;   // pairs whose edges come within the gap width
   // A bound on the work, so that a damaged file (thousands of parcels stacked on one place)
   // ends in a finding instead of running for hours or filling the memory.
   std::uint64_t work_ = 0;
@@ -353,9 +353,9 @@ std::vector<std::int32_t> Neighbours::points_near(std::int32_t a, std::int32_t b
 }
 
 void Neighbours::measure_overlap(std::int32_t a, std::int32_t b) {
-  if (!run_.spend(run_.work_of({run_.shape(a).polygon.get(), run_.shape(b).polygon.get()},
-                               kOverlayWeight),
-                  a)) {
+  if (!run_.spend(
+          run_.work_of({run_.shape(a).polygon.get(), run_.shape(b).polygon.get()}, kOverlayWeight),
+          a)) {
     return;
   }
   Geom common;
@@ -391,9 +391,9 @@ void Neighbours::measure_gap(std::int32_t a, std::int32_t b, const Box& zone) {
   const Box window = zone.grown(std::max(1.0, 5 * width_));
   const Geom frame = rectangle(run_, window);
   if (!frame) return;
-  if (!run_.spend(run_.work_of({run_.shape(a).polygon.get(), run_.shape(b).polygon.get()},
-                               kOverlayWeight),
-                  a)) {
+  if (!run_.spend(
+          run_.work_of({run_.shape(a).polygon.get(), run_.shape(b).polygon.get()}, kOverlayWeight),
+          a)) {
     return;
   }
   Geom part_a;

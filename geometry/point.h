@@ -37,7 +37,9 @@ inline constexpr double kCoordinateLimit = 1.0e7;
 inline bool usable_coordinate(double v) {
   return std::isfinite(v) && std::fabs(v) <= kCoordinateLimit;
 }
-inline bool usable(const Point& p) { return usable_coordinate(p.north) && usable_coordinate(p.east); }
+inline bool usable(const Point& p) {
+  return usable_coordinate(p.north) && usable_coordinate(p.east);
+}
 
 inline double distance(const Point& a, const Point& b) {
   return std::hypot(a.north - b.north, a.east - b.east);
@@ -68,7 +70,9 @@ struct Box {
   double height() const { return empty() ? 0 : max_north - min_north; }
   double width() const { return empty() ? 0 : max_east - min_east; }
   Point centre() const { return {(min_north + max_north) / 2, (min_east + max_east) / 2}; }
-  Box grown(double d) const { return Box{min_north - d, min_east - d, max_north + d, max_east + d}; }
+  Box grown(double d) const {
+    return Box{min_north - d, min_east - d, max_north + d, max_east + d};
+  }
   bool meets(const Box& b) const {
     return !empty() && !b.empty() && min_north <= b.max_north && b.min_north <= max_north &&
            min_east <= b.max_east && b.min_east <= max_east;

@@ -50,7 +50,8 @@ Ring build_ring(std::span<const Point> walk) {
 double perimeter(std::span<const Point> ring) {
   if (ring.size() < 2) return 0;
   double sum = 0;
-  for (std::size_t i = 0; i < ring.size(); ++i) sum += distance(ring[i], ring[(i + 1) % ring.size()]);
+  for (std::size_t i = 0; i < ring.size(); ++i)
+    sum += distance(ring[i], ring[(i + 1) % ring.size()]);
   return sum;
 }
 

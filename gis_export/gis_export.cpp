@@ -132,8 +132,7 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   }
 
   WriteNotes notes;
-  clean_texts(store,
-              request.format == GisFormat::kShapefile || request.format == GisFormat::kDxf,
+  clean_texts(store, request.format == GisFormat::kShapefile || request.format == GisFormat::kDxf,
               layers, notes);
   std::optional<std::string> error;
   std::optional<std::string> notice;

@@ -46,10 +46,10 @@ struct WriteNotes {
 };
 
 // The texts as every file may hold them: the point names are filled in afresh for the points
-// (trimmed, as the list shows them), and in every text a control character (a NUL, a tab, a line end, an escape; a
-// drawing or a table would take it for a field's end or lose what follows) is taken out. For a
-// file in code page 932 (shapefile tables, drawings) a character the code page cannot hold
-// becomes '?', the same in every such format, and is noted for the message.
+// (trimmed, as the list shows them), and in every text a control character (a NUL, a tab, a line
+// end, an escape; a drawing or a table would take it for a field's end or lose what follows) is
+// taken out. For a file in code page 932 (shapefile tables, drawings) a character the code page
+// cannot hold becomes '?', the same in every such format, and is noted for the message.
 void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, WriteNotes& notes);
 
 // A position in the files' order: x the easting (SIMA Y), y the northing (SIMA X).

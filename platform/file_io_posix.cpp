@@ -33,8 +33,7 @@ TemporaryNames<char, PATH_MAX> staging_folders;
 void drop_staging_folder(const char* slot) {
   const std::size_t folder_length = std::strlen(slot);
   char path[PATH_MAX];
-  for (const char* name = slot + folder_length + 1; *name != '\0';
-       name += std::strlen(name) + 1) {
+  for (const char* name = slot + folder_length + 1; *name != '\0'; name += std::strlen(name) + 1) {
     const std::size_t name_length = std::strlen(name);
     if (folder_length + 1 + name_length >= sizeof path) continue;
     std::memcpy(path, slot, folder_length);

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
-#include <cstdlib>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <utility>
 
@@ -160,8 +160,9 @@ StagingFolder StagingFolder::for_folder(const std::string& target,
   return StagingFolder(target, true, std::move(replaceable));
 }
 
-StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable)
-    : shown_(folder ? without_trailing_slashes(std::move(target)) : std::move(target)),
+StagingFolder::StagingFolder(const std::string& target, bool folder,
+                             std::vector<std::string> replaceable)
+    : shown_(folder ? without_trailing_slashes(target) : target),
       target_(shown_),
       folder_(folder),
       replaceable_(std::move(replaceable)) {
@@ -241,7 +242,8 @@ std::optional<std::string> StagingFolder::check_target(std::vector<Seen>* seen) 
   for (const std::string& name : *names) {
     const std::string shown = shown_ + "/" + name;
     struct stat f {};
-    if (::lstat((target_ + "/" + name).c_str(), &f) != 0) return write_failure_message(shown, errno);
+    if (::lstat((target_ + "/" + name).c_str(), &f) != 0)
+      return write_failure_message(shown, errno);
     using file_io::Fault;
     std::optional<Fault> fault;
     if (!S_ISREG(f.st_mode)) {
@@ -256,10 +258,9 @@ std::optional<std::string> StagingFolder::check_target(std::vector<Seen>* seen) 
     }
     if (fault) return file_io::write_failure(shown, file_io::Error{*fault, 0});
     if (seen != nullptr) {
-      seen->push_back(Seen{name, static_cast<std::uint64_t>(f.st_dev),
-                           static_cast<std::uint64_t>(f.st_ino),
-                           static_cast<std::uint64_t>(f.st_size), nanoseconds(f.st_mtim),
-                           nanoseconds(f.st_ctim)});
+      seen->push_back(Seen{
+          name, static_cast<std::uint64_t>(f.st_dev), static_cast<std::uint64_t>(f.st_ino),
+          static_cast<std::uint64_t>(f.st_size), nanoseconds(f.st_mtim), nanoseconds(f.st_ctim)});
     }
   }
   return std::nullopt;

@@ -56,7 +56,7 @@ class StagingFolder {
   std::optional<std::string> commit(const std::string& name = {});
 
  private:
-  StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable);
+  StagingFolder(const std::string& target, bool folder, std::vector<std::string> replaceable);
   // The state of a file of the old folder when the target was checked.
   struct Seen {
     std::string name;

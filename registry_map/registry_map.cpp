@@ -73,6 +73,9 @@ void read_zip(std::string_view bytes, const std::string& name, int depth, MapSet
   }
   zip_error_t error;
   zip_error_init(&error);
+  // The source reads `bytes` in place; the archive is closed before this function returns, so
+  // the bytes (a nested zip held by the caller) outlive it.
+  // cppcheck-suppress invalidLifetime
   zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
   std::unique_ptr<zip_t, ZipCloser> archive;
   if (source != nullptr) {

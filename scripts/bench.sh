@@ -56,6 +56,7 @@ shapes=()
 for shape in "star 201" "star 1001" "strips 1600" "circles 100 1000"; do
   out="$data/check-${shape// /-}.SIM"
   if [ ! -f "$out" ] || [ bench/gen_check_shapes.py -nt "$out" ]; then
+    # shellcheck disable=SC2086  # the shape's words are the generator's arguments
     python3 bench/gen_check_shapes.py $shape "$out"
   fi
   shapes+=("$out")

@@ -13,7 +13,6 @@
 # for the GeoPackage step, gdal-bin (ogrinfo); scripts/install-deps.sh installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-repo=$PWD
 build=$(cd "${1:-build}" && pwd)
 shots=${KELVARA_WALK_SHOTS:-$build/desktop-walk}
 pace=${KELVARA_WALK_PACE:-1}

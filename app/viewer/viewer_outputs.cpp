@@ -94,7 +94,7 @@ bool write_pdf_file(const ShownSurvey& shown, const SheetOptions& options, const
 }
 
 void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, SheetTarget target,
-                    Services services, QWidget* parent) {
+                    const Services& services, QWidget* parent) {
   QPrinter printer(QPrinter::HighResolution);
   printer.setPageLayout(sheet_page_layout(options));
   printer.setFullPage(true);

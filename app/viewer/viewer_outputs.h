@@ -47,7 +47,7 @@ bool write_pdf_file(const ShownSurvey& shown, const SheetOptions& options, const
 // in the print dialog (whose PDF output goes through write_pdf_file).
 enum class SheetTarget { kPreview, kPrinter };
 void print_sheet_on(const ShownSurvey& shown, const SheetOptions& options, SheetTarget target,
-                    Services services, QWidget* parent);
+                    const Services& services, QWidget* parent);
 
 // File > エクスポート once its dialog has given the format, zone and datum: the file (a folder
 // for shapefiles), then every parcel and point written to it. Returns the path written.

@@ -81,8 +81,7 @@ const FolderCase kCases[] = {
      },
      "リンク先"},
     {"a folder name ending in a slash",
-     [](const fs::path& dir, const std::string&) { return (dir / "new").string() + "/"; },
-     nullptr,
+     [](const fs::path& dir, const std::string&) { return (dir / "new").string() + "/"; }, nullptr,
      [](const fs::path& dir) {
        EXPECT_EQ(snapshot(dir).at("new/parcels.shp").kind, "file");
        EXPECT_EQ(fs::directory_iterator(dir)->path().filename(), "new");
@@ -237,7 +236,6 @@ TEST(FolderPolicy, AFileSavedIntoTheFolderDuringTheExportIsKeptAndNamed) {
   EXPECT_TRUE(kept);
   EXPECT_FALSE(any_hidden(dir.path()));
 }
-
 
 // A hidden staging folder of ours that an export killed outright left behind goes at the next
 // export to the same place, once it is old; a fresh one (another export at work) and one with

@@ -247,8 +247,7 @@ TEST(PlaneCrs, ZoneOriginsAreWhereTheSystemsPutThem) {
 std::set<std::string> report_points(SurveyStore& store, const ListSelection& list,
                                     const MainSettings& settings) {
   mark_boundary_points(store, list);
-  mark_points_in_range(store, settings.exclude_parcel_points,
-                       leading_number(settings.range_text));
+  mark_points_in_range(store, settings.exclude_parcel_points, leading_number(settings.range_text));
   std::set<std::string> points;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (is_export_point(store, p)) points.insert(std::to_string(p));

@@ -145,8 +145,8 @@ class RealDialogsTest : public ::testing::Test {
                        QString::fromStdString(dir.file("config")));
     services = std::make_unique<QtServices>();
     services->progress.set_show_after_ms(0);  // a progress dialog shows at once
-    printer = std::make_unique<QtPrinterSurface>(
-        services->messages, services->files, pdf::report_pdf_opener(system_font_finder()));
+    printer = std::make_unique<QtPrinterSurface>(services->messages, services->files,
+                                                 pdf::report_pdf_opener(system_font_finder()));
     window = std::make_unique<MainWindow>(store, services->services(), *printer);
     services->set_parent(window.get());
     window->show();
