@@ -69,7 +69,7 @@ GisRequest ExportDialog::request() const {
 
 void ExportDialog::accept() {
   GisRequest probe = request();
-  probe.path = "-";  // the file is chosen next: only the format, zone and datum are judged
+  probe.path.assign(1, '-');  // the file is chosen next: only the format, zone and datum are judged
   if (const auto problem = gis_request_problem(probe)) {
     messages_.show(*problem);
     return;
