@@ -87,6 +87,8 @@ if [ -f "$real_map" ]; then
   $timing versus 1 "kelvara-cli map-list, largest real map (3.4 MB)" \
     "floor: xmllint --noout --stream" -- xmllint --noout --stream "$real_map" -- \
     "$cli" map-list "$real_map"
+else
+  echo "skipped: the largest real map ($real_map) is not beside this working copy"
 fi
 $timing versus 1 "kelvara-cli map-list, 100 MB map" "floor: xmllint --noout --stream" -- \
   xmllint --noout --stream "$map" -- "$cli" map-list "$map"
