@@ -224,7 +224,7 @@ TEST_F(MainWindowTest, GatesWithoutAFile) {
       {"Command3", {msg::kLoadSima}},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(press(name), expected) << name;
-  EXPECT_EQ(store->report_kind, 0);
+  EXPECT_EQ(window->context().report_kind, 0);
   EXPECT_TRUE(platform.files.requests.empty());
 
   // Registration-number order is refused first, even with no file.
@@ -242,21 +242,21 @@ TEST_F(MainWindowTest, GatesWithAFile) {
   select({3});  // the total row alone is no selection
   for (const char* name : {"Command5", "Command7", "Command6", "Command12", "Command10"})
     EXPECT_EQ(press(name), select_first) << name;
-  EXPECT_EQ(store->report_kind, 0);
+  EXPECT_EQ(window->context().report_kind, 0);
 
   // The area list print opens the print dialog beside the window; the precision table first
   // asks for its settings (closed here by its frame, so no print dialog follows).
   EXPECT_EQ(press("Command4"), Shown{});
-  EXPECT_EQ(store->report_kind, 3);
+  EXPECT_EQ(window->context().report_kind, 3);
   EXPECT_TRUE(window_shown("prtout"));
   EXPECT_EQ(press("Command11"), Shown{});
-  EXPECT_EQ(store->report_kind, 4);
+  EXPECT_EQ(window->context().report_kind, 4);
   EXPECT_EQ(dismissed, std::vector<std::string>{"HYOU"});
   select({1});
   const std::pair<const char*, int> selected_kinds[] = {{"Command5", 1}, {"Command7", 2}};
   for (const auto& [name, kind] : selected_kinds) {
     EXPECT_EQ(press(name), Shown{}) << name;
-    EXPECT_EQ(store->report_kind, kind) << name;
+    EXPECT_EQ(window->context().report_kind, kind) << name;
     EXPECT_TRUE(window_shown("prtout")) << name;
   }
   platform.launcher.existing.insert(platform.launcher.folder + "/tolvex");  // the plot's viewer
