@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -483,6 +484,32 @@ TEST_F(MainWindowTest, ChangingTheOrderReordersTheLoadedList) {
   child<QCheckBox>("Check1")->click();
   EXPECT_TRUE(row_text(1).contains(QStringLiteral("１２－３"))) << row_text(1).toStdString();
   EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// The export options and the report asked for last are the window's own: loading another file
+// leaves them as they were.
+TEST_F(MainWindowTest, ALoadLeavesTheExportOptionsAndTheReportAskedFor) {
+  load();
+  select({0});
+  EXPECT_EQ(press("Command5"), Shown{});
+  press("Command13");
+  auto* options = window->findChild<QDialog*>(QStringLiteral("simaoption"));
+  ASSERT_NE(options, nullptr);
+  options->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+  options->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("25"));
+  options->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  load({"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,7,1,", "B01,1,K1,",
+        "B01,2,K2,", "B01,3,K3,"});
+  ASSERT_EQ(row_count(), 2);
+  EXPECT_EQ(window->context().report_kind, kAreaSheetReport);
+  press("Command13");
+  options = window->findChild<QDialog*>(QStringLiteral("simaoption"));
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->findChild<QCheckBox*>(QStringLiteral("Check1"))->isChecked());
+  EXPECT_EQ(options->findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QStringLiteral(" 25"));
+  options->close();
 }
 
 // A parcel that lost a boundary point at the load (its point has no coordinates) stays
