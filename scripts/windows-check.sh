@@ -114,10 +114,11 @@ installer_checks() {
     2>"$check_dir/gis-export.txt" || fail "kelvara-cli.exe gis-export: status $? ($(cat "$check_dir/gis-export.txt"))"
   "$linux/app/kelvara-cli" gis-export --all --format gpkg -o "$check_dir/linux.gpkg" \
     tests/data/field-district.SIM 2>/dev/null
+  # OGR_GEOM_AREA is OGR's own SQL (a GeoPackage would otherwise take the query as SQLite's).
   local query='SELECT regno, label, area_text, area_m2, OGR_GEOM_AREA FROM parcels ORDER BY regno'
-  ogrinfo -ro -q -geom=NO -sql "$query" "$c/測量 ツール/東原地区/成果.gpkg" | grep ' = ' >"$check_dir/areas-windows.txt" \
+  ogrinfo -ro -q -geom=NO -dialect OGRSQL -sql "$query" "$c/測量 ツール/東原地区/成果.gpkg" | grep ' = ' >"$check_dir/areas-windows.txt" \
     || fail "Linux's GDAL cannot read the GeoPackage written on Windows"
-  ogrinfo -ro -q -geom=NO -sql "$query" "$check_dir/linux.gpkg" | grep ' = ' >"$check_dir/areas-linux.txt"
+  ogrinfo -ro -q -geom=NO -dialect OGRSQL -sql "$query" "$check_dir/linux.gpkg" | grep ' = ' >"$check_dir/areas-linux.txt"
   cmp "$check_dir/areas-windows.txt" "$check_dir/areas-linux.txt" \
     || fail "the GeoPackage's areas differ from the Linux build's (build-windows/check/areas-*.txt)"
   check "gis-export: a GeoPackage in a Japanese folder, read by Linux's GDAL with the same $(grep -c area_text "$check_dir/areas-linux.txt") parcels and areas"
