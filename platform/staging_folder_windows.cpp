@@ -57,11 +57,9 @@ StagingFolder StagingFolder::for_folder(const std::string& target,
   return StagingFolder(target, true, std::move(replaceable));
 }
 
-StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable)
-    : shown_(std::move(target)),
-      target_(shown_),
-      folder_(folder),
-      replaceable_(std::move(replaceable)) {
+StagingFolder::StagingFolder(const std::string& target, bool folder,
+                             std::vector<std::string> replaceable)
+    : shown_(target), target_(shown_), folder_(folder), replaceable_(std::move(replaceable)) {
   if (!folder_) {
     file_ = std::make_unique<file_io::OutputFile>();
     if (const auto refused = file_->open(target_, file_io::Existing::kReplace)) {
