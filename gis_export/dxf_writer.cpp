@@ -1,8 +1,7 @@
 #include "gis_export/dxf_writer.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <utility>
 
 #include "core/parcel_list.h"
 #include "geometry/label_point.h"
@@ -151,20 +150,19 @@ void write_text(DxfBuilder& dxf, const char* layer, PlanePoint at, double height
 
 std::string dxf_text(const SurveyStore& store, const ExportLayers& layers, WriteNotes& notes) {
   std::vector<geometry::Ring> rings(layers.parcels.size());
-  constexpr double kHuge = std::numeric_limits<double>::max();
-  PlanePoint low{kHuge, kHuge};
-  PlanePoint high{-kHuge, -kHuge};
-  const auto extend = [&](PlanePoint p) {
-    low = PlanePoint{std::min(low.x, p.x), std::min(low.y, p.y)};
-    high = PlanePoint{std::max(high.x, p.x), std::max(high.y, p.y)};
-  };
+  geometry::Box extent;
   for (std::size_t i = 0; i < rings.size(); ++i) {
     rings[i] = parcel_ring(store, layers.parcels[i].parcel);
     if (!has_shape(rings[i])) continue;
-    for (const geometry::Point& p : rings[i].points) extend(geometry::file_xy(p));
+    for (const geometry::Point& p : rings[i].points) extent.add(p);
   }
-  for (const std::int32_t p : layers.points) extend(plane_point(store, p));
-  if (low.x > high.x) low = high = PlanePoint{};
+  for (const std::int32_t p : layers.points) extent.add(survey_point(store, p));
+  PlanePoint low;
+  PlanePoint high;
+  if (!extent.empty()) {
+    low = geometry::file_xy(geometry::Point{extent.min_north, extent.min_east});
+    high = geometry::file_xy(geometry::Point{extent.max_north, extent.max_east});
+  }
 
   DxfBuilder dxf;
   write_header(dxf, low, high);
