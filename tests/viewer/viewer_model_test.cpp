@@ -250,7 +250,7 @@ TEST(ViewerIndex, FindsWhatAWalkOverEverythingFinds) {
       }
     }
     for (std::size_t k = 0; k < m.points.size(); ++k) {
-      if (m.points[k].drawable && box.contains(m.points[k].at)) {
+      if (m.points[k].drawable && box.contains(survey_point(m.points[k].at))) {
         points.push_back(static_cast<std::int32_t>(k));
       }
     }
