@@ -20,6 +20,8 @@ namespace kelvara::file_io {
 std::optional<std::wstring> wide(const std::string& utf8);
 // Wide characters (length -1: up to the terminator, which is then counted) to UTF-8.
 std::string narrow(const wchar_t* text, int length);
+// The fault of a Windows error code (GetLastError).
+Error error_from_windows(unsigned long code);
 // The error of the calling thread's last failed system call.
 Error last_error();
 #endif

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 
 #include "platform/file_io.h"
@@ -39,7 +41,7 @@ std::string narrow(const wchar_t* text, int length) {
   return out;
 }
 
-Error error_from_windows(DWORD code) {
+Error error_from_windows(unsigned long code) {
   const int c = static_cast<int>(code);
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -134,14 +136,40 @@ HANDLE open_for_attributes(const std::wstring& path) {
 
 TemporaryNames<wchar_t, 32768> temporaries;
 
+// A staging folder's slot holds its path and then the names of its files, each ended by a NUL,
+// and an empty name at the end.
+TemporaryNames<wchar_t, 32768> staging_folders;
+
+// Removes the files of the staging folder's slot and the folder, without allocating.
+void drop_staging_folder(const wchar_t* slot) {
+  const std::size_t folder_length = std::wcslen(slot);
+  static wchar_t path[32768];  // the handler runs on one thread of its own
+  for (const wchar_t* name = slot + folder_length + 1; *name != L'\0';
+       name += std::wcslen(name) + 1) {
+    const std::size_t name_length = std::wcslen(name);
+    if (folder_length + 1 + name_length >= std::size(path)) continue;
+    std::wmemcpy(path, slot, folder_length);
+    path[folder_length] = L'\\';
+    std::wmemcpy(path + folder_length + 1, name, name_length + 1);
+    ::DeleteFileW(path);
+  }
+  ::RemoveDirectoryW(slot);
+}
+
 BOOL WINAPI remove_temporaries(DWORD /*event*/) {
   temporaries.drop_all([](const wchar_t* path) { ::DeleteFileW(path); });
+  staging_folders.drop_all(drop_staging_folder);
   return FALSE;  // the default handler then ends the program
 }
 
-int register_temporary(const std::wstring& path) {
+// Ctrl+C, Ctrl+Break and closing the console remove the temporary files and staging folders.
+void install_cleanup_handler() {
   static std::once_flag once;
   std::call_once(once, [] { ::SetConsoleCtrlHandler(remove_temporaries, TRUE); });
+}
+
+int register_temporary(const std::wstring& path) {
+  install_cleanup_handler();
   return temporaries.add(path);
 }
 
@@ -159,6 +187,24 @@ std::wstring name_of(const std::wstring& path) {
 }
 
 }  // namespace
+
+int remember_staging_folder(const std::string& folder, const std::vector<std::string>& names) {
+  const auto w = wide(folder);
+  if (!w) return -1;
+  install_cleanup_handler();
+  std::wstring slot = *w;
+  slot.push_back(L'\0');
+  for (const std::string& name : names) {
+    const auto n = wide(name);
+    if (!n || n->empty() || n->find(L'\0') != std::wstring::npos) continue;
+    slot += *n;
+    slot.push_back(L'\0');
+  }
+  // The table adds the final NUL, the empty name that ends the list.
+  return staging_folders.add(slot);
+}
+
+void forget_staging_folder(int& slot) { staging_folders.remove(slot); }
 
 // ---- Queries ---------------------------------------------------------------------------------
 
