@@ -95,6 +95,15 @@ Error error_from_windows(unsigned long code) {
 
 Error last_error() { return error_from_windows(::GetLastError()); }
 
+std::string without_long_prefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) {
+    path = L"\\\\" + path.substr(8);
+  } else if (path.starts_with(L"\\\\?\\") && path.size() >= 6 && path[5] == L':') {
+    path = path.substr(4);
+  }
+  return narrow(path.c_str(), static_cast<int>(path.size()));
+}
+
 namespace {
 
 class Handle {
@@ -174,17 +183,6 @@ int register_temporary(const std::wstring& path) {
 }
 
 void unregister_temporary(int& slot) { temporaries.remove(slot); }
-
-std::wstring folder_of(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
-  return path.substr(0, slash);
-}
-
-std::wstring name_of(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
 
 }  // namespace
 
@@ -278,8 +276,7 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
   const ReadEnd end = read_all(result.bytes, size, max_bytes, [&h](char* into, std::size_t room) {
     return read_some(h, into, room);
   });
-  if (end == ReadEnd::kFailed) result.error = last_error();
-  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
+  result.error = read_end_error(end, last_error());
   return result;
 }
 
@@ -290,9 +287,7 @@ std::optional<Error> read_file_pieces(const std::string& path, std::uint64_t max
   if (auto error = open_for_reading(path, max_bytes, h, size)) return error;
   const ReadEnd end = read_pieces(
       max_bytes, [&h](char* into, std::size_t room) { return read_some(h, into, room); }, each);
-  if (end == ReadEnd::kFailed) return last_error();
-  if (end == ReadEnd::kTooLarge) return Error{Fault::kTooLarge, 0};
-  return std::nullopt;
+  return read_end_error(end, last_error());
 }
 
 // ---- Writing ---------------------------------------------------------------------------------
@@ -328,7 +323,7 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
   if (!w) return Error{Fault::kBadName, 0};
   auto s = std::make_unique<State>();
   s->existing = existing;
-  s->target = *w;
+  std::string target = path;
 
   const DWORD attributes = ::GetFileAttributesW(w->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -336,21 +331,23 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
     const Handle h(open_for_attributes(*w));
     if (!h.valid()) {
       const DWORD code = ::GetLastError();
-      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && code == ERROR_FILE_NOT_FOUND) {
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+          (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)) {
         return Error{Fault::kDanglingLink, static_cast<int>(code)};
       }
       return error_from_windows(code);
     }
-    if (::GetFileType(h.get()) != FILE_TYPE_DISK) return Error{Fault::kNotRegular, 0};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h.get(), &info)) return last_error();
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error{Fault::kIsFolder, 0};
-    if (is_protected(id_of(info))) return Error{Fault::kSameAsInput, 0};
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return Error{Fault::kReadOnlyFile, 0};
+    if (::GetFileInformationByHandle(h.get(), &info) == 0) return last_error();
+    const ExistingTarget existing_target{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                         ::GetFileType(h.get()) == FILE_TYPE_DISK, id_of(info),
+                                         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0,
+                                         info.nNumberOfLinks};
+    // The system's access is checked when the file is replaced.
+    if (auto refused = existing_target_refusal(existing_target, existing,
+                                               [] { return std::optional<Error>(); })) {
+      return refused;
     }
-    if (info.nNumberOfLinks > 1) return Error{Fault::kHardLinked, 0};
-    if (existing == Existing::kKeep) return Error{Fault::kExists, 0};
     // Written through a link: the file it leads to is the one replaced.
     std::wstring final_path(32768, L'\0');
     const DWORD n = ::GetFinalPathNameByHandleW(h.get(), final_path.data(),
@@ -358,22 +355,26 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (n > 0 && n < final_path.size()) {
       final_path.resize(n);
-      s->target = final_path;
+      target = without_long_prefix(std::move(final_path));
     }
     s->had_target = true;
   } else {
     const DWORD code = ::GetLastError();
     if (code != ERROR_FILE_NOT_FOUND) return error_from_windows(code);
   }
+  const auto wide_target = wide(target);
+  if (!wide_target) return Error{Fault::kBadName, 0};
+  s->target = *wide_target;
 
   static std::atomic<unsigned> counter{0};
-  const std::wstring folder = folder_of(s->target);
-  const std::wstring name = name_of(s->target).substr(0, 40);
+  const std::string folder = folder_of(target);
+  const std::string name = name_of(target);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[64];
-    std::swprintf(suffix, 64, L"%lu-%u-%llx", ::GetCurrentProcessId(), counter.fetch_add(1),
-                  static_cast<unsigned long long>(::GetTickCount64()));
-    s->temporary = folder + L"\\." + name + L".kelvara-" + suffix;
+    const auto temporary = wide(
+        folder + "\\" +
+        temporary_name(name, ::GetCurrentProcessId(), counter.fetch_add(1), ::GetTickCount64()));
+    if (!temporary) return Error{Fault::kBadName, 0};
+    s->temporary = *temporary;
     s->file.reset(::CreateFileW(s->temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (s->file.valid()) break;

@@ -66,16 +66,6 @@ bool is_link_tag(DWORD tag) {
   return tag == IO_REPARSE_TAG_SYMLINK || tag == IO_REPARSE_TAG_MOUNT_POINT;
 }
 
-// "\\?\C:\a" and "\\?\UNC\server\a", as the system names a file, in the form a user knows.
-std::string without_long_prefix(std::wstring path) {
-  if (path.starts_with(L"\\\\?\\UNC\\")) {
-    path = L"\\\\" + path.substr(8);
-  } else if (path.starts_with(L"\\\\?\\") && path.size() >= 6 && path[5] == L':') {
-    path = path.substr(4);
-  }
-  return file_io::narrow(path.c_str(), static_cast<int>(path.size()));
-}
-
 }  // namespace
 
 std::optional<Status> status(const std::string& path, bool follow, Error& error) {
@@ -183,7 +173,7 @@ std::variant<std::string, Error> resolve_link(const std::string& path) {
                                   FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
   if (n == 0 || n >= final_path.size()) return last_error();
   final_path.resize(n);
-  return without_long_prefix(std::move(final_path));
+  return file_io::without_long_prefix(std::move(final_path));
 }
 
 std::optional<Error> may_replace_folder(const std::string& folder) {
