@@ -193,7 +193,7 @@ fi
 
 # A Wine prefix of our own, quiet, made before the build (the build lists each test program's
 # tests by running it).
-export WINEPREFIX=$out/wine WINEDEBUG=-all
+export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -d "$WINEPREFIX" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver64 -w || true
