@@ -46,15 +46,23 @@ class ProgressTask {
       : progress_(progress) {
     progress_.start(what, total);
   }
-  ~ProgressTask() { progress_.finish(); }
+  ~ProgressTask() { done(); }
   ProgressTask(const ProgressTask&) = delete;
   ProgressTask& operator=(const ProgressTask&) = delete;
 
   // False once the user has asked to stop.
   bool step(std::int64_t done) { return progress_.advance(done); }
 
+  // Ends the task before the scope does: the last stage (a file written at the end of a job)
+  // may end in a message, which must not open under the progress display.
+  void done() {
+    if (open_) progress_.finish();
+    open_ = false;
+  }
+
  private:
   Progress& progress_;
+  bool open_ = true;
 };
 
 }  // namespace kelvara

@@ -58,6 +58,7 @@ void print_area_list(const SurveyStore& store, const MainSettings& settings,
   printer.set_current_x(kReportLeft);
   printer.set_font_size(kReportFontSize);
   printer.print_line(kTotalCaption + fmt_fixed(total, 20, digits));
+  task.done();
   printer.end_doc();
 }
 

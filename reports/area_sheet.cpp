@@ -84,6 +84,7 @@ void print_area_sheet(const SurveyStore& store, const ListSelection& list, Print
                        fmt_fixed(store.parcel_area[SurveyStore::idx(q)], 18, store.area_digits));
     printer.new_page();
   }
+  task.done();
   printer.end_doc();
 }
 

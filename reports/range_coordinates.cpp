@@ -197,6 +197,7 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
       lines = 0;
     }
   }
+  task.done();
   printer.end_doc();
   return true;
 }

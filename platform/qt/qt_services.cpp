@@ -3,6 +3,7 @@
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDate>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
@@ -10,11 +11,16 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
+#include <QProgressDialog>
 #include <QScreen>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
+#include <limits>
+#include <vector>
 
 #ifdef Q_OS_WIN
 #include "platform/windows_api.h"
@@ -35,10 +41,47 @@ constexpr int kFileDialogWidth = 760;
 constexpr int kFileDialogHeight = 460;
 constexpr int kFileDialogPlacesWidth = 150;
 
+// A message never opens under a progress dialog: while it is up, a progress dialog that shows
+// steps aside, and one due to show (its delay running out while the message waits for the user)
+// waits. A modal progress dialog over the message would hide it, and on some window systems
+// take its input, so that the user could answer neither. Both come back for the rest of the task.
+class ProgressAside {
+ public:
+  ProgressAside() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* progress = qobject_cast<QProgressDialog*>(widget);
+      if (progress == nullptr) continue;
+      held_.push_back(Held{progress, progress->isVisible(), progress->minimumDuration()});
+      if (progress->isVisible()) progress->hide();
+      // The delay's timer is the dialog's own; stopped, the dialog shows only when told.
+      for (QTimer* timer : progress->findChildren<QTimer*>()) timer->stop();
+      progress->setMinimumDuration(std::numeric_limits<int>::max());
+    }
+  }
+  ~ProgressAside() {
+    for (const Held& held : held_) {
+      if (held.dialog.isNull()) continue;
+      held.dialog->setMinimumDuration(held.delay_ms);
+      if (held.shown) held.dialog->show();
+    }
+  }
+  ProgressAside(const ProgressAside&) = delete;
+  ProgressAside& operator=(const ProgressAside&) = delete;
+
+ private:
+  struct Held {
+    QPointer<QProgressDialog> dialog;
+    bool shown;
+    int delay_ms;
+  };
+  std::vector<Held> held_;
+};
+
 }  // namespace
 
 void QtMessageBox::show(const std::string& text) {
   const NormalPointer pointer;
+  const ProgressAside aside;
   QMessageBox box(QMessageBox::Warning, QStringLiteral("注意 - Kelvara"), to_qstring(text),
                   QMessageBox::Ok, parent_);
   box.exec();
@@ -46,6 +89,7 @@ void QtMessageBox::show(const std::string& text) {
 
 void QtMessageBox::inform(const std::string& text) {
   const NormalPointer pointer;
+  const ProgressAside aside;
   QMessageBox box(QMessageBox::Information, QStringLiteral("お知らせ - Kelvara"), to_qstring(text),
                   QMessageBox::Ok, parent_);
   box.exec();
@@ -53,6 +97,7 @@ void QtMessageBox::inform(const std::string& text) {
 
 bool QtMessageBox::ask_ok_cancel(const std::string& text) {
   const NormalPointer pointer;
+  const ProgressAside aside;
   QMessageBox box(QMessageBox::Question, QStringLiteral("確認 - Kelvara"), to_qstring(text),
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
   // The only question is whether to replace a file: Enter must not replace it.
@@ -131,9 +176,13 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   if (dialog.exec() != QDialog::Accepted) return std::nullopt;
   const QStringList chosen = dialog.selectedFiles();
   if (chosen.isEmpty()) return std::nullopt;
-  if (settings_ != nullptr)
-    settings_->set_value(folder_key, to_utf8(QFileInfo(chosen.first()).absolutePath()));
-  return to_utf8(chosen.first());
+  // Qt's dialogs name files with '/' on every system; a Windows user reads (and the messages
+  // show) the path with the system's own separator.
+  if (settings_ != nullptr) {
+    settings_->set_value(
+        folder_key, to_utf8(QDir::toNativeSeparators(QFileInfo(chosen.first()).absolutePath())));
+  }
+  return to_utf8(QDir::toNativeSeparators(chosen.first()));
 }
 
 void QtClipboard::clear() { QGuiApplication::clipboard()->clear(); }

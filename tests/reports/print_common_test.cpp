@@ -118,6 +118,31 @@ TEST(PagedReports, StopWhenTheUserStops) {
   }
 }
 
+// Ending the job writes a PDF file, which may fail and say so in a message: by then the
+// progress display is closed, so that the message is not left under it (and, under some window
+// systems, out of the user's reach while the progress display holds the input).
+TEST(PagedReports, TheProgressIsClosedBeforeTheJobEnds) {
+  struct Printer : RecordingPrinter {
+    const ScriptedProgress* progress = nullptr;
+    bool task_open_at_end = true;
+    void end_doc() override {
+      task_open_at_end = !progress->tasks.at(0).finished;
+      RecordingPrinter::end_doc();
+    }
+  };
+  for (const auto& [name, report] : paged_reports()) {
+    SCOPED_TRACE(name);
+    auto loaded = testing::load_lines(long_reports());
+    loaded->list.select_all_parcels();
+    ScriptedProgress progress;
+    Printer printer;
+    printer.progress = &progress;
+    report(*loaded, printer, progress);
+    EXPECT_EQ(printer.ops.back(), "end");
+    EXPECT_FALSE(printer.task_open_at_end);
+  }
+}
+
 // On a portrait or a landscape page every line of a paged report stands inside the printable
 // area: the page capacity follows the measured height.
 TEST(PagedReports, EveryLineInsideThePage) {

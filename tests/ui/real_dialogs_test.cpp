@@ -239,6 +239,28 @@ TEST_F(RealDialogsTest, EveryReportIntoAPdfFile) {
   EXPECT_TRUE(is_pdf(table));
 }
 
+// A PDF file that cannot be made (its folder is not there) is refused in a message that nothing
+// covers: the progress dialog, due to show while the message is up, waits until it is answered.
+TEST_F(RealDialogsTest, ARefusedPdfFileIsSaidInAMessageNothingCovers) {
+  services->progress.set_show_after_ms(200);
+  load(testing::field_district_path());
+  select({0});
+  click("Command5");
+  QWidget* print = shown("prtout");
+  ASSERT_NE(print, nullptr);
+  auto* printers = print->findChild<QComboBox*>(QStringLiteral("Combo1"));
+  printers->setCurrentIndex(printers->findText(QString::fromUtf8(kPdfPrinterName)));
+  const std::string path = dir.file("gone/sheet.pdf");
+  driver.expect<QFileDialog>("the PDF file's save dialog",
+                             [path](QFileDialog* d) { type_file_name(d, path); });
+  driver.expect<QMessageBox>("the message that the file cannot be made", driver.press_default());
+  print->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+  ASSERT_EQ(driver.messages().size(), 1u);
+  EXPECT_NE(driver.messages()[0].find("フォルダー"), std::string::npos) << driver.messages()[0];
+  EXPECT_FALSE(std::filesystem::exists(dir.file("gone")));
+  EXPECT_EQ(services->progress.dialog(), nullptr);
+}
+
 // The text files and the SIMA export: each named in Qt's save dialog, each confirmed; the
 // question before a SIMA file is replaced answers Cancel to Enter.
 TEST_F(RealDialogsTest, TextFilesAndTheSimaExport) {
