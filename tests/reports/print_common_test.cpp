@@ -123,10 +123,11 @@ TEST(PagedReports, StopWhenTheUserStops) {
 // systems, out of the user's reach while the progress display holds the input).
 TEST(PagedReports, TheProgressIsClosedBeforeTheJobEnds) {
   struct Printer : RecordingPrinter {
-    const ScriptedProgress* progress = nullptr;
+    explicit Printer(const ScriptedProgress& p) : progress(p) {}
+    const ScriptedProgress& progress;
     bool task_open_at_end = true;
     void end_doc() override {
-      task_open_at_end = !progress->tasks.at(0).finished;
+      task_open_at_end = !progress.tasks.at(0).finished;
       RecordingPrinter::end_doc();
     }
   };
@@ -135,8 +136,7 @@ TEST(PagedReports, TheProgressIsClosedBeforeTheJobEnds) {
     auto loaded = testing::load_lines(long_reports());
     loaded->list.select_all_parcels();
     ScriptedProgress progress;
-    Printer printer;
-    printer.progress = &progress;
+    Printer printer(progress);
     report(*loaded, printer, progress);
     EXPECT_EQ(printer.ops.back(), "end");
     EXPECT_FALSE(printer.task_open_at_end);
