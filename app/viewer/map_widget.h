@@ -28,6 +28,13 @@ class MapWidget : public QWidget {
   // with the open buttons instead.
   void set_survey(const DrawingModel* model, const SpatialIndex* index);
   void set_message(const QString& message, bool offer_open);
+  // The registry map drawn under the survey (must outlive the widget's use of it), or nullptr.
+  // A map shown without a survey is drawn on its own.
+  void set_map_layer(const MapLayer* layer);
+  // Highlights a parcel of the registry map (index into MapLayer::parcels).
+  void select_map_parcel(std::optional<std::size_t> parcel);
+  // Draws a comparison row's offsets as arrows `exaggeration` times their length; none clears.
+  void show_offsets(std::vector<std::pair<MapPoint, MapPoint>> offsets, double exaggeration);
 
   const MapOptions& options() const { return options_; }
   void set_options(const MapOptions& options);
@@ -40,7 +47,9 @@ class MapWidget : public QWidget {
   // Places to point at: notes and geometry findings.
   void set_markers(std::vector<MapMarker> markers);
 
+  // The survey and the map together.
   void fit_all();
+  Bounds fit_bounds() const;
   void zoom_by(double factor);  // about the middle of the view
   void zoom_to_bounds(const Bounds& bounds);
   // Shows the place in the middle with radius metres around it.
@@ -79,8 +88,20 @@ class MapWidget : public QWidget {
   // The survey point to measure from or to: a point within a few pixels, else the place.
   MapPoint snap(const QPointF& at) const;
 
+  // Whether there is a survey or a map to draw.
+  bool shows_anything() const { return model_ != nullptr || shown_layer() != nullptr; }
+  const MapLayer* shown_layer() const {
+    return layer_ != nullptr && layer_->loaded() ? layer_ : nullptr;
+  }
+  // The painter of what is shown: the survey (an empty one when only the map is shown) with
+  // the map under it.
+  MapPainter painter() const;
+
   const DrawingModel* model_ = nullptr;
   const SpatialIndex* index_ = nullptr;
+  const MapLayer* layer_ = nullptr;
+  DrawingModel no_survey_;
+  SpatialIndex no_index_;
   MapOptions options_;
   std::vector<MapMarker> markers_;
   MapTransform view_;

@@ -33,6 +33,15 @@ QString info_row(const QString& name, const QString& value) {
 
 void ViewerWindow::show_overview() {
   info_parcel_.reset();
+  // The registry map's header, below the survey's overview or alone.
+  const QString map_facts = map_layer_ ? QStringLiteral("<h3>登記所備付地図</h3><table>") +
+                                             map_overview_rows() + QStringLiteral("</table>")
+                                       : QString();
+  if ((!doc_ || !doc_->loaded()) && map_layer_) {
+    info_->setHtml(map_facts + QStringLiteral("<p style='color:#555'>地図の筆をクリックすると、"
+                                              "地番・精度区分・面積などを表示します。</p>"));
+    return;
+  }
   if (!doc_ || !doc_->loaded()) {
     info_->setHtml(
         QStringLiteral("<p style='color:#555'>SIMA ファイルを開くか（ファイル &gt; 開く、"
@@ -61,7 +70,7 @@ void ViewerWindow::show_overview() {
   html += QStringLiteral(
       "</table><p style='color:#555'>画地や点をクリックすると、ここに面積・周長や"
       "座標を表示します。M キーで距離と方向角を測ります。</p>");
-  info_->setHtml(html);
+  info_->setHtml(html + map_facts);
 }
 
 void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
@@ -105,6 +114,11 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
     }
   }
   html += QStringLiteral("</table>");
+  // The registry map's parcel under the clicked place.
+  if (const auto on_map = map_->options().selected_map_parcel) {
+    html += QStringLiteral("<h4>地図の筆</h4><table>") + map_parcel_rows(*on_map) +
+            QStringLiteral("</table>");
+  }
   info_->setHtml(html);
   info_dock_->show();
 }
@@ -151,6 +165,8 @@ void ViewerWindow::show_finding(std::size_t finding) {
   const std::vector<std::size_t> parcels(f.parcels.begin(), f.parcels.end());
   map_->select_point(std::nullopt);
   map_->select_parcels(parcels);
+  map_->select_map_parcel(std::nullopt);
+  map_->show_offsets({}, 1);
   // The parcel list follows without zooming the map to the parcel.
   parcel_list_->show_parcel(parcels.empty() ? std::nullopt
                                             : std::optional<std::size_t>(parcels.front()));
