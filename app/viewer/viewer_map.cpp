@@ -38,7 +38,13 @@ void ViewerWindow::choose_map_file() {
   FileChoice choice;
   choice.title = "登記所備付地図を開く";
   choice.filter = "地図XML・zip|*.xml;*.XML;*.zip;*.ZIP|すべてのファイル|*";
-  if (map_layer_) choice.preset_name = map_layer_->source;
+  // Offered where the last map was, else beside the survey (a map is kept with its survey).
+  if (map_layer_) {
+    choice.preset_name = map_layer_->source;
+  } else if (doc_ && !survey_file(*doc_).empty()) {
+    const PathParts parts = split_path(survey_file(*doc_));
+    if (!parts.folder.empty()) choice.preset_name = parts.folder + "/";
+  }
   if (const auto path = services_.files.choose(choice)) open_map_path(to_qstring(*path));
 }
 
@@ -88,6 +94,7 @@ void ViewerWindow::map_finished() {
   fill_notes();
   start_comparison();
   show_overview();
+  update_title();
   update_status();
 }
 
@@ -106,6 +113,7 @@ void ViewerWindow::close_map() {
   }
   fill_notes();
   show_overview();
+  update_title();
   update_status();
 }
 

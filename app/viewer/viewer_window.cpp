@@ -342,14 +342,18 @@ void ViewerWindow::update_actions() {
 
 void ViewerWindow::update_title() {
   QString title = QStringLiteral("tolvexmini");
-  if (has_survey()) title = to_qstring(document_caption(*doc_)) + QStringLiteral(" — tolvexmini");
+  if (has_survey()) {
+    title = to_qstring(document_caption(*doc_)) + QStringLiteral(" — tolvexmini");
+  } else if (map_layer_) {
+    title = to_qstring(split_path(map_layer_->source).name) + QStringLiteral(" — tolvexmini");
+  }
   setWindowTitle(title);
 }
 
 void ViewerWindow::update_status() {
   map_label_->setText(!map_layer_   ? QString()
                       : comparison_ ? to_qstring(comparison_->summary.empty()
-                                                     ? std::string("地図: 比較なし")
+                                                     ? std::string("地図: 比較できません")
                                                      : "地図: " + comparison_->summary)
                       : comparing_  ? QStringLiteral("地図と比較中…")
                                    : QStringLiteral("地図: 筆 %1").arg(map_layer_->parcels.size()));

@@ -10,7 +10,7 @@ namespace {
 
 constexpr int kMaxMapLabels = 4000;
 constexpr std::size_t kAntialiasParcels = 6000;
-constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is left out
+constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr double kMapLotFontPt = 8;
 constexpr double kSheetFontPt = 8;
 
@@ -72,12 +72,20 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
     painter.setPen(line);
     painter.setBrush(MapStyle::map_fill());
     const double dot = style.mm(kDotMm);
+    QPolygonF dots;  // parcels too small to show as more than a dot, so the map never vanishes
     for (const std::int32_t i : parcels) {
       const MapParcelShape& p = layer_.parcels[static_cast<std::size_t>(i)];
       const QRectF box = device_box(p.bounds, view);
-      if (box.width() < dot && box.height() < dot) continue;
+      if (box.width() < dot && box.height() < dot) {
+        dots.push_back(box.center());
+        continue;
+      }
       painter.drawPath(parcel_path(layer_, p, view));
       ++stats.map_parcels;
+    }
+    if (!dots.isEmpty()) {
+      painter.setPen(QPen(MapStyle::map_line(), std::max(dot, 1.0)));
+      painter.drawPoints(dots);
     }
   }
   if (options.map_points) {
@@ -87,7 +95,7 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
       painter.setRenderHint(QPainter::Antialiasing, true);
       painter.setPen(QPen(MapStyle::map_line(), std::max(style.mm(0.2), 1.0)));
       painter.setBrush(Qt::white);
-      const double r = style.mm(0.5);
+      const double r = std::max(style.mm(0.6), 2.5);
       for (const std::int32_t i : points) {
         const QPointF at = view.to_device(layer_.points[static_cast<std::size_t>(i)].at);
         painter.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
@@ -161,16 +169,19 @@ void MapLayerPainter::paint_selection(QPainter& painter, const MapTransform& vie
   painter.save();
   painter.setClipRect(view.rect());
   painter.setRenderHint(QPainter::Antialiasing, true);
-  if (options.selected_map_parcel && *options.selected_map_parcel < layer_.parcels.size()) {
+  if (options.map_parcels && options.selected_map_parcel &&
+      *options.selected_map_parcel < layer_.parcels.size()) {
     const MapParcelShape& p = layer_.parcels[*options.selected_map_parcel];
     if (p.rings > 0) {
       // Dashed, so that the survey's highlighted outline shows where the two run together.
       QPen pen(MapStyle::map_selected(), std::max(style.mm(0.7), 2.5), Qt::DashLine);
       pen.setJoinStyle(Qt::RoundJoin);
       painter.setPen(pen);
+      // Filled only on its own: over the survey's highlight a second tint would muddy both.
       QColor fill = MapStyle::map_selected();
       fill.setAlpha(40);
-      painter.setBrush(fill);
+      const bool survey_highlighted = options.survey && options.selected_parcel.has_value();
+      painter.setBrush(survey_highlighted ? QBrush(Qt::NoBrush) : QBrush(fill));
       painter.drawPath(parcel_path(layer_, p, view));
     }
   }
