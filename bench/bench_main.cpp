@@ -133,8 +133,7 @@ int main(int argc, char** argv) {
     what = "coordinates in range, " + std::to_string(boundary_points) + " boundary points";
   } else if (scenario == "export") {
     took = best_of(repeats, [&] {
-      store->sima_parcel_start = 1;
-      const auto text = kelvara::sima_file_text(*store, list, settings);
+      const auto text = kelvara::sima_file_text(*store, list, settings, {.parcel_start = 1});
       if (text.text.empty()) std::abort();
     });
     what = "SIMA export text, " + std::to_string(boundary_points) + " boundary points";

@@ -18,7 +18,7 @@ enum class Gate {
 
 std::optional<std::string> check_gate(Gate gate, const ListSelection& list, bool name_order);
 
-// The printed reports; store.report_kind holds the one that the print dialog runs.
+// The printed reports; the main window keeps the one its print dialog runs.
 enum ReportKind : std::int16_t {
   kNoReport = 0,
   kAreaSheetReport = 1,

@@ -31,7 +31,6 @@ void SurveyStore::grow_points(std::int32_t n) {
   pt_y.resize(size);
   pt_name.resize(size, kUndefinedPointName);
   pt_state.resize(size, kNoCoordinate);
-  pt_newno.resize(size);
   xsort_x.resize(size);
   xsort_pt.resize(size);
 }

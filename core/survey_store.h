@@ -1,6 +1,8 @@
 #pragma once
 // The one in-memory survey data set: the points, boundary vertices and parcels of the SIMA
-// file loaded last, and the few values that the windows hand to each other. Tables are indexed
+// file loaded last, with the marks the outputs set on its points. The settings of the outputs
+// (the report asked for, the SIMA export options) belong to the window or command that runs
+// them, not to the data; a load empties this set and never touches them. Tables are indexed
 // from 1; index 0 is never data. They grow, up to the capacities below, to the slots a load
 // fills (points up to max_point_no, vertices below vertex_next, parcels up to parcel_count), so
 // a small file touches little memory and the programs start at once; they never shrink.
@@ -38,8 +40,7 @@ struct SurveyStore {
 
   SurveyStore();
 
-  // Empties the data set before a load. The SIMA export options, report_kind and pt_newno
-  // keep their values.
+  // Empties the data set before a load.
   void reset();
 
   // Make the tables hold slot n (n at most the capacity): the point and X-index tables, the
@@ -53,7 +54,6 @@ struct SurveyStore {
   std::vector<double> pt_y;
   std::vector<std::string> pt_name;
   std::vector<std::int32_t> pt_state;
-  std::vector<std::int32_t> pt_newno;  // number given to the point in a SIMA file being written
 
   // X index: slots 1..max_point_no, ordered by descending X after a load.
   std::vector<float> xsort_x;
@@ -80,12 +80,6 @@ struct SurveyStore {
   double total_area = 0;
   double outer_area = 0;
   std::string loaded_file;
-  std::int16_t report_kind = 0;
-
-  // SIMA export options; they live for the process and no load touches them.
-  std::int16_t sima_compress = 0;
-  std::int32_t sima_pt_start = 0;
-  std::int32_t sima_parcel_start = 0;
 
   // Number of vertices of parcel k (0 for a parcel without boundary records).
   std::int32_t vertex_count(std::int32_t k) const {

@@ -13,8 +13,8 @@
 # makes the installer (scripts/windows-package.sh: the first time on a machine that builds Qt
 # and the GIS libraries, an hour and more) and uses it as a person would, in a fresh Wine
 # prefix on a virtual display (Xvfb, display :31 or KELVARA_CHECK_DISPLAY, with openbox):
-# a silent install into a folder with Japanese characters; kelvara-cli.exe list gives the
-# same bytes as the Linux build; gis-export writes a GeoPackage that Linux's GDAL reads with the
+# a silent install into a folder with Japanese characters; kelvara-cli.exe list and map-list
+# give the same bytes as the Linux build; gis-export writes a GeoPackage that Linux's GDAL reads with the
 # same areas as the Linux build's; print sheet --pdf writes a PDF whose text has the lot names;
 # kelvara.exe FILE.SIM shows a window titled with the file's name and tolvexmini.exe shows the
 # plot (screenshots in build-windows/check/); the uninstaller removes every file, entry and
@@ -84,6 +84,11 @@ installer_checks() {
   grep -qa '^\[Software\\\\Classes\\\\.SIM\]' "$WINEPREFIX/system.reg" || fail "no .SIM file type"
   check "installed silently in $((SECONDS - install_started)) s: $(find "$home" -type f | wc -l) files, $(du -sm "$home" | cut -f1) MB, Start menu entries, .SIM file type"
 
+  # A Japanese face of fixed pitch in the fonts folder, as a user without the MS faces installs
+  # one (the IPA faces; Wine's own fonts folder holds no Japanese face), for the PDF writer.
+  cp /usr/share/fonts/opentype/ipafont-mincho/ipam.ttf /usr/share/fonts/opentype/ipafont-gothic/ipag.ttf \
+    "$c/windows/Fonts/"
+
   # The survey file in a folder with Japanese characters.
   mkdir -p "$c/測量 ツール/東原地区"
   cp tests/data/field-district.SIM "$c/測量 ツール/東原地区/field-district.SIM"
@@ -95,6 +100,15 @@ installer_checks() {
   cmp "$check_dir/list-windows.txt" "$check_dir/list-linux.txt" \
     || fail "kelvara-cli.exe list differs from the Linux build's (build-windows/check/list-*.txt)"
   check "kelvara-cli.exe list: the same $(wc -c <"$check_dir/list-linux.txt") bytes as on Linux"
+
+  # The registry map reader: a zipped map in the Japanese folder, the same rows as on Linux.
+  cp tests/data/registry-map.zip "$c/測量 ツール/東原地区/地図.zip"
+  "$wine" "$cli" map-list --format tsv 'C:\測量 ツール\東原地区\地図.zip' >"$check_dir/map-windows.txt" \
+    || fail "kelvara-cli.exe map-list: status $?"
+  "$linux/app/kelvara-cli" map-list --format tsv tests/data/registry-map.zip >"$check_dir/map-linux.txt"
+  cmp "$check_dir/map-windows.txt" "$check_dir/map-linux.txt" \
+    || fail "kelvara-cli.exe map-list differs from the Linux build's (build-windows/check/map-*.txt)"
+  check "kelvara-cli.exe map-list of a zipped map: the same $(wc -l <"$check_dir/map-linux.txt") lines as on Linux"
 
   "$wine" "$cli" gis-export --all --format gpkg -o 'C:\測量 ツール\東原地区\成果.gpkg' "$sim" \
     2>"$check_dir/gis-export.txt" || fail "kelvara-cli.exe gis-export: status $? ($(cat "$check_dir/gis-export.txt"))"

@@ -9,7 +9,8 @@
 # once per machine from Debian's own source packages with MinGW-w64 and keeps them in a cache
 # (~/.cache/kelvara-windows, or KELVARA_WINDOWS_CACHE), one folder per library and Debian version:
 #   qtbase (Core, Gui, Widgets, PrintSupport, Concurrent), GEOS, SQLite, PROJ with proj.db,
-#   GDAL (GeoPackage, Shapefile and GeoJSON drivers only), libdeflate, HarfBuzz (with its subsetter).
+#   GDAL (GeoPackage, Shapefile and GeoJSON drivers only), libdeflate, HarfBuzz (with its subsetter),
+#   and for the registry map reader zlib, libxml2 and libzip.
 # Each library is built in a temporary folder and moved into the cache only when it is complete, so
 # an interrupted or failed build is never used; a second run reuses what is there (an interrupted
 # build resumes where it stopped). The first run takes about an hour and a half on two cores,
@@ -31,7 +32,7 @@ toolchain=$root/cmake/mingw-w64-x86_64-dlls.cmake
 triplet=x86_64-w64-mingw32
 jobs=${KELVARA_WINDOWS_JOBS:-$(nproc)}
 # The libraries in the order they are built (each needs only those before it).
-libraries=(qtbase geos sqlite proj gdal libdeflate harfbuzz)
+libraries=(qtbase geos sqlite proj gdal libdeflate harfbuzz zlib libxml2 libzip)
 
 say() { echo "windows-package: $*" >&2; }
 chain_log() { mkdir -p "$logs"; echo "$(date -u +%FT%TZ) $*" >>"$logs/chain.log"; }
@@ -43,9 +44,23 @@ source_package() {
   esac
 }
 
-# The newest version of a source package the configured archive offers.
+# The version of a source package that is built: the newest the configured archives offer
+# whose files can be had (an archive's index may name a version its pool no longer holds), fetched
+# once into the cache and remembered there, so that every later run names the same folder.
 source_version() {
-  apt-cache showsrc "$1" 2>/dev/null | awk '/^Version:/{print $2}' | sort -V | tail -n1
+  local package=$1 dl=$cache/sources/$1 version
+  if [ -s "$dl/.version" ]; then cat "$dl/.version"; return; fi
+  mkdir -p "$dl"
+  while read -r version; do
+    rm -f "$dl"/*.dsc
+    if (cd "$dl" && apt-get source --download-only "$package=$version" >&2); then
+      echo "$version" >"$dl/.version"
+      echo "$version"
+      return
+    fi
+    say "$package $version could not be fetched; trying the next older version"
+  done < <(apt-cache showsrc "$package" 2>/dev/null | awk '/^Version:/{print $2}' | sort -uVr)
+  return 1
 }
 
 # The cache folder of a library: its name and Debian version (no ':' epochs in a folder name).
@@ -94,7 +109,7 @@ unpack_source() {
   [ -f "$work/src/.unpacked" ] && return
   local dl=$cache/sources/$package
   mkdir -p "$dl"
-  (cd "$dl" && ls ./*.dsc >/dev/null 2>&1 || apt-get source --download-only "$package")
+  source_version "$package" >/dev/null
   rm -rf "$work/src"
   dpkg-source --no-check -x "$(ls "$dl"/*.dsc | sort -V | tail -n1)" "$work/src"
   touch "$work/src/.unpacked"
@@ -221,6 +236,39 @@ build_harfbuzz() {
   cp "$work/build/libharfbuzz-subset.dll" "$work/stage$final/bin/"
 }
 
+# zlib for libzip (GDAL and Qt carry their own copies).
+build_zlib() {
+  local work=$1 final=$2
+  stage unpack; unpack_source "$work" zlib
+  # Debian's source leaves out zlib's win32 folder, whose resource file (the DLL's version
+  # information) the CMake build names; a bare version block serves.
+  if ! grep -q VERSIONINFO "$work/src/win32/zlib1.rc" 2>/dev/null; then
+    mkdir -p "$work/src/win32"
+    printf '1 VERSIONINFO\nFILEVERSION 1,2,13,0\nBEGIN\nEND\n' >"$work/src/win32/zlib1.rc"
+  fi
+  cmake_build "$work" "$final" "$work/src"
+}
+
+# libxml2 reads the map files (UTF-8 by definition, so no iconv) and never fetches anything
+# from the network: HTTP and FTP are left out of the library, not only switched off.
+build_libxml2() {
+  local work=$1 final=$2
+  stage unpack; unpack_source "$work" libxml2
+  cmake_build "$work" "$final" "$work/src" -DLIBXML2_WITH_ICONV=OFF -DLIBXML2_WITH_ICU=OFF \
+    -DLIBXML2_WITH_LZMA=OFF -DLIBXML2_WITH_ZLIB=OFF -DLIBXML2_WITH_PYTHON=OFF \
+    -DLIBXML2_WITH_TESTS=OFF -DLIBXML2_WITH_PROGRAMS=OFF -DLIBXML2_WITH_HTTP=OFF \
+    -DLIBXML2_WITH_FTP=OFF
+}
+
+# libzip reads the distribution zips of the map; only deflate (zlib), no encryption libraries.
+build_libzip() {
+  local work=$1 final=$2
+  stage unpack; unpack_source "$work" libzip
+  cmake_build "$work" "$final" "$work/src" -DENABLE_COMMONCRYPTO=OFF -DENABLE_GNUTLS=OFF \
+    -DENABLE_MBEDTLS=OFF -DENABLE_OPENSSL=OFF -DENABLE_WINDOWS_CRYPTO=OFF -DENABLE_BZIP2=OFF \
+    -DENABLE_LZMA=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
+}
+
 # One library: skipped when its cache folder is there; otherwise built in $cache/tmp and moved
 # into place when complete.
 build_library() {
@@ -303,9 +351,9 @@ build_programs() {
   for lib in "${libraries[@]}"; do
     [ -d "$(prefix_of "$lib")" ] || { say "$lib is not in the cache yet: run scripts/windows-package.sh"; return 1; }
   done
-  local qt proj libdeflate harfbuzz out=$root/build-windows
+  local qt proj libdeflate harfbuzz libzip out=$root/build-windows
   qt=$(prefix_of qtbase); proj=$(prefix_of proj)
-  libdeflate=$(prefix_of libdeflate); harfbuzz=$(prefix_of harfbuzz)
+  libdeflate=$(prefix_of libdeflate); harfbuzz=$(prefix_of harfbuzz); libzip=$(prefix_of libzip)
   export KELVARA_WINDOWS_PREFIXES
   KELVARA_WINDOWS_PREFIXES=$(prefixes_before none)
   mkdir -p "$logs"
@@ -317,7 +365,7 @@ build_programs() {
     if ! "$@" >>"$log" 2>&1; then say "step '$name' failed; log: $log"; exit 1; fi
   }
   say "building the Windows programs (log: $log)"
-  step "configure the programs" env PKG_CONFIG_LIBDIR="$libdeflate/lib/pkgconfig:$harfbuzz/lib/pkgconfig" \
+  step "configure the programs" env PKG_CONFIG_LIBDIR="$libdeflate/lib/pkgconfig:$harfbuzz/lib/pkgconfig:$libzip/lib/pkgconfig" \
     cmake -S "$root" -B "$out/programs" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DKELVARA_GUI=ON -DKELVARA_GIS=ON -DKELVARA_TESTS=OFF \
     -DKELVARA_BENCH=OFF -DQT_HOST_PATH=/usr \

@@ -8,13 +8,12 @@
 namespace kelvara {
 namespace {
 
-bool point_start_fails(const SurveyStore& store) {
-  return store.sima_compress == 1 &&
-         (store.sima_pt_start > kMaxPointStart || store.sima_pt_start < 1);
+bool point_start_fails(const SimaExportOptions& options) {
+  return options.renumber && (options.point_start > kMaxPointStart || options.point_start < 1);
 }
 
-bool parcel_start_fails(const SurveyStore& store) {
-  return store.sima_parcel_start > kMaxParcelStart || store.sima_parcel_start < 1;
+bool parcel_start_fails(const SimaExportOptions& options) {
+  return options.parcel_start > kMaxParcelStart || options.parcel_start < 1;
 }
 
 }  // namespace
@@ -31,24 +30,24 @@ std::int32_t start_number_of(std::string_view text) {
                    : std::numeric_limits<std::int32_t>::min();
 }
 
-void prepare_sima_options(SurveyStore& store) {
-  if (store.sima_pt_start == 0) store.sima_pt_start = 1;
-  if (store.sima_parcel_start == 0) store.sima_parcel_start = 1;
+void prepare_sima_options(SimaExportOptions& options) {
+  if (options.point_start == 0) options.point_start = 1;
+  if (options.parcel_start == 0) options.parcel_start = 1;
 }
 
 namespace {
 
 // Stores both numbers at once, valid or not, then checks them in the order the user is told.
-SimaOptionCheck store_and_check(SurveyStore& store, std::string_view point_text,
+SimaOptionCheck store_and_check(SimaExportOptions& options, std::string_view point_text,
                                 std::string_view parcel_text, const char* parcel_message) {
-  store.sima_pt_start = start_number_of(point_text);
-  store.sima_parcel_start = start_number_of(parcel_text);
+  options.point_start = start_number_of(point_text);
+  options.parcel_start = start_number_of(parcel_text);
   SimaOptionCheck check;
-  if (point_start_fails(store)) {
+  if (point_start_fails(options)) {
     check.point_failed = true;
     check.messages.push_back(point_start_message());
   }
-  if (parcel_start_fails(store)) {
+  if (parcel_start_fails(options)) {
     check.parcel_failed = true;
     check.messages.push_back(parcel_message);
   }
@@ -57,17 +56,17 @@ SimaOptionCheck store_and_check(SurveyStore& store, std::string_view point_text,
 
 }  // namespace
 
-SimaOptionCheck store_sima_options(SurveyStore& store, std::string_view point_text,
+SimaOptionCheck store_sima_options(SimaExportOptions& options, std::string_view point_text,
                                    std::string_view parcel_text) {
-  return store_and_check(store, point_text, parcel_text, kParcelStartMessage);
+  return store_and_check(options, point_text, parcel_text, kParcelStartMessage);
 }
 
-SimaOptionCheck close_sima_option_values(SurveyStore& store, std::string_view point_text,
+SimaOptionCheck close_sima_option_values(SimaExportOptions& options, std::string_view point_text,
                                          std::string_view parcel_text) {
   SimaOptionCheck check =
-      store_and_check(store, point_text, parcel_text, kParcelStartClosingMessage);
-  if (check.point_failed) store.sima_pt_start = 1;
-  if (check.parcel_failed) store.sima_parcel_start = 1;
+      store_and_check(options, point_text, parcel_text, kParcelStartClosingMessage);
+  if (check.point_failed) options.point_start = 1;
+  if (check.parcel_failed) options.parcel_start = 1;
   return check;
 }
 

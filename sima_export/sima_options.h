@@ -6,9 +6,18 @@
 #include <string_view>
 #include <vector>
 
-#include "core/survey_store.h"
-
 namespace kelvara {
+
+// The options of the SIMA export. The desktop window keeps one set for the whole session (an
+// export advances the start numbers past those it used, so the next file goes on from there,
+// whatever file is loaded in between); kelvara-cli makes one per export from its arguments.
+struct SimaExportOptions {
+  bool renumber = false;  // 座標を圧縮する: points numbered afresh from point_start, in order
+  // The next free numbers; 0 until first set. The dialog shows a 0 as 1, and the export
+  // numbers parcels from 1 when the parcel start is 0.
+  std::int32_t point_start = 0;
+  std::int32_t parcel_start = 0;
+};
 
 inline constexpr std::int32_t kMaxPointStart = 489'999;
 inline constexpr std::int32_t kMaxParcelStart = 40'000;
@@ -27,7 +36,7 @@ inline constexpr const char* kParcelStartClosingMessage =
 std::int32_t start_number_of(std::string_view text);
 
 // Before the dialog shows the options: a start number still 0 becomes 1.
-void prepare_sima_options(SurveyStore& store);
+void prepare_sima_options(SimaExportOptions& options);
 
 struct SimaOptionCheck {
   bool point_failed = false;  // the point start is out of range (only tested when renumbering)
@@ -36,12 +45,12 @@ struct SimaOptionCheck {
 };
 
 // OK: both numbers are stored at once, valid or not, then checked.
-SimaOptionCheck store_sima_options(SurveyStore& store, std::string_view point_text,
+SimaOptionCheck store_sima_options(SimaExportOptions& options, std::string_view point_text,
                                    std::string_view parcel_text);
 
 // Closing: both numbers are stored again, and each that fails its check is reported and
 // replaced by 1 (the dialog then shows "1" in its box). Closing is never refused.
-SimaOptionCheck close_sima_option_values(SurveyStore& store, std::string_view point_text,
+SimaOptionCheck close_sima_option_values(SimaExportOptions& options, std::string_view point_text,
                                          std::string_view parcel_text);
 
 }  // namespace kelvara

@@ -38,37 +38,40 @@ bool numbers_fit(std::int32_t start, std::int64_t count) {
 }  // namespace
 
 SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
-                            const MainSettings& settings, Progress& progress) {
+                            const MainSettings& settings, const SimaExportOptions& options,
+                            Progress& progress) {
   mark_export_points(store, list, settings);
   const std::vector<std::int32_t> rows = selected_parcel_rows(store, list);
-  const bool renumber = store.sima_compress == 1;
+  const bool renumber = options.renumber;
 
   std::int64_t written_points = 0;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
     written_points += is_export_point(store, p);
-  const std::int32_t parcel_start = store.sima_parcel_start == 0 ? 1 : store.sima_parcel_start;
+  const std::int32_t parcel_start = options.parcel_start == 0 ? 1 : options.parcel_start;
   // Renumbered points must stay within the point numbers a load takes back; parcel numbers
   // only within their 32 bits.
   if (renumber &&
-      std::int64_t{store.sima_pt_start} + written_points - 1 > SurveyStore::kMaxPointNo) {
+      std::int64_t{options.point_start} + written_points - 1 > SurveyStore::kMaxPointNo) {
     release_found_points(store);
-    return SimaFileText{{}, kSimaPointNumbersTooLarge};
+    return SimaFileText{{}, kSimaPointNumbersTooLarge, false, options};
   }
   if (!numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
     release_found_points(store);
-    return SimaFileText{{}, kSimaNumbersExhausted};
+    return SimaFileText{{}, kSimaNumbersExhausted, false, options};
   }
 
-  const std::int32_t point_start = store.sima_pt_start;
-  const std::int32_t parcel_start_before = store.sima_parcel_start;
   ProgressTask task(progress, "ＳＩＭＡファイルを作成しています",
                     std::int64_t{store.max_point_no} + static_cast<std::int64_t>(rows.size()));
   const auto stop = [&] {
-    store.sima_pt_start = point_start;
-    store.sima_parcel_start = parcel_start_before;
     release_found_points(store);
-    return SimaFileText{{}, std::nullopt, true};
+    return SimaFileText{{}, std::nullopt, true, options};
   };
+
+  // The number each written point is given in this file, by its number in the data set (only
+  // when renumbering): the boundary records of the parcels refer to their points by it.
+  std::vector<std::int32_t> new_number;
+  if (renumber) new_number.assign(SurveyStore::idx(store.max_point_no) + 1, 0);
+  std::int32_t next_point = options.point_start;
 
   TextFileBuilder out;
   std::string line;  // one record at a time, built in place
@@ -81,8 +84,8 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
     if (!is_export_point(store, p)) continue;
     std::int32_t number = p;
     if (renumber) {
-      store.pt_newno[i] = store.sima_pt_start;
-      number = store.sima_pt_start++;
+      new_number[i] = next_point;
+      number = next_point++;
     }
     line = "A01,";
     append_number(line, number);
@@ -99,14 +102,14 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   out.write_line("A99,");
   out.write_line("Z00,,");
 
-  store.sima_parcel_start = parcel_start;
+  std::int32_t next_parcel = parcel_start;
   std::int64_t done = store.max_point_no;
   for (const std::int32_t r : rows) {
     if (!task.step(done++)) return stop();
     const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
     // The label keeps its inner blanks; only its padding goes.
     line = "D00,";
-    append_number(line, store.sima_parcel_start);
+    append_number(line, next_parcel);
     line += ',';
     line += trim_blanks(store.parcel_label[q]);
     line += ",1,";
@@ -115,7 +118,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
       const std::int32_t v = store.vertex_pt[SurveyStore::idx(k)];
       const std::size_t vi = SurveyStore::idx(v);
       line = "B01,";
-      append_number(line, renumber ? store.pt_newno[vi] : v);
+      append_number(line, renumber ? new_number[vi] : v);
       line += ',';
       // A boundary record names its point with at most 15 characters.
       append_without_blanks(line, utf8::take(store.pt_name[vi], 15));
@@ -123,14 +126,17 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
       out.write_line(line);
     }
     out.write_line("D99,");
-    ++store.sima_parcel_start;
+    ++next_parcel;
   }
   out.write_line("Z00,");
-  return SimaFileText{out.text(), std::nullopt};
+  SimaExportOptions next = options;
+  next.point_start = next_point;
+  next.parcel_start = next_parcel;
+  return SimaFileText{out.text(), std::nullopt, false, next};
 }
 
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
-               const Services& services) {
+               SimaExportOptions& options, const Services& services) {
   // The export asks about an existing file itself, so the dialog does not.
   const std::optional<std::string> path = services.files.choose(
       FileChoice{.filter = kSimaFileFilter, .save = true, .default_suffix = "SIM"});
@@ -139,9 +145,7 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
-  const std::int32_t point_start = store.sima_pt_start;
-  const std::int32_t parcel_start = store.sima_parcel_start;
-  const SimaFileText file = sima_file_text(store, list, settings, services.progress);
+  const SimaFileText file = sima_file_text(store, list, settings, options, services.progress);
   if (file.stopped) return;
   if (file.error) {
     services.messages.show(*file.error);
@@ -152,11 +156,10 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
   const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   if (const auto error = write_text_file(*path, file.text, existing)) {
     // No file holds those numbers: the next export gives them again.
-    store.sima_pt_start = point_start;
-    store.sima_parcel_start = parcel_start;
     services.messages.show(*error);
     return;
   }
+  options = file.next;
   services.messages.inform(kSimaRegistered);
 }
 

@@ -9,6 +9,7 @@
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
 #include "platform/services.h"
+#include "sima_export/sima_options.h"
 
 namespace kelvara {
 
@@ -25,21 +26,25 @@ struct SimaFileText {
   std::string text;                  // UTF-8, CR LF after every line
   std::optional<std::string> error;  // set when the file cannot be numbered; text is then empty
   bool stopped = false;              // the user stopped it; text is then empty
+  // With the text: the options for the next file, their start numbers past the numbers this
+  // one used (the point start only moves when renumbering). Otherwise the options given.
+  SimaExportOptions next;
 };
 
 // Builds the file's text for the selection: marks the points afresh, searches the extraction
-// range, renumbers (pt_newno) and advances sima_pt_start and sima_parcel_start past the numbers
-// used. Every mark 4 is back to 1 when it returns. progress counts the points and parcels;
-// when the user stops, the start numbers are left as they were.
+// range, and numbers the points (renumbered from the options' point start, or their own
+// numbers) and the parcels (from the options' parcel start, 1 for 0). Every mark 4 is back to
+// 1 when it returns. progress counts the points and parcels.
 SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
-                            const MainSettings& settings, Progress& progress = Progress::none());
+                            const MainSettings& settings, const SimaExportOptions& options = {},
+                            Progress& progress = Progress::none());
 
 // The export command after the window's gate: asks for the file (CommonDialog5), asks before
-// replacing an existing one, builds the text and writes it whole, then says "登録しました".
-// A file that cannot be written is reported with its path instead; it is never left half
-// written, and the start numbers stay as they were. Stopped by the user, it writes nothing and
-// says nothing.
+// replacing an existing one, builds the text and writes it whole, then says "登録しました" and
+// advances the options' start numbers past those the file used. A file that cannot be written
+// is reported with its path instead; it is never left half written, and the start numbers stay
+// as they were. Stopped by the user, it writes nothing and says nothing.
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
-               const Services& services);
+               SimaExportOptions& options, const Services& services);
 
 }  // namespace kelvara

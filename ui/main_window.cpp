@@ -402,7 +402,7 @@ void MainWindow::connect_controls() {
     return [this, kind] {
       if (!pass_gate(report_gate(kind))) return;
       if (!accept_incomplete(kind == kAreaListReport)) return;
-      store_.report_kind = kind;
+      ctx_->report_kind = kind;
       open_print_dialog(*ctx_, false);
     };
   };
@@ -412,7 +412,7 @@ void MainWindow::connect_controls() {
   on_click("Command11", [this] {
     if (!pass_gate(report_gate(kPrecisionTableReport))) return;
     if (!accept_incomplete(true)) return;
-    store_.report_kind = kPrecisionTableReport;
+    ctx_->report_kind = kPrecisionTableReport;
     run_precision_table(*ctx_);
   });
   on_click("Command13", [this] { open_sima_options(*ctx_); });
@@ -549,11 +549,8 @@ void MainWindow::load_path(const std::string& path) {
       if (!store_.loaded_file.empty()) file_io::protect_input(store_.loaded_file);
       return;
     }
-    // What lives for the process (the export options, the report asked for last) stays.
-    loaded.report_kind = store_.report_kind;
-    loaded.sima_compress = store_.sima_compress;
-    loaded.sima_pt_start = store_.sima_pt_start;
-    loaded.sima_parcel_start = store_.sima_parcel_start;
+    // The window's own settings (the export options, the report asked for last) are not part
+    // of the data set and stay as they are.
     store_ = std::move(loaded);
     list_rows_->set_rows(std::move(outcome.rows));
   }

@@ -90,8 +90,8 @@ void PrintDialog::show_page() {
 }
 
 bool PrintDialog::ready_to_print() {
-  const auto refused = check_gate(report_gate(static_cast<ReportKind>(ctx_.store.report_kind)),
-                                  ctx_.list_selection(), ctx_.settings().name_order);
+  const auto refused =
+      check_gate(report_gate(ctx_.report_kind), ctx_.list_selection(), ctx_.settings().name_order);
   if (refused) {
     ctx_.services.messages.show(*refused);
     return false;
@@ -116,9 +116,8 @@ void PrintDialog::unload() {
 
 void run_report(WindowContext& ctx) {
   const BusyScope busy(ctx.services.progress);
-  print_report(static_cast<ReportKind>(ctx.store.report_kind), ctx.store, ctx.list_selection(),
-               ctx.settings(), ctx.precision_settings, ctx.printer, ctx.services.messages,
-               ctx.services.progress);
+  print_report(ctx.report_kind, ctx.store, ctx.list_selection(), ctx.settings(),
+               ctx.precision_settings, ctx.printer, ctx.services.messages, ctx.services.progress);
 }
 
 void open_print_dialog(WindowContext& ctx, bool modal) {

@@ -1,6 +1,7 @@
 #pragma once
 // The print dialog prtout: chooses the printer and runs the report that the main window asked
-// for (store.report_kind). open_print_dialog and close_print_dialog are in window_actions.h.
+// for (WindowContext::report_kind). open_print_dialog and close_print_dialog are in
+// window_actions.h.
 #include <QDialog>
 
 #include "ui/window_context.h"
@@ -39,7 +40,7 @@ class PrintDialog : public QDialog {
   QLabel* page_ = nullptr;         // the paper the report comes out on
 };
 
-// Runs the report of store.report_kind (print_report) on the current printer, with the main
+// Runs the report of ctx.report_kind (print_report) on the current printer, with the main
 // window's selection and boxes as they are now.
 void run_report(WindowContext& ctx);
 

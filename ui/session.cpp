@@ -52,25 +52,25 @@ std::optional<std::int32_t> stored_number(const SettingsStore& settings, const c
 
 }  // namespace
 
-void restore_export_options(SurveyStore& store, const SettingsStore& settings) {
+void restore_export_options(SimaExportOptions& options, const SettingsStore& settings) {
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   if (const auto renumber = stored_number(settings, kRenumberKey, 0, 1))
-    store.sima_compress = static_cast<std::int16_t>(*renumber);
+    options.renumber = *renumber == 1;
   // The start numbers are the next free ones, as the export left them; the options dialog
   // checks their range when it is used, as it does within a session.
   if (const auto start = stored_number(settings, kPointStartKey, 1, kMax))
-    store.sima_pt_start = *start;
+    options.point_start = *start;
   if (const auto start = stored_number(settings, kParcelStartKey, 1, kMax))
-    store.sima_parcel_start = *start;
+    options.parcel_start = *start;
 }
 
-void save_export_options(const SurveyStore& store, SettingsStore& settings) {
-  settings.set_value(kRenumberKey, std::to_string(store.sima_compress));
+void save_export_options(const SimaExportOptions& options, SettingsStore& settings) {
+  settings.set_value(kRenumberKey, options.renumber ? "1" : "0");
   // An option never used is 0: nothing is remembered for it.
-  if (store.sima_pt_start > 0)
-    settings.set_value(kPointStartKey, std::to_string(store.sima_pt_start));
-  if (store.sima_parcel_start > 0)
-    settings.set_value(kParcelStartKey, std::to_string(store.sima_parcel_start));
+  if (options.point_start > 0)
+    settings.set_value(kPointStartKey, std::to_string(options.point_start));
+  if (options.parcel_start > 0)
+    settings.set_value(kParcelStartKey, std::to_string(options.parcel_start));
 }
 
 void recall_report_settings(PrecisionSettings& texts, const SettingsStore& settings) {

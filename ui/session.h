@@ -3,16 +3,16 @@
 // (renumbering and the next free numbers, which an export advances), the report settings a
 // surveyor types once, and the main window's place on the screen. Nothing stored, or a value that
 // is not one, leaves the start-up value, so a first start behaves as always.
-#include "core/survey_store.h"
 #include "platform/settings.h"
 #include "precision/precision_settings.h"
+#include "sima_export/sima_options.h"
 
 class QWidget;
 
 namespace kelvara {
 
-void restore_export_options(SurveyStore& store, const SettingsStore& settings);
-void save_export_options(const SurveyStore& store, SettingsStore& settings);
+void restore_export_options(SimaExportOptions& options, const SettingsStore& settings);
+void save_export_options(const SimaExportOptions& options, SettingsStore& settings);
 
 // The report settings of the precision table that stay from one table to the next: the
 // municipality, the district, the writer, the checker and the two merge choices. The fiscal

@@ -30,7 +30,7 @@ class ListDisabled {
 
 void run_sima_export(WindowContext& ctx) {
   const ListDisabled disabled(ctx);
-  sima_make(ctx.store, ctx.list_selection(), ctx.settings(), ctx.services);
+  sima_make(ctx.store, ctx.list_selection(), ctx.settings(), ctx.sima_options, ctx.services);
 }
 
 void run_plot(WindowContext& ctx) {
@@ -41,7 +41,7 @@ void run_plot(WindowContext& ctx) {
 void open_sima_options(WindowContext& ctx) {
   QPointer<SimaOptionDialog>& dialog = ctx.dialogs.sima_options;
   if (dialog == nullptr) {
-    dialog = new SimaOptionDialog(ctx.store, ctx.services.messages, ctx.window);
+    dialog = new SimaOptionDialog(ctx.sima_options, ctx.services.messages, ctx.window);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     // Beside the main window, which stays usable: never over its buttons.
     if (ctx.window != nullptr) place_beside(*dialog, *ctx.window->window());

@@ -19,9 +19,10 @@ constexpr int kParcelBoxLength = 6;
 
 }  // namespace
 
-SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWidget* main_window)
+SimaOptionDialog::SimaOptionDialog(SimaExportOptions& options, MessageBox& messages,
+                                   QWidget* main_window)
     : QDialog(main_window),
-      store_(store),
+      options_(options),
       messages_(messages),
       main_window_(main_window),
       renumber_box_(new QCheckBox(QStringLiteral("座標を圧縮する"), this)),
@@ -57,10 +58,10 @@ SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWi
 
   // Opening: unused start numbers become 1, the check box follows the stored option (its own
   // handling enables the point box), and the boxes show the numbers as number_text does.
-  prepare_sima_options(store_);
-  if (store_.sima_compress == 1) renumber_box_->setChecked(true);
-  point_start_box_->setText(to_qstring(number_text(store_.sima_pt_start)));
-  const QString parcel = to_qstring(number_text(store_.sima_parcel_start));
+  prepare_sima_options(options_);
+  if (options_.renumber) renumber_box_->setChecked(true);
+  point_start_box_->setText(to_qstring(number_text(options_.point_start)));
+  const QString parcel = to_qstring(number_text(options_.parcel_start));
   // The limit holds for typing; a stored number longer than the box is still shown whole.
   parcel_start_box_->setMaxLength(std::max(kParcelBoxLength, static_cast<int>(parcel.size())));
   parcel_start_box_->setText(parcel);
@@ -68,7 +69,7 @@ SimaOptionDialog::SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWi
 
 void SimaOptionDialog::on_check_changed(bool checked) {
   point_start_box_->setEnabled(checked);
-  store_.sima_compress = checked ? 1 : 0;
+  options_.renumber = checked;
 }
 
 void SimaOptionDialog::show_messages(const std::vector<std::string>& texts) {
@@ -76,7 +77,7 @@ void SimaOptionDialog::show_messages(const std::vector<std::string>& texts) {
 }
 
 void SimaOptionDialog::on_ok() {
-  const SimaOptionCheck check = store_sima_options(store_, to_utf8(point_start_box_->text()),
+  const SimaOptionCheck check = store_sima_options(options_, to_utf8(point_start_box_->text()),
                                                    to_utf8(parcel_start_box_->text()));
   if (check.point_failed) {
     messages_.show(check.messages.front());
@@ -97,8 +98,8 @@ void SimaOptionDialog::on_ok() {
 }
 
 void SimaOptionDialog::closeEvent(QCloseEvent* event) {
-  const SimaOptionCheck check = close_sima_option_values(store_, to_utf8(point_start_box_->text()),
-                                                         to_utf8(parcel_start_box_->text()));
+  const SimaOptionCheck check = close_sima_option_values(
+      options_, to_utf8(point_start_box_->text()), to_utf8(parcel_start_box_->text()));
   show_messages(check.messages);
   if (check.point_failed) point_start_box_->setText(QStringLiteral("1"));
   if (check.parcel_failed) parcel_start_box_->setText(QStringLiteral("1"));

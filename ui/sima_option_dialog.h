@@ -4,8 +4,8 @@
 // when the dialog closes.
 #include <QDialog>
 
-#include "core/survey_store.h"
 #include "platform/services.h"
+#include "sima_export/sima_options.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -17,8 +17,9 @@ class SimaOptionDialog : public QDialog {
   Q_OBJECT
 
  public:
-  // main_window is brought forward after a successful OK; it is also the dialog's parent.
-  SimaOptionDialog(SurveyStore& store, MessageBox& messages, QWidget* main_window);
+  // Shows and sets options, which the main window keeps. main_window is brought forward after
+  // a successful OK; it is also the dialog's parent.
+  SimaOptionDialog(SimaExportOptions& options, MessageBox& messages, QWidget* main_window);
 
  protected:
   void closeEvent(QCloseEvent* event) override;
@@ -29,7 +30,7 @@ class SimaOptionDialog : public QDialog {
   void on_ok();
   void show_messages(const std::vector<std::string>& texts);
 
-  SurveyStore& store_;
+  SimaExportOptions& options_;
   MessageBox& messages_;
   QWidget* main_window_;
   QCheckBox* renumber_box_;      // Check1: 座標を圧縮する (renumber the points)

@@ -6,7 +6,7 @@
 namespace kelvara {
 
 // print_dialog.cpp: shows the print dialog without blocking the window (the area reports), or
-// modally (the precision table); its OK runs the report of store.report_kind.
+// modally (the precision table); its OK runs the report of ctx.report_kind.
 void open_print_dialog(WindowContext& ctx, bool modal);
 // Closes the window's print dialog if it is open (the main window is closing).
 void close_print_dialog(WindowContext& ctx);

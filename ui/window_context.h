@@ -1,10 +1,11 @@
 #pragma once
 // What the main window hands to the code behind its output buttons: the data set, the
-// platform services, readers of its controls as they stand at the moment of the call, and the
-// window's own dialogs.
+// platform services, readers of its controls as they stand at the moment of the call, the
+// window's own output settings and its dialogs.
 #include <QPointer>
 #include <functional>
 
+#include "core/gates.h"
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
@@ -12,6 +13,7 @@
 #include "platform/services.h"
 #include "platform/text_file_dialog.h"
 #include "precision/precision_settings.h"
+#include "sima_export/sima_options.h"
 
 class QWidget;
 
@@ -51,6 +53,10 @@ struct WindowContext {
   // The precision print's settings, read from the report settings dialog while it is hidden;
   // set by the code that owns that dialog.
   std::function<PrecisionSettings()> precision_settings;
+
+  // The window's output settings. They live as long as the window: loading a file leaves them.
+  ReportKind report_kind = kNoReport;  // the report the print dialog's OK runs
+  SimaExportOptions sima_options{};    // what the options dialog set, as exports advanced it
 
   WindowDialogs dialogs{};
 };

@@ -10,10 +10,11 @@ namespace kelvara::cli {
 int cmd_export(Context& ctx) {
   if (!ctx.passes(Gate::kSimaSelected)) return kFailed;
   const Options& o = ctx.options;
-  // The options as the dialog would hold them after its OK.
-  ctx.store.sima_compress = o.renumber ? 1 : 0;
+  // The options as the dialog would hold them after its OK; they are this export's alone.
+  SimaExportOptions options;
+  options.renumber = o.renumber;
   const SimaOptionCheck check =
-      store_sima_options(ctx.store, o.point_start.value_or("1"), o.parcel_start.value_or("1"));
+      store_sima_options(options, o.point_start.value_or("1"), o.parcel_start.value_or("1"));
   if (!check.messages.empty()) {
     for (const std::string& text : check.messages) ctx.message(text);
     return kUsageError;
@@ -23,7 +24,7 @@ int cmd_export(Context& ctx) {
     ctx.message(path + " は既存ファイルです。上書きするには --force を指定してください");
     return kFailed;
   }
-  const SimaFileText file = sima_file_text(ctx.store, ctx.list, ctx.settings);
+  const SimaFileText file = sima_file_text(ctx.store, ctx.list, ctx.settings, options);
   if (file.error) {
     ctx.message(*file.error);
     return kFailed;

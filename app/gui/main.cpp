@@ -49,11 +49,11 @@ int main(int argc, char* argv[]) {
   kelvara::QtServices services;
   kelvara::SettingsStore& settings = services.settings;
   auto store = std::make_unique<kelvara::SurveyStore>();
-  kelvara::restore_export_options(*store, settings);
   app.set_messages(&services.messages);
   kelvara::QtPrinterSurface printer(services.messages, services.files,
                                     kelvara::pdf::report_pdf_opener(kelvara::system_font_finder()));
   kelvara::MainWindow window(*store, services.services(), printer);
+  kelvara::restore_export_options(window.context().sima_options, settings);
   services.set_parent(&window);
   kelvara::restore_window_place(window, settings);
   window.show();
@@ -63,7 +63,7 @@ int main(int argc, char* argv[]) {
   if (arguments.size() > 1) window.load_path(kelvara::to_utf8(arguments.at(1)));
 
   const int status = QApplication::exec();
-  kelvara::save_export_options(*store, settings);
+  kelvara::save_export_options(window.context().sima_options, settings);
   kelvara::save_window_place(window, settings);
   app.set_messages(nullptr);  // the services go before the application object
   return status;

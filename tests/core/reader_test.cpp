@@ -172,10 +172,8 @@ TEST(Reader, NoPointsNoFileAndUnreadableFile) {
   EXPECT_NE(missing->messages.shown[0].find("/nonexistent/folder/x.SIM"), std::string::npos);
 }
 
-TEST(Reader, SecondLoadReplacesTheFirstAndKeepsExportOptions) {
+TEST(Reader, SecondLoadReplacesTheFirst) {
   auto l = load_lines(kSquare);
-  l->store->sima_compress = 1;
-  l->store->sima_pt_start = 33;
   testing::TempDir dir;
   const auto path = testing::write_sima(dir, "b.SIM", {"A01,2,N2,5,5,", "D00,3,x,1,"});
   ScriptedMessages messages;
@@ -190,8 +188,6 @@ TEST(Reader, SecondLoadReplacesTheFirstAndKeepsExportOptions) {
   EXPECT_EQ(s.xsort_pt[3], 0);
   EXPECT_EQ(s.parcel_count, 1);
   EXPECT_EQ(s.vertex_count(1), 0);
-  EXPECT_EQ(s.sima_compress, 1);
-  EXPECT_EQ(s.sima_pt_start, 33);
 }
 
 TEST(Reader, XIndexHoldsEveryPointOnceLargestXFirst) {

@@ -84,7 +84,8 @@ std::vector<Writer> make_writers() {
          ScriptedServices s;
          s.files.answers.push_back(target);
          l.list.select_all_parcels();
-         sima_make(*l.store, l.list, MainSettings{}, s.services());
+         SimaExportOptions options;
+         sima_make(*l.store, l.list, MainSettings{}, options, s.services());
          WriteOutcome outcome{false, s.messages.shown};
          for (const std::string& m : s.messages.shown) outcome.succeeded |= m == kSimaRegistered;
          return outcome;

@@ -168,9 +168,8 @@ void run_outputs(kelvara::SurveyStore& store, std::string_view bytes, std::uint8
   kelvara::print_range_coordinates(store, list, settings, printer, messages);
   kelvara::print_area_list(store, settings, printer);
   kelvara::print_precision_table(store, kelvara::PrecisionSettings{}, printer);
-  store.sima_compress = (config & 32) != 0 ? 1 : 0;
-  store.sima_pt_start = 1;
-  store.sima_parcel_start = 1;
+  const kelvara::SimaExportOptions numbering{
+      .renumber = (config & 32) != 0, .point_start = 1, .parcel_start = 1};
   // The range search finds exactly the points of the walk of the X index it stands for.
   kelvara::mark_boundary_points(store, list);
   const std::vector<std::int32_t> marked = store.pt_state;
@@ -180,7 +179,7 @@ void run_outputs(kelvara::SurveyStore& store, std::string_view bytes, std::uint8
   store.pt_state = marked;
   kelvara::find_points_in_range(store, range, settings.exclude_parcel_points);
   require(store.pt_state == walked);
-  require(!kelvara::sima_file_text(store, list, settings).text.empty());
+  require(!kelvara::sima_file_text(store, list, settings, numbering).text.empty());
   require(!kelvara::plot_text(store, list, settings).empty());
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     require(store.pt_state[kelvara::SurveyStore::idx(p)] != kelvara::kFoundInRange);

@@ -29,8 +29,6 @@ MainSettings plot_settings(const std::string& range) {
 TEST(Plot, BuildsTheExampleTextWithItsOwnLineEnds) {
   auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
-  data->store->sima_parcel_start = 9;  // the export's numbering does not apply
-  data->store->sima_compress = 1;
   EXPECT_EQ(plot_text(*data->store, data->list, plot_settings("0")), kExampleText);
 }
 

@@ -27,11 +27,11 @@ MainSettings with_range(const std::string& range, bool exclude_parcel_points = t
   return settings;
 }
 
-// Runs the export command with path as the file chosen.
-void export_to(Loaded& data, const MainSettings& settings, ScriptedServices& platform,
-               const std::string& path) {
+// Runs the export command with path as the file chosen, with the window's export options.
+void export_to(Loaded& data, const MainSettings& settings, SimaExportOptions& options,
+               ScriptedServices& platform, const std::string& path) {
   platform.files.answers.push_back(path);
-  sima_make(*data.store, data.list, settings, platform.services());
+  sima_make(*data.store, data.list, settings, options, platform.services());
 }
 
 // Point numbers of the A01 lines of a written text.
@@ -56,7 +56,8 @@ TEST(SimaWriter, WritesTheExampleFileByteForByte) {
   auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   ScriptedServices platform;
-  export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
+  SimaExportOptions options;
+  export_to(*data, with_range("0"), options, platform, dir.file("out.SIM"));
 
   EXPECT_EQ(
       testing::read_bytes(dir.file("out.SIM")),
@@ -73,26 +74,21 @@ TEST(SimaWriter, WritesTheExampleFileByteForByte) {
   EXPECT_FALSE(choice.ask_overwrite);
   EXPECT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
   EXPECT_EQ(platform.messages.informed, std::vector<std::string>{"登録しました"});
-  EXPECT_EQ(data->store->sima_parcel_start, 2);  // 0 is taken as 1, then advanced
-  EXPECT_EQ(data->store->sima_pt_start, 0);      // untouched without renumbering
+  EXPECT_EQ(options.parcel_start, 2);  // 0 is taken as 1, then advanced
+  EXPECT_EQ(options.point_start, 0);   // untouched without renumbering
 }
 
 TEST(SimaWriter, RenumbersPointsAndAdvancesBothStartNumbers) {
   auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
-  SurveyStore& store = *data->store;
-  store.sima_compress = 1;
-  store.sima_pt_start = 101;
-  store.sima_parcel_start = 1;
-  const SimaFileText file = sima_file_text(store, data->list, with_range("0"));
+  const SimaExportOptions options{.renumber = true, .point_start = 101, .parcel_start = 1};
+  const SimaFileText file = sima_file_text(*data->store, data->list, with_range("0"), options);
   EXPECT_EQ(file.text, testing::crlf_lines(
                            {"Z00,,", "G00,01,", "A00,", "A01,101,K3,100.500,-20.250,0.000,",
                             "A01,102,K7,101.000,-19.000,0.000,", "A99,", "Z00,,", "D00,1,12-1,1,",
                             "B01,101,K3,", "B01,102,K7,", "B01,101,K3,", "D99,", "Z00,"}));
-  EXPECT_EQ(store.sima_pt_start, 103);
-  EXPECT_EQ(store.sima_parcel_start, 2);
-  EXPECT_EQ(store.pt_newno[3], 101);
-  EXPECT_EQ(store.pt_newno[7], 102);
+  EXPECT_EQ(file.next.point_start, 103);
+  EXPECT_EQ(file.next.parcel_start, 2);
 }
 
 TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
@@ -101,23 +97,22 @@ TEST(SimaWriter, SecondRenumberedExportContinuesTheNumbers) {
                            "A01,5,P5,20,0,", "D00,1,1,1,", "B01,1,P1,", "B01,2,P2,", "B01,3,P3,",
                            "B01,4,P4,", "D00,2,2,1,", "B01,2,P2,", "B01,5,P5,", "B01,3,P3,"});
   SurveyStore& store = *data->store;
-  store.sima_compress = 1;
-  store.sima_pt_start = 1;
   data->select_rows({0});
-  const std::string first = sima_file_text(store, data->list, with_range("0")).text;
-  EXPECT_NE(first.find("A01,4,P4,"), std::string::npos);
-  EXPECT_NE(first.find("D00,1,1,1,"), std::string::npos);
+  const SimaFileText first =
+      sima_file_text(store, data->list, with_range("0"), {.renumber = true, .point_start = 1});
+  EXPECT_NE(first.text.find("A01,4,P4,"), std::string::npos);
+  EXPECT_NE(first.text.find("D00,1,1,1,"), std::string::npos);
 
   data->list.clear_parcels();
   data->select_rows({1});
-  const std::string second = sima_file_text(store, data->list, with_range("0")).text;
-  EXPECT_EQ(second,
+  const SimaFileText second = sima_file_text(store, data->list, with_range("0"), first.next);
+  EXPECT_EQ(second.text,
             testing::crlf_lines({"Z00,,", "G00,01,", "A00,", "A01,5,P2,10.000,0.000,0.000,",
                                  "A01,6,P3,10.000,10.000,0.000,", "A01,7,P5,20.000,0.000,0.000,",
                                  "A99,", "Z00,,", "D00,2,2,1,", "B01,5,P2,", "B01,7,P5,",
                                  "B01,6,P3,", "D99,", "Z00,"}));
-  EXPECT_EQ(store.sima_pt_start, 8);
-  EXPECT_EQ(store.sima_parcel_start, 3);
+  EXPECT_EQ(second.next.point_start, 8);
+  EXPECT_EQ(second.next.parcel_start, 3);
 }
 
 // A parcel at the origin; point 5 lies 5 m away, point 6 just inside 5 m, point 7 belongs to
@@ -241,18 +236,20 @@ TEST(SimaWriter, CancelledChoiceOrQuestionLeavesTheFileAndTheMarks) {
   auto data = testing::load_lines(kNeighbours);
   data->select_rows({0});
   ScriptedServices platform;
+  SimaExportOptions options;
   platform.messages.answers.push_back(false);
-  export_to(*data, with_range("50"), platform, path);
+  export_to(*data, with_range("50"), options, platform, path);
   EXPECT_EQ(platform.messages.shown,
             std::vector<std::string>{"old.SIM は既存ファイルです。上書きしますか？"});
   EXPECT_EQ(testing::read_bytes(path), "old contents");
   EXPECT_EQ(data->store->pt_state[1], kBoundary);  // not even marked
-  EXPECT_EQ(data->store->sima_parcel_start, 0);
+  EXPECT_EQ(options.parcel_start, 0);
 
-  sima_make(*data->store, data->list, with_range("50"), platform.services());  // chooser cancels
+  sima_make(*data->store, data->list, with_range("50"), options,
+            platform.services());  // chooser cancels
   EXPECT_EQ(platform.messages.shown.size(), 1u);
 
-  export_to(*data, with_range("50"), platform, path);  // OK this time
+  export_to(*data, with_range("50"), options, platform, path);  // OK this time
   EXPECT_EQ(platform.messages.shown.back(), "登録しました");
   EXPECT_EQ(a01_numbers(testing::read_cp932(path)), (std::set<int>{1, 2, 3, 5, 6}));
 }
@@ -264,18 +261,16 @@ TEST(SimaWriter, StoppedExportWritesNothing) {
   const std::string earlier = testing::write_bytes(dir, "old.SIM", "old contents");
   auto data = testing::load_lines(kNeighbours);
   data->select_rows({0});
-  data->store->sima_compress = 1;
-  data->store->sima_pt_start = 7;
-  data->store->sima_parcel_start = 3;
+  SimaExportOptions options{.renumber = true, .point_start = 7, .parcel_start = 3};
   for (const std::string& path : {dir.file("new.SIM"), earlier}) {
     ScriptedServices platform;
     platform.progress.stop_at = 2;
-    export_to(*data, with_range("50"), platform, path);
+    export_to(*data, with_range("50"), options, platform, path);
     ASSERT_EQ(platform.progress.tasks.size(), 1u);
     EXPECT_TRUE(platform.progress.tasks[0].finished);
     EXPECT_EQ(platform.messages.shown.size(), path == earlier ? 1u : 0u);  // the overwrite question
-    EXPECT_EQ(data->store->sima_pt_start, 7);
-    EXPECT_EQ(data->store->sima_parcel_start, 3);
+    EXPECT_EQ(options.point_start, 7);
+    EXPECT_EQ(options.parcel_start, 3);
     EXPECT_FALSE(any_found_mark_left(*data->store));
   }
   EXPECT_FALSE(std::filesystem::exists(dir.file("new.SIM")));
@@ -287,35 +282,34 @@ TEST(SimaWriter, UnwritableFileIsReportedAndUsesNoNumbers) {
   TempDir dir;
   auto data = testing::load_lines(kNeighbours);
   data->select_rows({0});
-  data->store->sima_compress = 1;
-  data->store->sima_pt_start = 1;
+  SimaExportOptions options{.renumber = true, .point_start = 1};
   ScriptedServices platform;
 
   const std::string missing = dir.file("no-such-folder/out.SIM");
-  export_to(*data, with_range("50"), platform, missing);
+  export_to(*data, with_range("50"), options, platform, missing);
   ASSERT_EQ(platform.messages.shown.size(), 1u);
   EXPECT_NE(platform.messages.shown[0].find(missing), std::string::npos);
   EXPECT_FALSE(file_exists(missing));
-  EXPECT_EQ(data->store->sima_pt_start, 1);
-  EXPECT_EQ(data->store->sima_parcel_start, 0);
+  EXPECT_EQ(options.point_start, 1);
+  EXPECT_EQ(options.parcel_start, 0);
   EXPECT_FALSE(any_found_mark_left(*data->store));
 
   const std::string path = testing::write_bytes(dir, "full.SIM", "old contents");
   {
     const testing::WriteFault full_disk(ENOSPC);
-    export_to(*data, with_range("50"), platform, path);
+    export_to(*data, with_range("50"), options, platform, path);
   }
   ASSERT_EQ(platform.messages.shown.size(), 3u);  // the question, then the failure
   EXPECT_NE(platform.messages.shown[2].find(path), std::string::npos);
   EXPECT_EQ(testing::read_bytes(path), "old contents");
-  EXPECT_EQ(data->store->sima_pt_start, 1);
-  EXPECT_EQ(data->store->sima_parcel_start, 0);
+  EXPECT_EQ(options.point_start, 1);
+  EXPECT_EQ(options.parcel_start, 0);
 
   // Written, the numbers advance past those used.
-  export_to(*data, with_range("50"), platform, dir.file("written.SIM"));
+  export_to(*data, with_range("50"), options, platform, dir.file("written.SIM"));
   EXPECT_EQ(platform.messages.shown.back(), "登録しました");
-  EXPECT_EQ(data->store->sima_pt_start, 6);
-  EXPECT_EQ(data->store->sima_parcel_start, 2);
+  EXPECT_EQ(options.point_start, 6);
+  EXPECT_EQ(options.parcel_start, 2);
 }
 
 // A renumbered file whose numbers pass the largest point number a load takes would lose those
@@ -325,23 +319,24 @@ TEST(SimaWriter, NumbersTheFileCouldNotLoadBackAreRefused) {
   auto data = testing::load_lines(testing::kExampleSurvey);
   data->select_rows({0});
   SurveyStore& store = *data->store;
-  store.sima_compress = 1;
   // Two points to number: 499,999 and 500,000.
-  store.sima_pt_start = SurveyStore::kMaxPointNo;
+  SimaExportOptions options{.renumber = true, .point_start = SurveyStore::kMaxPointNo};
   ScriptedServices platform;
-  export_to(*data, with_range("0"), platform, dir.file("out.SIM"));
+  export_to(*data, with_range("0"), options, platform, dir.file("out.SIM"));
   EXPECT_EQ(platform.messages.shown, std::vector<std::string>{kSimaPointNumbersTooLarge});
   EXPECT_FALSE(file_exists(dir.file("out.SIM")));
-  EXPECT_EQ(store.sima_pt_start, SurveyStore::kMaxPointNo);
+  EXPECT_EQ(options.point_start, SurveyStore::kMaxPointNo);
 
-  store.sima_pt_start = SurveyStore::kMaxPointNo - 1;  // exactly enough
-  EXPECT_FALSE(sima_file_text(store, data->list, with_range("0")).error);
-  EXPECT_EQ(store.sima_pt_start, SurveyStore::kMaxPointNo + 1);
+  options.point_start = SurveyStore::kMaxPointNo - 1;  // exactly enough
+  const SimaFileText enough = sima_file_text(store, data->list, with_range("0"), options);
+  EXPECT_FALSE(enough.error);
+  EXPECT_EQ(enough.next.point_start, SurveyStore::kMaxPointNo + 1);
 
   // Parcel numbers are only limited by their 32 bits.
-  store.sima_compress = 0;
-  store.sima_parcel_start = std::numeric_limits<std::int32_t>::max();
-  EXPECT_EQ(sima_file_text(store, data->list, with_range("0")).error, kSimaNumbersExhausted);
+  options.renumber = false;
+  options.parcel_start = std::numeric_limits<std::int32_t>::max();
+  EXPECT_EQ(sima_file_text(store, data->list, with_range("0"), options).error,
+            kSimaNumbersExhausted);
 }
 
 // Loads a file, exports it and loads the export: the same parcels with the same areas.
@@ -350,10 +345,9 @@ void expect_round_trip(const std::string& source, bool renumber, const std::stri
   auto original = testing::load_path(source);
   ASSERT_EQ(original->outcome.status, LoadStatus::kLoaded);
   original->list.select_all_parcels();
-  original->store->sima_compress = renumber ? 1 : 0;
-  original->store->sima_pt_start = 1;
+  SimaExportOptions options{.renumber = renumber, .point_start = 1};
   ScriptedServices platform;
-  export_to(*original, with_range(range, false), platform, dir.file("back.SIM"));
+  export_to(*original, with_range(range, false), options, platform, dir.file("back.SIM"));
   ASSERT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
 
   auto back = testing::load_path(dir.file("back.SIM"));

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QFontInfo>
@@ -224,7 +225,7 @@ TEST_F(MainWindowTest, GatesWithoutAFile) {
       {"Command3", {msg::kLoadSima}},
   };
   for (const auto& [name, expected] : cases) EXPECT_EQ(press(name), expected) << name;
-  EXPECT_EQ(store->report_kind, 0);
+  EXPECT_EQ(window->context().report_kind, 0);
   EXPECT_TRUE(platform.files.requests.empty());
 
   // Registration-number order is refused first, even with no file.
@@ -242,21 +243,21 @@ TEST_F(MainWindowTest, GatesWithAFile) {
   select({3});  // the total row alone is no selection
   for (const char* name : {"Command5", "Command7", "Command6", "Command12", "Command10"})
     EXPECT_EQ(press(name), select_first) << name;
-  EXPECT_EQ(store->report_kind, 0);
+  EXPECT_EQ(window->context().report_kind, 0);
 
   // The area list print opens the print dialog beside the window; the precision table first
   // asks for its settings (closed here by its frame, so no print dialog follows).
   EXPECT_EQ(press("Command4"), Shown{});
-  EXPECT_EQ(store->report_kind, 3);
+  EXPECT_EQ(window->context().report_kind, 3);
   EXPECT_TRUE(window_shown("prtout"));
   EXPECT_EQ(press("Command11"), Shown{});
-  EXPECT_EQ(store->report_kind, 4);
+  EXPECT_EQ(window->context().report_kind, 4);
   EXPECT_EQ(dismissed, std::vector<std::string>{"HYOU"});
   select({1});
   const std::pair<const char*, int> selected_kinds[] = {{"Command5", 1}, {"Command7", 2}};
   for (const auto& [name, kind] : selected_kinds) {
     EXPECT_EQ(press(name), Shown{}) << name;
-    EXPECT_EQ(store->report_kind, kind) << name;
+    EXPECT_EQ(window->context().report_kind, kind) << name;
     EXPECT_TRUE(window_shown("prtout")) << name;
   }
   platform.launcher.existing.insert(platform.launcher.folder + "/tolvex");  // the plot's viewer
@@ -483,6 +484,32 @@ TEST_F(MainWindowTest, ChangingTheOrderReordersTheLoadedList) {
   child<QCheckBox>("Check1")->click();
   EXPECT_TRUE(row_text(1).contains(QStringLiteral("１２－３"))) << row_text(1).toStdString();
   EXPECT_TRUE(platform.messages.shown.empty());
+}
+
+// The export options and the report asked for last are the window's own: loading another file
+// leaves them as they were.
+TEST_F(MainWindowTest, ALoadLeavesTheExportOptionsAndTheReportAskedFor) {
+  load();
+  select({0});
+  EXPECT_EQ(press("Command5"), Shown{});
+  press("Command13");
+  auto* options = window->findChild<QDialog*>(QStringLiteral("simaoption"));
+  ASSERT_NE(options, nullptr);
+  options->findChild<QCheckBox*>(QStringLiteral("Check1"))->click();
+  options->findChild<QLineEdit*>(QStringLiteral("Text2"))->setText(QStringLiteral("25"));
+  options->findChild<QPushButton*>(QStringLiteral("Command1"))->click();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+  load({"A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "D00,1,7,1,", "B01,1,K1,",
+        "B01,2,K2,", "B01,3,K3,"});
+  ASSERT_EQ(row_count(), 2);
+  EXPECT_EQ(window->context().report_kind, kAreaSheetReport);
+  press("Command13");
+  options = window->findChild<QDialog*>(QStringLiteral("simaoption"));
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE(options->findChild<QCheckBox*>(QStringLiteral("Check1"))->isChecked());
+  EXPECT_EQ(options->findChild<QLineEdit*>(QStringLiteral("Text2"))->text(), QStringLiteral(" 25"));
+  options->close();
 }
 
 // A parcel that lost a boundary point at the load (its point has no coordinates) stays

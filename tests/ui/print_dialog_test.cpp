@@ -65,7 +65,7 @@ void unload_pending() { QCoreApplication::sendPostedEvents(nullptr, QEvent::Defe
 
 TEST(PrintDialog, ControlsAndTheListReadOncePerLoad) {
   Harness h;
-  h.loaded->store->report_kind = 3;
+  h.ctx.report_kind = kAreaListReport;
   open_print_dialog(h.ctx, false);
   ASSERT_NE(dialog(), nullptr);
   EXPECT_TRUE(dialog()->isVisible());
@@ -100,7 +100,7 @@ TEST(PrintDialog, ControlsAndTheListReadOncePerLoad) {
 // Keyboard: Enter on the focused ＯＫ prints, Enter in the printer box does not, Escape closes.
 TEST(PrintDialog, EnterOnTheFocusedOkPrints) {
   Harness h;
-  h.loaded->store->report_kind = 3;
+  h.ctx.report_kind = kAreaListReport;
   open_print_dialog(h.ctx, false);
   auto* combo = control<QComboBox>("Combo1");
   combo->setFocus();
@@ -136,7 +136,7 @@ TEST(PrintDialog, PickingSelectsTypingDoesNot) {
 
 TEST(PrintDialog, ReportsReadTheWindowWhenOkIsPressed) {
   Harness h;
-  h.loaded->store->report_kind = 1;
+  h.ctx.report_kind = kAreaSheetReport;
   open_print_dialog(h.ctx, false);
   h.loaded->select_rows({0});  // selected after the dialog opened
   QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
@@ -145,7 +145,7 @@ TEST(PrintDialog, ReportsReadTheWindowWhenOkIsPressed) {
 
   // The coordinates in range with nothing near: the message, and nothing printed.
   h.printer.ops.clear();
-  h.loaded->store->report_kind = 2;
+  h.ctx.report_kind = kRangeCoordinatesReport;
   h.settings.range_text = "0";
   open_print_dialog(h.ctx, false);
   QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
@@ -156,7 +156,7 @@ TEST(PrintDialog, ReportsReadTheWindowWhenOkIsPressed) {
 
 TEST(PrintDialog, ModalForThePrecisionTable) {
   Harness h;
-  h.loaded->store->report_kind = 4;
+  h.ctx.report_kind = kPrecisionTableReport;
   bool was_modal = false;
   QTimer::singleShot(0, [&was_modal] {
     was_modal = dialog()->isModal();
@@ -173,7 +173,7 @@ TEST(PrintDialog, ModalForThePrecisionTable) {
 // prints the report, any other name is refused and nothing is printed anywhere.
 TEST(PrintDialog, ATypedPrinterNameIsChecked) {
   Harness h;
-  h.loaded->store->report_kind = 3;
+  h.ctx.report_kind = kAreaListReport;
   open_print_dialog(h.ctx, false);
   auto* combo = control<QComboBox>("Combo1");
   combo->lineEdit()->clear();
@@ -197,7 +197,7 @@ TEST(PrintDialog, ATypedPrinterNameIsChecked) {
 // been cleared, or the file unloaded, while the dialog stood open.
 TEST(PrintDialog, OkWithNothingToPrintGivesTheGateMessage) {
   Harness h;
-  h.loaded->store->report_kind = 1;
+  h.ctx.report_kind = kAreaSheetReport;
   open_print_dialog(h.ctx, false);
   QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
   EXPECT_EQ(h.platform.messages.shown, std::vector<std::string>{"対象地番をクリックしてください"});
@@ -205,7 +205,7 @@ TEST(PrintDialog, OkWithNothingToPrintGivesTheGateMessage) {
   EXPECT_TRUE(dialog()->isVisible());
 
   h.platform.messages.shown.clear();
-  h.loaded->store->report_kind = 3;
+  h.ctx.report_kind = kAreaListReport;
   h.loaded->list = ListSelection{};  // no file any more
   QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
   EXPECT_EQ(h.platform.messages.shown,

@@ -71,17 +71,17 @@ TEST(SimaOptionDialog, FirstOpeningShowsOneInBothBoxes) {
   EXPECT_EQ(w.text2()->text(), QStringLiteral(" 1"));
   EXPECT_EQ(w.text2()->maxLength(), 6);
   EXPECT_TRUE(w.ok()->isDefault());
-  EXPECT_EQ(w.store.sima_pt_start, 1);
-  EXPECT_EQ(w.store.sima_parcel_start, 1);
+  EXPECT_EQ(w.ctx.sima_options.point_start, 1);
+  EXPECT_EQ(w.ctx.sima_options.parcel_start, 1);
 
   w.open();  // one dialog at a time
   EXPECT_EQ(w.main.findChildren<QDialog*>().size(), 1);
 
   w.check1()->click();  // effective at once, before OK
-  EXPECT_EQ(w.store.sima_compress, 1);
+  EXPECT_TRUE(w.ctx.sima_options.renumber);
   EXPECT_TRUE(w.text1()->isEnabled());
   w.check1()->click();
-  EXPECT_EQ(w.store.sima_compress, 0);
+  EXPECT_FALSE(w.ctx.sima_options.renumber);
   EXPECT_FALSE(w.text1()->isEnabled());
 }
 
@@ -114,8 +114,8 @@ TEST(SimaOptionDialog, OkChecksBothNumbers) {
     w.text2()->setText(c.parcel_text);
     w.ok()->click();
     EXPECT_EQ(w.platform.messages.shown, c.messages);
-    EXPECT_EQ(w.store.sima_pt_start, c.point_stored);  // stored at once, valid or not
-    EXPECT_EQ(w.store.sima_parcel_start, c.parcel_stored);
+    EXPECT_EQ(w.ctx.sima_options.point_start, c.point_stored);  // stored at once, valid or not
+    EXPECT_EQ(w.ctx.sima_options.parcel_start, c.parcel_stored);
     if (c.focus == nullptr) {
       EXPECT_FALSE(dialog->isVisible());
       continue;
@@ -135,7 +135,7 @@ TEST(SimaOptionDialog, ClosingReplacesNumbersOutOfRangeByOne) {
   EXPECT_EQ(w.platform.messages.shown,
             std::vector<std::string>{"画地登録開始番号は、1以上　40000にしてください"});
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(w.store.sima_parcel_start, 1);
+  EXPECT_EQ(w.ctx.sima_options.parcel_start, 1);
   w.settle();
   EXPECT_EQ(w.dialog(), nullptr);
 
@@ -148,8 +148,8 @@ TEST(SimaOptionDialog, ClosingReplacesNumbersOutOfRangeByOne) {
   EXPECT_EQ(w.platform.messages.shown.back(),
             "座標登録開始番号は、1以上　489999以下にしてください");
   EXPECT_EQ(w.platform.messages.shown.size(), 3u);  // OK's message and the closing one
-  EXPECT_EQ(w.store.sima_pt_start, 1);
-  EXPECT_EQ(w.store.sima_compress, 1);
+  EXPECT_EQ(w.ctx.sima_options.point_start, 1);
+  EXPECT_TRUE(w.ctx.sima_options.renumber);
 }
 
 TEST(SimaOptionDialog, EnterPressesOk) {
@@ -159,7 +159,7 @@ TEST(SimaOptionDialog, EnterPressesOk) {
   w.text2()->setFocus();
   QTest::keyClick(w.text2(), Qt::Key_Return);
   EXPECT_FALSE(dialog->isVisible());
-  EXPECT_EQ(w.store.sima_parcel_start, 25);
+  EXPECT_EQ(w.ctx.sima_options.parcel_start, 25);
 }
 
 TEST(SimaOptionDialog, ReopeningShowsTheNumbersAnExportAdvanced) {
@@ -172,7 +172,8 @@ TEST(SimaOptionDialog, ReopeningShowsTheNumbersAnExportAdvanced) {
   w.check1()->click();
   w.ok()->click();
   w.settle();
-  sima_file_text(w.store, data->list, MainSettings{});  // five points renumbered from 1
+  // Five points renumbered from 1, the numbers taken as an export that wrote its file does.
+  w.ctx.sima_options = sima_file_text(w.store, data->list, MainSettings{}, w.ctx.sima_options).next;
 
   w.open();
   EXPECT_TRUE(w.check1()->isChecked());
