@@ -285,7 +285,7 @@ void ViewerWindow::choose_file() {
   choice.title = "SIMA ファイルを開く";
   choice.filter = "SIMA ファイル|*.SIM;*.sim|プロットのテキスト|*.txt|すべてのファイル|*";
   if (doc_ && !doc_->source.empty()) choice.preset_name = doc_->source;
-  if (const auto path = services_.files.choose(choice)) open_path(to_qstring(*path));
+  if (const auto path = services_.files.choose(choice)) open_any(to_qstring(*path));
 }
 
 void ViewerWindow::show_document(Document doc) {
@@ -434,8 +434,10 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
-  // A registry map (.xml, .zip) goes under the survey; anything else is a survey.
-  const QString path = urls.first().toLocalFile();
+  open_any(urls.first().toLocalFile());
+}
+
+void ViewerWindow::open_any(const QString& path) {
   if (registry_map_built() && looks_like_map_file(path.toStdString())) {
     open_map_path(path);
   } else {

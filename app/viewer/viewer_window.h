@@ -55,6 +55,9 @@ class ViewerWindow : public QMainWindow {
   // Reads a registry map (地図XML or a zip of them) in the background and shows it under the
   // survey; a map that cannot be read is told in a message box and the survey stays.
   void open_map_path(const QString& path);
+  // A file as what it is: a registry map (.xml, .zip) under the survey, anything else as the
+  // survey (the command line, a drop, File > 開く).
+  void open_any(const QString& path);
   void close_map();
   // Shows an opened document at once (the headless tests and the background load end here).
   void show_document(Document doc);

@@ -547,7 +547,8 @@ const std::string kRegistrySurvey = std::string(KELVARA_TEST_DATA) + "/registry-
 MapPoint district(double north, double east) { return MapPoint{-36120 + north, -8240 + east}; }
 
 TEST_F(ViewerWindowTest, TheMapAloneIsDrawnListedAndClickable) {
-  window->open_map_path(QString::fromStdString(kRegistryMap));
+  // As the command line opens a file: the map is told from a survey by its suffix.
+  window->open_any(QString::fromStdString(kRegistryMap));
   window->wait_for_map();
   ASSERT_NE(window->map_layer(), nullptr);
   ASSERT_TRUE(window->map_layer()->loaded());

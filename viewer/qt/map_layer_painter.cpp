@@ -127,6 +127,8 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
       if (frame.width() < w + 2 * gap || frame.height() < 3 * h) continue;
       const QRectF r(frame.left() + gap, frame.top() + gap, w, h);
       if (!space.take(r)) continue;
+      // On a pale ground of its own, so that it reads over the parcels' lines and points.
+      painter.fillRect(r.adjusted(-2, 0, 2, 0), QColor(255, 255, 255, 215));
       painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
     }
   }
