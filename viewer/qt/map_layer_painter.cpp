@@ -10,6 +10,7 @@ namespace {
 
 constexpr int kMaxMapLabels = 4000;
 constexpr std::size_t kAntialiasParcels = 6000;
+constexpr std::size_t kPaleOutlines = 3000;
 constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr double kMapLotFontPt = 8;
 constexpr double kSheetFontPt = 8;
@@ -67,7 +68,11 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
   if (options.map_parcels) {
     const std::vector<std::int32_t> parcels = layer_.parcels_in(visible);
     painter.setRenderHint(QPainter::Antialiasing, parcels.size() < kAntialiasParcels);
-    QPen line(MapStyle::map_line(), std::max(style.mm(0.25), 1.0));
+    // Thousands of the map's outlines in view are drawn paler, as the survey's are, so that
+    // the mesh stays a texture and the survey over it still reads.
+    QColor line_colour = MapStyle::map_line();
+    if (parcels.size() > kPaleOutlines) line_colour.setAlpha(110);
+    QPen line(line_colour, std::max(style.mm(0.25), 1.0));
     line.setJoinStyle(Qt::MiterJoin);
     painter.setPen(line);
     painter.setBrush(MapStyle::map_fill());
@@ -112,7 +117,8 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
   const Bounds visible = view.visible();
   painter.save();
   if (options.map_sheets) {
-    // Inside the frame's upper left corner (the north-west), where a sheet prints its number.
+    // Inside the frame's upper left corner (the north-west), where a sheet prints its number;
+    // along its edges, as a sheet may be turned against the grid.
     const QFont font = map_font(kSheetFontPt, true);
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);
@@ -121,11 +127,19 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
     for (const MapSheetShape& sheet : layer_.sheets) {
       if (!sheet.bounds.intersects(visible) || sheet.label.empty()) continue;
       const QString text = QString::fromStdString(sheet.label);
-      const QRectF frame = device_box(sheet.bounds, view);
+      const QPointF lower_left = view.to_device(sheet.corners[0]);
+      const QPointF upper_left = view.to_device(sheet.corners[1]);
+      const QPointF upper_right = view.to_device(sheet.corners[2]);
+      const QPointF across = upper_right - upper_left;
+      const QPointF down = lower_left - upper_left;
+      const double width = std::hypot(across.x(), across.y());
+      const double height = std::hypot(down.x(), down.y());
       const double w = metrics.horizontalAdvance(text);
       const double h = metrics.height();
-      if (frame.width() < w + 2 * gap || frame.height() < 3 * h) continue;
-      const QRectF r(frame.left() + gap, frame.top() + gap, w, h);
+      if (width < w + 4 * gap || height < 3 * h) continue;
+      const QPointF centre =
+          upper_left + across * ((w / 2 + gap) / width) + down * ((h / 2 + gap) / height);
+      const QRectF r(centre.x() - w / 2, centre.y() - h / 2, w, h);
       if (!space.take(r)) continue;
       // On a pale ground of its own, so that it reads over the parcels' lines and points.
       painter.fillRect(r.adjusted(-2, 0, 2, 0), QColor(255, 255, 255, 215));
