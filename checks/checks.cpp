@@ -28,22 +28,12 @@ std::string Geos::take_error() {
   return e.empty() ? std::string("GEOS") : e;
 }
 
-void Box::add(double e, double n) {
-  min_e = std::min(min_e, e);
-  max_e = std::max(max_e, e);
-  min_n = std::min(min_n, n);
-  max_n = std::max(max_n, n);
-}
-
-void Box::add(const Box& b) {
-  if (b.empty()) return;
-  add(b.min_e, b.min_n);
-  add(b.max_e, b.max_n);
+Point survey_point(const SurveyStore& store, std::int32_t point) {
+  return Point{store.pt_x[SurveyStore::idx(point)], store.pt_y[SurveyStore::idx(point)]};
 }
 
 bool usable_coordinates(const SurveyStore& store, std::int32_t point) {
-  return geometry::usable(
-      geometry::Point{store.pt_x[SurveyStore::idx(point)], store.pt_y[SurveyStore::idx(point)]});
+  return geometry::usable(survey_point(store, point));
 }
 
 std::uint64_t Run::work_of(std::initializer_list<const GEOSGeometry*> inputs,
@@ -56,12 +46,9 @@ std::uint64_t Run::work_of(std::initializer_list<const GEOSGeometry*> inputs,
   return count * weight;
 }
 
-double Run::east(std::int32_t point) const {
-  return store.pt_y[SurveyStore::idx(point)] - origin_y;
-}
-
-double Run::north(std::int32_t point) const {
-  return store.pt_x[SurveyStore::idx(point)] - origin_x;
+Point Run::plane(std::int32_t point) const {
+  const Point p = survey_point(store, point);
+  return Point{p.north - origin.north, p.east - origin.east};
 }
 
 Finding& Run::add(FindingKind kind, std::vector<std::int32_t> parcels, std::string text) {
@@ -86,10 +73,10 @@ Finding& Run::add(FindingKind kind, std::vector<std::int32_t> parcels, std::stri
   return report.findings.back();
 }
 
-void Run::locate(Finding& f, double e, double n) const {
+void Run::locate(Finding& f, const Point& at) const {
   f.has_location = true;
-  f.x = origin_x + n;
-  f.y = origin_y + e;
+  f.x = origin.north + at.north;
+  f.y = origin.east + at.east;
 }
 
 void Run::geometry_failure(std::vector<std::int32_t> parcels, const std::string& what) {
@@ -108,12 +95,13 @@ const GEOSPreparedGeometry* Run::prepared(std::int32_t k) {
 Geom ring_polygon(const Run& run, const std::vector<Vertex>& ring) {
   std::vector<double> xy;
   xy.reserve(ring.size() * 2 + 2);
-  for (const Vertex& v : ring) {
-    xy.push_back(v.e);
-    xy.push_back(v.n);
-  }
-  xy.push_back(ring.front().e);
-  xy.push_back(ring.front().n);
+  const auto add = [&xy](const Point& p) {
+    const geometry::FileXY f = geometry::file_xy(p);
+    xy.push_back(f.x);
+    xy.push_back(f.y);
+  };
+  for (const Vertex& v : ring) add(v.at);
+  add(ring.front().at);
   GEOSCoordSequence* seq = GEOSCoordSeq_copyFromBuffer_r(
       run.h(), xy.data(), static_cast<unsigned>(ring.size() + 1), 0, 0);
   if (seq == nullptr) return run.own(nullptr);
@@ -123,25 +111,34 @@ Geom ring_polygon(const Run& run, const std::vector<Vertex>& ring) {
 }
 
 Geom rectangle(const Run& run, const Box& box) {
-  return run.own(GEOSGeom_createRectangle_r(run.h(), box.min_e, box.min_n, box.max_e, box.max_n));
+  const geometry::FileXY low = geometry::file_xy(Point{box.min_north, box.min_east});
+  const geometry::FileXY high = geometry::file_xy(Point{box.max_north, box.max_east});
+  return run.own(GEOSGeom_createRectangle_r(run.h(), low.x, low.y, high.x, high.y));
 }
 
-Geom point_at(const Run& run, double e, double n) {
-  return run.own(GEOSGeom_createPointFromXY_r(run.h(), e, n));
+Geom point_at(const Run& run, const Point& at) {
+  const geometry::FileXY f = geometry::file_xy(at);
+  return run.own(GEOSGeom_createPointFromXY_r(run.h(), f.x, f.y));
 }
 
 Box box_of(const Run& run, const GEOSGeometry* g) {
   Box b;
-  double min_e = 0;
-  double min_n = 0;
-  double max_e = 0;
-  double max_n = 0;
-  if (GEOSisEmpty_r(run.h(), g) == 0 && GEOSGeom_getXMin_r(run.h(), g, &min_e) == 1 &&
-      GEOSGeom_getYMin_r(run.h(), g, &min_n) == 1 && GEOSGeom_getXMax_r(run.h(), g, &max_e) == 1 &&
-      GEOSGeom_getYMax_r(run.h(), g, &max_n) == 1) {
-    b = Box{min_e, min_n, max_e, max_n};
+  geometry::FileXY low;
+  geometry::FileXY high;
+  if (GEOSisEmpty_r(run.h(), g) == 0 && GEOSGeom_getXMin_r(run.h(), g, &low.x) == 1 &&
+      GEOSGeom_getYMin_r(run.h(), g, &low.y) == 1 && GEOSGeom_getXMax_r(run.h(), g, &high.x) == 1 &&
+      GEOSGeom_getYMax_r(run.h(), g, &high.y) == 1) {
+    b.add(geometry::from_file_xy(low));
+    b.add(geometry::from_file_xy(high));
   }
   return b;
+}
+
+Point place_of(const Run& run, const GEOSGeometry* point) {
+  geometry::FileXY f;
+  GEOSGeomGetX_r(run.h(), point, &f.x);
+  GEOSGeomGetY_r(run.h(), point, &f.y);
+  return geometry::from_file_xy(f);
 }
 
 std::string points_text(const std::vector<std::int32_t>& points, std::size_t shown) {
@@ -173,7 +170,7 @@ void report_undefined_points(Run& run) {
     const std::int32_t slot = std::clamp(skipped.vertex - 1, first, std::max(first, last));
     if (slot <= last) {
       const std::int32_t p = s.vertex_pt[SurveyStore::idx(slot)];
-      if (usable_coordinates(s, p)) run.locate(f, run.east(p), run.north(p));
+      if (usable_coordinates(s, p)) run.locate(f, run.plane(p));
     }
   }
 }
@@ -186,8 +183,8 @@ void choose_origin(Run& run) {
   for (std::int32_t v = 1; v < s.vertex_next; ++v) {
     const std::int32_t p = s.vertex_pt[SurveyStore::idx(v)];
     if (p >= 1 && p <= s.max_point_no && usable_coordinates(s, p)) {
-      run.origin_x = std::round(s.pt_x[SurveyStore::idx(p)] / 1000) * 1000;
-      run.origin_y = std::round(s.pt_y[SurveyStore::idx(p)] / 1000) * 1000;
+      const Point at = survey_point(s, p);
+      run.origin = Point{std::round(at.north / 1000) * 1000, std::round(at.east / 1000) * 1000};
       return;
     }
   }

@@ -1,7 +1,9 @@
 #pragma once
 // The pieces of one check run: the GEOS context, the parcels' boundaries moved into a plane
-// near the data (east and north from an origin inside the district, so that the geometry works
-// on small numbers), one shape per parcel and the findings collected so far.
+// near the data (survey points less an origin inside the district, so that the geometry works
+// on small numbers), one shape per parcel and the findings collected so far. Places are the
+// geometry core's points and boxes in survey axes; GEOS, like every GIS format, takes the
+// easting first, so what goes to it and comes from it passes the core's file_xy swap.
 #include <geos_c.h>
 
 #include <cstdint>
@@ -12,6 +14,7 @@
 
 #include "checks/checks.h"
 #include "core/survey_store.h"
+#include "geometry/point.h"
 
 namespace kelvara::checks::detail {
 
@@ -50,33 +53,16 @@ struct PreparedDeleter {
 };
 using Prepared = std::unique_ptr<const GEOSPreparedGeometry, PreparedDeleter>;
 
-// Axis-parallel box in the run's plane (e east, n north).
-struct Box {
-  double min_e = 1e300;
-  double min_n = 1e300;
-  double max_e = -1e300;
-  double max_n = -1e300;
-
-  void add(double e, double n);
-  void add(const Box& b);
-  Box grown(double d) const { return Box{min_e - d, min_n - d, max_e + d, max_n + d}; }
-  bool meets(const Box& b) const {
-    return min_e <= b.max_e && b.min_e <= max_e && min_n <= b.max_n && b.min_n <= max_n;
-  }
-  bool holds(const Box& b) const {
-    return min_e <= b.min_e && b.max_e <= max_e && min_n <= b.min_n && b.max_n <= max_n;
-  }
-  bool empty() const { return min_e > max_e; }
-};
+using geometry::Box;
+using geometry::Point;
 
 // A boundary vertex: its point number, the place it stands at (the smallest point number at
 // exactly these coordinates, so that two numbers for one place are one vertex to the
-// topology) and its position in the plane.
+// topology) and its position in the run's plane.
 struct Vertex {
   std::int32_t point = 0;
   std::int32_t place = 0;
-  double e = 0;
-  double n = 0;
+  Point at;
 };
 
 enum class ShapeState {
@@ -102,8 +88,7 @@ struct Run {
   const SurveyStore& store;
   const CheckOptions& options;
   Geos geos;
-  double origin_x = 0;  // survey X and Y of the plane's origin
-  double origin_y = 0;
+  Point origin;                     // the survey point at the plane's origin
   std::vector<bool> selected;       // per parcel index
   std::vector<std::int32_t> place;  // per point number; 0 for a point no boundary uses
   std::vector<Vertex> vertices;
@@ -138,15 +123,18 @@ struct Run {
   Shape& shape(std::int32_t k) { return shapes[static_cast<std::size_t>(k)]; }
   bool is_selected(std::int32_t k) const { return selected[static_cast<std::size_t>(k)]; }
 
-  // Plane coordinates of a point number, and survey X, Y of a plane position.
-  double east(std::int32_t point) const;
-  double north(std::int32_t point) const;
+  // The plane position of a point number; a finding placed at a plane position (its survey X
+  // and Y).
+  Point plane(std::int32_t point) const;
   Finding& add(FindingKind kind, std::vector<std::int32_t> parcels, std::string text);
-  void locate(Finding& f, double e, double n) const;
+  void locate(Finding& f, const Point& at) const;
   // Reports that GEOS failed on these parcels (the message it gave is in the text).
   void geometry_failure(std::vector<std::int32_t> parcels, const std::string& what);
   const GEOSPreparedGeometry* prepared(std::int32_t k);
 };
+
+// A point number's survey coordinates.
+Point survey_point(const SurveyStore& store, std::int32_t point);
 
 // A point's coordinates are usable when they are numbers and lie within any plane coordinate
 // system (the geometry's limit): a larger value is a damaged record, not a place.
@@ -155,8 +143,10 @@ bool usable_coordinates(const SurveyStore& store, std::int32_t point);
 // Polygon of the ring of vertices (closed back to the first), or nothing when GEOS failed.
 Geom ring_polygon(const Run& run, const std::vector<Vertex>& ring);
 Geom rectangle(const Run& run, const Box& box);
-Geom point_at(const Run& run, double e, double n);
+Geom point_at(const Run& run, const Point& at);
 Box box_of(const Run& run, const GEOSGeometry* g);
+// The place of a GEOS point geometry (the origin when it has none).
+Point place_of(const Run& run, const GEOSGeometry* point);
 
 // The work budget of a run without one of its own: a fixed allowance and a share per boundary
 // vertex. A district of 32,000 parcels spends a small part of it; a boundary or a pile of

@@ -59,9 +59,6 @@ constexpr std::uint64_t kOverlayWeight = 8;
 constexpr std::uint64_t kBufferWeight = 40;
 constexpr std::uint64_t kPointInShapeWork = 8;
 
-// The run's plane box (east, north) as the geometry's box (north, east).
-geometry::Box tree_box(const Box& b) { return geometry::Box{b.min_n, b.min_e, b.max_n, b.max_e}; }
-
 // An edge of a parcel taken in the counter-clockwise sense, with the vertex before it.
 struct Edge {
   const Vertex* from;
@@ -70,17 +67,21 @@ struct Edge {
   Box box;
 };
 
-double point_to_segment(const Vertex& p, const Edge& s) {
-  const double de = s.to->e - s.from->e;
-  const double dn = s.to->n - s.from->n;
+double point_to_segment(const Vertex& v, const Edge& s) {
+  const Point& p = v.at;
+  const Point& from = s.from->at;
+  const double de = s.to->at.east - from.east;
+  const double dn = s.to->at.north - from.north;
   const double len2 = de * de + dn * dn;
-  double t = len2 > 0 ? ((p.e - s.from->e) * de + (p.n - s.from->n) * dn) / len2 : 0;
+  double t = len2 > 0 ? ((p.east - from.east) * de + (p.north - from.north) * dn) / len2 : 0;
   t = std::clamp(t, 0.0, 1.0);
-  return std::hypot(p.e - (s.from->e + t * de), p.n - (s.from->n + t * dn));
+  return std::hypot(p.east - (from.east + t * de), p.north - (from.north + t * dn));
 }
 
+// Twice the signed area of the triangle a, b, c: positive when it turns left on the map.
 double cross(const Vertex& a, const Vertex& b, const Vertex& c) {
-  return (b.e - a.e) * (c.n - a.n) - (b.n - a.n) * (c.e - a.e);
+  return (b.at.east - a.at.east) * (c.at.north - a.at.north) -
+         (b.at.north - a.at.north) * (c.at.east - a.at.east);
 }
 
 double segment_distance(const Edge& a, const Edge& b) {
@@ -95,8 +96,9 @@ double segment_distance(const Edge& a, const Edge& b) {
                    point_to_segment(*b.from, a), point_to_segment(*b.to, a)});
 }
 
+// The direction from one vertex to another, counter-clockwise from east.
 double direction(const Vertex& from, const Vertex& to) {
-  return std::atan2(to.n - from.n, to.e - from.e);
+  return std::atan2(to.at.north - from.at.north, to.at.east - from.at.east);
 }
 
 // Counter-clockwise turn from one direction to another, in [0, 2 pi).
@@ -180,8 +182,8 @@ Edge Neighbours::edge(std::int32_t k, std::int32_t t) const {
   };
   Edge e = s.sense >= 0 ? Edge{at(t), at(t + 1), at(t - 1), Box{}}
                         : Edge{at(t + 1), at(t), at(t + 2), Box{}};
-  e.box.add(e.from->e, e.from->n);
-  e.box.add(e.to->e, e.to->n);
+  e.box.add(e.from->at);
+  e.box.add(e.to->at);
   return e;
 }
 
@@ -198,10 +200,10 @@ void Neighbours::build_trees() {
         edges_.push_back(edge(k, i));
         c.box.add(edges_.back().box);
       }
-      chunk_boxes.emplace_back(tree_box(c.box), chunks_.size());
+      chunk_boxes.emplace_back(c.box, chunks_.size());
       chunks_.push_back(c);
     }
-    parcel_boxes.emplace_back(tree_box(s.box), k);
+    parcel_boxes.emplace_back(s.box, k);
     parcels_.push_back(k);
   }
   chunk_tree_ = geometry::BoxTree<std::size_t>(chunk_boxes);
@@ -258,13 +260,11 @@ void Neighbours::find_contained() {
     if (cut_at_ != 0 || run_.stopped) return;
     const Shape& s = run_.shape(inner);
     const Vertex& v = run_.vertex(s, 0);
-    const Geom point = point_at(run_, v.e, v.n);
+    const Geom point = point_at(run_, v.at);
     if (!point) continue;
-    Box at;
-    at.add(v.e, v.n);
-    parcel_tree_.query(tree_box(at), [&](std::int32_t outer) {
+    parcel_tree_.query(Box::around(v.at, 0), [&](std::int32_t outer) {
       if (over_pairs(inner)) return;
-      if (outer == inner || !run_.shape(outer).box.holds(run_.shape(inner).box)) return;
+      if (outer == inner || !run_.shape(outer).box.contains(run_.shape(inner).box)) return;
       if (!run_.is_selected(outer) && !run_.is_selected(inner)) return;
       // A parcel inside another is the smaller of the two.
       const auto& area = run_.store.parcel_area;
@@ -286,7 +286,7 @@ void Neighbours::check() {
   for (std::size_t i = 0; i < chunks_.size() && cut_at_ == 0 && !run_.stopped; ++i) {
     const Chunk& c = chunks_[i];
     if (!run_.is_selected(c.parcel)) continue;
-    chunk_tree_.query(tree_box(c.box.grown(width_)), [&](std::size_t j) {
+    chunk_tree_.query(c.box.grown(width_), [&](std::size_t j) {
       const Chunk& d = chunks_[j];
       if (c.parcel == d.parcel || over_pairs(c.parcel)) return;
       // A pair of chunks of two selected parcels is compared once, from the first.
@@ -338,12 +338,11 @@ std::vector<std::int32_t> Neighbours::points_near(std::int32_t a, std::int32_t b
     const Shape& s = run_.shape(k);
     for (std::int32_t i = 0; i < s.count && points.size() < kMostPoints; ++i) {
       const Vertex& v = run_.vertex(s, i);
-      Box at;
-      at.add(v.e, v.n);
-      if (!reach.meets(at) || std::find(points.begin(), points.end(), v.point) != points.end()) {
+      if (!reach.contains(v.at) ||
+          std::find(points.begin(), points.end(), v.point) != points.end()) {
         continue;
       }
-      const Geom p = point_at(run_, v.e, v.n);
+      const Geom p = point_at(run_, v.at);
       if (p && GEOSPreparedDistanceWithin_r(h_, prepared.get(), p.get(), distance) == 1) {
         points.push_back(v.point);
       }
@@ -371,17 +370,13 @@ void Neighbours::measure_overlap(std::int32_t a, std::int32_t b) {
   Finding& f = run_.add(FindingKind::kOverlap, {a, b},
                         "2 筆が " + area_text(area) + " 重なっています" +
                             (points.empty() ? "" : "（点 " + points_text(points) + "）"));
-  double e = 0;
-  double n = 0;
-  GEOSGeomGetX_r(h_, where.get(), &e);
-  GEOSGeomGetY_r(h_, where.get(), &n);
-  run_.locate(f, e, n);
+  run_.locate(f, place_of(run_, where.get()));
   f.area = area;
   f.points = points;
 }
 
 std::vector<std::int32_t> Neighbours::parcels_meeting(const Box& box) {
-  std::vector<std::int32_t> found = parcel_tree_.query(tree_box(box));
+  std::vector<std::int32_t> found = parcel_tree_.query(box);
   std::sort(found.begin(), found.end());
   return found;
 }
@@ -490,13 +485,7 @@ void Neighbours::add_gap(std::int32_t a, std::int32_t b, const GEOSGeometry* pie
   Finding& f = run_.add(FindingKind::kGap, {a, b}, "");
   f.area = area;
   f.points = points_near(a, b, piece, width_);
-  if (where) {
-    double e = 0;
-    double n = 0;
-    GEOSGeomGetX_r(h_, where.get(), &e);
-    GEOSGeomGetY_r(h_, where.get(), &n);
-    run_.locate(f, e, n);
-  }
+  if (where) run_.locate(f, place_of(run_, where.get()));
   f.text = text(f);
   gaps_.push_back(GapPiece{run_.own(GEOSGeom_clone_r(h_, piece)), findings.size() - 1});
 }

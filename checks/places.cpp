@@ -14,8 +14,7 @@ namespace kelvara::checks::detail {
 namespace {
 
 struct Placed {
-  double x;
-  double y;
+  Point at;  // survey coordinates
   std::int32_t point;
 };
 
@@ -49,17 +48,19 @@ void place_points(Run& run) {
       const std::int32_t p = s.vertex_pt[SurveyStore::idx(v)];
       if (run.place[SurveyStore::idx(p)] != 0 || !usable_coordinates(s, p)) continue;
       run.place[SurveyStore::idx(p)] = p;
-      used.push_back(Placed{s.pt_x[SurveyStore::idx(p)], s.pt_y[SurveyStore::idx(p)], p});
+      used.push_back(Placed{survey_point(s, p), p});
     }
   }
   std::sort(used.begin(), used.end(), [](const Placed& a, const Placed& b) {
-    return a.x != b.x ? a.x < b.x : a.y != b.y ? a.y < b.y : a.point < b.point;
+    return a.at.north != b.at.north ? a.at.north < b.at.north
+           : a.at.east != b.at.east ? a.at.east < b.at.east
+                                    : a.point < b.point;
   });
 
   // Distinct coordinates; the numbers at one of them take its smallest number as their place.
   std::vector<std::size_t> start;  // first index in `used` of each distinct place
   for (std::size_t i = 0; i < used.size(); ++i) {
-    if (i == 0 || used[i].x != used[i - 1].x || used[i].y != used[i - 1].y) start.push_back(i);
+    if (i == 0 || used[i].at != used[i - 1].at) start.push_back(i);
     run.place[SurveyStore::idx(used[i].point)] = used[start.back()].point;
   }
 
@@ -72,19 +73,19 @@ void place_points(Run& run) {
   for (std::size_t d = 0; d < start.size(); ++d) {
     const Placed a = at(d);
     std::size_t row = d + 1;
-    while (row < start.size() && at(row).x - a.x <= reach) {
+    while (row < start.size() && at(row).at.north - a.at.north <= reach) {
       // The run of places with this X.
       std::size_t row_end = row;
-      while (row_end < start.size() && at(row_end).x == at(row).x) ++row_end;
+      while (row_end < start.size() && at(row_end).at.north == at(row).at.north) ++row_end;
       const auto first =
           std::partition_point(start.begin() + static_cast<std::ptrdiff_t>(row),
                                start.begin() + static_cast<std::ptrdiff_t>(row_end),
-                               [&](std::size_t i) { return used[i].y < a.y - reach; });
-      for (auto it = first;
-           it != start.begin() + static_cast<std::ptrdiff_t>(row_end) && used[*it].y <= a.y + reach;
+                               [&](std::size_t i) { return used[i].at.east < a.at.east - reach; });
+      for (auto it = first; it != start.begin() + static_cast<std::ptrdiff_t>(row_end) &&
+                            used[*it].at.east <= a.at.east + reach;
            ++it) {
         const Placed b = used[*it];
-        if (std::hypot(b.x - a.x, b.y - a.y) <= reach) {
+        if (geometry::distance(a.at, b.at) <= reach) {
           groups.join(d, static_cast<std::size_t>(it - start.begin()));
           any = true;
         }
@@ -132,7 +133,7 @@ void place_points(Run& run) {
     Finding& f = run.add(FindingKind::kDuplicatePoint, parcels,
                          "点 " + points_text(points) + " が同じ位置（" + within +
                              "）にあります。同じ点を別の番号で重ねていないか確かめてください");
-    run.locate(f, run.east(points.front()), run.north(points.front()));
+    run.locate(f, run.plane(points.front()));
     f.points = std::move(points);
   }
 }

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 #include "checks/internal.h"
@@ -29,6 +30,33 @@ constexpr std::uint64_t kRepairWeight = 16;
 std::uint64_t edge_key(std::int32_t from, std::int32_t to) {
   return (static_cast<std::uint64_t>(static_cast<std::uint32_t>(from)) << 32) |
          static_cast<std::uint32_t>(to);
+}
+
+// The sense of the turn a -> b -> c as GEOS judges it, robustly: 1 to the left on the map
+// (counter-clockwise), -1 to the right, 0 on one line.
+int orientation_index(GEOSContextHandle_t h, const Point& a, const Point& b, const Point& c) {
+  const geometry::FileXY fa = geometry::file_xy(a);
+  const geometry::FileXY fb = geometry::file_xy(b);
+  const geometry::FileXY fc = geometry::file_xy(c);
+  return GEOSOrientationIndex_r(h, fa.x, fa.y, fb.x, fb.y, fc.x, fc.y);
+}
+
+// Where the segments a0-a1 and b0-b1 meet (one place of it, when they overlap), or nothing.
+std::optional<Point> segment_intersection(GEOSContextHandle_t h, const Point& a0, const Point& a1,
+                                          const Point& b0, const Point& b1) {
+  const geometry::FileXY p = geometry::file_xy(a0);
+  const geometry::FileXY q = geometry::file_xy(a1);
+  const geometry::FileXY r = geometry::file_xy(b0);
+  const geometry::FileXY t = geometry::file_xy(b1);
+  geometry::FileXY c;
+  if (GEOSSegmentIntersection_r(h, p.x, p.y, q.x, q.y, r.x, r.y, t.x, t.y, &c.x, &c.y) != 1) {
+    return std::nullopt;
+  }
+  return geometry::from_file_xy(c);
+}
+
+Point midpoint(const Point& a, const Point& b) {
+  return Point{(a.north + b.north) / 2, (a.east + b.east) / 2};
 }
 
 // A closed walk through ring positions (each position the start of one edge of the ring).
@@ -190,7 +218,7 @@ void ShapeBuilder::build() {
                          "点 " + points_text(bad) +
                              " の座標が数値でないか大きすぎます。この画地の形は検査していません")) {
       f->points = bad;
-      if (good != 0) run_.locate(*f, run_.east(good), run_.north(good));
+      if (good != 0) run_.locate(*f, run_.plane(good));
     }
     return;
   }
@@ -203,20 +231,17 @@ void ShapeBuilder::build() {
                           : "最後の点 " + std::to_string(p) +
                                 " が最初の点と同じです（境界は最初の点へ自動で戻ります）")) {
       f->points = {p};
-      run_.locate(*f, run_.east(p), run_.north(p));
+      run_.locate(*f, run_.plane(p));
     }
   }
   // The ring without repeats: a place is a set of coordinates, so the geometry's ring of the
   // boundary's coordinates keeps exactly the vertices whose place differs from the one before.
-  std::vector<geometry::Point> walk;
+  std::vector<Point> walk;
   walk.reserve(static_cast<std::size_t>(m));
-  for (std::int32_t j = 0; j < m; ++j) {
-    const std::int32_t p = point(j);
-    walk.push_back(geometry::Point{s.pt_x[SurveyStore::idx(p)], s.pt_y[SurveyStore::idx(p)]});
-  }
+  for (std::int32_t j = 0; j < m; ++j) walk.push_back(survey_point(s, point(j)));
   for (const std::size_t j : geometry::build_ring(walk).taken) {
     const std::int32_t p = point(static_cast<std::int32_t>(j));
-    ring_.push_back(Vertex{p, run_.place[SurveyStore::idx(p)], run_.east(p), run_.north(p)});
+    ring_.push_back(Vertex{p, run_.place[SurveyStore::idx(p)], run_.plane(p)});
   }
   std::vector<std::int32_t> places;
   for (const Vertex& v : ring_) places.push_back(v.place);
@@ -227,7 +252,7 @@ void ShapeBuilder::build() {
                          "境界点が " + std::to_string(places.size()) +
                              " 点しかありません（別の位置の点が 3 点以上必要です）")) {
       f->points = places;
-      run_.locate(*f, ring_.front().e, ring_.front().n);
+      run_.locate(*f, ring_.front().at);
     }
     return;
   }
@@ -239,12 +264,11 @@ void ShapeBuilder::build() {
                                                     : signed_area < 0 ? Orientation::kClockwise
                                                                       : Orientation::kNone;
   }
-  for (const Vertex& v : ring_) shape.box.add(v.e, v.n);
+  for (const Vertex& v : ring_) shape.box.add(v.at);
   if (s.parcel_area[SurveyStore::idx(k_)] == 0) {
     if (Finding* f = add(FindingKind::kZeroArea, "面積がゼロです")) {
       for (const Vertex& v : ring_) f->points.push_back(v.point);
-      run_.locate(*f, (shape.box.min_e + shape.box.max_e) / 2,
-                  (shape.box.min_n + shape.box.max_n) / 2);
+      run_.locate(*f, shape.box.centre());
     }
     if (collinear()) return;
   }
@@ -269,7 +293,7 @@ bool ShapeBuilder::collinear() const {
   const auto other =
       std::find_if(ring_.begin(), ring_.end(), [&](const Vertex& v) { return v.place != a.place; });
   return std::all_of(ring_.begin(), ring_.end(), [&](const Vertex& v) {
-    return GEOSOrientationIndex_r(run_.h(), a.e, a.n, other->e, other->n, v.e, v.n) == 0;
+    return orientation_index(run_.h(), a.at, other->at, v.at) == 0;
   });
 }
 
@@ -337,9 +361,11 @@ bool ShapeBuilder::keyholes_hold(const Split& split, std::vector<bool>& accepted
   for (const Bridge& b : split.bridges) {
     const Vertex& from = ring_[static_cast<std::size_t>(b.out)];
     const Vertex& to = ring_[(static_cast<std::size_t>(b.out) + 1) % n];
+    const geometry::FileXY from_xy = geometry::file_xy(from.at);
+    const geometry::FileXY to_xy = geometry::file_xy(to.at);
     GEOSCoordSequence* seq = GEOSCoordSeq_create_r(h, 2, 2);
-    GEOSCoordSeq_setXY_r(h, seq, 0, from.e, from.n);
-    GEOSCoordSeq_setXY_r(h, seq, 1, to.e, to.n);
+    GEOSCoordSeq_setXY_r(h, seq, 0, from_xy.x, from_xy.y);
+    GEOSCoordSeq_setXY_r(h, seq, 1, to_xy.x, to_xy.y);
     const Geom line = run_.own(GEOSGeom_createLineString_r(h, seq));
     if (!line || GEOSCoveredBy_r(h, line.get(), polygon.get()) != 1) return false;
   }
@@ -364,7 +390,7 @@ void ShapeBuilder::analyse_walk(Geom plain) {
                                " を往復して内側の穴を外周につないでいます（キーホール）。"
                                "面積は外周から穴を引いた値です")) {
         f->points = {a.point, c.point};
-        run_.locate(*f, (a.e + c.e) / 2, (a.n + c.n) / 2);
+        run_.locate(*f, midpoint(a.at, c.at));
       }
     }
     return;
@@ -385,7 +411,7 @@ void ShapeBuilder::analyse_walk(Geom plain) {
                          "辺 " + std::to_string(a.point) + "-" + std::to_string(c.point) +
                              " を往復していますが、その先は内側の穴ではありません")) {
       f->points = {a.point, c.point};
-      run_.locate(*f, (a.e + c.e) / 2, (a.n + c.n) / 2);
+      run_.locate(*f, midpoint(a.at, c.at));
     }
   }
   const std::size_t meets = find_crossings(bridge_ends, explained, plain);
@@ -394,7 +420,7 @@ void ShapeBuilder::analyse_walk(Geom plain) {
                          "境界が " + std::to_string(kMostRepaired) +
                              " か所を超えて交差しているため、隣の画地との重なりとすき間は"
                              "検査していません")) {
-      run_.locate(*f, ring_.front().e, ring_.front().n);
+      run_.locate(*f, ring_.front().at);
       f->points = {ring_.front().point};
     }
     return;
@@ -421,18 +447,19 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
   bool more = false;  // a place beyond the findings' limit was met
   bool past = false;  // and the sweep has moved on from the edge it was met at
   auto& findings = run_.report.findings;
-  const auto report = [&](double e, double nn, const std::vector<std::int32_t>& points,
+  const auto report = [&](const Point& where, const std::vector<std::int32_t>& points,
                           const std::string& text) {
     ++meets;
     if (!report_ || past) return;
-    const auto key = std::make_pair(std::llround(e * 1e4), std::llround(nn * 1e4));
+    const auto key =
+        std::make_pair(std::llround(where.east * 1e4), std::llround(where.north * 1e4));
     auto it = by_place.find(key);
     if (it == by_place.end()) {
       if (reported >= kMostReported) {
         more = true;
         return;
       }
-      run_.locate(run_.add(FindingKind::kSelfIntersection, {k_}, text), e, nn);
+      run_.locate(run_.add(FindingKind::kSelfIntersection, {k_}, text), where);
       it = by_place.emplace(key, findings.size() - 1).first;
       ++reported;
     }
@@ -450,9 +477,11 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
     const Vertex& a = at(i);
     const Vertex& b = at(i + 1);
     const Vertex& c = at(i + 2);
-    if (GEOSOrientationIndex_r(h, a.e, a.n, b.e, b.n, c.e, c.n) == 0 &&
-        (b.e - a.e) * (c.e - b.e) + (b.n - a.n) * (c.n - b.n) < 0) {
-      report(b.e, b.n, {a.point, b.point, c.point},
+    if (orientation_index(h, a.at, b.at, c.at) == 0 &&
+        (b.at.east - a.at.east) * (c.at.east - b.at.east) +
+                (b.at.north - a.at.north) * (c.at.north - b.at.north) <
+            0) {
+      report(b.at, {a.point, b.point, c.point},
              "境界が点 " + std::to_string(b.point) + " で折り返しています");
     }
   }
@@ -460,8 +489,8 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
   // Edges that meet although they do not follow each other, found by a sweep along east.
   std::vector<std::size_t> order(n);
   for (std::size_t i = 0; i < n; ++i) order[i] = i;
-  const auto min_e = [&](std::size_t i) { return std::min(at(i).e, at(i + 1).e); };
-  const auto max_e = [&](std::size_t i) { return std::max(at(i).e, at(i + 1).e); };
+  const auto min_e = [&](std::size_t i) { return std::min(at(i).at.east, at(i + 1).at.east); };
+  const auto max_e = [&](std::size_t i) { return std::max(at(i).at.east, at(i + 1).at.east); };
   std::sort(order.begin(), order.end(),
             [&](std::size_t a, std::size_t b) { return min_e(a) < min_e(b); });
   std::uint64_t tests = 0;
@@ -482,25 +511,22 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
       const std::size_t lo = std::min(s, t);
       const std::size_t hi = std::max(s, t);
       if (hi == lo + 1 || (lo == 0 && hi == n - 1)) continue;  // edges that follow each other
-      if (std::max(at(s).n, at(s + 1).n) < std::min(at(t).n, at(t + 1).n) ||
-          std::max(at(t).n, at(t + 1).n) < std::min(at(s).n, at(s + 1).n)) {
+      const auto north_of = [&](std::size_t i) {
+        return std::minmax(at(i).at.north, at(i + 1).at.north);
+      };
+      if (north_of(s).second < north_of(t).first || north_of(t).second < north_of(s).first) {
         continue;
       }
-      double ce = 0;
-      double cn = 0;
-      if (GEOSSegmentIntersection_r(h, at(s).e, at(s).n, at(s + 1).e, at(s + 1).n, at(t).e, at(t).n,
-                                    at(t + 1).e, at(t + 1).n, &ce, &cn) != 1) {
-        continue;
-      }
+      const std::optional<Point> c =
+          segment_intersection(h, at(s).at, at(s + 1).at, at(t).at, at(t + 1).at);
+      if (!c) continue;
       // Where both edges end at one place the walk passes it twice; where a vertex of one lies
       // on the other the boundary touches itself; elsewhere the edges cross.
-      const auto at_point = [&](std::size_t i) {
-        return std::hypot(at(i).e - ce, at(i).n - cn) < 1e-9;
-      };
+      const auto at_point = [&](std::size_t i) { return geometry::distance(at(i).at, *c) < 1e-9; };
       const bool s_end = at_point(s) || at_point(s + 1);
       const bool t_end = at_point(t) || at_point(t + 1);
       if (!s_end && !t_end) {
-        report(ce, cn, {at(s).point, at(s + 1).point, at(t).point, at(t + 1).point},
+        report(*c, {at(s).point, at(s + 1).point, at(t).point, at(t + 1).point},
                "境界の辺 " + edge_name(s) + " と " + edge_name(t) + " が交差しています");
       } else if (s_end && t_end) {
         const Vertex& v = at_point(s) ? at(s) : at(s + 1);
@@ -508,14 +534,14 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
         if (std::find(bridge_ends.begin(), bridge_ends.end(), v.place) != bridge_ends.end()) {
           continue;
         }
-        report(ce, cn, {v.point, w.point},
+        report(*c, {v.point, w.point},
                "境界が点 " + std::to_string(v.point) + " を 2 度通っています");
       } else {
         const std::size_t edge = s_end ? t : s;
         const Vertex& v =
             s_end ? (at_point(s) ? at(s) : at(s + 1)) : (at_point(t) ? at(t) : at(t + 1));
         report(
-            ce, cn, {v.point, at(edge).point, at(edge + 1).point},
+            *c, {v.point, at(edge).point, at(edge + 1).point},
             "境界の点 " + std::to_string(v.point) + " が辺 " + edge_name(edge) + " に接しています");
       }
     }
@@ -529,13 +555,9 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
   GEOSGeometry* location = nullptr;
   if (GEOSisValidDetail_r(h, plain.get(), 0, &reason, &location) == 0 && location != nullptr) {
     const Geom where = run_.own(location);
-    double e = 0;
-    double nn = 0;
-    GEOSGeomGetX_r(h, where.get(), &e);
-    GEOSGeomGetY_r(h, where.get(), &nn);
     run_.locate(
-        run_.add(FindingKind::kSelfIntersection, {k_}, "境界が自身に接しているか交差しています"), e,
-        nn);
+        run_.add(FindingKind::kSelfIntersection, {k_}, "境界が自身に接しているか交差しています"),
+        place_of(run_, where.get()));
   } else if (location != nullptr) {
     GEOSGeom_destroy_r(h, location);
   }

@@ -80,6 +80,11 @@ struct Box {
   bool contains(const Point& p) const {
     return p.north >= min_north && p.north <= max_north && p.east >= min_east && p.east <= max_east;
   }
+  // Whether all of b lies in this box (edges included).
+  bool contains(const Box& b) const {
+    return !b.empty() && min_north <= b.min_north && b.max_north <= max_north &&
+           min_east <= b.min_east && b.max_east <= max_east;
+  }
   bool operator==(const Box&) const = default;
 };
 

@@ -1,8 +1,7 @@
 #include "gis_export/dxf_writer.h"
 
-#include <algorithm>
 #include <cstdio>
-#include <limits>
+#include <utility>
 
 #include "core/parcel_list.h"
 #include "geometry/label_point.h"
@@ -67,15 +66,6 @@ std::string dxf_value(std::string_view text, WriteNotes& notes) {
     value = std::string(take_cp932(value, kDxfTextBytes));
   }
   return value;
-}
-
-// A point inside the parcel for its label, the same as the plot viewer's: the point of the lot
-// farthest from its boundary, so also inside an L- or U-shaped lot.
-PlanePoint label_point(const std::vector<PlanePoint>& ring) {
-  std::vector<geometry::Point> survey;
-  survey.reserve(ring.size());
-  for (const PlanePoint& p : ring) survey.push_back(geometry::from_file_xy(p));
-  return geometry::file_xy(geometry::label_point(survey));
 }
 
 void write_header(DxfBuilder& dxf, PlanePoint low, PlanePoint high) {
@@ -159,20 +149,20 @@ void write_text(DxfBuilder& dxf, const char* layer, PlanePoint at, double height
 }  // namespace
 
 std::string dxf_text(const SurveyStore& store, const ExportLayers& layers, WriteNotes& notes) {
-  std::vector<std::vector<PlanePoint>> rings(layers.parcels.size());
-  constexpr double kHuge = std::numeric_limits<double>::max();
-  PlanePoint low{kHuge, kHuge};
-  PlanePoint high{-kHuge, -kHuge};
-  const auto extend = [&](PlanePoint p) {
-    low = PlanePoint{std::min(low.x, p.x), std::min(low.y, p.y)};
-    high = PlanePoint{std::max(high.x, p.x), std::max(high.y, p.y)};
-  };
+  std::vector<geometry::Ring> rings(layers.parcels.size());
+  geometry::Box extent;
   for (std::size_t i = 0; i < rings.size(); ++i) {
-    parcel_ring(store, layers.parcels[i].parcel, rings[i]);
-    for (const PlanePoint& p : rings[i]) extend(p);
+    rings[i] = parcel_ring(store, layers.parcels[i].parcel);
+    if (!has_shape(rings[i])) continue;
+    for (const geometry::Point& p : rings[i].points) extent.add(p);
   }
-  for (const std::int32_t p : layers.points) extend(plane_point(store, p));
-  if (low.x > high.x) low = high = PlanePoint{};
+  for (const std::int32_t p : layers.points) extent.add(survey_point(store, p));
+  PlanePoint low;
+  PlanePoint high;
+  if (!extent.empty()) {
+    low = geometry::file_xy(geometry::Point{extent.min_north, extent.min_east});
+    high = geometry::file_xy(geometry::Point{extent.max_north, extent.max_east});
+  }
 
   DxfBuilder dxf;
   write_header(dxf, low, high);
@@ -183,8 +173,8 @@ std::string dxf_text(const SurveyStore& store, const ExportLayers& layers, Write
   dxf.pair(0, "SECTION");
   dxf.pair(2, "ENTITIES");
   for (std::size_t i = 0; i < rings.size(); ++i) {
-    const std::vector<PlanePoint>& ring = rings[i];
-    if (ring.empty()) {
+    const geometry::Ring& ring = rings[i];
+    if (!has_shape(ring)) {
       ++notes.parcels_without_shape;
       continue;
     }
@@ -193,16 +183,18 @@ std::string dxf_text(const SurveyStore& store, const ExportLayers& layers, Write
     dxf.pair(66, 1);
     dxf.position(PlanePoint{});
     dxf.pair(70, 1);  // closed: the last vertex joins the first
-    for (std::size_t v = 0; v + 1 < ring.size(); ++v) {
+    for (const geometry::Point& p : ring.points) {
       dxf.pair(0, "VERTEX");
       dxf.pair(8, kDxfParcelLayer);
-      dxf.position(ring[v]);
+      dxf.position(geometry::file_xy(p));
     }
     dxf.pair(0, "SEQEND");
     dxf.pair(8, kDxfParcelLayer);
     if (layers.parcels[i].label.empty()) continue;
-    write_text(dxf, kDxfLabelLayer, label_point(ring), kLabelHeight,
-               dxf_value(layers.parcels[i].label, notes), true);
+    // The point of the lot farthest from its boundary, as the plot viewer puts the label: also
+    // inside an L- or U-shaped lot.
+    write_text(dxf, kDxfLabelLayer, geometry::file_xy(geometry::label_point(ring.points)),
+               kLabelHeight, dxf_value(layers.parcels[i].label, notes), true);
   }
   for (std::size_t i = 0; i < layers.points.size(); ++i) {
     const PlanePoint at = plane_point(store, layers.points[i]);

@@ -80,17 +80,20 @@ void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, Wri
   }
 }
 
-void parcel_ring(const SurveyStore& store, std::int32_t k, std::vector<PlanePoint>& ring) {
-  ring.clear();
-  if (store.vertex_count(k) < 3) return;
+geometry::Ring parcel_ring(const SurveyStore& store, std::int32_t k) {
+  std::vector<geometry::Point> walk;
   const auto i = SurveyStore::idx(k);
   for (std::int32_t v = store.parcel_first[i]; v <= store.parcel_last[i]; ++v) {
-    ring.push_back(plane_point(store, store.vertex_pt[SurveyStore::idx(v)]));
+    walk.push_back(survey_point(store, store.vertex_pt[SurveyStore::idx(v)]));
   }
-  const PlanePoint first = ring.front();
-  if (ring.back().x != first.x || ring.back().y != first.y) ring.push_back(first);
-  // A boundary that only goes out and back (A, B, A) encloses nothing either.
-  if (ring.size() < 4) ring.clear();
+  return geometry::build_ring(walk);
+}
+
+std::vector<PlanePoint> file_ring(const geometry::Ring& ring) {
+  std::vector<PlanePoint> out;
+  out.reserve(ring.size() + 1);
+  for (const geometry::Point& p : ring.closed()) out.push_back(geometry::file_xy(p));
+  return out;
 }
 
 }  // namespace kelvara

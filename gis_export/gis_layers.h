@@ -9,6 +9,7 @@
 #include "core/parcel_list.h"
 #include "core/survey_store.h"
 #include "geometry/point.h"
+#include "geometry/ring.h"
 
 namespace kelvara {
 
@@ -55,14 +56,23 @@ void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, Wri
 // A position in the files' order: x the easting (SIMA Y), y the northing (SIMA X).
 using PlanePoint = geometry::FileXY;
 
+inline geometry::Point survey_point(const SurveyStore& store, std::int32_t p) {
+  return geometry::Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]};
+}
 inline PlanePoint plane_point(const SurveyStore& store, std::int32_t p) {
-  return geometry::file_xy(
-      geometry::Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]});
+  return geometry::file_xy(survey_point(store, p));
 }
 
-// The boundary of parcel k in boundary order, closed (its first point repeated at the end unless
-// the boundary already ends there). Empty for a parcel of fewer than 3 vertices, which has no
-// area and no shape.
-void parcel_ring(const SurveyStore& store, std::int32_t k, std::vector<PlanePoint>& ring);
+// The boundary of parcel k as the geometry's ring, in survey axes: its points in boundary order
+// without repeats in a row, not closed.
+geometry::Ring parcel_ring(const SurveyStore& store, std::int32_t k);
+
+// Whether a ring is written as a shape: it needs three places. A parcel with fewer (a walk out
+// and back, A B A, included) is written without one.
+inline bool has_shape(const geometry::Ring& ring) { return ring.size() >= 3; }
+
+// The ring as the file formats want it: closed (its first point repeated at the end), in the
+// files' axis order.
+std::vector<PlanePoint> file_ring(const geometry::Ring& ring);
 
 }  // namespace kelvara

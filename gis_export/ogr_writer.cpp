@@ -144,21 +144,13 @@ std::vector<PlanePoint> points_of(const OGRLinearRing& linear) {
   return ring;
 }
 
-// The area enclosed by a closed ring, by the coordinate method (positive counter-clockwise).
-double ring_area(const std::vector<PlanePoint>& ring) {
-  double twice = 0;
-  for (std::size_t i = 0; i + 1 < ring.size(); ++i) {
-    twice += ring[i].x * ring[i + 1].y - ring[i + 1].x * ring[i].y;
-  }
-  return twice / 2;
-}
-
 // The boundary as a valid polygon: its outer ring and its holes. A boundary that walks out to
 // an inner ring and back along one edge (a keyhole) touches itself, which GIS programs take for
 // an invalid polygon: it is written as the outer ring with the inner one as a hole, the form
 // GEOS makes valid, when that encloses the same area. Any other boundary (a valid one, or one
 // that crosses itself, which the geometry checks report) is written as walked.
-Rings polygon_rings(const std::vector<PlanePoint>& ring) {
+Rings polygon_rings(const geometry::Ring& boundary) {
+  const std::vector<PlanePoint> ring = file_ring(boundary);
   OGRPolygon walked;
   walked.addRingDirectly(linear_ring(ring));
   CPLErrorHandlerPusher quiet(CPLQuietErrorHandler);
@@ -181,7 +173,10 @@ Rings polygon_rings(const std::vector<PlanePoint>& ring) {
     return {ring};
   }
   if (polygon == nullptr || polygon->getExteriorRing() == nullptr) return {ring};
-  const double area = std::fabs(ring_area(ring));
+  // The area by the geometry's coordinate method, taken relative to the ring's first point: from
+  // the coordinates themselves a few hundred kilometres from the origin, the products would
+  // lose more than the comparison allows on a small parcel.
+  const double area = boundary.area();
   if (std::fabs(polygon->get_Area() - area) > 1e-6 * std::max(1.0, area)) return {ring};
   Rings rings{points_of(*polygon->getExteriorRing())};
   for (int i = 0; i < polygon->getNumInteriorRings(); ++i) {
@@ -210,7 +205,6 @@ class LayerWriter {
     const int area_text = feature.GetFieldIndex(kAreaText);
     const int area = feature.GetFieldIndex(kArea);
     const int vertices = feature.GetFieldIndex(kVertices);
-    std::vector<PlanePoint> ring;
     for (const ParcelFeature& p : layers.parcels) {
       if (stopped()) return false;
       feature.SetFID(OGRNullFID);
@@ -219,8 +213,8 @@ class LayerWriter {
       feature.SetField(area_text, layout_.text(p.area_text, notes_).c_str());
       feature.SetField(area, p.area);
       feature.SetField(vertices, p.vertices);
-      parcel_ring(store_, p.parcel, ring);
-      if (ring.empty()) {
+      const geometry::Ring ring = parcel_ring(store_, p.parcel);
+      if (!has_shape(ring)) {
         ++notes_.parcels_without_shape;
         feature.SetGeometryDirectly(nullptr);
       } else {

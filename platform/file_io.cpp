@@ -2,14 +2,10 @@
 // protected input.
 #include "platform/file_io.h"
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/file_io_internal.h"
-
-namespace kelvara::testing_hooks {
-int fail_writes_with_errno = 0;
-bool named_temporaries = false;
-}  // namespace kelvara::testing_hooks
 
 namespace kelvara::file_io {
 
@@ -25,6 +21,17 @@ std::optional<Error> write_whole_file(const std::string& path, std::string_view 
   if (auto error = file.open(path, existing)) return error;
   file.write(bytes);
   return file.commit();
+}
+
+std::optional<Error> write_all(NativeFile file, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const Written written = write_some(file, bytes);
+    if (written.error) return written.error;
+    // A write that takes nothing and reports nothing would be asked again for ever.
+    if (written.count == 0) return Error{Fault::kIoError, 0};
+    bytes.remove_prefix(std::min(written.count, bytes.size()));
+  }
+  return std::nullopt;
 }
 
 bool is_protected(const FileId& id) {

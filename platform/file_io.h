@@ -155,12 +155,3 @@ void prepare_standard_streams();
 std::vector<std::string> program_arguments(int argc, char** argv);
 
 }  // namespace kelvara::file_io
-
-namespace kelvara::testing_hooks {
-// When non-zero, every write to an output file fails with this errno (a full disk without a
-// full disk).
-extern int fail_writes_with_errno;
-// When true, temporary files get a name from the start, as on file systems that have no
-// unnamed files.
-extern bool named_temporaries;
-}  // namespace kelvara::testing_hooks

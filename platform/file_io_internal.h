@@ -27,6 +27,40 @@ Error last_error();
 // Whether id is the protected input (protect_input).
 bool is_protected(const FileId& id);
 
+// An open file as the system names it.
+#ifdef _WIN32
+using NativeFile = void*;  // a HANDLE
+#else
+using NativeFile = int;  // a descriptor
+#endif
+
+// What one write of some bytes came to: how many went out, or why none did.
+struct Written {
+  std::size_t count = 0;
+  std::optional<Error> error;
+};
+
+// The system's write of some of bytes (not empty) to the open file, going on after an
+// interruption (file_io_posix.cpp, file_io_windows.cpp).
+Written system_write(NativeFile file, std::string_view bytes);
+#ifndef _WIN32
+// Whether a temporary file can be made without a name and linked in under its name later:
+// Linux's unnamed files are linked in through /proc, so without /proc they never get a name.
+bool system_has_unnamed_files();
+#endif
+
+// The step from the file layer's outputs to those two. It has a translation unit of its own
+// (file_io_seam.cpp, holding nothing else) that only passes the calls on, so that a program can
+// link its own definitions in that file's place and meet a full disk, or a file system without
+// unnamed files, on demand.
+Written write_some(NativeFile file, std::string_view bytes);
+#ifndef _WIN32
+bool unnamed_files_possible();
+#endif
+
+// Writes every byte to the open file, going on after a short write; the error that stopped it.
+std::optional<Error> write_all(NativeFile file, std::string_view bytes);
+
 // A hidden folder in which a set of files is being written (staging_folder.h): until it is
 // forgotten, SIGINT, SIGTERM and SIGHUP remove the files of these names in it and then the
 // folder, as they remove a temporary file. The slot to forget it by, or -1 when it could not be

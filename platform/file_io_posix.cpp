@@ -299,7 +299,7 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
   const std::string folder = folder_of(s->target);
 #ifdef O_TMPFILE
   // An unnamed file is linked in through /proc; without /proc it could never get a name.
-  if (!testing_hooks::named_temporaries && ::access("/proc/self/fd", X_OK) == 0) {
+  if (unnamed_files_possible()) {
     s->fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     s->unnamed = s->fd >= 0;
   }
@@ -316,23 +316,20 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
   return std::nullopt;
 }
 
+Written system_write(NativeFile file, std::string_view bytes) {
+  while (true) {
+    const ssize_t n = ::write(file, bytes.data(), bytes.size());
+    if (n >= 0) return Written{static_cast<std::size_t>(n), std::nullopt};
+    if (errno != EINTR) return Written{0, last_error()};
+  }
+}
+
+bool system_has_unnamed_files() { return ::access("/proc/self/fd", X_OK) == 0; }
+
 bool OutputFile::write(std::string_view bytes) {
   if (!state_ || state_->error) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (testing_hooks::fail_writes_with_errno != 0) {
-      state_->error = error_from_errno(testing_hooks::fail_writes_with_errno);
-      return false;
-    }
-    const ssize_t n = ::write(state_->fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      state_->error = last_error();
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
+  state_->error = write_all(state_->fd, bytes);
+  return !state_->error;
 }
 
 std::optional<Error> OutputFile::commit() {

@@ -346,23 +346,18 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
   return std::nullopt;
 }
 
+Written system_write(NativeFile file, std::string_view bytes) {
+  // WriteFile takes a 32-bit count: a larger output goes out a gigabyte at a time.
+  const auto want = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+  DWORD wrote = 0;
+  if (!::WriteFile(file, bytes.data(), want, &wrote, nullptr)) return Written{0, last_error()};
+  return Written{wrote, std::nullopt};
+}
+
 bool OutputFile::write(std::string_view bytes) {
   if (!state_ || state_->error) return false;
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (testing_hooks::fail_writes_with_errno != 0) {
-      state_->error = error_from_errno(testing_hooks::fail_writes_with_errno);
-      return false;
-    }
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD wrote = 0;
-    if (!::WriteFile(state_->file.get(), bytes.data() + done, want, &wrote, nullptr)) {
-      state_->error = last_error();
-      return false;
-    }
-    done += wrote;
-  }
-  return true;
+  state_->error = write_all(state_->file.get(), bytes);
+  return !state_->error;
 }
 
 std::optional<Error> OutputFile::commit() {

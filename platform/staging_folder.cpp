@@ -22,25 +22,6 @@ namespace kelvara {
 
 namespace {
 
-// Writes every byte to the open file fd, going on after an interruption. False with errno set
-// when a write fails (and on every call while testing_hooks::fail_writes_with_errno is set).
-bool write_all(int fd, std::string_view bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    if (testing_hooks::fail_writes_with_errno != 0) {
-      errno = testing_hooks::fail_writes_with_errno;
-      return false;
-    }
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 constexpr const char* kForeignFiles = "フォルダーに書き出し以外のファイルがあります";
 constexpr const char* kFileOfThatName = "同じ名前のファイルがあります";
 constexpr const char* kReadOnlyFolder = "読み取り専用のフォルダーです";
@@ -278,13 +259,10 @@ std::optional<std::string> StagingFolder::write(const std::string& name, std::st
   }
   const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (fd < 0) return write_failure_message(shown_, errno);
-  bool ok = write_all(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) return write_failure_message(shown_, err);
+  std::optional<file_io::Error> error = file_io::write_all(fd, bytes);
+  if (!error && ::fsync(fd) != 0) error = file_io::error_from_errno(errno);
+  if (::close(fd) != 0 && !error) error = file_io::error_from_errno(errno);
+  if (error) return file_io::write_failure(shown_, *error);
   return std::nullopt;
 }
 

@@ -57,11 +57,9 @@ StagingFolder StagingFolder::for_folder(const std::string& target,
   return StagingFolder(target, true, std::move(replaceable));
 }
 
-StagingFolder::StagingFolder(std::string target, bool folder, std::vector<std::string> replaceable)
-    : shown_(std::move(target)),
-      target_(shown_),
-      folder_(folder),
-      replaceable_(std::move(replaceable)) {
+StagingFolder::StagingFolder(const std::string& target, bool folder,
+                             std::vector<std::string> replaceable)
+    : shown_(target), target_(shown_), folder_(folder), replaceable_(std::move(replaceable)) {
   if (!folder_) {
     file_ = std::make_unique<file_io::OutputFile>();
     if (const auto refused = file_->open(target_, file_io::Existing::kReplace)) {
@@ -149,19 +147,7 @@ std::optional<std::string> StagingFolder::write(const std::string& name, std::st
   const HANDLE file = ::CreateFileW(file_path->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return failure(target_, file_io::last_error());
-  std::optional<file_io::Error> error;
-  for (std::size_t done = 0; done < bytes.size() && !error;) {
-    if (testing_hooks::fail_writes_with_errno != 0) {
-      error = file_io::error_from_errno(testing_hooks::fail_writes_with_errno);
-      break;
-    }
-    const DWORD want = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
-    DWORD wrote = 0;
-    if (!::WriteFile(file, bytes.data() + done, want, &wrote, nullptr)) {
-      error = file_io::last_error();
-    }
-    done += wrote;
-  }
+  std::optional<file_io::Error> error = file_io::write_all(file, bytes);
   if (!error && !::FlushFileBuffers(file)) error = file_io::last_error();
   if (!::CloseHandle(file) && !error) error = file_io::last_error();
   if (error) return failure(target_, *error);

@@ -114,10 +114,11 @@ installer_checks() {
     2>"$check_dir/gis-export.txt" || fail "kelvara-cli.exe gis-export: status $? ($(cat "$check_dir/gis-export.txt"))"
   "$linux/app/kelvara-cli" gis-export --all --format gpkg -o "$check_dir/linux.gpkg" \
     tests/data/field-district.SIM 2>/dev/null
+  # OGR_GEOM_AREA is OGR's own SQL (a GeoPackage would otherwise take the query as SQLite's).
   local query='SELECT regno, label, area_text, area_m2, OGR_GEOM_AREA FROM parcels ORDER BY regno'
-  ogrinfo -ro -q -geom=NO -sql "$query" "$c/測量 ツール/東原地区/成果.gpkg" | grep ' = ' >"$check_dir/areas-windows.txt" \
+  ogrinfo -ro -q -geom=NO -dialect OGRSQL -sql "$query" "$c/測量 ツール/東原地区/成果.gpkg" | grep ' = ' >"$check_dir/areas-windows.txt" \
     || fail "Linux's GDAL cannot read the GeoPackage written on Windows"
-  ogrinfo -ro -q -geom=NO -sql "$query" "$check_dir/linux.gpkg" | grep ' = ' >"$check_dir/areas-linux.txt"
+  ogrinfo -ro -q -geom=NO -dialect OGRSQL -sql "$query" "$check_dir/linux.gpkg" | grep ' = ' >"$check_dir/areas-linux.txt"
   cmp "$check_dir/areas-windows.txt" "$check_dir/areas-linux.txt" \
     || fail "the GeoPackage's areas differ from the Linux build's (build-windows/check/areas-*.txt)"
   check "gis-export: a GeoPackage in a Japanese folder, read by Linux's GDAL with the same $(grep -c area_text "$check_dir/areas-linux.txt") parcels and areas"
@@ -125,13 +126,18 @@ installer_checks() {
   "$wine" "$cli" print sheet --all --pdf 'C:\測量 ツール\東原地区\面積計算書.pdf' "$sim" \
     2>"$check_dir/print.txt" || fail "kelvara-cli.exe print sheet --pdf: status $? ($(cat "$check_dir/print.txt"))"
   pdftotext "$c/測量 ツール/東原地区/面積計算書.pdf" "$check_dir/sheet.txt"
-  local name
-  while read -r name; do
-    grep -qF "$name" "$check_dir/sheet.txt" || fail "the PDF's text lacks the lot name $name"
-  done < <(python3 -c 'import sys
+  # The list shows a lot as the file spells it (東原第１), the sheet prints its narrow form
+  # (東原第1): the names are compared in Unicode's compatibility form.
+  local missing
+  missing=$(python3 -c 'import sys, unicodedata
+nf = lambda s: unicodedata.normalize("NFKC", s)
+sheet = nf(open(sys.argv[2], encoding="utf-8").read())
 for line in open(sys.argv[1], encoding="utf-8"):
     parts = line.split()
-    if len(parts) == 3 and parts[0].isdigit(): print(parts[1].rstrip("\u3000"))' "$check_dir/list-linux.txt")
+    if len(parts) == 3 and parts[0].isdigit():
+        name = nf(parts[1].rstrip("\u3000"))
+        if name not in sheet: print(name)' "$check_dir/list-linux.txt" "$check_dir/sheet.txt")
+  [ -z "$missing" ] || fail "the PDF's text lacks the lot names: $missing"
   check "print sheet --pdf: $(pdfinfo "$c/測量 ツール/東原地区/面積計算書.pdf" | sed -n 's/^Pages: *//p') pages whose text has every lot name"
 
   # The window with the file, and the viewer, as a double click and the Start menu start them.

@@ -66,7 +66,7 @@ void add_points(const SurveyStore& store, DrawingModel& model) {
     mark.boundary = store.pt_state[i] != kLoaded;
     mark.drawable = drawable(mark.at.x) && drawable(mark.at.y);
     if (mark.drawable) {
-      model.bounds.add(mark.at);
+      model.bounds.add(survey_point(mark.at));
     } else {
       bad.add("点 " + std::to_string(p) + "（" + std::string(trim_blanks(mark.name)) +
               "）は座標 X " + coordinate_text(mark.at.x) + "、Y " + coordinate_text(mark.at.y) +
@@ -118,12 +118,12 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
       undrawable.add(name + "は描けない座標の境界点を含むため描けません", std::nullopt, {index});
     } else {
       shape.drawable = true;
-      for (const MapPoint& p : ring) shape.bounds.add(p);
+      for (const MapPoint& p : ring) shape.bounds.add(survey_point(p));
       shape.perimeter = perimeter(ring);
       if (shape.distinct_points < 3) {
         thin.add(name + "は境界点が " + std::to_string(shape.distinct_points) +
                      " 点しかなく、面になりません（線で表示します）",
-                 shape.bounds.centre(), {index});
+                 map_point(shape.bounds.centre()), {index});
       }
     }
     model.parcels.push_back(std::move(shape));

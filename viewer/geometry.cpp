@@ -8,20 +8,9 @@
 
 namespace kelvara::viewer {
 
-void Bounds::add(const MapPoint& p) {
-  min_x = std::min(min_x, p.x);
-  min_y = std::min(min_y, p.y);
-  max_x = std::max(max_x, p.x);
-  max_y = std::max(max_y, p.y);
+double distance(const MapPoint& a, const MapPoint& b) {
+  return geometry::distance(survey_point(a), survey_point(b));
 }
-
-void Bounds::add(const Bounds& b) {
-  if (b.empty()) return;
-  add(MapPoint{b.min_x, b.min_y});
-  add(MapPoint{b.max_x, b.max_y});
-}
-
-double distance(const MapPoint& a, const MapPoint& b) { return std::hypot(b.x - a.x, b.y - a.y); }
 
 std::vector<geometry::Point> survey_ring(std::span<const MapPoint> ring) {
   std::vector<geometry::Point> points;

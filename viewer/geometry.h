@@ -23,28 +23,8 @@ inline geometry::Point survey_point(const MapPoint& p) { return geometry::Point{
 inline MapPoint map_point(const geometry::Point& p) { return MapPoint{p.north, p.east}; }
 std::vector<geometry::Point> survey_ring(std::span<const MapPoint> ring);
 
-// An axis-aligned box in survey axes; empty until a point is added.
-struct Bounds {
-  double min_x = std::numeric_limits<double>::infinity();
-  double min_y = std::numeric_limits<double>::infinity();
-  double max_x = -std::numeric_limits<double>::infinity();
-  double max_y = -std::numeric_limits<double>::infinity();
-
-  bool empty() const { return min_x > max_x || min_y > max_y; }
-  void add(const MapPoint& p);
-  void add(const Bounds& b);
-  double height() const { return empty() ? 0 : max_x - min_x; }  // north-south extent
-  double width() const { return empty() ? 0 : max_y - min_y; }   // east-west extent
-  MapPoint centre() const { return {(min_x + max_x) / 2, (min_y + max_y) / 2}; }
-  bool intersects(const Bounds& b) const {
-    return !empty() && !b.empty() && min_x <= b.max_x && b.min_x <= max_x && min_y <= b.max_y &&
-           b.min_y <= max_y;
-  }
-  bool contains(const MapPoint& p) const {
-    return p.x >= min_x && p.x <= max_x && p.y >= min_y && p.y <= max_y;
-  }
-  bool operator==(const Bounds&) const = default;
-};
+// The drawing's boxes are the geometry's (x is its north, y its east).
+using Bounds = geometry::Box;
 
 double distance(const MapPoint& a, const MapPoint& b);
 

@@ -3,20 +3,12 @@
 #include <algorithm>
 
 namespace kelvara::viewer {
-namespace {
-
-geometry::Box tree_box(const Bounds& b) {
-  return b.empty() ? geometry::Box{} : geometry::Box{b.min_x, b.min_y, b.max_x, b.max_y};
-}
-
-}  // namespace
-
 SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model) {
   std::vector<geometry::BoxTree<std::int32_t>::Entry> entries;
   entries.reserve(model.parcels.size());
   for (std::size_t i = 0; i < model.parcels.size(); ++i) {
     const ParcelShape& p = model.parcels[i];
-    if (p.drawable) entries.emplace_back(tree_box(p.bounds), static_cast<std::int32_t>(i));
+    if (p.drawable) entries.emplace_back(p.bounds, static_cast<std::int32_t>(i));
   }
   parcels_ = geometry::BoxTree<std::int32_t>(entries);
   entries.clear();
@@ -33,14 +25,14 @@ SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model) {
 
 std::vector<std::int32_t> SpatialIndex::parcels_in(const Bounds& box) const {
   if (model_ == nullptr) return {};
-  std::vector<std::int32_t> found = parcels_.query(tree_box(box));
+  std::vector<std::int32_t> found = parcels_.query(box);
   std::sort(found.begin(), found.end());
   return found;
 }
 
 std::vector<std::int32_t> SpatialIndex::points_in(const Bounds& box) const {
   if (model_ == nullptr) return {};
-  return points_.query(tree_box(box));
+  return points_.query(box);
 }
 
 std::optional<std::size_t> SpatialIndex::parcel_at(const MapPoint& at) const {

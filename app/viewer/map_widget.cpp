@@ -199,10 +199,8 @@ void MapWidget::zoom_to_bounds(const Bounds& bounds) {
   if (!shows_anything() || bounds.empty()) return;
   // A tiny parcel is shown with some of its surroundings.
   Bounds box = bounds;
-  const MapPoint c = bounds.centre();
   const double least = 4;  // metres
-  box.add(MapPoint{c.x - least, c.y - least});
-  box.add(MapPoint{c.x + least, c.y + least});
+  box.add(Bounds::around(bounds.centre(), least));
   set_view(MapTransform::fit(box, QRectF(rect()), std::min(width(), height()) * 0.15), false);
 }
 

@@ -59,12 +59,12 @@ void ViewerWindow::show_overview() {
   html += info_row(QStringLiteral("点"),
                    QStringLiteral("%1（境界点 %2）").arg(m.points.size()).arg(boundary));
   if (!m.bounds.empty()) {
-    html +=
-        info_row(QStringLiteral("X の範囲"),
-                 QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_x), metres(m.bounds.max_x)));
-    html +=
-        info_row(QStringLiteral("Y の範囲"),
-                 QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_y), metres(m.bounds.max_y)));
+    html += info_row(
+        QStringLiteral("X の範囲"),
+        QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_north), metres(m.bounds.max_north)));
+    html += info_row(
+        QStringLiteral("Y の範囲"),
+        QStringLiteral("%1 ～ %2").arg(metres(m.bounds.min_east), metres(m.bounds.max_east)));
   }
   if (!m.notes.empty()) html += info_row(QStringLiteral("注意"), QString::number(m.notes.size()));
   html += QStringLiteral(

@@ -46,6 +46,7 @@
 #include "sima_export/plot.h"
 #include "sima_export/point_search.h"
 #include "sima_export/sima_writer.h"
+#include "tests/support/file_io_faults.h"
 
 namespace {
 
@@ -130,9 +131,10 @@ void run_cli(kelvara::SurveyStore& store, std::string_view sima, std::string_vie
   args.push_back("in.SIM");
   std::ostringstream out;
   std::ostringstream err;
-  kelvara::testing_hooks::fail_writes_with_errno = (config & 64) != 0 ? ENOSPC : 0;
-  const int status = kelvara::cli::run(args, out, err, store);
-  kelvara::testing_hooks::fail_writes_with_errno = 0;
+  const int status = [&] {
+    const kelvara::testing::WriteFault full_disk((config & 64) != 0 ? ENOSPC : 0);
+    return kelvara::cli::run(args, out, err, store);
+  }();
   require(status >= 0 && status <= 2);
   // No run leaves a temporary file behind, whatever it wrote or failed to write.
   for (const auto& entry : std::filesystem::directory_iterator(dir)) {

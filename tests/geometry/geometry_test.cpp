@@ -7,14 +7,13 @@
 #include "geometry/box_tree.h"
 #include "geometry/label_point.h"
 #include "geometry/ring.h"
+#include "tests/support/point_lists.h"
 
 namespace kelvara::geometry {
 namespace {
 
 std::vector<Point> ring(std::initializer_list<std::pair<double, double>> north_east) {
-  std::vector<Point> r;
-  for (const auto& [n, e] : north_east) r.push_back(Point{n, e});
-  return r;
+  return testing::points<Point>(north_east);
 }
 
 TEST(Geometry, FilesTakeTheEastingFirstAndOnlyUsableCoordinatesArePlaces) {

@@ -585,6 +585,77 @@ TEST(GisExport, AKeyholeParcelIsAValidPolygonWithAHole) {
   }
 }
 
+// The same form, small and far from the origin as the outer districts of a plane system lie
+// (X -289 km, Y -240 km): a square lot of 2 m with a hole of 0.8 m walked the other way round,
+// joined to it by the edge 5-6. The area the repaired polygon is checked against must keep
+// its millimetres at such coordinates, or the keyhole is written as walked, an invalid polygon.
+TEST(GisExport, ASmallKeyholeFarFromTheOriginIsAValidPolygonWithAHole) {
+  // clang-format off
+  const std::vector<std::string> lines = {
+      "A01,1,k1,-289286.691,-239842.871,", "A01,2,k2,-289286.691,-239840.871,",
+      "A01,3,k3,-289284.691,-239840.871,", "A01,4,k4,-289284.691,-239842.871,",
+      "A01,5,k5,-289285.291,-239842.871,", "A01,6,k6,-289285.291,-239842.271,",
+      "A01,7,k7,-289286.091,-239842.271,", "A01,8,k8,-289286.091,-239841.471,",
+      "A01,9,k9,-289285.291,-239841.471,",
+      "D00,1,穴あき,1,", "B01,1,", "B01,2,", "B01,3,", "B01,4,", "B01,5,", "B01,6,", "B01,9,",
+      "B01,8,", "B01,7,", "B01,6,", "B01,5,"};
+  // clang-format on
+  auto data = testing::load_lines(lines);
+  ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded);
+  data->list.select_all_parcels();
+  TempDir dir;
+  const std::string gpkg = dir.file("far.gpkg");
+  ASSERT_TRUE(
+      export_gis(*data->store, data->list, range("0"), request(GisFormat::kGeoPackage, gpkg, 1))
+          .written);
+  const ReadDataset read = testing::read_dataset(gpkg);
+  std::vector<const ReadFeature*> parcels;
+  std::vector<const ReadFeature*> points;
+  parcels_and_points(read, parcels, points);
+  ASSERT_EQ(parcels.size(), 1u);
+  ASSERT_TRUE(parcels[0]->geometry);
+  EXPECT_TRUE(parcels[0]->geometry->IsValid());
+  const OGRPolygon* polygon = parcels[0]->geometry->toPolygon();
+  EXPECT_EQ(polygon->getNumInteriorRings(), 1);
+  EXPECT_NEAR(polygon->get_Area(), 3.36, 1e-6);
+}
+
+// A point listed twice in a row is one corner, as for the plot and the checks: the triangle
+// 1-2-2-3 keeps its three corners, and the walk 1-2-2 of two places encloses nothing and goes
+// without a shape, not as a polygon of no area.
+TEST(GisExport, APointRepeatedInARowIsOneCornerAndTwoPlacesMakeNoShape) {
+  const std::vector<std::string> lines = {
+      "A01,1,a,0,0,", "A01,2,b,0,10,", "A01,3,c,10,0,", "D00,1,三角,1,", "B01,1,", "B01,2,",
+      "B01,2,",       "B01,3,",        "D00,2,線,1,",   "B01,1,",        "B01,2,", "B01,2,"};
+  for (const GisFormat format : {GisFormat::kGeoPackage, GisFormat::kDxf}) {
+    auto data = testing::load_lines(lines);
+    data->list.select_all_parcels();
+    TempDir dir;
+    const std::string path = dir.file(format == GisFormat::kDxf ? "r.dxf" : "r.gpkg");
+    const GisOutcome outcome =
+        export_gis(*data->store, data->list, range("0"), request(format, path));
+    ASSERT_TRUE(outcome.written) << outcome.message;
+    EXPECT_NE(outcome.message.find("境界点が 3 点に満たない画地 1 件"), std::string::npos)
+        << outcome.message;
+    const ReadDataset read = testing::read_dataset(path);
+    std::vector<int> corners;  // of each parcel shape written, with the closing repeat
+    for (const ReadFeature& f : read.features) {
+      if (format == GisFormat::kDxf && f.at("Layer") != "PARCEL") continue;
+      if (format != GisFormat::kDxf && !f.has("label")) continue;
+      if (!f.geometry) {
+        corners.push_back(0);
+      } else if (wkbFlatten(f.geometry->getGeometryType()) == wkbPolygon) {
+        corners.push_back(f.geometry->toPolygon()->getExteriorRing()->getNumPoints());
+      } else {
+        corners.push_back(f.geometry->toLineString()->getNumPoints());
+      }
+    }
+    const std::vector<int> expected =
+        format == GisFormat::kDxf ? std::vector<int>{4} : std::vector<int>{4, 0};
+    EXPECT_EQ(corners, expected);
+  }
+}
+
 TEST(GisExport, RefusesBadRequestsAndLeavesNothingBehind) {
   EXPECT_EQ(gis_format_named("gpkg"), GisFormat::kGeoPackage);
   EXPECT_EQ(gis_format_named("dxf"), GisFormat::kDxf);

@@ -32,8 +32,8 @@ std::size_t entries(const fs::path& folder) {
 // named ones, as on file systems without unnamed files.
 class BothTemporaryKinds : public ::testing::TestWithParam<bool> {
  protected:
-  void SetUp() override { testing_hooks::named_temporaries = GetParam(); }
-  void TearDown() override { testing_hooks::named_temporaries = false; }
+  void SetUp() override { testing::use_named_temporaries(GetParam()); }
+  void TearDown() override { testing::use_named_temporaries(false); }
 };
 
 INSTANTIATE_TEST_SUITE_P(FileIo, BothTemporaryKinds, ::testing::Values(false, true),
@@ -211,9 +211,10 @@ TEST(FileIo, SystemErrorsAreGivenInJapaneseWordedForReadOrWrite) {
   testing::TempDir dir;
   for (const Case& c : cases) {
     if (c.access != Access::kWrite) continue;
-    testing_hooks::fail_writes_with_errno = c.err;
-    const auto message = write_text_file(dir.file("out.txt"), "text");
-    testing_hooks::fail_writes_with_errno = 0;
+    const auto message = [&] {
+      const testing::WriteFault fault(c.err);
+      return write_text_file(dir.file("out.txt"), "text");
+    }();
     ASSERT_TRUE(message);
     EXPECT_NE(message->find(c.words), std::string::npos) << *message;
     EXPECT_EQ(message->find(std::strerror(c.err)), std::string::npos) << *message;

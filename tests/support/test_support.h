@@ -11,6 +11,7 @@
 #include "core/survey_store.h"
 #include "platform/scripted.h"
 #include "platform/text_file.h"
+#include "tests/support/file_io_faults.h"
 
 namespace kelvara::testing {
 
@@ -57,21 +58,6 @@ struct Loaded {
 
 std::unique_ptr<Loaded> load_lines(const std::vector<std::string>& lines, bool name_order = true);
 std::unique_ptr<Loaded> load_path(const std::string& path, bool name_order = true);
-
-// While it lives, every write of write_text_file fails with the errno (a full disk without a
-// full disk); the hook is cleared again however the test leaves the scope.
-class WriteFault {
- public:
-  explicit WriteFault(int error) : previous_(testing_hooks::fail_writes_with_errno) {
-    testing_hooks::fail_writes_with_errno = error;
-  }
-  ~WriteFault() { testing_hooks::fail_writes_with_errno = previous_; }
-  WriteFault(const WriteFault&) = delete;
-  WriteFault& operator=(const WriteFault&) = delete;
-
- private:
-  int previous_;
-};
 
 // A district whose X values crowd into few 32-bit index values, so that the X index walk of the
 // SIMA export passes over points nearer than the range (see test_support.cpp).

@@ -10,6 +10,7 @@
 #include "platform/cp932.h"
 #include "sima_export/plot.h"
 #include "tests/sima_export/example_data.h"
+#include "tests/support/point_lists.h"
 #include "tests/support/test_support.h"
 #include "viewer/document.h"
 #include "viewer/spatial_index.h"
@@ -18,9 +19,7 @@ namespace kelvara::viewer {
 namespace {
 
 std::vector<MapPoint> ring(std::initializer_list<std::pair<double, double>> xy) {
-  std::vector<MapPoint> r;
-  for (const auto& [x, y] : xy) r.push_back(MapPoint{x, y});
-  return r;
+  return testing::points<MapPoint>(xy);
 }
 
 TEST(ViewerGeometry, BearingRunsClockwiseFromNorthInDegreesMinutesSeconds) {
@@ -238,20 +237,20 @@ TEST(ViewerIndex, FindsWhatAWalkOverEverythingFinds) {
   const DrawingModel& m = doc.model;
   const SpatialIndex index(m);
   std::mt19937 random(7);
-  std::uniform_real_distribution<double> fx(m.bounds.min_x - 20, m.bounds.max_x + 20);
-  std::uniform_real_distribution<double> fy(m.bounds.min_y - 20, m.bounds.max_y + 20);
+  std::uniform_real_distribution<double> fx(m.bounds.min_north - 20, m.bounds.max_north + 20);
+  std::uniform_real_distribution<double> fy(m.bounds.min_east - 20, m.bounds.max_east + 20);
   std::uniform_real_distribution<double> size(0, 80);
   for (int i = 0; i < 200; ++i) {
     const double x = fx(random), y = fy(random);
     const Bounds box{x, y, x + size(random), y + size(random)};
     std::vector<std::int32_t> parcels, points;
     for (std::size_t k = 0; k < m.parcels.size(); ++k) {
-      if (m.parcels[k].drawable && m.parcels[k].bounds.intersects(box)) {
+      if (m.parcels[k].drawable && m.parcels[k].bounds.meets(box)) {
         parcels.push_back(static_cast<std::int32_t>(k));
       }
     }
     for (std::size_t k = 0; k < m.points.size(); ++k) {
-      if (m.points[k].drawable && box.contains(m.points[k].at)) {
+      if (m.points[k].drawable && box.contains(survey_point(m.points[k].at))) {
         points.push_back(static_cast<std::int32_t>(k));
       }
     }

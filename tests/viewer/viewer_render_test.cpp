@@ -9,18 +9,12 @@
 #include "app/viewer/viewer_cli.h"
 #include "platform/scripted.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/two_lots.h"
 #include "viewer/document.h"
 #include "viewer/qt/image_render.h"
 
 namespace kelvara::viewer {
 namespace {
-
-// Two square lots, 10 m a side: "北東" 50 m north and 50 m east of "南西"; a station between.
-const std::vector<std::string> kTwoParcels = {
-    "G00,01,二筆,", "A01,1,a,50,50,", "A01,2,b,50,60,", "A01,3,c,60,60,", "A01,4,d,60,50,",
-    "A01,5,e,0,0,", "A01,6,f,0,10,",  "A01,7,g,10,10,", "A01,8,h,10,0,",  "A01,9,K9,30,30,",
-    "D00,1,北東,",  "B01,1,",         "B01,2,",         "B01,3,",         "B01,4,",
-    "D00,2,南西,",  "B01,5,",         "B01,6,",         "B01,7,",         "B01,8,"};
 
 struct Centre {
   double x = 0, y = 0;
@@ -54,12 +48,12 @@ std::size_t parcel_named(const DrawingModel& m, const std::string& label) {
 
 TEST(ViewerDrawing, NorthIsUpAndEastIsRight) {
   testing::TempDir dir;
-  const Document doc = open_file(testing::write_sima(dir, "two.SIM", kTwoParcels));
+  const Document doc = open_file(testing::write_sima(dir, "two.SIM", kTwoLots));
   ASSERT_TRUE(doc.loaded()) << doc.error;
   const SpatialIndex index(doc.model);
   // Each lot in turn is highlighted; its highlight must lie up and right of the other's.
   Centre north_east, south_west;
-  for (const auto& [label, out] : {std::pair{"北東", &north_east}, {"南西", &south_west}}) {
+  for (const auto& [label, out] : {std::pair{"12-1", &north_east}, {"12-2", &south_west}}) {
     MapOptions options;
     options.selected_parcel = parcel_named(doc.model, label);
     *out = centre_of(render_image(doc.model, index, QSize(400, 300), options),
@@ -95,7 +89,7 @@ std::string pdf_text(const std::string& pdf) {
 
 TEST(ViewerRender, WritesAPngAndAPdfWithTextAndRefusesEmptyInput) {
   testing::TempDir dir;
-  const std::string sim = testing::write_sima(dir, "two.SIM", kTwoParcels);
+  const std::string sim = testing::write_sima(dir, "two.SIM", kTwoLots);
 
   const std::string png = dir.file("out.png");
   EXPECT_EQ(render({"--render", png, "--size", "400x300", sim}).status, 0);
@@ -110,7 +104,7 @@ TEST(ViewerRender, WritesAPngAndAPdfWithTextAndRefusesEmptyInput) {
     std::printf("pdftotext is not installed: the PDF's text is not checked\n");
   } else {
     const std::string text = pdf_text(pdf);
-    for (const char* expected : {"北東", "南西", "K9", "二筆", "1/500", "2026年12月13日"}) {
+    for (const char* expected : {"12-1", "12-2", "K9", "東町", "1/500", "2026年12月13日"}) {
       EXPECT_NE(text.find(expected), std::string::npos) << expected << "\n" << text;
     }
   }
@@ -174,7 +168,7 @@ TEST(ViewerRender, ArgumentsAreCheckedBeforeAnythingIsRead) {
 
 TEST(ViewerRender, TheProgramExitsWithTheDocumentedStatus) {
   testing::TempDir dir;
-  const std::string sim = testing::write_sima(dir, "two.SIM", kTwoParcels);
+  const std::string sim = testing::write_sima(dir, "two.SIM", kTwoLots);
   const auto run = [](const QStringList& args) {
     QProcess p;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();

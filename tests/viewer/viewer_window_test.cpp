@@ -37,19 +37,13 @@
 #include "platform/text_file.h"
 #include "sima_export/plot.h"
 #include "tests/support/test_support.h"
+#include "tests/viewer/two_lots.h"
 #if KELVARA_WITH_GIS
 #include "tests/gis_export/ogr_read.h"
 #endif
 
 namespace kelvara::viewer {
 namespace {
-
-// Two square lots 10 m a side, 40 m apart, and a station.
-const std::vector<std::string> kSurvey = {
-    "G00,01,東町,", "A01,1,a,50,50,", "A01,2,b,50,60,", "A01,3,c,60,60,", "A01,4,d,60,50,",
-    "A01,5,e,0,0,", "A01,6,f,0,10,",  "A01,7,g,10,10,", "A01,8,h,10,0,",  "A01,9,K9,30,30,",
-    "D00,1,12-1,",  "B01,1,",         "B01,2,",         "B01,3,",         "B01,4,",
-    "D00,2,12-2,",  "B01,5,",         "B01,6,",         "B01,7,",         "B01,8,"};
 
 #if KELVARA_WITH_GIS
 // Lot 1 is the square X 0-10, Y 0-10 walked counter-clockwise as the map shows it; lot 2, the
@@ -79,7 +73,7 @@ class ViewerWindowTest : public ::testing::Test {
     window->show();
   }
   void open_survey() {
-    window->show_document(open_file(testing::write_sima(dir, "survey.SIM", kSurvey)));
+    window->show_document(open_file(testing::write_sima(dir, "survey.SIM", kTwoLots)));
     ASSERT_NE(window->document(), nullptr);
     ASSERT_TRUE(window->document()->loaded());
   }
@@ -133,7 +127,7 @@ TEST_F(ViewerWindowTest, AnEmptyClipboardSaysSoAndOffersToOpenAFile) {
     ASSERT_NE(open, nullptr);
     EXPECT_TRUE(open->isVisibleTo(window.get()));
     // The button asks for a file; the chosen one is shown.
-    platform.files.answers.push_back(testing::write_sima(dir, "chosen.SIM", kSurvey));
+    platform.files.answers.push_back(testing::write_sima(dir, "chosen.SIM", kTwoLots));
     open->click();
     window->wait_for_load();
     EXPECT_TRUE(window->document()->loaded());
@@ -146,7 +140,7 @@ TEST_F(ViewerWindowTest, AnEmptyClipboardSaysSoAndOffersToOpenAFile) {
 TEST_F(ViewerWindowTest, ADroppedFileIsOpened) {
   auto* mime = new QMimeData;
   mime->setUrls({QUrl::fromLocalFile(
-      QString::fromStdString(testing::write_sima(dir, "dropped.SIM", kSurvey)))});
+      QString::fromStdString(testing::write_sima(dir, "dropped.SIM", kTwoLots)))});
   QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
   QApplication::sendEvent(window.get(), &enter);
   EXPECT_TRUE(enter.isAccepted());
@@ -159,7 +153,7 @@ TEST_F(ViewerWindowTest, ADroppedFileIsOpened) {
 }
 
 TEST_F(ViewerWindowTest, PdfIsSavedThroughASaveDialogAndNeverOverTheOpenedFile) {
-  const std::string survey = testing::write_sima(dir, "survey.SIM", kSurvey);
+  const std::string survey = testing::write_sima(dir, "survey.SIM", kTwoLots);
   window->show_document(open_file(survey));
   const std::string survey_bytes = testing::read_bytes(survey);
   // The opened survey file chosen (as a surveyor might click it in the dialog): refused with
@@ -201,7 +195,7 @@ TEST_F(ViewerWindowTest, PdfIsSavedThroughASaveDialogAndNeverOverTheOpenedFile) 
 // The print dialog's own PDF output (its printer set to a file) goes through the file layer too:
 // the opened survey file is refused as in PDF に保存, and a new name is written.
 TEST_F(ViewerWindowTest, ThePrintDialogsPdfOutputIsWrittenAsEveryFile) {
-  const std::string survey = testing::write_sima(dir, "survey.SIM", kSurvey);
+  const std::string survey = testing::write_sima(dir, "survey.SIM", kTwoLots);
   window->show_document(open_file(survey));
   const std::string survey_bytes = testing::read_bytes(survey);
   for (const std::string& target : {survey, dir.file("printed.pdf")}) {
@@ -250,7 +244,7 @@ TEST_F(ViewerWindowTest, TheLotFilterFindsALotAsTheFileAndTheMainWindowSpellIt) 
 TEST_F(ViewerWindowTest, ThePlotsTitleAndFilesNameTheSurveyFileNotItsWholePath) {
   // A plot text names the survey file the main window loaded by its whole path.
   testing::TempDir survey_dir;
-  const std::string survey = testing::write_sima(survey_dir, "東町.SIM", kSurvey);
+  const std::string survey = testing::write_sima(survey_dir, "東町.SIM", kTwoLots);
   auto loaded = testing::load_path(survey);
   loaded->list.select_all_parcels();
   MainSettings settings;
@@ -277,7 +271,7 @@ TEST_F(ViewerWindowTest, ThePlotsTitleAndFilesNameTheSurveyFileNotItsWholePath) 
 
 TEST_F(ViewerWindowTest, OnASmallScreenTheWindowFitsWithEveryPanelAndTheStatusLine) {
   window->hide();
-  window->show_document(open_file(testing::write_sima(dir, "survey.SIM", kSurvey)));
+  window->show_document(open_file(testing::write_sima(dir, "survey.SIM", kTwoLots)));
   window->fit_to_screen();
   window->show();
   const QRect free = window->screen()->availableGeometry();
@@ -320,8 +314,8 @@ TEST_F(ViewerWindowTest, TheListSelectsAndZoomsToAParcel) {
   window->select_parcel(parcel("12-2"));
   EXPECT_EQ(window->map()->options().selected_parcel, parcel("12-2"));
   const Bounds shown = window->map()->transform().visible();
-  EXPECT_TRUE(shown.contains(MapPoint{0, 0}) && shown.contains(MapPoint{10, 10}));
-  EXPECT_FALSE(shown.contains(MapPoint{55, 55}));  // zoomed in: the other lot is out of view
+  EXPECT_TRUE(shown.contains(geometry::Point{0, 0}) && shown.contains(geometry::Point{10, 10}));
+  EXPECT_FALSE(shown.contains(geometry::Point{55, 55}));  // zoomed in: the other lot is out of view
 }
 
 TEST_F(ViewerWindowTest, MeasuresDistanceAndDirectionBetweenTwoClickedPoints) {
@@ -423,8 +417,8 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
     click_row(row);
     const Bounds shown = window->map()->transform().visible();
     EXPECT_LT(shown.height() + shown.width(), 80) << row;  // zoomed in from the whole survey
-    EXPECT_NEAR(shown.centre().x, f->at->x, 1e-6) << row;
-    EXPECT_NEAR(shown.centre().y, f->at->y, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().north, f->at->x, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().east, f->at->y, 1e-6) << row;
     EXPECT_EQ(highlighted(), lots) << row;
   }
   EXPECT_GT(pixels_near(*overlap.at, red), 20);  // the ring stays seen over the highlight
@@ -433,7 +427,7 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   // Clicked again after the map has moved away, the row shows its finding again.
   window->map()->fit_all();
   click_row(0);
-  EXPECT_NEAR(window->map()->transform().visible().centre().x, overlap.at->x, 1e-6);
+  EXPECT_NEAR(window->map()->transform().visible().centre().north, overlap.at->x, 1e-6);
 
   // A parcel's information gives the sense its boundary is walked in and its findings.
   window->select_parcel(parcel("3"));

@@ -35,8 +35,8 @@ void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransf
 }
 
 QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(MapPoint{b.max_x, b.min_y}),
-                view.to_device(MapPoint{b.min_x, b.max_y}))
+  return QRectF(view.to_device(MapPoint{b.max_north, b.min_east}),
+                view.to_device(MapPoint{b.min_north, b.max_east}))
       .normalized();
 }
 
@@ -287,7 +287,7 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   const double r = std::max(style.mm(2.5), 10.0);
   const Bounds visible = view.visible();
   for (const MapMarker& marker : markers) {
-    if (!visible.contains(marker.at)) continue;
+    if (!visible.contains(survey_point(marker.at))) continue;
     const QPointF at = view.to_device(marker.at);
     // A white halo keeps the ring apart from a highlighted parcel's outline beneath it.
     const double width = std::max(style.mm(0.6), 2.5);

@@ -16,13 +16,13 @@ MapTransform MapTransform::fit(const Bounds& bounds, const QRectF& device_rect, 
     scale = std::min(w, h) / 20.0;  // a single point: show 20 m around it
   }
   scale = std::clamp(scale, kMinScale, kMaxScale);
-  return MapTransform(device_rect, bounds.centre(), scale);
+  return MapTransform(device_rect, map_point(bounds.centre()), scale);
 }
 
 Bounds MapTransform::visible() const {
   Bounds box;
-  box.add(to_map(rect_.topLeft()));
-  box.add(to_map(rect_.bottomRight()));
+  box.add(survey_point(to_map(rect_.topLeft())));
+  box.add(survey_point(to_map(rect_.bottomRight())));
   return box;
 }
 
