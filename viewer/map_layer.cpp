@@ -8,20 +8,11 @@
 #include "geometry/box_tree.h"
 
 namespace kelvara::viewer {
-namespace {
-
-geometry::Box tree_box(const Bounds& b) {
-  return b.empty() ? geometry::Box{} : geometry::Box{b.min_x, b.min_y, b.max_x, b.max_y};
-}
-
-}  // namespace
-
 void MapLayer::index() {
   std::vector<geometry::BoxTree<std::int32_t>::Entry> entries;
   entries.reserve(parcels.size());
   for (std::size_t i = 0; i < parcels.size(); ++i) {
-    if (parcels[i].rings > 0)
-      entries.emplace_back(tree_box(parcels[i].bounds), static_cast<std::int32_t>(i));
+    if (parcels[i].rings > 0) entries.emplace_back(parcels[i].bounds, static_cast<std::int32_t>(i));
   }
   parcel_tree_ = std::make_shared<const geometry::BoxTree<std::int32_t>>(entries);
   entries.clear();
@@ -35,14 +26,14 @@ void MapLayer::index() {
 
 std::vector<std::int32_t> MapLayer::parcels_in(const Bounds& box) const {
   if (!parcel_tree_) return {};
-  std::vector<std::int32_t> found = parcel_tree_->query(tree_box(box));
+  std::vector<std::int32_t> found = parcel_tree_->query(box);
   std::sort(found.begin(), found.end());
   return found;
 }
 
 std::vector<std::int32_t> MapLayer::points_in(const Bounds& box) const {
   if (!point_tree_) return {};
-  return point_tree_->query(tree_box(box));
+  return point_tree_->query(box);
 }
 
 std::optional<std::size_t> MapLayer::parcel_at(const MapPoint& at) const {

@@ -65,7 +65,7 @@ void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
         const auto add_ring = [&](const rm::Ring& ring) {
           for (const rm::Position& at : rm::ring_positions(map, ring)) {
             layer.ring_xy.push_back(map_point(at));
-            shape.bounds.add(layer.ring_xy.back());
+            shape.bounds.add(survey_point(layer.ring_xy.back()));
           }
           layer.ring_start.push_back(layer.ring_xy.size());
           ++shape.rings;
@@ -79,14 +79,14 @@ void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
     for (const rm::MapPoint& p : map.points) {
       if (!p.boundary_point || !geometry::usable(p.at)) continue;
       layer.points.push_back(MapBoundaryMark{map_point(p.at), p.name});
-      layer.bounds.add(layer.points.back().at);
+      layer.bounds.add(p.at);
     }
     for (const rm::Sheet& s : map.sheets) {
       MapSheetShape sheet;
       // The reader gives lower left, upper left, lower right, upper right; drawn round.
       sheet.corners = {map_point(s.corners[0]), map_point(s.corners[1]), map_point(s.corners[3]),
                        map_point(s.corners[2])};
-      for (const MapPoint& c : sheet.corners) sheet.bounds.add(c);
+      for (const MapPoint& c : sheet.corners) sheet.bounds.add(survey_point(c));
       sheet.label = s.number + (s.scale > 0 ? " 1/" + std::to_string(s.scale) : std::string());
       layer.bounds.add(sheet.bounds);
       layer.sheets.push_back(std::move(sheet));

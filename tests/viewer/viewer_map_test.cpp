@@ -56,9 +56,10 @@ TEST(ViewerMapLayer, AMapFileAndItsNestedZipGiveTheSameLayer) {
     EXPECT_EQ(fact(layer.facts, "ファイル"), split_path(path).name);
     // Every parcel, point and sheet lies within the layer's bounds; the label point of the
     // lot with a courtyard lies outside the courtyard.
-    for (const MapParcelShape& p : layer.parcels) EXPECT_TRUE(layer.bounds.contains(p.label_at));
-    EXPECT_FALSE(
-        Bounds({at(8, 8).x, at(8, 8).y, at(12, 12).x, at(12, 12).y}).contains(courtyard.label_at));
+    for (const MapParcelShape& p : layer.parcels)
+      EXPECT_TRUE(layer.bounds.contains(survey_point(p.label_at)));
+    EXPECT_FALSE(Bounds({at(8, 8).x, at(8, 8).y, at(12, 12).x, at(12, 12).y})
+                     .contains(survey_point(courtyard.label_at)));
   }
 }
 

@@ -557,7 +557,8 @@ TEST_F(ViewerWindowTest, TheMapAloneIsDrawnListedAndClickable) {
         << fact << window->info_text().toStdString();
   }
   const Bounds shown = window->map()->transform().visible();
-  EXPECT_TRUE(shown.contains(district(0, 0)) && shown.contains(district(35, 60)));
+  EXPECT_TRUE(shown.contains(survey_point(district(0, 0))) &&
+              shown.contains(survey_point(district(35, 60))));
   // A click on lot 2 shows its facts; in 1-1's courtyard shows no parcel.
   QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(district(25, 10)));
   ASSERT_TRUE(window->map()->options().selected_map_parcel.has_value());
@@ -640,8 +641,9 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
   EXPECT_GT(shown.exaggeration, 1);
   // Zoomed to the two outlines, the factor named in the information and the status line.
   const Bounds view = window->map()->transform().visible();
-  EXPECT_TRUE(view.contains(district(0, 20)) && view.contains(district(20, 40)));
-  EXPECT_FALSE(view.contains(district(35, 0)));
+  EXPECT_TRUE(view.contains(survey_point(district(0, 20))) &&
+              view.contains(survey_point(district(20, 40))));
+  EXPECT_FALSE(view.contains(survey_point(district(35, 0))));
   const QString factor = QString::number(shown.exaggeration, 'g', 6) + QStringLiteral(" 倍");
   for (const QString& fact :
        {QStringLiteral("超過"), QStringLiteral("最大較差"), QStringLiteral("甲二"), factor}) {
@@ -654,8 +656,8 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
   const Bounds all = window->map()->transform().visible();
   Bounds both = window->document()->model.bounds;
   both.add(window->map_layer()->bounds);
-  EXPECT_TRUE(all.contains(MapPoint{both.min_x, both.min_y}) &&
-              all.contains(MapPoint{both.max_x, both.max_y}));
+  EXPECT_TRUE(all.contains(geometry::Point{both.min_north, both.min_east}) &&
+              all.contains(geometry::Point{both.max_north, both.max_east}));
 }
 
 TEST_F(ViewerWindowTest, AMapElsewhereGetsTheComparisonsMessageNotAnEmptyTable) {

@@ -28,8 +28,8 @@ QPainterPath parcel_path(const MapLayer& layer, const MapParcelShape& p, const M
 }
 
 QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(MapPoint{b.max_x, b.min_y}),
-                view.to_device(MapPoint{b.min_x, b.max_y}))
+  return QRectF(view.to_device(MapPoint{b.max_north, b.min_east}),
+                view.to_device(MapPoint{b.min_north, b.max_east}))
       .normalized();
 }
 
@@ -58,7 +58,7 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
     painter.setBrush(Qt::NoBrush);
     painter.setRenderHint(QPainter::Antialiasing, true);
     for (const MapSheetShape& sheet : layer_.sheets) {
-      if (!sheet.bounds.intersects(visible)) continue;
+      if (!sheet.bounds.meets(visible)) continue;
       QPolygonF frame;
       for (const MapPoint& c : sheet.corners) frame << view.to_device(c);
       painter.drawPolygon(frame);
@@ -125,7 +125,7 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
     painter.setPen(MapStyle::sheet_text());
     const double gap = MapStyle::for_device(*painter.device()).mm(1);
     for (const MapSheetShape& sheet : layer_.sheets) {
-      if (!sheet.bounds.intersects(visible) || sheet.label.empty()) continue;
+      if (!sheet.bounds.meets(visible) || sheet.label.empty()) continue;
       const QString text = QString::fromStdString(sheet.label);
       const QPointF lower_left = view.to_device(sheet.corners[0]);
       const QPointF upper_left = view.to_device(sheet.corners[1]);
