@@ -18,8 +18,7 @@ void MapLayer::index() {
   entries.clear();
   entries.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
-    entries.emplace_back(geometry::Box::around(survey_point(points[i].at), 0),
-                         static_cast<std::int32_t>(i));
+    entries.emplace_back(geometry::Box::around(points[i].at, 0), static_cast<std::int32_t>(i));
   }
   point_tree_ = std::make_shared<const geometry::BoxTree<std::int32_t>>(entries);
 }
@@ -36,10 +35,10 @@ std::vector<std::int32_t> MapLayer::points_in(const Bounds& box) const {
   return point_tree_->query(box);
 }
 
-std::optional<std::size_t> MapLayer::parcel_at(const MapPoint& at) const {
+std::optional<std::size_t> MapLayer::parcel_at(const geometry::Point& at) const {
   std::optional<std::size_t> best;
   double best_area = 0;
-  for (const std::int32_t i : parcels_in(Bounds{at.x, at.y, at.x, at.y})) {
+  for (const std::int32_t i : parcels_in(Bounds{at.north, at.east, at.north, at.east})) {
     const auto k = static_cast<std::size_t>(i);
     const MapParcelShape& p = parcels[k];
     // Inside the exterior and in none of the holes: an odd count of rings around the place.

@@ -47,18 +47,18 @@ struct MapParcelShape {
   std::size_t first_ring = 0;
   std::size_t rings = 0;
   Bounds bounds;
-  MapPoint label_at;
+  geometry::Point label_at;
   double label_room = 0;  // metres from label_at to the nearest edge
 };
 
 struct MapBoundaryMark {
-  MapPoint at;
+  geometry::Point at;
   std::string name;  // 点番名, may be empty
 };
 
 struct MapSheetShape {
   // The frame's corners walked round: lower left, upper left, upper right, lower right.
-  std::array<MapPoint, 4> corners{};
+  std::array<geometry::Point, 4> corners{};
   std::string label;  // "地図番号 1/500"
   Bounds bounds;
 };
@@ -70,8 +70,8 @@ struct MapLayer {
   std::shared_ptr<const registry_map::MapSet> maps;
 
   Facts facts;  // the header's: 地図名, 市区町村, 座標系, 測地系判別, counts, the file
-  std::vector<MapParcelShape> parcels;  // every data set's parcels in file order
-  std::vector<MapPoint> ring_xy;        // ring r is ring_xy[ring_start[r] .. ring_start[r + 1])
+  std::vector<MapParcelShape> parcels;   // every data set's parcels in file order
+  std::vector<geometry::Point> ring_xy;  // ring r is ring_xy[ring_start[r] .. ring_start[r + 1])
   std::vector<std::size_t> ring_start{0};
   std::vector<MapBoundaryMark> points;
   std::vector<MapSheetShape> sheets;
@@ -80,7 +80,7 @@ struct MapLayer {
   std::vector<std::size_t> first_parcel;
 
   bool loaded() const { return maps != nullptr && error.empty(); }
-  std::span<const MapPoint> ring(std::size_t r) const {
+  std::span<const geometry::Point> ring(std::size_t r) const {
     return {ring_xy.data() + ring_start[r], ring_start[r + 1] - ring_start[r]};
   }
   // Builds the lookups below; done once after the layer is filled.
@@ -89,7 +89,7 @@ struct MapLayer {
   std::vector<std::int32_t> parcels_in(const Bounds& box) const;
   std::vector<std::int32_t> points_in(const Bounds& box) const;
   // The parcel whose area (exterior less holes) holds the place; the smallest where several do.
-  std::optional<std::size_t> parcel_at(const MapPoint& at) const;
+  std::optional<std::size_t> parcel_at(const geometry::Point& at) const;
 
  private:
   std::shared_ptr<const geometry::BoxTree<std::int32_t>> parcel_tree_;
@@ -116,7 +116,7 @@ struct MapComparisonRow {
   std::size_t survey_parcel = 0;      // index into the drawing model's parcels
   std::optional<std::size_t> map_parcel;  // index into MapLayer::parcels
   // From each survey boundary point to the nearest boundary point of the map parcel.
-  std::vector<std::pair<MapPoint, MapPoint>> offsets;
+  std::vector<std::pair<geometry::Point, geometry::Point>> offsets;
   double largest_offset = 0;
   std::string neighbours;  // 隣接地: the map's lots that touch the parcel
 };

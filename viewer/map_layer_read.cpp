@@ -64,8 +64,8 @@ void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
         shape.area_text = fmt_fixed(p.area, 0, 2);
         const auto add_ring = [&](const rm::Ring& ring) {
           for (const rm::Position& at : rm::ring_positions(map, ring)) {
-            layer.ring_xy.push_back(map_point(at));
-            shape.bounds.add(survey_point(layer.ring_xy.back()));
+            layer.ring_xy.push_back(at);
+            shape.bounds.add(layer.ring_xy.back());
           }
           layer.ring_start.push_back(layer.ring_xy.size());
           ++shape.rings;
@@ -78,15 +78,14 @@ void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
     }
     for (const rm::MapPoint& p : map.points) {
       if (!p.boundary_point || !geometry::usable(p.at)) continue;
-      layer.points.push_back(MapBoundaryMark{map_point(p.at), p.name});
+      layer.points.push_back(MapBoundaryMark{p.at, p.name});
       layer.bounds.add(p.at);
     }
     for (const rm::Sheet& s : map.sheets) {
       MapSheetShape sheet;
       // The reader gives lower left, upper left, lower right, upper right; drawn round.
-      sheet.corners = {map_point(s.corners[0]), map_point(s.corners[1]), map_point(s.corners[3]),
-                       map_point(s.corners[2])};
-      for (const MapPoint& c : sheet.corners) sheet.bounds.add(survey_point(c));
+      sheet.corners = {s.corners[0], s.corners[1], s.corners[3], s.corners[2]};
+      for (const geometry::Point& c : sheet.corners) sheet.bounds.add(c);
       sheet.label = s.number + (s.scale > 0 ? " 1/" + std::to_string(s.scale) : std::string());
       layer.bounds.add(sheet.bounds);
       layer.sheets.push_back(std::move(sheet));
@@ -103,17 +102,18 @@ void add_label_points(MapLayer& layer) {
       if (p.rings == 0) continue;
       // The holes joined to the exterior by an edge walked out and back (a keyhole), so that
       // the label goes where the parcel is and never into a courtyard.
-      std::vector<geometry::Point> ring = survey_ring(layer.ring(p.first_ring));
+      const std::span<const geometry::Point> exterior = layer.ring(p.first_ring);
+      std::vector<geometry::Point> ring(exterior.begin(), exterior.end());
       const geometry::Point start = ring.front();
       for (std::size_t r = p.first_ring + 1; r < p.first_ring + p.rings; ++r) {
-        const std::vector<geometry::Point> hole = survey_ring(layer.ring(r));
+        const std::span<const geometry::Point> hole = layer.ring(r);
         if (hole.empty()) continue;
         ring.push_back(start);
         ring.insert(ring.end(), hole.begin(), hole.end());
         ring.push_back(hole.front());
       }
       const geometry::Point at = geometry::label_point(ring);
-      p.label_at = map_point(at);
+      p.label_at = at;
       p.label_room = ring.size() < 3 ? 0 : geometry::distance_to_ring(ring, at);
     }
   };
@@ -179,7 +179,7 @@ MapComparison compare_with_layer(const SurveyStore& store, const DrawingModel& m
     if (row.match && row.match->map < layer.first_parcel.size())
       shown.map_parcel = layer.first_parcel[row.match->map] + row.match->parcel;
     for (const rm::Offset& o : row.offsets) {
-      shown.offsets.emplace_back(map_point(o.survey), map_point(o.map));
+      shown.offsets.emplace_back(o.survey, o.map);
       shown.largest_offset = std::max(shown.largest_offset, o.distance);
     }
     for (const std::string& n : row.neighbours)

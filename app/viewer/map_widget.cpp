@@ -27,7 +27,7 @@ QString metres(double v) { return QString::number(v, 'f', 3); }
 
 }  // namespace
 
-QString measure_description(const MapPoint& from, const MapPoint& to) {
+QString measure_description(const geometry::Point& from, const geometry::Point& to) {
   return QStringLiteral("距離 %1 m　方向角 %2")
       .arg(metres(distance(from, to)),
            QString::fromStdString(degrees_minutes_seconds(bearing_degrees(from, to))));
@@ -111,7 +111,7 @@ void MapWidget::select_map_parcel(std::optional<std::size_t> parcel) {
   update();
 }
 
-void MapWidget::show_offsets(std::vector<std::pair<MapPoint, MapPoint>> offsets,
+void MapWidget::show_offsets(std::vector<std::pair<geometry::Point, geometry::Point>> offsets,
                              double exaggeration) {
   options_.offsets = std::move(offsets);
   options_.exaggeration = exaggeration;
@@ -204,8 +204,8 @@ void MapWidget::zoom_to_bounds(const Bounds& bounds) {
   set_view(MapTransform::fit(box, QRectF(rect()), std::min(width(), height()) * 0.15), false);
 }
 
-void MapWidget::zoom_to(const MapPoint& at, double radius) {
-  zoom_to_bounds(Bounds{at.x - radius, at.y - radius, at.x + radius, at.y + radius});
+void MapWidget::zoom_to(const geometry::Point& at, double radius) {
+  zoom_to_bounds(Bounds{at.north - radius, at.east - radius, at.north + radius, at.east + radius});
 }
 
 void MapWidget::zoom_to_parcel(std::size_t parcel) {
@@ -260,7 +260,7 @@ void MapWidget::paintEvent(QPaintEvent*) {
   map.paint_selection(painter, view_, options_);
   map.paint_markers(painter, view_, markers_);  // a finding's ring stays seen on its parcels
   if (measuring_ && measure_from_) {
-    std::optional<MapPoint> to = measure_to_;
+    std::optional<geometry::Point> to = measure_to_;
     if (!to && hover_) to = snap(*hover_);
     MapPainter::paint_measure(painter, view_, *measure_from_, to,
                               to ? measure_description(*measure_from_, *to) : QString());
@@ -269,8 +269,8 @@ void MapWidget::paintEvent(QPaintEvent*) {
 }
 
 void MapWidget::resizeEvent(QResizeEvent*) {
-  view_ =
-      view_.valid() ? view_.resized(QRectF(rect())) : MapTransform(QRectF(rect()), MapPoint{}, 1.0);
+  view_ = view_.valid() ? view_.resized(QRectF(rect()))
+                        : MapTransform(QRectF(rect()), geometry::Point{}, 1.0);
   if (shows_anything() && !cache_valid_ && cache_.isNull()) {
     view_ = MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin);
   }
@@ -367,8 +367,8 @@ void MapWidget::leaveEvent(QEvent*) {
   if (measuring_) update();
 }
 
-MapPoint MapWidget::snap(const QPointF& at) const {
-  const MapPoint place = view_.to_map(at);
+geometry::Point MapWidget::snap(const QPointF& at) const {
+  const geometry::Point place = view_.to_map(at);
   if (index_ == nullptr || !options_.survey) return place;
   if (const auto p = index_->nearest_point(place, kSnapRadius / view_.scale())) {
     return model_->points[*p].at;
@@ -379,7 +379,7 @@ MapPoint MapWidget::snap(const QPointF& at) const {
 void MapWidget::click(const QPointF& at) {
   if (!shows_anything()) return;
   if (measuring_) {
-    const MapPoint place = snap(at);
+    const geometry::Point place = snap(at);
     if (!measure_from_ || measure_to_) {
       measure_from_ = place;
       measure_to_.reset();
@@ -390,7 +390,7 @@ void MapWidget::click(const QPointF& at) {
     update();
     return;
   }
-  const MapPoint place = view_.to_map(at);
+  const geometry::Point place = view_.to_map(at);
   const bool survey = model_ != nullptr && index_ != nullptr && options_.survey;
   options_.offsets.clear();
   options_.selected_map_parcel.reset();

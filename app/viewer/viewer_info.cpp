@@ -130,8 +130,8 @@ void ViewerWindow::show_point_info(std::size_t point) {
   QString html = QStringLiteral("<h3>点 %1</h3><table>").arg(p.number);
   html += info_row(QStringLiteral("点番号"), QString::number(p.number));
   html += info_row(QStringLiteral("点名"), to_qstring(p.name));
-  html += info_row(QStringLiteral("X（北）"), to_qstring(plain_number_text(p.at.x)));
-  html += info_row(QStringLiteral("Y（東）"), to_qstring(plain_number_text(p.at.y)));
+  html += info_row(QStringLiteral("X（北）"), to_qstring(plain_number_text(p.at.north)));
+  html += info_row(QStringLiteral("Y（東）"), to_qstring(plain_number_text(p.at.east)));
   html += info_row(QStringLiteral("種類"),
                    p.boundary ? QStringLiteral("境界点") : QStringLiteral("その他の点"));
   html += QStringLiteral("</table>");
@@ -139,20 +139,21 @@ void ViewerWindow::show_point_info(std::size_t point) {
   info_dock_->show();
 }
 
-void ViewerWindow::show_measure(const MapPoint& from, const MapPoint& to) {
+void ViewerWindow::show_measure(const geometry::Point& from, const geometry::Point& to) {
   info_parcel_.reset();
   measure_text_ = measure_description(from, to);
   QString html = QStringLiteral("<h3>測定</h3><table>");
   html += info_row(QStringLiteral("始点"),
-                   QStringLiteral("X %1　Y %2").arg(metres(from.x), metres(from.y)));
+                   QStringLiteral("X %1　Y %2").arg(metres(from.north), metres(from.east)));
   html += info_row(QStringLiteral("終点"),
-                   QStringLiteral("X %1　Y %2").arg(metres(to.x), metres(to.y)));
+                   QStringLiteral("X %1　Y %2").arg(metres(to.north), metres(to.east)));
   html += info_row(QStringLiteral("距離"), metres(distance(from, to)) + QStringLiteral(" m"));
   html += info_row(QStringLiteral("方向角"),
                    to_qstring(degrees_minutes_seconds(bearing_degrees(from, to))) +
                        QStringLiteral("（北から右回り）"));
-  html += info_row(QStringLiteral("ΔX / ΔY"),
-                   QStringLiteral("%1 / %2").arg(metres(to.x - from.x), metres(to.y - from.y)));
+  html += info_row(
+      QStringLiteral("ΔX / ΔY"),
+      QStringLiteral("%1 / %2").arg(metres(to.north - from.north), metres(to.east - from.east)));
   html += QStringLiteral("</table>");
   info_->setHtml(html);
   info_dock_->show();

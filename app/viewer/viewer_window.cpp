@@ -81,10 +81,10 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
   connect(map_, &MapWidget::open_requested, this, &ViewerWindow::choose_file);
   connect(map_, &MapWidget::clipboard_requested, this, &ViewerWindow::open_clipboard);
   connect(map_, &MapWidget::view_changed, this, &ViewerWindow::update_status);
-  connect(map_, &MapWidget::cursor_moved, this, [this](std::optional<MapPoint> at) {
+  connect(map_, &MapWidget::cursor_moved, this, [this](std::optional<geometry::Point> at) {
     cursor_label_->setText(
         at ? QStringLiteral("X %1　Y %2")
-                 .arg(QString::number(at->x, 'f', 3), QString::number(at->y, 'f', 3))
+                 .arg(QString::number(at->north, 'f', 3), QString::number(at->east, 'f', 3))
            : QString());
   });
   show_document(Document{});

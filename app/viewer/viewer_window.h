@@ -137,7 +137,7 @@ class ViewerWindow : public QMainWindow {
   void show_overview();  // what is shown, while nothing is clicked
   void show_parcel_info(std::optional<std::size_t> parcel);
   void show_point_info(std::size_t point);
-  void show_measure(const MapPoint& from, const MapPoint& to);
+  void show_measure(const geometry::Point& from, const geometry::Point& to);
   void parcel_chosen(std::size_t parcel);  // in the parcel list
   void note_activated(int row);
   void update_map_options();

@@ -18,7 +18,9 @@ const std::string kSurvey = std::string(KELVARA_TEST_DATA) + "/registry-survey.S
 
 // The fixture's district starts at X -36120, Y -8240: lot 1-1 is the square 0-20 m from there
 // with a courtyard 8-12 m, lot 1-2 the square east of it.
-MapPoint at(double north, double east) { return MapPoint{-36120 + north, -8240 + east}; }
+geometry::Point at(double north, double east) {
+  return geometry::Point{-36120 + north, -8240 + east};
+}
 
 std::string fact(const Facts& facts, const std::string& name) {
   for (const auto& [n, v] : facts) {
@@ -56,10 +58,9 @@ TEST(ViewerMapLayer, AMapFileAndItsNestedZipGiveTheSameLayer) {
     EXPECT_EQ(fact(layer.facts, "ファイル"), split_path(path).name);
     // Every parcel, point and sheet lies within the layer's bounds; the label point of the
     // lot with a courtyard lies outside the courtyard.
-    for (const MapParcelShape& p : layer.parcels)
-      EXPECT_TRUE(layer.bounds.contains(survey_point(p.label_at)));
-    EXPECT_FALSE(Bounds({at(8, 8).x, at(8, 8).y, at(12, 12).x, at(12, 12).y})
-                     .contains(survey_point(courtyard.label_at)));
+    for (const MapParcelShape& p : layer.parcels) EXPECT_TRUE(layer.bounds.contains(p.label_at));
+    EXPECT_FALSE(Bounds({at(8, 8).north, at(8, 8).east, at(12, 12).north, at(12, 12).east})
+                     .contains(courtyard.label_at));
   }
 }
 
@@ -67,7 +68,7 @@ TEST(ViewerMapLayer, AClickFindsTheParcelButNotInItsCourtyard) {
   const MapLayer layer = open_map_layer(kMap);
   ASSERT_TRUE(layer.loaded()) << layer.error;
   const struct {
-    MapPoint place;
+    geometry::Point place;
     const char* lot;
   } cases[] = {{at(3, 3), "1-1"},
                {at(10, 10), nullptr},
@@ -77,7 +78,7 @@ TEST(ViewerMapLayer, AClickFindsTheParcelButNotInItsCourtyard) {
   for (const auto& c : cases) {
     const auto found = layer.parcel_at(c.place);
     if (c.lot == nullptr) {
-      EXPECT_FALSE(found) << c.place.x << "," << c.place.y;
+      EXPECT_FALSE(found) << c.place.north << "," << c.place.east;
     } else {
       ASSERT_TRUE(found) << c.lot;
       EXPECT_EQ(layer.parcels[*found].lot, c.lot);

@@ -77,7 +77,9 @@ class ViewerWindowTest : public ::testing::Test {
     ASSERT_NE(window->document(), nullptr);
     ASSERT_TRUE(window->document()->loaded());
   }
-  QPoint at(const MapPoint& p) const { return window->map()->transform().to_device(p).toPoint(); }
+  QPoint at(const geometry::Point& p) const {
+    return window->map()->transform().to_device(p).toPoint();
+  }
   std::size_t parcel(const std::string& label) const {
     const auto& parcels = window->document()->model.parcels;
     for (std::size_t i = 0; i < parcels.size(); ++i) {
@@ -290,7 +292,7 @@ TEST_F(ViewerWindowTest, ClickingShowsTheParcelOrThePoint) {
   open_survey();
   const ParcelShape& p = window->document()->model.parcels[parcel("12-1")];
   // Inside the lot, away from its corners.
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{53, 56}));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{53, 56}));
   const QString info = window->info_text();
   EXPECT_TRUE(info.contains(QStringLiteral("12-1"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QString::fromStdString(p.area_text))) << info.toStdString();
@@ -299,13 +301,13 @@ TEST_F(ViewerWindowTest, ClickingShowsTheParcelOrThePoint) {
   EXPECT_TRUE(info.contains(QStringLiteral("頂点数"))) << info.toStdString();
   EXPECT_EQ(window->map()->options().selected_parcel, parcel("12-1"));
 
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{30, 30}) + QPoint(2, 1));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{30, 30}) + QPoint(2, 1));
   const QString point = window->info_text();
   for (const char* expected : {"9", "K9", "30", "その他の点"}) {
     EXPECT_TRUE(point.contains(QString::fromUtf8(expected))) << expected << point.toStdString();
   }
   // Outside every lot: nothing is selected.
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{40, 5}));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{40, 5}));
   EXPECT_FALSE(window->map()->options().selected_parcel.has_value());
 }
 
@@ -322,8 +324,8 @@ TEST_F(ViewerWindowTest, MeasuresDistanceAndDirectionBetweenTwoClickedPoints) {
   open_survey();
   window->map()->set_measuring(true);
   // Clicks near points 5 (0, 0) and 2 (50, 60) snap to them.
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{0, 0}) + QPoint(3, -2));
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{50, 60}) + QPoint(-2, 3));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{0, 0}) + QPoint(3, -2));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{50, 60}) + QPoint(-2, 3));
   const QString info = window->info_text();
   // sqrt(50² + 60²) = 78.102 m; direction atan(60 / 50) = 50°11′40″ from north.
   EXPECT_TRUE(info.contains(QStringLiteral("78.102 m"))) << info.toStdString();
@@ -334,15 +336,15 @@ TEST_F(ViewerWindowTest, TheWheelZoomsAboutTheCursor) {
   open_survey();
   MapWidget* map = window->map();
   const QPointF cursor(map->width() * 0.3, map->height() * 0.7);
-  const MapPoint before = map->transform().to_map(cursor);
+  const geometry::Point before = map->transform().to_map(cursor);
   const double scale = map->transform().scale();
   QWheelEvent wheel(cursor, map->mapToGlobal(cursor), QPoint(), QPoint(0, 240), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(map, &wheel);
   EXPECT_GT(map->transform().scale(), scale * 1.2);
-  const MapPoint after = map->transform().to_map(cursor);
-  EXPECT_NEAR(after.x, before.x, 1e-9);
-  EXPECT_NEAR(after.y, before.y, 1e-9);
+  const geometry::Point after = map->transform().to_map(cursor);
+  EXPECT_NEAR(after.north, before.north, 1e-9);
+  EXPECT_NEAR(after.east, before.east, 1e-9);
   // Home shows everything again.
   map->fit_all();
   EXPECT_DOUBLE_EQ(map->transform().scale(), scale);
@@ -367,13 +369,15 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   EXPECT_EQ(gap.severity, Severity::kWarning);
   EXPECT_EQ(gap.lots, "3・4");
   ASSERT_TRUE(overlap.at.has_value() && gap.at.has_value());
-  EXPECT_TRUE(overlap.at->x > 5 && overlap.at->x < 10 && overlap.at->y > 5 && overlap.at->y < 10);
-  EXPECT_TRUE(gap.at->x > 40 && gap.at->x < 50 && gap.at->y >= 10 && gap.at->y <= 10.05);
+  EXPECT_TRUE(overlap.at->north > 5 && overlap.at->north < 10 && overlap.at->east > 5 &&
+              overlap.at->east < 10);
+  EXPECT_TRUE(gap.at->north > 40 && gap.at->north < 50 && gap.at->east >= 10 &&
+              gap.at->east <= 10.05);
   EXPECT_TRUE(window->status_text().contains(QStringLiteral("エラー 1・警告 1・注意 0")))
       << window->status_text().toStdString();
 
   // Each place is ringed in its severity's colour on the map: red, orange; nothing elsewhere.
-  const auto pixels_near = [this](const MapPoint& place, const QColor& colour) {
+  const auto pixels_near = [this](const geometry::Point& place, const QColor& colour) {
     const QImage image = window->map()->grab().toImage();
     const QPoint centre = at(place);
     int count = 0;
@@ -394,7 +398,8 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   EXPECT_GT(pixels_near(*overlap.at, red), 20);
   EXPECT_GT(pixels_near(*gap.at, orange), 20);
   EXPECT_EQ(pixels_near(*gap.at, red), 0);
-  EXPECT_EQ(pixels_near(MapPoint{25, 18}, red) + pixels_near(MapPoint{25, 18}, orange), 0);
+  EXPECT_EQ(
+      pixels_near(geometry::Point{25, 18}, red) + pixels_near(geometry::Point{25, 18}, orange), 0);
 
   // Clicking a row zooms to its place and highlights both lots.
   auto* table = window->findings_panel()->findChild<QTableView*>();
@@ -417,8 +422,8 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
     click_row(row);
     const Bounds shown = window->map()->transform().visible();
     EXPECT_LT(shown.height() + shown.width(), 80) << row;  // zoomed in from the whole survey
-    EXPECT_NEAR(shown.centre().north, f->at->x, 1e-6) << row;
-    EXPECT_NEAR(shown.centre().east, f->at->y, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().north, f->at->north, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().east, f->at->east, 1e-6) << row;
     EXPECT_EQ(highlighted(), lots) << row;
   }
   EXPECT_GT(pixels_near(*overlap.at, red), 20);  // the ring stays seen over the highlight
@@ -427,7 +432,7 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   // Clicked again after the map has moved away, the row shows its finding again.
   window->map()->fit_all();
   click_row(0);
-  EXPECT_NEAR(window->map()->transform().visible().centre().north, overlap.at->x, 1e-6);
+  EXPECT_NEAR(window->map()->transform().visible().centre().north, overlap.at->north, 1e-6);
 
   // A parcel's information gives the sense its boundary is walked in and its findings.
   window->select_parcel(parcel("3"));
@@ -538,7 +543,9 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
 // the tolerance, 9 not on the map). The district starts at X -36120, Y -8240.
 const std::string kRegistryMap = std::string(KELVARA_TEST_DATA) + "/registry-map.xml";
 const std::string kRegistrySurvey = std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM";
-MapPoint district(double north, double east) { return MapPoint{-36120 + north, -8240 + east}; }
+geometry::Point district(double north, double east) {
+  return geometry::Point{-36120 + north, -8240 + east};
+}
 
 TEST_F(ViewerWindowTest, TheMapAloneIsDrawnListedAndClickable) {
   // As the command line opens a file: the map is told from a survey by its suffix.
@@ -557,8 +564,7 @@ TEST_F(ViewerWindowTest, TheMapAloneIsDrawnListedAndClickable) {
         << fact << window->info_text().toStdString();
   }
   const Bounds shown = window->map()->transform().visible();
-  EXPECT_TRUE(shown.contains(survey_point(district(0, 0))) &&
-              shown.contains(survey_point(district(35, 60))));
+  EXPECT_TRUE(shown.contains(district(0, 0)) && shown.contains(district(35, 60)));
   // A click on lot 2 shows its facts; in 1-1's courtyard shows no parcel.
   QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(district(25, 10)));
   ASSERT_TRUE(window->map()->options().selected_map_parcel.has_value());
@@ -641,9 +647,8 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
   EXPECT_GT(shown.exaggeration, 1);
   // Zoomed to the two outlines, the factor named in the information and the status line.
   const Bounds view = window->map()->transform().visible();
-  EXPECT_TRUE(view.contains(survey_point(district(0, 20))) &&
-              view.contains(survey_point(district(20, 40))));
-  EXPECT_FALSE(view.contains(survey_point(district(35, 0))));
+  EXPECT_TRUE(view.contains(district(0, 20)) && view.contains(district(20, 40)));
+  EXPECT_FALSE(view.contains(district(35, 0)));
   const QString factor = QString::number(shown.exaggeration, 'g', 6) + QStringLiteral(" 倍");
   for (const QString& fact :
        {QStringLiteral("超過"), QStringLiteral("最大較差"), QStringLiteral("甲二"), factor}) {

@@ -20,7 +20,7 @@ QPainterPath parcel_path(const MapLayer& layer, const MapParcelShape& p, const M
   path.setFillRule(Qt::OddEvenFill);  // the holes stay open
   for (std::size_t r = p.first_ring; r < p.first_ring + p.rings; ++r) {
     QPolygonF ring;
-    for (const MapPoint& at : layer.ring(r)) ring << view.to_device(at);
+    for (const geometry::Point& at : layer.ring(r)) ring << view.to_device(at);
     if (!ring.isEmpty()) ring << ring.front();
     path.addPolygon(ring);
   }
@@ -28,8 +28,8 @@ QPainterPath parcel_path(const MapLayer& layer, const MapParcelShape& p, const M
 }
 
 QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(MapPoint{b.max_north, b.min_east}),
-                view.to_device(MapPoint{b.min_north, b.max_east}))
+  return QRectF(view.to_device(geometry::Point{b.max_north, b.min_east}),
+                view.to_device(geometry::Point{b.min_north, b.max_east}))
       .normalized();
 }
 
@@ -60,7 +60,7 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
     for (const MapSheetShape& sheet : layer_.sheets) {
       if (!sheet.bounds.meets(visible)) continue;
       QPolygonF frame;
-      for (const MapPoint& c : sheet.corners) frame << view.to_device(c);
+      for (const geometry::Point& c : sheet.corners) frame << view.to_device(c);
       painter.drawPolygon(frame);
       ++stats.map_sheets;
     }
@@ -208,8 +208,8 @@ void MapLayerPainter::paint_selection(QPainter& painter, const MapTransform& vie
     painter.setPen(pen);
     painter.setBrush(MapStyle::offset_arrow());
     for (const auto& [from, to] : options.offsets) {
-      const MapPoint end{from.x + (to.x - from.x) * options.exaggeration,
-                         from.y + (to.y - from.y) * options.exaggeration};
+      const geometry::Point end{from.north + (to.north - from.north) * options.exaggeration,
+                                from.east + (to.east - from.east) * options.exaggeration};
       arrow(painter, view.to_device(from), view.to_device(end), head);
     }
     // The legend says how much longer the arrows are drawn than the offsets are.

@@ -27,7 +27,7 @@ constexpr double kPointFontPt = 6.5;
 
 void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransform& view,
                   QPolygonF& polygon) {
-  const std::span<const MapPoint> ring = model.ring_of(parcel);
+  const std::span<const geometry::Point> ring = model.ring_of(parcel);
   polygon.resize(static_cast<qsizetype>(ring.size()));
   for (std::size_t i = 0; i < ring.size(); ++i) {
     polygon[static_cast<qsizetype>(i)] = view.to_device(ring[i]);
@@ -35,8 +35,8 @@ void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransf
 }
 
 QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(MapPoint{b.max_north, b.min_east}),
-                view.to_device(MapPoint{b.min_north, b.max_east}))
+  return QRectF(view.to_device(geometry::Point{b.max_north, b.min_east}),
+                view.to_device(geometry::Point{b.min_north, b.max_east}))
       .normalized();
 }
 
@@ -287,7 +287,7 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   const double r = std::max(style.mm(2.5), 10.0);
   const Bounds visible = view.visible();
   for (const MapMarker& marker : markers) {
-    if (!visible.contains(survey_point(marker.at))) continue;
+    if (!visible.contains(marker.at)) continue;
     const QPointF at = view.to_device(marker.at);
     // A white halo keeps the ring apart from a highlighted parcel's outline beneath it.
     const double width = std::max(style.mm(0.6), 2.5);
@@ -301,8 +301,9 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   painter.restore();
 }
 
-void MapPainter::paint_measure(QPainter& painter, const MapTransform& view, const MapPoint& from,
-                               const std::optional<MapPoint>& to, const QString& text) {
+void MapPainter::paint_measure(QPainter& painter, const MapTransform& view,
+                               const geometry::Point& from,
+                               const std::optional<geometry::Point>& to, const QString& text) {
   const MapStyle style = MapStyle::for_device(*painter.device());
   painter.save();
   painter.setClipRect(view.rect());

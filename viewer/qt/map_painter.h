@@ -43,13 +43,13 @@ struct MapOptions {
   std::optional<std::size_t> selected_map_parcel;
   // A comparison row's offsets, from a survey boundary point to the nearest boundary point of
   // the map, drawn as arrows `exaggeration` times their length.
-  std::vector<std::pair<MapPoint, MapPoint>> offsets;
+  std::vector<std::pair<geometry::Point, geometry::Point>> offsets;
   double exaggeration = 1;
 };
 
 // Something to point at on the map: a note or a geometry check's finding.
 struct MapMarker {
-  MapPoint at;
+  geometry::Point at;
   Severity severity = Severity::kWarning;
 };
 
@@ -132,8 +132,9 @@ class MapPainter {
                      std::span<const MapMarker> markers) const;
 
   // A measured line between two places with its text beside it.
-  static void paint_measure(QPainter& painter, const MapTransform& view, const MapPoint& from,
-                            const std::optional<MapPoint>& to, const QString& text);
+  static void paint_measure(QPainter& painter, const MapTransform& view,
+                            const geometry::Point& from, const std::optional<geometry::Point>& to,
+                            const QString& text);
 
   // A scale bar in the bottom-left corner and a north arrow in the top-right corner.
   static void paint_scale_and_north(QPainter& painter, const MapTransform& view);
