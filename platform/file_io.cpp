@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/file_io_internal.h"
+#include "platform/utf8.h"
 
 namespace kelvara::file_io {
 
@@ -36,6 +38,58 @@ std::optional<Error> write_all(NativeFile file, std::string_view bytes) {
 
 bool is_protected(const FileId& id) {
   return !protected_input.empty() && identity(protected_input) == id;
+}
+
+std::optional<Error> existing_target_refusal(
+    const ExistingTarget& target, Existing existing,
+    const std::function<std::optional<Error>()>& system_refusal) {
+  if (target.folder) return Error{Fault::kIsFolder, 0};
+  if (!target.ordinary) return Error{Fault::kNotRegular, 0};
+  if (is_protected(target.id)) return Error{Fault::kSameAsInput, 0};
+  // The file's mark decides, not the caller's privileges: a file marked read-only is not
+  // replaced even for the administrator.
+  if (target.read_only) return Error{Fault::kReadOnlyFile, 0};
+  if (auto refused = system_refusal()) return refused;
+  if (target.names > 1) return Error{Fault::kHardLinked, 0};
+  if (existing == Existing::kKeep) return Error{Fault::kExists, 0};
+  return std::nullopt;
+}
+
+std::string temporary_name(std::string_view target_name, unsigned long long process,
+                           unsigned serial, unsigned long long clock) {
+  // Short, so that a long target name still leaves room; the target's name helps a user who
+  // finds one after a power cut.
+  const std::string_view kept = utf8::take(target_name, 40);
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, "%llu-%u-%llx", process, serial, clock & 0xFFFFFFFFFFull);
+  std::string name = ".";
+  name.append(kept).append(".kelvara-").append(suffix);
+  return name;
+}
+
+std::string folder_of(const std::string& path) {
+#ifdef _WIN32
+  // The folder of C:\x is the root of the drive, C:\ with its separator: a bare C: would mean
+  // that drive's current folder.
+  const auto slash = path.find_last_of("/\\");
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return path.substr(0, 1);
+  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
+#else
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+#endif
+  return path.substr(0, slash);
+}
+
+std::string name_of(const std::string& path) {
+#ifdef _WIN32
+  const auto slash = path.find_last_of("/\\");
+#else
+  const auto slash = path.find_last_of('/');
+#endif
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 Error error_from_errno(int err) {

@@ -20,9 +20,16 @@ namespace kelvara::file_io {
 std::optional<std::wstring> wide(const std::string& utf8);
 // Wide characters (length -1: up to the terminator, which is then counted) to UTF-8.
 std::string narrow(const wchar_t* text, int length);
+// The fault of a Windows error code (GetLastError).
+Error error_from_windows(unsigned long code);
 // The error of the calling thread's last failed system call.
 Error last_error();
+// A path as the system names a file ("\\?\C:\a", "\\?\UNC\server\a") in the form a user
+// knows ("C:\a", "\\server\a"), as UTF-8.
+std::string without_long_prefix(std::wstring path);
 #endif
+
+enum class ReadEnd { kComplete, kTooLarge, kFailed };
 
 // Whether id is the protected input (protect_input).
 bool is_protected(const FileId& id);
@@ -60,6 +67,46 @@ bool unnamed_files_possible();
 
 // Writes every byte to the open file, going on after a short write; the error that stopped it.
 std::optional<Error> write_all(NativeFile file, std::string_view bytes);
+
+// What a system tells of a write's target that exists (after a link is followed).
+struct ExistingTarget {
+  bool folder = false;
+  bool ordinary = true;  // an ordinary file (not a device, a named pipe, a socket)
+  FileId id;
+  bool read_only = false;   // no write permission bits (POSIX), the read-only attribute (Windows)
+  std::uint32_t names = 1;  // hard links
+};
+
+// The policy of file_io.h for a target that exists, in its order: why the write is refused, or
+// nothing. system_refusal is the system's own check of this user's access, made after the
+// file's marks and before the names are counted.
+std::optional<Error> existing_target_refusal(
+    const ExistingTarget& target, Existing existing,
+    const std::function<std::optional<Error>()>& system_refusal);
+
+// The name of a temporary file beside a target named target_name: hidden by its dot, with the
+// target's name cut short (whole characters, so that a Japanese name stays valid UTF-8) and a
+// suffix that no other run picks at the same moment.
+std::string temporary_name(std::string_view target_name, unsigned long long process,
+                           unsigned serial, unsigned long long clock);
+
+// The folder that holds path ("." for a bare name; on Windows either separator, and a drive's
+// root keeps its separator) and the last component of path.
+std::string folder_of(const std::string& path);
+std::string name_of(const std::string& path);
+
+// The error that ended a read, or nothing when the file was read as far as wanted.
+inline std::optional<Error> read_end_error(ReadEnd end, const Error& failure) {
+  switch (end) {
+    case ReadEnd::kFailed:
+      return failure;
+    case ReadEnd::kTooLarge:
+      return Error{Fault::kTooLarge, 0};
+    case ReadEnd::kComplete:
+      break;
+  }
+  return std::nullopt;
+}
 
 // A hidden folder in which a set of files is being written (staging_folder.h): until it is
 // forgotten, SIGINT, SIGTERM and SIGHUP remove the files of these names in it and then the
@@ -111,8 +158,6 @@ class TemporaryNames {
   std::array<Slot, 16> slots_;
   std::mutex mutex_;
 };
-
-enum class ReadEnd { kComplete, kTooLarge, kFailed };
 
 // The size of the pieces read_file_pieces hands on.
 inline constexpr std::size_t kReadPiece = std::size_t{1} << 18;

@@ -98,20 +98,6 @@ void forget_staging_folder(int& slot) { staging_folders.remove(slot); }
 
 namespace {
 
-// ---- Paths -----------------------------------------------------------------------------------
-
-std::string folder_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string name_of(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
 FileId id_of(const struct stat& st) {
   return FileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
@@ -124,12 +110,9 @@ std::string temporary_name(const std::string& folder, const std::string& target_
   static std::atomic<unsigned> counter{0};
   const auto clock =
       static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, "%ld-%u-%llx", static_cast<long>(::getpid()),
-                counter.fetch_add(1) + attempt, clock & 0xFFFFFFFFFFull);
-  // Short, so that a long target name still leaves room; the target's name helps a user who
-  // finds one after a power cut.
-  return folder + "/." + target_name.substr(0, 40) + ".kelvara-" + suffix;
+  return folder + "/" +
+         file_io::temporary_name(target_name, static_cast<unsigned long long>(::getpid()),
+                                 counter.fetch_add(1) + attempt, clock);
 }
 
 int create_named(const std::string& folder, const std::string& target_name, std::string& name) {
@@ -213,8 +196,7 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
   const ReadEnd end = read_all(result.bytes, size, max_bytes, [fd](char* into, std::size_t room) {
     return read_some(fd, into, room);
   });
-  if (end == ReadEnd::kFailed) result.error = last_error();
-  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
+  result.error = read_end_error(end, last_error());
   ::close(fd);
   return result;
 }
@@ -226,9 +208,7 @@ std::optional<Error> read_file_pieces(const std::string& path, std::uint64_t max
   if (auto error = open_for_reading(path, max_bytes, fd, size)) return error;
   const ReadEnd end = read_pieces(
       max_bytes, [fd](char* into, std::size_t room) { return read_some(fd, into, room); }, each);
-  std::optional<Error> error;
-  if (end == ReadEnd::kFailed) error = last_error();
-  if (end == ReadEnd::kTooLarge) error = Error{Fault::kTooLarge, 0};
+  const std::optional<Error> error = read_end_error(end, last_error());
   ::close(fd);
   return error;
 }
@@ -283,15 +263,18 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
   struct stat& st = s->target_stat;
   if (::stat(s->target.c_str(), &st) == 0) {
     s->had_target = true;
-    if (S_ISDIR(st.st_mode)) return Error{Fault::kIsFolder, EISDIR};
-    if (!S_ISREG(st.st_mode)) return Error{Fault::kNotRegular, 0};
-    if (is_protected(id_of(st))) return Error{Fault::kSameAsInput, 0};
-    // The permission bits decide, not the caller's privileges: a file marked read-only is not
-    // replaced even for the administrator, as the Windows attribute is not.
-    if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return Error{Fault::kReadOnlyFile, 0};
-    if (::faccessat(AT_FDCWD, s->target.c_str(), W_OK, AT_EACCESS) != 0) return last_error();
-    if (st.st_nlink > 1) return Error{Fault::kHardLinked, 0};
-    if (existing == Existing::kKeep) return Error{Fault::kExists, EEXIST};
+    const ExistingTarget target{S_ISDIR(st.st_mode), S_ISREG(st.st_mode), id_of(st),
+                                (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0,
+                                static_cast<std::uint32_t>(st.st_nlink)};
+    const std::string& path_checked = s->target;
+    if (auto refused = existing_target_refusal(target, existing, [&]() -> std::optional<Error> {
+          if (::faccessat(AT_FDCWD, path_checked.c_str(), W_OK, AT_EACCESS) != 0) {
+            return last_error();
+          }
+          return std::nullopt;
+        })) {
+      return refused;
+    }
   } else if (errno != ENOENT) {
     return last_error();
   }

@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <mutex>
 
 #include "platform/file_io.h"
@@ -39,7 +41,7 @@ std::string narrow(const wchar_t* text, int length) {
   return out;
 }
 
-Error error_from_windows(DWORD code) {
+Error error_from_windows(unsigned long code) {
   const int c = static_cast<int>(code);
   switch (code) {
     case ERROR_FILE_NOT_FOUND:
@@ -93,6 +95,15 @@ Error error_from_windows(DWORD code) {
 
 Error last_error() { return error_from_windows(::GetLastError()); }
 
+std::string without_long_prefix(std::wstring path) {
+  if (path.starts_with(L"\\\\?\\UNC\\")) {
+    path = L"\\\\" + path.substr(8);
+  } else if (path.starts_with(L"\\\\?\\") && path.size() >= 6 && path[5] == L':') {
+    path = path.substr(4);
+  }
+  return narrow(path.c_str(), static_cast<int>(path.size()));
+}
+
 namespace {
 
 class Handle {
@@ -134,31 +145,64 @@ HANDLE open_for_attributes(const std::wstring& path) {
 
 TemporaryNames<wchar_t, 32768> temporaries;
 
+// A staging folder's slot holds its path and then the names of its files, each ended by a NUL,
+// and an empty name at the end.
+TemporaryNames<wchar_t, 32768> staging_folders;
+
+// Removes the files of the staging folder's slot and the folder, without allocating.
+void drop_staging_folder(const wchar_t* slot) {
+  const std::size_t folder_length = std::wcslen(slot);
+  static wchar_t path[32768];  // the handler runs on one thread of its own
+  for (const wchar_t* name = slot + folder_length + 1; *name != L'\0';
+       name += std::wcslen(name) + 1) {
+    const std::size_t name_length = std::wcslen(name);
+    if (folder_length + 1 + name_length >= std::size(path)) continue;
+    std::wmemcpy(path, slot, folder_length);
+    path[folder_length] = L'\\';
+    std::wmemcpy(path + folder_length + 1, name, name_length + 1);
+    ::DeleteFileW(path);
+  }
+  ::RemoveDirectoryW(slot);
+}
+
 BOOL WINAPI remove_temporaries(DWORD /*event*/) {
   temporaries.drop_all([](const wchar_t* path) { ::DeleteFileW(path); });
+  staging_folders.drop_all(drop_staging_folder);
   return FALSE;  // the default handler then ends the program
 }
 
-int register_temporary(const std::wstring& path) {
+// Ctrl+C, Ctrl+Break and closing the console remove the temporary files and staging folders.
+void install_cleanup_handler() {
   static std::once_flag once;
   std::call_once(once, [] { ::SetConsoleCtrlHandler(remove_temporaries, TRUE); });
+}
+
+int register_temporary(const std::wstring& path) {
+  install_cleanup_handler();
   return temporaries.add(path);
 }
 
 void unregister_temporary(int& slot) { temporaries.remove(slot); }
 
-std::wstring folder_of(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  if (slash == std::wstring::npos) return L".";
-  return path.substr(0, slash);
-}
-
-std::wstring name_of(const std::wstring& path) {
-  const auto slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-
 }  // namespace
+
+int remember_staging_folder(const std::string& folder, const std::vector<std::string>& names) {
+  const auto w = wide(folder);
+  if (!w) return -1;
+  install_cleanup_handler();
+  std::wstring slot = *w;
+  slot.push_back(L'\0');
+  for (const std::string& name : names) {
+    const auto n = wide(name);
+    if (!n || n->empty() || n->find(L'\0') != std::wstring::npos) continue;
+    slot += *n;
+    slot.push_back(L'\0');
+  }
+  // The table adds the final NUL, the empty name that ends the list.
+  return staging_folders.add(slot);
+}
+
+void forget_staging_folder(int& slot) { staging_folders.remove(slot); }
 
 // ---- Queries ---------------------------------------------------------------------------------
 
@@ -232,8 +276,7 @@ FileBytes read_whole_file(const std::string& path, std::uint64_t max_bytes) {
   const ReadEnd end = read_all(result.bytes, size, max_bytes, [&h](char* into, std::size_t room) {
     return read_some(h, into, room);
   });
-  if (end == ReadEnd::kFailed) result.error = last_error();
-  if (end == ReadEnd::kTooLarge) result.error = Error{Fault::kTooLarge, 0};
+  result.error = read_end_error(end, last_error());
   return result;
 }
 
@@ -244,9 +287,7 @@ std::optional<Error> read_file_pieces(const std::string& path, std::uint64_t max
   if (auto error = open_for_reading(path, max_bytes, h, size)) return error;
   const ReadEnd end = read_pieces(
       max_bytes, [&h](char* into, std::size_t room) { return read_some(h, into, room); }, each);
-  if (end == ReadEnd::kFailed) return last_error();
-  if (end == ReadEnd::kTooLarge) return Error{Fault::kTooLarge, 0};
-  return std::nullopt;
+  return read_end_error(end, last_error());
 }
 
 // ---- Writing ---------------------------------------------------------------------------------
@@ -282,7 +323,7 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
   if (!w) return Error{Fault::kBadName, 0};
   auto s = std::make_unique<State>();
   s->existing = existing;
-  s->target = *w;
+  std::string target = path;
 
   const DWORD attributes = ::GetFileAttributesW(w->c_str());
   if (attributes != INVALID_FILE_ATTRIBUTES) {
@@ -290,21 +331,23 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
     const Handle h(open_for_attributes(*w));
     if (!h.valid()) {
       const DWORD code = ::GetLastError();
-      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 && code == ERROR_FILE_NOT_FOUND) {
+      if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+          (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)) {
         return Error{Fault::kDanglingLink, static_cast<int>(code)};
       }
       return error_from_windows(code);
     }
-    if (::GetFileType(h.get()) != FILE_TYPE_DISK) return Error{Fault::kNotRegular, 0};
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(h.get(), &info)) return last_error();
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return Error{Fault::kIsFolder, 0};
-    if (is_protected(id_of(info))) return Error{Fault::kSameAsInput, 0};
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
-      return Error{Fault::kReadOnlyFile, 0};
+    if (::GetFileInformationByHandle(h.get(), &info) == 0) return last_error();
+    const ExistingTarget existing_target{(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0,
+                                         ::GetFileType(h.get()) == FILE_TYPE_DISK, id_of(info),
+                                         (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0,
+                                         info.nNumberOfLinks};
+    // The system's access is checked when the file is replaced.
+    if (auto refused = existing_target_refusal(existing_target, existing,
+                                               [] { return std::optional<Error>(); })) {
+      return refused;
     }
-    if (info.nNumberOfLinks > 1) return Error{Fault::kHardLinked, 0};
-    if (existing == Existing::kKeep) return Error{Fault::kExists, 0};
     // Written through a link: the file it leads to is the one replaced.
     std::wstring final_path(32768, L'\0');
     const DWORD n = ::GetFinalPathNameByHandleW(h.get(), final_path.data(),
@@ -312,22 +355,26 @@ std::optional<Error> OutputFile::open(const std::string& path, Existing existing
                                                 FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
     if (n > 0 && n < final_path.size()) {
       final_path.resize(n);
-      s->target = final_path;
+      target = without_long_prefix(std::move(final_path));
     }
     s->had_target = true;
   } else {
     const DWORD code = ::GetLastError();
     if (code != ERROR_FILE_NOT_FOUND) return error_from_windows(code);
   }
+  const auto wide_target = wide(target);
+  if (!wide_target) return Error{Fault::kBadName, 0};
+  s->target = *wide_target;
 
   static std::atomic<unsigned> counter{0};
-  const std::wstring folder = folder_of(s->target);
-  const std::wstring name = name_of(s->target).substr(0, 40);
+  const std::string folder = folder_of(target);
+  const std::string name = name_of(target);
   for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    wchar_t suffix[64];
-    std::swprintf(suffix, 64, L"%lu-%u-%llx", ::GetCurrentProcessId(), counter.fetch_add(1),
-                  static_cast<unsigned long long>(::GetTickCount64()));
-    s->temporary = folder + L"\\." + name + L".kelvara-" + suffix;
+    const auto temporary = wide(
+        folder + "\\" +
+        temporary_name(name, ::GetCurrentProcessId(), counter.fetch_add(1), ::GetTickCount64()));
+    if (!temporary) return Error{Fault::kBadName, 0};
+    s->temporary = *temporary;
     s->file.reset(::CreateFileW(s->temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (s->file.valid()) break;

@@ -2,6 +2,7 @@
 // The fonts of the system, found by face name, for a document that embeds them. The faces the
 // program asks for are those of Japanese Windows; elsewhere other faces of the same design
 // stand in for them (the same table serves the window's drawing).
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,18 @@ class FontFinder {
   virtual std::vector<FontFile> fonts_for(const std::string& face) = 0;
 };
 
-// The system's fonts: fontconfig where the build has it, none otherwise.
+// The system's fonts: the fonts folders on Windows, fontconfig where the build has it, none
+// otherwise.
 std::unique_ptr<FontFinder> system_font_finder();
+
+// The fonts for face among the font files of Windows in folders (the system's fonts folder,
+// then the user's), best first: the face's own font and the faces that stand in for it
+// (face_stand_ins), then the Japanese faces of fixed pitch that are there (ＭＳ ゴシック first),
+// then faces for the characters they lack (Latin letters and symbols of every kind). Only files
+// that present says exist are listed; empty when no Japanese face of fixed pitch is there, for the
+// columns of a report need one.
+std::vector<FontFile> windows_fonts_for(const std::string& face,
+                                        const std::vector<std::string>& folders,
+                                        const std::function<bool(const std::string&)>& present);
 
 }  // namespace kelvara

@@ -1,33 +1,36 @@
-#include <cstdlib>
+// The fonts of Windows: the files in the system's fonts folder (%WINDIR%\Fonts) and in the
+// user's (%LOCALAPPDATA%\Microsoft\Windows\Fonts, where fonts installed for one user go), read
+// as wide characters so that a folder under a Japanese user name is found.
+#include <string>
 
+#include "platform/file_io.h"
+#include "platform/file_io_internal.h"
 #include "platform/fonts.h"
+#include "platform/windows_api.h"
 
 namespace kelvara {
 namespace {
 
-// The font files of Windows in its fonts folder: those of the Japanese faces the reports ask
-// for, then faces that hold what they lack (Latin letters and symbols of every kind).
+// An environment variable as UTF-8; empty when it is not set.
+std::string environment(const wchar_t* name) {
+  std::wstring value(::GetEnvironmentVariableW(name, nullptr, 0), L'\0');
+  if (value.empty()) return {};
+  const DWORD n = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size()));
+  if (n == 0 || n >= value.size()) return {};
+  return file_io::narrow(value.data(), static_cast<int>(n));
+}
+
 class WindowsFonts : public FontFinder {
  public:
   std::vector<FontFile> fonts_for(const std::string& face) override {
-    const char* windows = std::getenv("WINDIR");
-    if (windows == nullptr) windows = std::getenv("SystemRoot");
-    if (windows == nullptr) return {};
-    const std::string folder = std::string(windows) + "\\Fonts\\";
-    std::vector<FontFile> found;
-    // The face's own file first (a collection: ＭＳ Ｐゴシック is the second font of
-    // msgothic.ttc).
-    if (face == "ＭＳ 明朝") found.push_back({folder + "msmincho.ttc", 0});
-    if (face == "ＭＳ ゴシック") found.push_back({folder + "msgothic.ttc", 0});
-    if (face == "ＭＳ Ｐゴシック") found.push_back({folder + "msgothic.ttc", 1});
-    for (const char* file : {"msmincho.ttc", "msgothic.ttc", "YuGothR.ttc", "meiryo.ttc",
-                             "times.ttf", "arial.ttf", "segoeui.ttf", "seguisym.ttf"}) {
-      FontFile f{folder + file, 0};
-      bool seen = false;
-      for (const FontFile& g : found) seen = seen || g == f;
-      if (!seen) found.push_back(std::move(f));
-    }
-    return found;  // a file that is not there is passed over when it cannot be read
+    std::vector<std::string> folders;
+    std::string windows = environment(L"WINDIR");
+    if (windows.empty()) windows = environment(L"SystemRoot");
+    if (!windows.empty()) folders.push_back(windows + "\\Fonts");
+    const std::string local = environment(L"LOCALAPPDATA");
+    if (!local.empty()) folders.push_back(local + "\\Microsoft\\Windows\\Fonts");
+    return windows_fonts_for(face, folders,
+                             [](const std::string& path) { return file_io::exists(path); });
   }
 };
 

@@ -1,24 +1,20 @@
+// The staging folder's rules, the same on every system; the system calls under them are in
+// staging_folder_posix.cpp and staging_folder_windows.cpp (staging_folder_system.h).
 #include "platform/staging_folder.h"
-
-#include <dirent.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <utility>
 
 #include "platform/file_io.h"
 #include "platform/file_io_internal.h"
+#include "platform/staging_folder_system.h"
 #include "platform/text_file.h"
 
 namespace kelvara {
+
+namespace sys = staging_system;
 
 namespace {
 
@@ -26,40 +22,38 @@ constexpr const char* kForeignFiles = "フォルダーに書き出し以外の�
 constexpr const char* kFileOfThatName = "同じ名前のファイルがあります";
 constexpr const char* kReadOnlyFolder = "読み取り専用のフォルダーです";
 
-// A staging folder is named by mkdtemp after this prefix (six characters), and one moved aside
-// during a swap gets "-old" after that.
+// A staging folder is named by this prefix and six letters or digits, and one moved aside during
+// a swap gets "-old" after that.
 constexpr std::string_view kStagingPrefix = ".kelvara-";
 constexpr std::string_view kAsideSuffix = "-old";
 // A staging folder lives for the seconds its files take to write; one this old was left by an
-// export that was killed outright (a signal that can be caught removes it).
+// export that was killed outright (a signal or console event that can be caught removes it).
 constexpr auto kStaleAfter = std::chrono::hours(1);
-
-mode_t default_mode(mode_t bits) {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(bits & ~mask);
-}
-
-// The names in a folder, without "." and "..". Nothing when it cannot be read.
-std::optional<std::vector<std::string>> names_in(const std::string& folder) {
-  DIR* dir = ::opendir(folder.c_str());
-  if (dir == nullptr) return std::nullopt;
-  std::vector<std::string> names;
-  while (const dirent* entry = ::readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  ::closedir(dir);
-  return names;
-}
 
 bool listed(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// "shapes/" and "shapes//" name the folder "shapes"; "/" stays.
-std::string without_trailing_slashes(std::string path) {
-  while (path.size() > 1 && path.back() == '/') path.pop_back();
+std::string joined(const std::string& folder, const std::string& name) {
+  return folder + sys::kSeparator + name;
+}
+
+bool is_separator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+// "shapes/" and "shapes//" name the folder "shapes"; a root ("/", "C:\") stays as it is.
+std::string without_trailing_separators(std::string path) {
+  while (path.size() > 1 && is_separator(path.back())) {
+#ifdef _WIN32
+    if (path.size() == 3 && path[1] == ':') break;
+#endif
+    path.pop_back();
+  }
   return path;
 }
 
@@ -67,67 +61,32 @@ bool is_staging_name(std::string_view name) {
   if (!name.starts_with(kStagingPrefix)) return false;
   name.remove_prefix(kStagingPrefix.size());
   if (name.ends_with(kAsideSuffix)) name.remove_suffix(kAsideSuffix.size());
-  return name.size() == 6 &&
-         std::all_of(name.begin(), name.end(), [](char c) { return std::isalnum(c) != 0; });
-}
-
-std::int64_t nanoseconds(const struct timespec& t) {
-  return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+  return name.size() == 6 && std::all_of(name.begin(), name.end(), [](char c) {
+           return std::isalnum(static_cast<unsigned char>(c)) != 0;
+         });
 }
 
 // Removes the staging folders of earlier exports into parent that were killed before they
 // could clean up: folders of ours by name, owned by this user, untouched for long, holding
 // nothing but files of the export's names. Anything else is left as it is.
 void remove_stale_staging(const std::string& parent, const std::vector<std::string>& ours) {
-  const auto names = names_in(parent);
+  sys::Error error;
+  const auto names = sys::names_in(parent, error);
   if (!names) return;
   const auto now = std::chrono::system_clock::now().time_since_epoch();
   for (const std::string& name : *names) {
     if (!is_staging_name(name)) continue;
-    const std::string folder = parent + "/" + name;
-    struct stat st {};
-    if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid())
-      continue;
-    if (now - std::chrono::nanoseconds(nanoseconds(st.st_mtim)) < kStaleAfter) continue;
-    const auto inside = names_in(folder);
+    const std::string folder = joined(parent, name);
+    const auto st = sys::status(folder, false, error);
+    if (!st || st->kind != sys::Kind::kFolder || !sys::owned_by_me(folder)) continue;
+    if (now - std::chrono::nanoseconds(st->modified) < kStaleAfter) continue;
+    const auto inside = sys::names_in(folder, error);
     if (!inside || !std::all_of(inside->begin(), inside->end(),
                                 [&](const std::string& n) { return listed(ours, n); }))
       continue;
-    for (const std::string& n : *inside) ::unlink((folder + "/" + n).c_str());
-    ::rmdir(folder.c_str());
+    for (const std::string& n : *inside) sys::remove_file(joined(folder, n));
+    sys::remove_empty_folder(folder);
   }
-}
-
-// Moves the file from into the name to, only if that name is free.
-bool place_without_replacing(const std::string& from, const std::string& to) {
-#ifdef RENAME_NOREPLACE
-  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
-  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
-#endif
-  if (::link(from.c_str(), to.c_str()) != 0) return false;
-  ::unlink(from.c_str());
-  return true;
-}
-
-// Puts the folder fresh in the place of the folder old; returns where the old one went. The two
-// are swapped in one step where the system can; otherwise the old one is moved aside first, and
-// back again when the new one cannot take its place.
-std::optional<std::string> swap_folders(const std::string& fresh, const std::string& old) {
-#ifdef RENAME_EXCHANGE
-  if (::renameat2(AT_FDCWD, fresh.c_str(), AT_FDCWD, old.c_str(), RENAME_EXCHANGE) == 0) {
-    return fresh;
-  }
-  if (errno != EINVAL && errno != ENOSYS) return std::nullopt;
-#endif
-  const std::string aside = fresh + "-old";
-  if (::rename(old.c_str(), aside.c_str()) != 0) return std::nullopt;
-  if (::rename(fresh.c_str(), old.c_str()) != 0) {
-    const int err = errno;
-    ::rename(aside.c_str(), old.c_str());
-    errno = err;
-    return std::nullopt;
-  }
-  return aside;
 }
 
 }  // namespace
@@ -143,7 +102,7 @@ StagingFolder StagingFolder::for_folder(const std::string& target,
 
 StagingFolder::StagingFolder(const std::string& target, bool folder,
                              std::vector<std::string> replaceable)
-    : shown_(folder ? without_trailing_slashes(target) : target),
+    : shown_(folder ? without_trailing_separators(target) : target),
       target_(shown_),
       folder_(folder),
       replaceable_(std::move(replaceable)) {
@@ -154,28 +113,26 @@ StagingFolder::StagingFolder(const std::string& target, bool folder,
     }
     return;
   }
-  struct stat link {};
-  if (::lstat(target_.c_str(), &link) == 0 && S_ISLNK(link.st_mode)) {
+  sys::Error error;
+  if (const auto link = sys::status(target_, false, error);
+      link && link->kind == sys::Kind::kLink) {
     // Written through, as a link to a file is: the folder it leads to is the one replaced.
-    char* resolved = ::realpath(target_.c_str(), nullptr);
-    if (resolved == nullptr) {
-      error_ = errno == ENOENT ? file_io::write_failure(
-                                     shown_, file_io::Error{file_io::Fault::kDanglingLink, ENOENT})
-                               : write_failure_message(shown_, errno);
+    auto resolved = sys::resolve_link(target_);
+    if (const auto* failed = std::get_if<sys::Error>(&resolved)) {
+      error_ = file_io::write_failure(shown_, *failed);
       return;
     }
-    target_ = resolved;
-    std::free(resolved);
+    target_ = std::get<std::string>(std::move(resolved));
   }
   error_ = check_target(&seen_);
   if (error_) return;
   remove_stale_staging(folder_of(target_), replaceable_);
-  std::string pattern = folder_of(target_) + "/" + std::string(kStagingPrefix) + "XXXXXX";
-  if (::mkdtemp(pattern.data()) == nullptr) {
-    error_ = write_failure_message(shown_, errno);
+  auto made = sys::make_folder(folder_of(target_), kStagingPrefix);
+  if (const auto* failed = std::get_if<sys::Error>(&made)) {
+    error_ = file_io::write_failure(shown_, *failed);
     return;
   }
-  staging_ = pattern;
+  staging_ = std::get<std::string>(std::move(made));
   signal_slot_ = file_io::remember_staging_folder(staging_, replaceable_);
 }
 
@@ -193,56 +150,49 @@ StagingFolder::StagingFolder(StagingFolder&& other) noexcept
       file_name_(std::move(other.file_name_)) {}
 
 StagingFolder::~StagingFolder() {
-  if (!staging_.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove_all(staging_, ignored);
-  }
+  if (!staging_.empty()) sys::remove_tree(staging_);
   file_io::forget_staging_folder(signal_slot_);
 }
 
 std::string StagingFolder::path(const std::string& name) const {
-  return name.empty() ? staging_ : staging_ + "/" + name;
+  return name.empty() ? staging_ : joined(staging_, name);
 }
 
 std::optional<std::string> StagingFolder::check_target(std::vector<Seen>* seen) const {
-  struct stat st {};
-  if (::stat(target_.c_str(), &st) != 0) return std::nullopt;
-  if (!S_ISDIR(st.st_mode)) return write_failure_message(shown_, kFileOfThatName);
+  sys::Error error;
+  const auto folder = sys::status(target_, true, error);
+  if (!folder) {
+    if (error.fault == file_io::Fault::kNotFound) return std::nullopt;  // a new folder
+    return file_io::write_failure(shown_, error);
+  }
+  if (folder->kind != sys::Kind::kFolder) return write_failure_message(shown_, kFileOfThatName);
   // The rules of a file, for the folder and for each file in it that the export replaces.
-  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-    return write_failure_message(shown_, kReadOnlyFolder);
+  if (folder->read_only) return write_failure_message(shown_, kReadOnlyFolder);
+  if (const auto refused = sys::may_replace_folder(target_)) {
+    return file_io::write_failure(shown_, *refused);
   }
-  if (::faccessat(AT_FDCWD, target_.c_str(), W_OK, AT_EACCESS) != 0) {
-    return write_failure_message(shown_, errno);
-  }
-  const auto names = names_in(target_);
-  if (!names) return write_failure_message(shown_, errno);
+  const auto names = sys::names_in(target_, error);
+  if (!names) return file_io::write_failure(shown_, error);
   for (const std::string& name : *names) {
     if (!listed(replaceable_, name)) return write_failure_message(shown_, kForeignFiles);
   }
   for (const std::string& name : *names) {
-    const std::string shown = shown_ + "/" + name;
-    struct stat f {};
-    if (::lstat((target_ + "/" + name).c_str(), &f) != 0)
-      return write_failure_message(shown, errno);
+    const std::string shown = joined(shown_, name);
+    const auto f = sys::status(joined(target_, name), false, error);
+    if (!f) return file_io::write_failure(shown, error);
     using file_io::Fault;
     std::optional<Fault> fault;
-    if (!S_ISREG(f.st_mode)) {
+    if (f->kind != sys::Kind::kFile) {
       fault = Fault::kNotRegular;
-    } else if (file_io::is_protected(file_io::FileId{static_cast<std::uint64_t>(f.st_dev),
-                                                     static_cast<std::uint64_t>(f.st_ino)})) {
+    } else if (file_io::is_protected(f->id)) {
       fault = Fault::kSameAsInput;
-    } else if ((f.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    } else if (f->read_only) {
       fault = Fault::kReadOnlyFile;
-    } else if (f.st_nlink > 1) {
+    } else if (f->links > 1) {
       fault = Fault::kHardLinked;
     }
     if (fault) return file_io::write_failure(shown, file_io::Error{*fault, 0});
-    if (seen != nullptr) {
-      seen->push_back(Seen{
-          name, static_cast<std::uint64_t>(f.st_dev), static_cast<std::uint64_t>(f.st_ino),
-          static_cast<std::uint64_t>(f.st_size), nanoseconds(f.st_mtim), nanoseconds(f.st_ctim)});
-    }
+    if (seen != nullptr) seen->push_back(Seen{name, f->id, f->size, f->modified, f->changed});
   }
   return std::nullopt;
 }
@@ -257,12 +207,9 @@ std::optional<std::string> StagingFolder::write(const std::string& name, std::st
     }
     return error_;
   }
-  const int fd = ::open(path(name).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return write_failure_message(shown_, errno);
-  std::optional<file_io::Error> error = file_io::write_all(fd, bytes);
-  if (!error && ::fsync(fd) != 0) error = file_io::error_from_errno(errno);
-  if (::close(fd) != 0 && !error) error = file_io::error_from_errno(errno);
-  if (error) return file_io::write_failure(shown_, *error);
+  if (const auto failed = sys::write_new_file(path(name), bytes)) {
+    return file_io::write_failure(shown_, *failed);
+  }
   return std::nullopt;
 }
 
@@ -278,23 +225,26 @@ std::optional<std::string> StagingFolder::commit(const std::string& name) {
 }
 
 std::optional<std::string> StagingFolder::commit_folder() {
-  struct stat old {};
-  const bool exists = ::stat(target_.c_str(), &old) == 0;
-  const mode_t mode = exists ? old.st_mode & 07777 : default_mode(0777);
-  if (::chmod(staging_.c_str(), mode) != 0) return write_failure_message(shown_, errno);
+  sys::Error error;
+  const bool exists = sys::status(target_, true, error).has_value();
+  if (const auto failed = sys::ready_for_target(staging_, target_, exists)) {
+    return file_io::write_failure(shown_, *failed);
+  }
   if (!exists) {
-    if (::rename(staging_.c_str(), target_.c_str()) != 0) {
-      return write_failure_message(shown_, errno);
+    if (const auto failed = sys::move_to_free_name(staging_, target_)) {
+      return file_io::write_failure(shown_, *failed);
     }
     staging_.clear();
     file_io::forget_staging_folder(signal_slot_);
     return std::nullopt;
   }
-  const auto replaced = swap_folders(staging_, target_);
-  if (!replaced) return write_failure_message(shown_, errno);
+  auto replaced = sys::swap_folders(staging_, target_);
+  if (const auto* failed = std::get_if<sys::Error>(&replaced)) {
+    return file_io::write_failure(shown_, *failed);
+  }
   staging_.clear();
   file_io::forget_staging_folder(signal_slot_);
-  settle_old_folder(*replaced);
+  settle_old_folder(std::get<std::string>(replaced));
   return std::nullopt;
 }
 
@@ -305,33 +255,29 @@ std::optional<std::string> StagingFolder::commit_folder() {
 void StagingFolder::settle_old_folder(const std::string& old) {
   std::vector<std::string> moved;
   std::vector<std::string> kept;
-  for (const std::string& name : names_in(old).value_or(std::vector<std::string>{})) {
-    const std::string path = old + "/" + name;
-    struct stat f {};
-    if (::lstat(path.c_str(), &f) != 0) continue;
-    const Seen now{name,
-                   static_cast<std::uint64_t>(f.st_dev),
-                   static_cast<std::uint64_t>(f.st_ino),
-                   static_cast<std::uint64_t>(f.st_size),
-                   nanoseconds(f.st_mtim),
-                   nanoseconds(f.st_ctim)};
-    if (S_ISREG(f.st_mode) && std::find(seen_.begin(), seen_.end(), now) != seen_.end() &&
-        ::unlink(path.c_str()) == 0) {
+  sys::Error error;
+  for (const std::string& name : sys::names_in(old, error).value_or(std::vector<std::string>{})) {
+    const std::string path = joined(old, name);
+    const auto f = sys::status(path, false, error);
+    if (!f) continue;
+    const Seen now{name, f->id, f->size, f->modified, f->changed};
+    if (f->kind == sys::Kind::kFile && std::find(seen_.begin(), seen_.end(), now) != seen_.end() &&
+        sys::remove_file(path)) {
       continue;
     }
-    if (!listed(replaceable_, name) && place_without_replacing(path, target_ + "/" + name)) {
+    if (!listed(replaceable_, name) && sys::place_without_replacing(path, joined(target_, name))) {
       moved.push_back(name);
     } else {
       kept.push_back(name);
     }
   }
   std::string where;
-  if (::rmdir(old.c_str()) != 0) {
+  if (!sys::remove_empty_folder(old)) {
     where = old;
     for (int n = 1; n <= 100; ++n) {
-      const std::string visible = target_ + ".previous" + (n == 1 ? "" : "-" + std::to_string(n));
-      if (place_without_replacing(old, visible) ||
-          (::access(visible.c_str(), F_OK) != 0 && ::rename(old.c_str(), visible.c_str()) == 0)) {
+      std::string visible = target_ + ".previous";
+      if (n > 1) visible.append("-").append(std::to_string(n));
+      if (sys::place_without_replacing(old, visible)) {
         where = visible;
         break;
       }

@@ -4,7 +4,8 @@
 // leaves a half-written file at the target, and an existing target stays as it was until the
 // new one replaces it whole. One file goes through the file layer (file_io.h) with its policy
 // for links and special targets; a set of files is written into a fresh hidden folder beside
-// the target.
+// the target. The rules are the same on every system (staging_folder.cpp); on Windows a link is
+// a symbolic link or a junction, and paths are UTF-8.
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -12,11 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace kelvara {
+#include "platform/file_io.h"
 
-namespace file_io {
-class OutputFile;
-}
+namespace kelvara {
 
 class StagingFolder {
  public:
@@ -60,7 +59,8 @@ class StagingFolder {
   // The state of a file of the old folder when the target was checked.
   struct Seen {
     std::string name;
-    std::uint64_t device = 0, file = 0, size = 0;
+    file_io::FileId id;
+    std::uint64_t size = 0;
     std::int64_t modified = 0, changed = 0;  // nanoseconds
     bool operator==(const Seen&) const = default;
   };

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "platform/cp932.h"
+#include "platform/file_io_internal.h"
 
 namespace kelvara {
 namespace {
@@ -122,21 +123,7 @@ std::string describe_errno(int err) {
   return file_io::describe(file_io::error_from_errno(err), file_io::Access::kWrite);
 }
 
-std::string folder_of(const std::string& path) {
-#ifdef _WIN32
-  // Either separator. The folder of C:\x is the root of the drive, C:\ with its separator:
-  // a bare C: would mean that drive's current folder.
-  const auto slash = path.find_last_of("/\\");
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return path.substr(0, 1);
-  if (slash == 2 && path[1] == ':') return path.substr(0, 3);
-#else
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-#endif
-  return path.substr(0, slash);
-}
+std::string folder_of(const std::string& path) { return file_io::folder_of(path); }
 
 std::string file_name_of(const std::string& path) {
   const auto slash = path.find_last_of("/\\");

@@ -169,7 +169,7 @@ for line in open(sys.argv[1], encoding="utf-8"):
   [ ! -e "$c/測量 ツール/Kelvara" ] || fail "the uninstaller left $(find "$c/測量 ツール/Kelvara" | head -n3 | tr '\n' ' ')"
   [ ! -e "$menu" ] || fail "the uninstaller left the Start menu folder"
   ! grep -qa 'Kelvara' "$WINEPREFIX/system.reg" || fail "the uninstaller left registry entries"
-  [ ! -e "$c/users/$USER/AppData/Roaming/Kelvara" ] || fail "the uninstaller left the settings"
+  [ ! -e "$c/users/${USER:-$(id -un)}/AppData/Roaming/Kelvara" ] || fail "the uninstaller left the settings"
   check "uninstalled: no file, folder, Start menu entry, registry entry or settings left"
   check "passed in $((SECONDS - started)) s (windows-package.sh: $package_seconds s)"
 }
@@ -193,7 +193,7 @@ fi
 
 # A Wine prefix of our own, quiet, made before the build (the build lists each test program's
 # tests by running it).
-export WINEPREFIX=$out/wine WINEDEBUG=-all
+export WINEPREFIX=$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 if [ ! -d "$WINEPREFIX" ]; then
   /usr/lib/wine/wine64 wineboot --init >/dev/null 2>&1 || true
   /usr/lib/wine/wineserver64 -w || true

@@ -1,5 +1,6 @@
 #include "viewer/findings.h"
 
+#include "checks/checks.h"
 #include "core/numeric.h"
 
 namespace kelvara::viewer {

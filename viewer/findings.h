@@ -9,8 +9,13 @@
 #include <string>
 #include <vector>
 
-#include "checks/checks.h"
 #include "viewer/drawing_model.h"
+
+// The checks' report is named here, not included: a build without GEOS (KELVARA_GIS=OFF) has
+// no check module, and its viewer uses this header without ever calling viewer_checks.
+namespace kelvara::checks {
+struct CheckReport;
+}
 
 namespace kelvara::viewer {
 

@@ -2,9 +2,10 @@
 // plain new folder or an earlier export of ours: the rules of the file outputs, for a folder. A
 // symbolic link is written through to its folder; a link to nothing, a read-only folder, a
 // read-only, special or linked file of ours in it and the loaded survey file under one of our
-// names are refused with a message naming the path, and everything stays as it was. A file
-// saved into the folder while the export runs is kept and named; an interrupted export leaves no
-// hidden folder, and a hidden folder of ours left by a killed one goes at the next export.
+// names are refused with a message naming the path, and everything stays as it was; an
+// interrupted export leaves no hidden folder. (A file saved into the folder while the export
+// runs, and the hidden folders a killed export left, are the staging folder's own tests, in
+// tests/platform, which run on Windows too.)
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -202,63 +203,6 @@ TEST(FolderPolicy, TheLoadedFileInsideTheTargetFolderIsKept) {
         << ::testing::PrintToString(outcome.messages);
     EXPECT_EQ(testing::read_bytes(loaded_path), bytes);
   }
-}
-
-// A file saved into the target folder while the export was being written is not lost in the
-// hidden old folder: one of another name joins the new export, a newer one of our names stays
-// in a visible folder beside it, and the export says where each went.
-TEST(FolderPolicy, AFileSavedIntoTheFolderDuringTheExportIsKeptAndNamed) {
-  testing::TempDir dir;
-  const fs::path shapes = dir.path() / "shapes";
-  fs::create_directory(shapes);
-  put(shapes / "parcels.dbf", "old");
-  StagingFolder staging = StagingFolder::for_folder(shapes.string(), {"a.txt", "parcels.dbf"});
-  ASSERT_FALSE(staging.error());
-  ASSERT_FALSE(staging.write("a.txt", "new a"));
-  ASSERT_FALSE(staging.write("parcels.dbf", "new table"));
-  // Saved by another program between the check and the move into place.
-  put(shapes / "parcels.dbf", "edited in another program");
-  ASSERT_FALSE(staging.commit());
-  ASSERT_TRUE(staging.notice());
-  EXPECT_NE(staging.notice()->find("parcels.dbf"), std::string::npos) << *staging.notice();
-  const auto after = snapshot(dir.path());
-  EXPECT_EQ(after.at("shapes/parcels.dbf").content, "new table");
-  EXPECT_EQ(after.at("shapes/a.txt").content, "new a");
-  bool kept = false;
-  for (const auto& [path, entry] : after) {
-    if (entry.content == "edited in another program") {
-      kept = true;
-      EXPECT_FALSE(path.starts_with(".")) << path;
-      EXPECT_NE(staging.notice()->find(path.substr(0, path.find('/'))), std::string::npos)
-          << *staging.notice();
-    }
-  }
-  EXPECT_TRUE(kept);
-  EXPECT_FALSE(any_hidden(dir.path()));
-}
-
-// A hidden staging folder of ours that an export killed outright left behind goes at the next
-// export to the same place, once it is old; a fresh one (another export at work) and one with
-// anything not ours in it stay.
-TEST(FolderPolicy, StaleStagingFoldersOfOursGoAtTheNextExport) {
-  testing::TempDir input_dir;
-  const std::string input = testing::small_survey(input_dir);
-  testing::TempDir dir;
-  const auto aged = [](const fs::path& folder) {
-    fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(3));
-  };
-  put(dir.path() / ".kelvara-Ab12Cd" / "parcels.shp", "partial");
-  aged(dir.path() / ".kelvara-Ab12Cd");
-  put(dir.path() / ".kelvara-Ef34Gh" / "parcels.shp", "another export at work");
-  put(dir.path() / ".kelvara-Ij56Kl" / "notes.txt", "not ours");
-  aged(dir.path() / ".kelvara-Ij56Kl");
-  auto loaded = testing::load_path(input);
-  const testing::WriteOutcome outcome =
-      testing::folder_writers().front().run(*loaded, input, dir.file("shapes"));
-  EXPECT_TRUE(outcome.succeeded) << ::testing::PrintToString(outcome.messages);
-  EXPECT_FALSE(fs::exists(dir.path() / ".kelvara-Ab12Cd"));
-  EXPECT_TRUE(fs::exists(dir.path() / ".kelvara-Ef34Gh" / "parcels.shp"));
-  EXPECT_TRUE(fs::exists(dir.path() / ".kelvara-Ij56Kl" / "notes.txt"));
 }
 
 // SIGINT, SIGTERM and SIGHUP during the writing of a set of files remove the staging folder,

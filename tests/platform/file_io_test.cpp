@@ -113,6 +113,35 @@ TEST(FileIo, JapaneseNamesAreWrittenReplacedAndRead) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+// The temporary file beside a target of a long name takes the name's first characters whole: a
+// character cut in two (a three-byte kanji in UTF-8, a surrogate pair in UTF-16) would give a
+// file that a user finding it after a power cut sees as garbage, or that Windows cannot name.
+TEST(FileIo, TheTemporaryFileOfALongJapaneseNameKeepsWholeCharacters) {
+  testing::use_named_temporaries(true);
+  struct Reset {
+    ~Reset() { testing::use_named_temporaries(false); }
+  } reset;
+  testing::TempDir dir;
+  std::string name;
+  for (int i = 0; i < 39; ++i) name += "測";
+  name += "𠮷";  // beyond the basic plane: two UTF-16 units
+  for (int i = 0; i < 10; ++i) name += "量";
+  const std::string path = dir.file(name + ".SIM");
+  file_io::OutputFile file;
+  ASSERT_FALSE(file.open(path, file_io::Existing::kReplace));
+  std::vector<std::string> found;
+  for (const auto& entry : fs::directory_iterator(dir.path())) {
+    found.push_back(testing::utf8_path(entry.path().filename()));
+  }
+  ASSERT_EQ(found.size(), 1u);
+  std::string expected = ".";
+  expected.append(name, 0, name.find("量")).append(".kelvara-");
+  EXPECT_TRUE(found[0].starts_with(expected)) << found[0];
+  EXPECT_TRUE(file.write("x"));
+  EXPECT_FALSE(file.commit());
+  EXPECT_EQ(testing::read_bytes(path), "x");
+}
+
 TEST(FileIo, PiecesOfAFileComeInOrderUntilAskedToStop) {
   testing::TempDir dir;
   std::string content;
