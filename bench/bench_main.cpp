@@ -177,17 +177,17 @@ int main(int argc, char** argv) {
     std::printf("%-58s %7.3f s (cpu %6.3f s)\n", "viewer index: building", build, best_cpu);
     // Every parcel's label point: a 50 m view around it (what a zoomed-in drawing asks), a
     // click on it and the point nearest to it.
-    std::vector<kelvara::viewer::MapPoint> places;
+    std::vector<kelvara::geometry::Point> places;
     for (const auto& parcel : model.parcels) {
       if (parcel.drawable) places.push_back(parcel.label_at);
     }
     long hits = 0;
     took = best_of(repeats, [&] {
       for (const auto& p : places) {
-        hits +=
-            static_cast<long>(index->parcels_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
-        hits +=
-            static_cast<long>(index->points_in({p.x - 25, p.y - 25, p.x + 25, p.y + 25}).size());
+        hits += static_cast<long>(
+            index->parcels_in({p.north - 25, p.east - 25, p.north + 25, p.east + 25}).size());
+        hits += static_cast<long>(
+            index->points_in({p.north - 25, p.east - 25, p.north + 25, p.east + 25}).size());
         hits += index->parcel_at(p) ? 1 : 0;
         hits += index->nearest_point(p, 2.0) ? 1 : 0;
       }

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "geometry/box_tree.h"
 #include "geometry/ring.h"
 
@@ -174,6 +175,38 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     result.rows.push_back(std::move(row));
   }
   return result;
+}
+
+SurveyParcel survey_parcel(const SurveyStore& store, std::int32_t parcel) {
+  const auto q = SurveyStore::idx(parcel);
+  SurveyParcel s;
+  s.label = std::string(trim_blanks(store.parcel_label[q]));
+  s.area = store.parcel_area[q];
+  for (std::int32_t v = store.parcel_first[q]; v <= store.parcel_last[q]; ++v) {
+    const auto p = SurveyStore::idx(store.vertex_pt[SurveyStore::idx(v)]);
+    s.boundary.push_back(Position{store.pt_x[p], store.pt_y[p]});
+  }
+  return s;
+}
+
+std::array<std::string, 8> comparison_fields(const ComparisonRow& row) {
+  const auto area = [](double a) { return fmt_fixed(a, 0, 2); };
+  return {row.label,
+          area(row.survey_area),
+          row.map_area ? area(*row.map_area) : "",
+          row.map_area ? area(shown_area(row.survey_area) - shown_area(*row.map_area)) : "",
+          row.max_offset ? fmt_fixed(*row.max_offset, 0, 3) : "",
+          row.precision_text,
+          row.tolerance ? fmt_fixed(*row.tolerance, 0, 2) : "",
+          verdict_label(row.verdict)};
+}
+
+std::string comparison_summary(const Comparison& comparison) {
+  std::array<int, 4> count{};
+  for (const ComparisonRow& row : comparison.rows) ++count[static_cast<std::size_t>(row.verdict)];
+  return "比較した画地 " + std::to_string(comparison.rows.size()) + " 筆：適合 " +
+         std::to_string(count[0]) + "、超過 " + std::to_string(count[1]) + "、参考 " +
+         std::to_string(count[2]) + "、地図になし " + std::to_string(count[3]);
 }
 
 }  // namespace kelvara::registry_map

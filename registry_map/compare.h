@@ -4,10 +4,13 @@
 // nearest boundary point of that map parcel. The largest offset is judged against the tolerance
 // of the map's precision class; a map drawn on paper and digitised (図上測量), a parcel without a
 // class and a map in an arbitrary local system are shown for reference and not judged.
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/survey_store.h"
 #include "registry_map/registry_map.h"
 
 namespace kelvara::registry_map {
@@ -62,6 +65,19 @@ struct Comparison {
 };
 
 Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSet& maps);
+
+// A parcel of a loaded survey (its index in the data set) as the comparison takes it: the lot
+// label without its padding, the list's area and its boundary points in boundary order.
+SurveyParcel survey_parcel(const SurveyStore& store, std::int32_t parcel);
+
+// The texts of a row as every front end shows them: 地番, 測量面積, 地図面積, 面積差, 最大較差,
+// 精度区分, 公差, 判定. The difference is of the two areas as shown (2 decimals each), so that the
+// three columns add up on paper.
+inline constexpr std::array<const char*, 8> kComparisonHeads = {
+    "地番", "測量面積", "地図面積", "面積差", "最大較差", "精度区分", "公差", "判定"};
+std::array<std::string, 8> comparison_fields(const ComparisonRow& row);
+// The count of the rows by verdict: "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1".
+std::string comparison_summary(const Comparison& comparison);
 
 // Area rounded as shown (2 decimals), for the difference of two shown areas.
 double shown_area(double area);

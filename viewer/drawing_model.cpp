@@ -36,7 +36,7 @@ class NoteKind {
           severity_, "ほか " + std::to_string(left_out_) + " 件の" + more_text_, std::nullopt, {}});
     }
   }
-  void add(std::string text, std::optional<MapPoint> at = std::nullopt,
+  void add(std::string text, std::optional<geometry::Point> at = std::nullopt,
            std::vector<std::int32_t> parcels = {}) {
     if (count_++ >= kNotesPerKind) {
       ++left_out_;
@@ -62,15 +62,15 @@ void add_points(const SurveyStore& store, DrawingModel& model) {
     PointMark mark;
     mark.number = p;
     mark.name = store.pt_name[i];
-    mark.at = MapPoint{store.pt_x[i], store.pt_y[i]};
+    mark.at = geometry::Point{store.pt_x[i], store.pt_y[i]};
     mark.boundary = store.pt_state[i] != kLoaded;
-    mark.drawable = drawable(mark.at.x) && drawable(mark.at.y);
+    mark.drawable = drawable(mark.at.north) && drawable(mark.at.east);
     if (mark.drawable) {
-      model.bounds.add(survey_point(mark.at));
+      model.bounds.add(mark.at);
     } else {
       bad.add("点 " + std::to_string(p) + "（" + std::string(trim_blanks(mark.name)) +
-              "）は座標 X " + coordinate_text(mark.at.x) + "、Y " + coordinate_text(mark.at.y) +
-              " が描ける範囲にないため表示しません");
+              "）は座標 X " + coordinate_text(mark.at.north) + "、Y " +
+              coordinate_text(mark.at.east) + " が描ける範囲にないため表示しません");
     }
     model.point_slot[i] = static_cast<std::int32_t>(model.points.size());
     model.points.push_back(std::move(mark));
@@ -99,7 +99,7 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
     for (std::int32_t v = store.parcel_first[ki]; v <= store.parcel_last[ki]; ++v) {
       const std::int32_t p = store.vertex_pt[SurveyStore::idx(v)];
       const auto slot = model.point_index(p);
-      const MapPoint at = slot ? model.points[*slot].at : MapPoint{};
+      const geometry::Point at = slot ? model.points[*slot].at : geometry::Point{};
       all_drawable = all_drawable && slot && model.points[*slot].drawable;
       shape.ring.push_back(p);
       model.ring_xy.push_back(at);
@@ -111,19 +111,19 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
         static_cast<std::int32_t>(std::unique(seen.begin(), seen.end()) - seen.begin());
 
     const std::string name = "画地「" + shape.label + "」";
-    const std::span<const MapPoint> ring = model.ring_of(SurveyStore::idx(index));
+    const std::span<const geometry::Point> ring = model.ring_of(SurveyStore::idx(index));
     if (shape.ring.empty()) {
       undrawable.add(name + "は境界点がないため描けません", std::nullopt, {index});
     } else if (!all_drawable) {
       undrawable.add(name + "は描けない座標の境界点を含むため描けません", std::nullopt, {index});
     } else {
       shape.drawable = true;
-      for (const MapPoint& p : ring) shape.bounds.add(survey_point(p));
+      for (const geometry::Point& p : ring) shape.bounds.add(p);
       shape.perimeter = perimeter(ring);
       if (shape.distinct_points < 3) {
         thin.add(name + "は境界点が " + std::to_string(shape.distinct_points) +
                      " 点しかなく、面になりません（線で表示します）",
-                 map_point(shape.bounds.centre()), {index});
+                 shape.bounds.centre(), {index});
       }
     }
     model.parcels.push_back(std::move(shape));
@@ -137,9 +137,9 @@ void add_label_points(DrawingModel& model) {
     for (std::size_t i = first; i < model.parcels.size(); i += step) {
       ParcelShape& shape = model.parcels[i];
       if (!shape.drawable) continue;
-      const std::vector<geometry::Point> ring = survey_ring(model.ring_of(i));
+      const std::span<const geometry::Point> ring = model.ring_of(i);
       const geometry::Point at = geometry::label_point(ring);
-      shape.label_at = map_point(at);
+      shape.label_at = at;
       shape.label_room = shape.distinct_points < 3 ? 0 : geometry::distance_to_ring(ring, at);
     }
   };
@@ -190,7 +190,7 @@ std::string model_summary(const DrawingModel& model) {
   }
   for (const PointMark& point : model.points) {
     text += "point " + std::to_string(point.number) + " " + point.name + " " +
-            plain_number_text(point.at.x) + " " + plain_number_text(point.at.y) + "\n";
+            plain_number_text(point.at.north) + " " + plain_number_text(point.at.east) + "\n";
   }
   return text;
 }

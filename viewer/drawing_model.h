@@ -22,7 +22,7 @@ inline constexpr double kDrawableLimit = geometry::kCoordinateLimit;
 struct PointMark {
   std::int32_t number = 0;  // the SIMA point number
   std::string name;         // as loaded, blanks and all
-  MapPoint at;
+  geometry::Point at;
   bool boundary = false;  // a boundary point of some parcel
   bool drawable = true;   // finite coordinates within kDrawableLimit
   bool operator==(const PointMark&) const = default;
@@ -38,9 +38,9 @@ struct ParcelShape {
   std::vector<std::int32_t> ring;  // point numbers in boundary order, repeats kept
   std::int32_t distinct_points = 0;
   Bounds bounds;
-  MapPoint label_at;      // a point inside the parcel for its label
-  double label_room = 0;  // metres from label_at to the nearest edge: how much text fits there
-  bool drawable = false;  // every boundary point drawable and at least one of them
+  geometry::Point label_at;  // a point inside the parcel for its label
+  double label_room = 0;     // metres from label_at to the nearest edge: how much text fits there
+  bool drawable = false;     // every boundary point drawable and at least one of them
   bool operator==(const ParcelShape&) const = default;
 };
 
@@ -51,7 +51,7 @@ enum class Severity { kNote, kWarning, kError };
 struct ViewerNote {
   Severity severity = Severity::kNote;
   std::string text;
-  std::optional<MapPoint> at;
+  std::optional<geometry::Point> at;
   std::vector<std::int32_t> parcels;
   bool operator==(const ViewerNote&) const = default;
 };
@@ -65,10 +65,10 @@ struct DrawingModel {
 
   // Coordinates of each parcel's ring, flattened: parcel i owns ring_xy[ring_start[i] ..
   // ring_start[i + 1]). Kept apart from ParcelShape so that drawing walks one array.
-  std::vector<MapPoint> ring_xy;
+  std::vector<geometry::Point> ring_xy;
   std::vector<std::size_t> ring_start;
 
-  std::span<const MapPoint> ring_of(std::size_t parcel) const {
+  std::span<const geometry::Point> ring_of(std::size_t parcel) const {
     return {ring_xy.data() + ring_start[parcel], ring_start[parcel + 1] - ring_start[parcel]};
   }
   // The index into points of a point number, or nothing.

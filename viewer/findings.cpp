@@ -51,7 +51,7 @@ ViewerChecks viewer_checks(const checks::CheckReport& report, const DrawingModel
       v.lots += model.parcels[static_cast<std::size_t>(i)].label;
     }
     if (f.has_location) {
-      v.at = MapPoint{f.x, f.y};
+      v.at = geometry::Point{f.x, f.y};
       v.place_text = "X " + fmt_fixed(f.x, 0, 3) + "　Y " + fmt_fixed(f.y, 0, 3);
     }
     switch (v.severity) {

@@ -26,7 +26,7 @@ struct ViewerFinding {
   std::string lots;           // the lot labels, "12-1、12-2"
   std::string text;           // what was found
   std::string place_text;     // "X 12.345　Y 67.890", empty without a place
-  std::optional<MapPoint> at;
+  std::optional<geometry::Point> at;
   std::vector<std::int32_t> parcels;  // indices into DrawingModel::parcels
   std::vector<std::int32_t> points;   // point numbers involved
 };

@@ -16,8 +16,7 @@ SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model) {
   for (std::size_t i = 0; i < model.points.size(); ++i) {
     const PointMark& p = model.points[i];
     if (p.drawable) {
-      entries.emplace_back(geometry::Box::around(survey_point(p.at), 0),
-                           static_cast<std::int32_t>(i));
+      entries.emplace_back(geometry::Box::around(p.at, 0), static_cast<std::int32_t>(i));
     }
   }
   points_ = geometry::BoxTree<std::int32_t>(entries);
@@ -35,12 +34,12 @@ std::vector<std::int32_t> SpatialIndex::points_in(const Bounds& box) const {
   return points_.query(box);
 }
 
-std::optional<std::size_t> SpatialIndex::parcel_at(const MapPoint& at) const {
+std::optional<std::size_t> SpatialIndex::parcel_at(const geometry::Point& at) const {
   std::optional<std::size_t> best;
   double best_area = 0;
-  for (const std::int32_t i : parcels_in(Bounds{at.x, at.y, at.x, at.y})) {
+  for (const std::int32_t i : parcels_in(Bounds{at.north, at.east, at.north, at.east})) {
     const auto k = static_cast<std::size_t>(i);
-    const std::span<const MapPoint> ring = model_->ring_of(k);
+    const std::span<const geometry::Point> ring = model_->ring_of(k);
     if (ring.size() < 3 || !inside_ring(ring, at)) continue;
     const Bounds& b = model_->parcels[k].bounds;
     const double size = b.width() * b.height();
@@ -52,12 +51,12 @@ std::optional<std::size_t> SpatialIndex::parcel_at(const MapPoint& at) const {
   return best;
 }
 
-std::optional<std::size_t> SpatialIndex::nearest_point(const MapPoint& at,
+std::optional<std::size_t> SpatialIndex::nearest_point(const geometry::Point& at,
                                                        double max_distance) const {
   std::optional<std::size_t> best;
   double best_distance = max_distance;
-  const Bounds box{at.x - max_distance, at.y - max_distance, at.x + max_distance,
-                   at.y + max_distance};
+  const Bounds box{at.north - max_distance, at.east - max_distance, at.north + max_distance,
+                   at.east + max_distance};
   for (const std::int32_t i : points_in(box)) {
     const auto k = static_cast<std::size_t>(i);
     const double d = distance(at, model_->points[k].at);

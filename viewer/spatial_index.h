@@ -23,9 +23,9 @@ class SpatialIndex {
   std::vector<std::int32_t> points_in(const Bounds& box) const;
 
   // The parcel whose area holds the place; where parcels overlap, the smallest one.
-  std::optional<std::size_t> parcel_at(const MapPoint& at) const;
+  std::optional<std::size_t> parcel_at(const geometry::Point& at) const;
   // The drawable point nearest to the place within max_distance metres.
-  std::optional<std::size_t> nearest_point(const MapPoint& at, double max_distance) const;
+  std::optional<std::size_t> nearest_point(const geometry::Point& at, double max_distance) const;
 
  private:
   const DrawingModel* model_ = nullptr;

@@ -106,17 +106,7 @@ int cmd_map_compare(Context& ctx) {
       parcels.push_back(parcel_at(ctx.store, n));
   }
   std::vector<rm::SurveyParcel> survey;
-  for (const std::int32_t k : parcels) {
-    const auto q = SurveyStore::idx(k);
-    rm::SurveyParcel s;
-    s.label = std::string(trim_blanks(ctx.store.parcel_label[q]));
-    s.area = ctx.store.parcel_area[q];
-    for (std::int32_t v = ctx.store.parcel_first[q]; v <= ctx.store.parcel_last[q]; ++v) {
-      const auto p = SurveyStore::idx(ctx.store.vertex_pt[SurveyStore::idx(v)]);
-      s.boundary.push_back(rm::Position{ctx.store.pt_x[p], ctx.store.pt_y[p]});
-    }
-    survey.push_back(std::move(s));
-  }
+  for (const std::int32_t k : parcels) survey.push_back(rm::survey_parcel(ctx.store, k));
   const auto maps = read_map(ctx);
   if (!maps) return kFailed;
   const rm::Comparison comparison = rm::compare_with_map(survey, *maps);
@@ -125,22 +115,13 @@ int cmd_map_compare(Context& ctx) {
     return kFailed;
   }
   const bool tsv = o.format == "tsv";
-  std::vector<Line> lines = {
-      {"地番", "測量面積", "地図面積", "面積差", "最大較差", "精度区分", "公差", "判定"}};
+  std::vector<Line> lines = {Line(rm::kComparisonHeads.begin(), rm::kComparisonHeads.end())};
   if (!tsv) lines.front().push_back("隣接地");
-  std::array<int, 4> count{};
+  bool beyond = false;
   for (const rm::ComparisonRow& row : comparison.rows) {
-    ++count[static_cast<std::size_t>(row.verdict)];
-    Line line = {row.label,
-                 area_text(row.survey_area),
-                 row.map_area ? area_text(*row.map_area) : "",
-                 row.map_area
-                     ? area_text(rm::shown_area(row.survey_area) - rm::shown_area(*row.map_area))
-                     : "",
-                 row.max_offset ? fmt_fixed(*row.max_offset, 0, 3) : "",
-                 row.precision_text,
-                 row.tolerance ? fmt_fixed(*row.tolerance, 0, 2) : "",
-                 rm::verdict_label(row.verdict)};
+    beyond = beyond || row.verdict == rm::Verdict::kBeyond;
+    const auto fields = rm::comparison_fields(row);
+    Line line(fields.begin(), fields.end());
     if (!tsv) {
       std::string neighbours;
       for (const std::string& n : row.neighbours)
@@ -151,13 +132,10 @@ int cmd_map_compare(Context& ctx) {
   }
   write_lines(ctx.out, lines, tsv, {false, true, true, true, true, false, true, false, false});
   if (!tsv) {
-    ctx.out << "比較した画地 " << comparison.rows.size() << " 筆：適合 " << count[0] << "、超過 "
-            << count[1] << "、参考 " << count[2] << "、地図になし " << count[3] << '\n';
+    ctx.out << rm::comparison_summary(comparison) << '\n';
   }
   if (!ctx.out) return kFailed;
-  return o.fail_on == "exceed" && count[static_cast<std::size_t>(rm::Verdict::kBeyond)] > 0
-             ? kFindings
-             : kDone;
+  return o.fail_on == "exceed" && beyond ? kFindings : kDone;
 }
 
 }  // namespace kelvara::cli

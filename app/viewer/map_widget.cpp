@@ -27,7 +27,7 @@ QString metres(double v) { return QString::number(v, 'f', 3); }
 
 }  // namespace
 
-QString measure_description(const MapPoint& from, const MapPoint& to) {
+QString measure_description(const geometry::Point& from, const geometry::Point& to) {
   return QStringLiteral("距離 %1 m　方向角 %2")
       .arg(metres(distance(from, to)),
            QString::fromStdString(degrees_minutes_seconds(bearing_degrees(from, to))));
@@ -75,14 +75,59 @@ void MapWidget::set_survey(const DrawingModel* model, const SpatialIndex* index)
   markers_.clear();
   measure_from_.reset();
   measure_to_.reset();
+  options_.selected_map_parcel.reset();
+  options_.offsets.clear();
   cache_valid_ = false;
   if (model_ != nullptr) {
     message_.clear();
     empty_panel_->hide();
-    view_ = MapTransform::fit(model_->bounds, QRectF(rect()), kFitMargin);
+    // A survey opens on itself, also over a map that reaches far beyond it (Home shows both).
+    view_ = MapTransform::fit(model_->bounds.empty() ? fit_bounds() : model_->bounds,
+                              QRectF(rect()), kFitMargin);
   }
   update();
   emit view_changed();
+}
+
+void MapWidget::set_map_layer(const MapLayer* layer) {
+  const bool had_anything = shows_anything();
+  layer_ = layer;
+  options_.selected_map_parcel.reset();
+  options_.offsets.clear();
+  cache_valid_ = false;
+  if (shown_layer() != nullptr) {
+    message_.clear();
+    empty_panel_->hide();
+    // A map opened beside a survey leaves the view where it is; on its own it is shown whole.
+    if (model_ == nullptr || !had_anything)
+      view_ = MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin);
+  }
+  update();
+  emit view_changed();
+}
+
+void MapWidget::select_map_parcel(std::optional<std::size_t> parcel) {
+  options_.selected_map_parcel = parcel;
+  update();
+}
+
+void MapWidget::show_offsets(std::vector<std::pair<geometry::Point, geometry::Point>> offsets,
+                             double exaggeration) {
+  options_.offsets = std::move(offsets);
+  options_.exaggeration = exaggeration;
+  update();
+}
+
+Bounds MapWidget::fit_bounds() const {
+  Bounds b;
+  if (model_ != nullptr) b.add(model_->bounds);
+  if (shown_layer() != nullptr) b.add(layer_->bounds);
+  return b;
+}
+
+MapPainter MapWidget::painter() const {
+  return MapPainter(model_ != nullptr ? *model_ : no_survey_,
+                    index_ != nullptr ? *index_ : no_index_, shown_layer());
 }
 
 void MapWidget::set_message(const QString& message, bool offer_open) {
@@ -141,17 +186,17 @@ void MapWidget::set_view(const MapTransform& view, bool interactive) {
 }
 
 void MapWidget::fit_all() {
-  if (model_ == nullptr) return;
-  set_view(MapTransform::fit(model_->bounds, QRectF(rect()), kFitMargin), false);
+  if (!shows_anything()) return;
+  set_view(MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin), false);
 }
 
 void MapWidget::zoom_by(double factor) {
-  if (model_ == nullptr) return;
+  if (!shows_anything()) return;
   set_view(view_.zoomed(factor, QRectF(rect()).center()), false);
 }
 
 void MapWidget::zoom_to_bounds(const Bounds& bounds) {
-  if (model_ == nullptr || bounds.empty()) return;
+  if (!shows_anything() || bounds.empty()) return;
   // A tiny parcel is shown with some of its surroundings.
   Bounds box = bounds;
   const double least = 4;  // metres
@@ -159,8 +204,8 @@ void MapWidget::zoom_to_bounds(const Bounds& bounds) {
   set_view(MapTransform::fit(box, QRectF(rect()), std::min(width(), height()) * 0.15), false);
 }
 
-void MapWidget::zoom_to(const MapPoint& at, double radius) {
-  zoom_to_bounds(Bounds{at.x - radius, at.y - radius, at.x + radius, at.y + radius});
+void MapWidget::zoom_to(const geometry::Point& at, double radius) {
+  zoom_to_bounds(Bounds{at.north - radius, at.east - radius, at.north + radius, at.east + radius});
 }
 
 void MapWidget::zoom_to_parcel(std::size_t parcel) {
@@ -185,9 +230,9 @@ void MapWidget::draw_survey() {
   cache_.setDevicePixelRatio(ratio);
   QElapsedTimer clock;
   clock.start();
-  QPainter painter(&cache_);
-  MapPainter(*model_, *index_).paint(painter, view_, options_);
-  painter.end();
+  QPainter on_cache(&cache_);
+  painter().paint(on_cache, view_, options_);
+  on_cache.end();
   last_draw_ms_ = static_cast<double>(clock.nsecsElapsed()) / 1e6;
   cache_view_ = view_;
   cache_valid_ = true;
@@ -195,7 +240,7 @@ void MapWidget::draw_survey() {
 
 void MapWidget::paintEvent(QPaintEvent*) {
   QPainter painter(this);
-  if (model_ == nullptr || index_ == nullptr) {
+  if (!shows_anything()) {
     painter.fillRect(rect(), palette().window());
     return;
   }
@@ -211,11 +256,11 @@ void MapWidget::paintEvent(QPaintEvent*) {
       painter.drawImage(QRectF(origin, QSizeF(width() * s, height() * s)), cache_);
     }
   }
-  const MapPainter map(*model_, *index_);
+  const MapPainter map = this->painter();
   map.paint_selection(painter, view_, options_);
   map.paint_markers(painter, view_, markers_);  // a finding's ring stays seen on its parcels
   if (measuring_ && measure_from_) {
-    std::optional<MapPoint> to = measure_to_;
+    std::optional<geometry::Point> to = measure_to_;
     if (!to && hover_) to = snap(*hover_);
     MapPainter::paint_measure(painter, view_, *measure_from_, to,
                               to ? measure_description(*measure_from_, *to) : QString());
@@ -224,10 +269,10 @@ void MapWidget::paintEvent(QPaintEvent*) {
 }
 
 void MapWidget::resizeEvent(QResizeEvent*) {
-  view_ =
-      view_.valid() ? view_.resized(QRectF(rect())) : MapTransform(QRectF(rect()), MapPoint{}, 1.0);
-  if (model_ != nullptr && !cache_valid_ && cache_.isNull()) {
-    view_ = MapTransform::fit(model_->bounds, QRectF(rect()), kFitMargin);
+  view_ = view_.valid() ? view_.resized(QRectF(rect()))
+                        : MapTransform(QRectF(rect()), geometry::Point{}, 1.0);
+  if (shows_anything() && !cache_valid_ && cache_.isNull()) {
+    view_ = MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin);
   }
   cache_valid_ = false;
   if (!message_.isEmpty()) set_message(message_, open_button_->isVisible());
@@ -244,13 +289,13 @@ void MapWidget::mousePressEvent(QMouseEvent* event) {
 
 void MapWidget::mouseMoveEvent(QMouseEvent* event) {
   hover_ = event->position();
-  if (model_ != nullptr) emit cursor_moved(view_.to_map(event->position()));
+  if (shows_anything()) emit cursor_moved(view_.to_map(event->position()));
   if (press_at_ && (event->buttons() & (Qt::LeftButton | Qt::MiddleButton))) {
     if (!dragging_ && (event->position() - *press_at_).manhattanLength() >= kDragThreshold) {
       dragging_ = true;
       setCursor(Qt::ClosedHandCursor);
     }
-    if (dragging_ && model_ != nullptr) {
+    if (dragging_ && shows_anything()) {
       const QPointF delta = event->position() - last_drag_;
       last_drag_ = event->position();
       set_view(view_.panned(delta), true);
@@ -276,12 +321,12 @@ void MapWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void MapWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (model_ == nullptr || measuring_ || event->button() != Qt::LeftButton) return;
+  if (!shows_anything() || measuring_ || event->button() != Qt::LeftButton) return;
   set_view(view_.zoomed(2.0, event->position()), false);
 }
 
 void MapWidget::wheelEvent(QWheelEvent* event) {
-  if (model_ == nullptr) return;
+  if (!shows_anything()) return;
   const double factor = std::pow(kWheelStep, event->angleDelta().y());
   set_view(view_.zoomed(factor, event->position()), true);
   event->accept();
@@ -313,7 +358,7 @@ void MapWidget::keyPressEvent(QKeyEvent* event) {
       QWidget::keyPressEvent(event);
       return;
   }
-  if (model_ != nullptr) set_view(view_.panned(delta), false);
+  if (shows_anything()) set_view(view_.panned(delta), false);
 }
 
 void MapWidget::leaveEvent(QEvent*) {
@@ -322,9 +367,9 @@ void MapWidget::leaveEvent(QEvent*) {
   if (measuring_) update();
 }
 
-MapPoint MapWidget::snap(const QPointF& at) const {
-  const MapPoint place = view_.to_map(at);
-  if (index_ == nullptr) return place;
+geometry::Point MapWidget::snap(const QPointF& at) const {
+  const geometry::Point place = view_.to_map(at);
+  if (index_ == nullptr || !options_.survey) return place;
   if (const auto p = index_->nearest_point(place, kSnapRadius / view_.scale())) {
     return model_->points[*p].at;
   }
@@ -332,9 +377,9 @@ MapPoint MapWidget::snap(const QPointF& at) const {
 }
 
 void MapWidget::click(const QPointF& at) {
-  if (model_ == nullptr) return;
+  if (!shows_anything()) return;
   if (measuring_) {
-    const MapPoint place = snap(at);
+    const geometry::Point place = snap(at);
     if (!measure_from_ || measure_to_) {
       measure_from_ = place;
       measure_to_.reset();
@@ -345,8 +390,11 @@ void MapWidget::click(const QPointF& at) {
     update();
     return;
   }
-  const MapPoint place = view_.to_map(at);
-  const auto p = MapPainter(*model_, *index_).shows_point_marks(view_, *this)
+  const geometry::Point place = view_.to_map(at);
+  const bool survey = model_ != nullptr && index_ != nullptr && options_.survey;
+  options_.offsets.clear();
+  options_.selected_map_parcel.reset();
+  const auto p = survey && painter().shows_point_marks(view_, *this)
                      ? index_->nearest_point(place, kPickRadius / view_.scale())
                      : std::nullopt;
   if (p && (options_.other_points || model_->points[*p].boundary)) {
@@ -358,8 +406,11 @@ void MapWidget::click(const QPointF& at) {
     return;
   }
   options_.selected_point.reset();
-  options_.selected_parcel = index_->parcel_at(place);
+  options_.selected_parcel = survey ? index_->parcel_at(place) : std::nullopt;
   options_.also_selected.clear();
+  // The map's parcel under the place too: the information shows both, one above the other.
+  if (shown_layer() != nullptr && options_.map_parcels)
+    options_.selected_map_parcel = layer_->parcel_at(place);
   update();
   emit parcel_clicked(options_.selected_parcel);
 }

@@ -28,6 +28,14 @@ class MapWidget : public QWidget {
   // with the open buttons instead.
   void set_survey(const DrawingModel* model, const SpatialIndex* index);
   void set_message(const QString& message, bool offer_open);
+  // The registry map drawn under the survey (must outlive the widget's use of it), or nullptr.
+  // A map shown without a survey is drawn on its own.
+  void set_map_layer(const MapLayer* layer);
+  // Highlights a parcel of the registry map (index into MapLayer::parcels).
+  void select_map_parcel(std::optional<std::size_t> parcel);
+  // Draws a comparison row's offsets as arrows `exaggeration` times their length; none clears.
+  void show_offsets(std::vector<std::pair<geometry::Point, geometry::Point>> offsets,
+                    double exaggeration);
 
   const MapOptions& options() const { return options_; }
   void set_options(const MapOptions& options);
@@ -40,11 +48,13 @@ class MapWidget : public QWidget {
   // Places to point at: notes and geometry findings.
   void set_markers(std::vector<MapMarker> markers);
 
+  // The survey and the map together.
   void fit_all();
+  Bounds fit_bounds() const;
   void zoom_by(double factor);  // about the middle of the view
   void zoom_to_bounds(const Bounds& bounds);
   // Shows the place in the middle with radius metres around it.
-  void zoom_to(const MapPoint& at, double radius);
+  void zoom_to(const geometry::Point& at, double radius);
   void zoom_to_parcel(std::size_t parcel);
 
   void set_measuring(bool on);
@@ -55,8 +65,8 @@ class MapWidget : public QWidget {
  signals:
   void parcel_clicked(std::optional<std::size_t> parcel);
   void point_clicked(std::size_t point);
-  void measured(MapPoint from, MapPoint to);
-  void cursor_moved(std::optional<MapPoint> at);
+  void measured(geometry::Point from, geometry::Point to);
+  void cursor_moved(std::optional<geometry::Point> at);
   void view_changed();
   void open_requested();
   void clipboard_requested();
@@ -77,10 +87,22 @@ class MapWidget : public QWidget {
   void draw_survey();  // into cache_ for view_
   void click(const QPointF& at);
   // The survey point to measure from or to: a point within a few pixels, else the place.
-  MapPoint snap(const QPointF& at) const;
+  geometry::Point snap(const QPointF& at) const;
+
+  // Whether there is a survey or a map to draw.
+  bool shows_anything() const { return model_ != nullptr || shown_layer() != nullptr; }
+  const MapLayer* shown_layer() const {
+    return layer_ != nullptr && layer_->loaded() ? layer_ : nullptr;
+  }
+  // The painter of what is shown: the survey (an empty one when only the map is shown) with
+  // the map under it.
+  MapPainter painter() const;
 
   const DrawingModel* model_ = nullptr;
   const SpatialIndex* index_ = nullptr;
+  const MapLayer* layer_ = nullptr;
+  DrawingModel no_survey_;
+  SpatialIndex no_index_;
   MapOptions options_;
   std::vector<MapMarker> markers_;
   MapTransform view_;
@@ -101,12 +123,12 @@ class MapWidget : public QWidget {
   QPointF last_drag_;
   bool dragging_ = false;
   bool measuring_ = false;
-  std::optional<MapPoint> measure_from_;
-  std::optional<MapPoint> measure_to_;
+  std::optional<geometry::Point> measure_from_;
+  std::optional<geometry::Point> measure_to_;
   std::optional<QPointF> hover_;
 };
 
 // "距離 12.345 m　方向角 123°45′06″"
-QString measure_description(const MapPoint& from, const MapPoint& to);
+QString measure_description(const geometry::Point& from, const geometry::Point& to);
 
 }  // namespace kelvara::viewer

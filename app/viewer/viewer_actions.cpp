@@ -7,8 +7,10 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
+#include "app/viewer/comparison_panel.h"
 #include "app/viewer/export_dialog.h"
 #include "app/viewer/findings_panel.h"
+#include "app/viewer/layer_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/sheet_dialog.h"
 #include "app/viewer/viewer_window.h"
@@ -35,8 +37,16 @@ void ViewerWindow::build_actions() {
              QKeySequence(QStringLiteral("Ctrl+Shift+V")), [this] { open_clipboard(); });
   QAction* print = action(
       QStringLiteral("印刷・PDF(&P)…"), QKeySequence::Print, [this] { print_sheet(); }, true);
+  QAction* open_map =
+      action(QStringLiteral("登記所備付地図を開く(&M)…"), {}, [this] { choose_map_file(); });
+  close_map_ = action(QStringLiteral("地図を閉じる"), {}, [this] { close_map(); });
+  close_map_->setEnabled(false);
   file->addAction(open);
   file->addAction(clip);
+  file->addAction(open_map);
+  file->addAction(close_map_);
+  open_map->setVisible(registry_map_built());
+  close_map_->setVisible(registry_map_built());
   file->addSeparator();
   file->addAction(print);
   export_menu_ = file->addMenu(QStringLiteral("エクスポート(&E)"));
@@ -89,14 +99,23 @@ void ViewerWindow::build_actions() {
   view_menu_->addAction(info_dock_->toggleViewAction());
   view_menu_->addAction(notes_dock_->toggleViewAction());
   if (checks_and_export_built()) view_menu_->addAction(findings_->toggleViewAction());
+  if (registry_map_built()) {
+    view_menu_->addAction(layers_->toggleViewAction());
+    view_menu_->addAction(comparison_panel_->toggleViewAction());
+  }
 
   QMenu* tools = menuBar()->addMenu(QStringLiteral("ツール(&T)"));
   measure_ = new QAction(QStringLiteral("距離と方向角を測る"), this);
   measure_->setCheckable(true);
   measure_->setShortcut(QKeySequence(Qt::Key_M));
   connect(measure_, &QAction::toggled, map_, &MapWidget::set_measuring);
-  needs_survey_.push_back(measure_);
+  needs_view_.push_back(measure_);
   tools->addAction(measure_);
+  // Moving about and measuring work on the registry map alone as on a survey.
+  for (QAction* a : {fit, zoom_in, zoom_out}) {
+    needs_survey_.removeAll(a);
+    needs_view_.push_back(a);
+  }
 
   QMenu* help = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
   help->addAction(action(QStringLiteral("操作方法"), QKeySequence::HelpContents, [this] {
@@ -112,6 +131,9 @@ void ViewerWindow::build_actions() {
         "丸印で示します（赤: エラー、橙: 警告、青: 注意）。行をクリックするとその場所へ</li>"
         "<li>ファイル &gt; エクスポート: GeoPackage・シェープファイル・GeoJSON・DXF へ"
         "すべての画地と点を書き出す</li>"
+        "<li>ファイル &gt; 登記所備付地図を開く（地図XML・zip をドロップしても可）: 地図の筆・"
+        "地番・筆界点・図郭を測量の下に表示。「レイヤー」で表示を切り替え、「地図との比較」の"
+        "行をクリックすると両方の筆と較差の矢印（拡大率は凡例に表示）を示します</li>"
         "<li>座標は X が北（上）、Y が東（右）です。方向角は北から右回り。</li></ul>"));
     info_dock_->show();
   }));
@@ -121,6 +143,7 @@ void ViewerWindow::build_actions() {
   bar->setMovable(false);
   bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
   for (QAction* a : {open, clip}) bar->addAction(a);
+  if (registry_map_built()) bar->addAction(open_map);
   bar->addSeparator();
   for (QAction* a : {fit, zoom_in, zoom_out, to_parcel}) bar->addAction(a);
   bar->addSeparator();

@@ -42,6 +42,7 @@ std::string viewer_usage() {
   return "使い方:\n"
          "  tolvexmini                 クリップボードのプロット（SIMA のテキスト）を表示する\n"
          "  tolvexmini FILE            SIMA ファイル（Shift_JIS）かプロットのテキストを表示する\n"
+         "                             （.xml・.zip は登記所備付地図として表示する）\n"
          "  tolvexmini --render OUT.png|OUT.pdf [オプション] [FILE]\n"
          "                             ウィンドウを出さずに描いて終わる（FILE がなければ"
          "クリップボード）\n"

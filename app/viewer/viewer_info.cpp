@@ -33,6 +33,15 @@ QString info_row(const QString& name, const QString& value) {
 
 void ViewerWindow::show_overview() {
   info_parcel_.reset();
+  // The registry map's header, below the survey's overview or alone.
+  const QString map_facts = map_layer_ ? QStringLiteral("<h3>登記所備付地図</h3><table>") +
+                                             map_overview_rows() + QStringLiteral("</table>")
+                                       : QString();
+  if ((!doc_ || !doc_->loaded()) && map_layer_) {
+    info_->setHtml(map_facts + QStringLiteral("<p style='color:#555'>地図の筆をクリックすると、"
+                                              "地番・精度区分・面積などを表示します。</p>"));
+    return;
+  }
   if (!doc_ || !doc_->loaded()) {
     info_->setHtml(
         QStringLiteral("<p style='color:#555'>SIMA ファイルを開くか（ファイル &gt; 開く、"
@@ -61,7 +70,7 @@ void ViewerWindow::show_overview() {
   html += QStringLiteral(
       "</table><p style='color:#555'>画地や点をクリックすると、ここに面積・周長や"
       "座標を表示します。M キーで距離と方向角を測ります。</p>");
-  info_->setHtml(html);
+  info_->setHtml(html + map_facts);
 }
 
 void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
@@ -105,6 +114,11 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
     }
   }
   html += QStringLiteral("</table>");
+  // The registry map's parcel under the clicked place.
+  if (const auto on_map = map_->options().selected_map_parcel) {
+    html += QStringLiteral("<h4>地図の筆</h4><table>") + map_parcel_rows(*on_map) +
+            QStringLiteral("</table>");
+  }
   info_->setHtml(html);
   info_dock_->show();
 }
@@ -116,8 +130,8 @@ void ViewerWindow::show_point_info(std::size_t point) {
   QString html = QStringLiteral("<h3>点 %1</h3><table>").arg(p.number);
   html += info_row(QStringLiteral("点番号"), QString::number(p.number));
   html += info_row(QStringLiteral("点名"), to_qstring(p.name));
-  html += info_row(QStringLiteral("X（北）"), to_qstring(plain_number_text(p.at.x)));
-  html += info_row(QStringLiteral("Y（東）"), to_qstring(plain_number_text(p.at.y)));
+  html += info_row(QStringLiteral("X（北）"), to_qstring(plain_number_text(p.at.north)));
+  html += info_row(QStringLiteral("Y（東）"), to_qstring(plain_number_text(p.at.east)));
   html += info_row(QStringLiteral("種類"),
                    p.boundary ? QStringLiteral("境界点") : QStringLiteral("その他の点"));
   html += QStringLiteral("</table>");
@@ -125,20 +139,21 @@ void ViewerWindow::show_point_info(std::size_t point) {
   info_dock_->show();
 }
 
-void ViewerWindow::show_measure(const MapPoint& from, const MapPoint& to) {
+void ViewerWindow::show_measure(const geometry::Point& from, const geometry::Point& to) {
   info_parcel_.reset();
   measure_text_ = measure_description(from, to);
   QString html = QStringLiteral("<h3>測定</h3><table>");
   html += info_row(QStringLiteral("始点"),
-                   QStringLiteral("X %1　Y %2").arg(metres(from.x), metres(from.y)));
+                   QStringLiteral("X %1　Y %2").arg(metres(from.north), metres(from.east)));
   html += info_row(QStringLiteral("終点"),
-                   QStringLiteral("X %1　Y %2").arg(metres(to.x), metres(to.y)));
+                   QStringLiteral("X %1　Y %2").arg(metres(to.north), metres(to.east)));
   html += info_row(QStringLiteral("距離"), metres(distance(from, to)) + QStringLiteral(" m"));
   html += info_row(QStringLiteral("方向角"),
                    to_qstring(degrees_minutes_seconds(bearing_degrees(from, to))) +
                        QStringLiteral("（北から右回り）"));
-  html += info_row(QStringLiteral("ΔX / ΔY"),
-                   QStringLiteral("%1 / %2").arg(metres(to.x - from.x), metres(to.y - from.y)));
+  html += info_row(
+      QStringLiteral("ΔX / ΔY"),
+      QStringLiteral("%1 / %2").arg(metres(to.north - from.north), metres(to.east - from.east)));
   html += QStringLiteral("</table>");
   info_->setHtml(html);
   info_dock_->show();
@@ -151,6 +166,8 @@ void ViewerWindow::show_finding(std::size_t finding) {
   const std::vector<std::size_t> parcels(f.parcels.begin(), f.parcels.end());
   map_->select_point(std::nullopt);
   map_->select_parcels(parcels);
+  map_->select_map_parcel(std::nullopt);
+  map_->show_offsets({}, 1);
   // The parcel list follows without zooming the map to the parcel.
   parcel_list_->show_parcel(parcels.empty() ? std::nullopt
                                             : std::optional<std::size_t>(parcels.front()));

@@ -64,7 +64,7 @@ int kelvara::viewer::viewer_main(int argc, char* argv[],
     if (file.empty()) {
       window.open_clipboard();
     } else {
-      window.open_path(QString::fromStdString(file));
+      window.open_any(QString::fromStdString(file));
     }
   });
   return QApplication::exec();

@@ -18,7 +18,9 @@
 #include <algorithm>
 #include <new>
 
+#include "app/viewer/comparison_panel.h"
 #include "app/viewer/findings_panel.h"
+#include "app/viewer/layer_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/parcel_list_panel.h"
 #include "platform/file_io.h"
@@ -51,15 +53,27 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
   count_label_ = new QLabel(this);
   checks_label_ = new QLabel(this);
   checks_label_->setObjectName(QStringLiteral("checks_status"));
+  map_label_ = new QLabel(this);
   statusBar()->addWidget(count_label_);
   statusBar()->addWidget(checks_label_);
+  statusBar()->addWidget(map_label_);
   statusBar()->addPermanentWidget(scale_label_);
   statusBar()->addPermanentWidget(cursor_label_);
 
   connect(findings_, &FindingsPanel::finding_chosen, this, &ViewerWindow::show_finding);
+  connect(comparison_panel_, &ComparisonPanel::row_chosen, this,
+          &ViewerWindow::show_comparison_row);
+  connect(layers_, &LayerPanel::changed, this, &ViewerWindow::update_map_options);
   connect(parcel_list_, &ParcelListPanel::parcel_chosen, this, &ViewerWindow::parcel_chosen);
   connect(map_, &MapWidget::parcel_clicked, this, [this](std::optional<std::size_t> parcel) {
-    show_parcel_info(parcel);
+    // A place on the map alone shows the map's parcel; on a survey parcel, that parcel with
+    // the map's parcel beneath it.
+    const auto on_map = map_->options().selected_map_parcel;
+    if (!parcel && on_map) {
+      show_map_parcel_info(*on_map);
+    } else {
+      show_parcel_info(parcel);
+    }
     parcel_list_->show_parcel(parcel);  // the list follows without zooming the map
   });
   connect(map_, &MapWidget::point_clicked, this, &ViewerWindow::show_point_info);
@@ -67,10 +81,10 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
   connect(map_, &MapWidget::open_requested, this, &ViewerWindow::choose_file);
   connect(map_, &MapWidget::clipboard_requested, this, &ViewerWindow::open_clipboard);
   connect(map_, &MapWidget::view_changed, this, &ViewerWindow::update_status);
-  connect(map_, &MapWidget::cursor_moved, this, [this](std::optional<MapPoint> at) {
+  connect(map_, &MapWidget::cursor_moved, this, [this](std::optional<geometry::Point> at) {
     cursor_label_->setText(
         at ? QStringLiteral("X %1　Y %2")
-                 .arg(QString::number(at->x, 'f', 3), QString::number(at->y, 'f', 3))
+                 .arg(QString::number(at->north, 'f', 3), QString::number(at->east, 'f', 3))
            : QString());
   });
   show_document(Document{});
@@ -78,13 +92,16 @@ ViewerWindow::ViewerWindow(Services services, QWidget* parent)
 
 ViewerWindow::~ViewerWindow() {
   wait_for_load();
+  wait_for_map();
   stop_checks();
   // The widgets outlive this body (Qt deletes them with the window afterwards): they must not
   // look at the document or the findings once they are gone. Checks still running keep the
   // survey they read and end at their next parcel.
   parcel_list_->set_model(nullptr);
   findings_->set_checks(nullptr, false);
+  comparison_panel_->set_comparison(nullptr, QString());
   map_->set_survey(nullptr, nullptr);
+  map_->set_map_layer(nullptr);
 }
 
 void ViewerWindow::fit_to_screen() {
@@ -125,6 +142,12 @@ void ViewerWindow::build_docks() {
   addDockWidget(Qt::RightDockWidgetArea, info_dock_);
   resizeDocks({list_dock_, info_dock_}, {kListWidth, kInfoWidth}, Qt::Horizontal);
 
+  // The layer list above the information, shown once a registry map is.
+  layers_ = new LayerPanel(this);
+  addDockWidget(Qt::RightDockWidgetArea, layers_);
+  splitDockWidget(layers_, info_dock_, Qt::Vertical);
+  layers_->hide();
+
   notes_ = new QListWidget(this);
   notes_->setWordWrap(true);
   connect(notes_, &QListWidget::currentRowChanged, this, &ViewerWindow::note_activated);
@@ -139,6 +162,11 @@ void ViewerWindow::build_docks() {
   addDockWidget(Qt::BottomDockWidgetArea, findings_);
   tabifyDockWidget(notes_dock_, findings_);
   findings_->hide();
+  // The comparison with the registry map beside the findings.
+  comparison_panel_ = new ComparisonPanel(this);
+  addDockWidget(Qt::BottomDockWidgetArea, comparison_panel_);
+  tabifyDockWidget(findings_, comparison_panel_);
+  comparison_panel_->hide();
   resizeDocks({notes_dock_}, {kBottomHeight}, Qt::Vertical);
 }
 
@@ -257,7 +285,7 @@ void ViewerWindow::choose_file() {
   choice.title = "SIMA ファイルを開く";
   choice.filter = "SIMA ファイル|*.SIM;*.sim|プロットのテキスト|*.txt|すべてのファイル|*";
   if (doc_ && !doc_->source.empty()) choice.preset_name = doc_->source;
-  if (const auto path = services_.files.choose(choice)) open_path(to_qstring(*path));
+  if (const auto path = services_.files.choose(choice)) open_any(to_qstring(*path));
 }
 
 void ViewerWindow::show_document(Document doc) {
@@ -267,6 +295,8 @@ void ViewerWindow::show_document(Document doc) {
   findings_->hide();
   checks_.reset();
   stop_checks();  // the checks of the survey shown so far: no longer wanted
+  comparison_.reset();
+  comparison_panel_->set_comparison(nullptr, QString());
   note_markers_.clear();
   info_parcel_.reset();
   index_.reset();
@@ -277,8 +307,12 @@ void ViewerWindow::show_document(Document doc) {
   measure_text_.clear();
   notes_->clear();
   info_->clear();
-  for (QAction* a : needs_survey_) a->setEnabled(has_survey());
-  if (!has_survey()) {
+  update_actions();
+  if (!has_survey() && map_layer_) {
+    // The map stays shown; why the survey cannot be shown is said in a message box.
+    map_->set_message(QString(), false);
+    if (!doc_->error.empty()) services_.messages.show(doc_->error);
+  } else if (!has_survey()) {
     map_->set_message(doc_->error.empty() ? QStringLiteral("表示するデータがありません。")
                                           : to_qstring(doc_->error),
                       true);
@@ -287,44 +321,55 @@ void ViewerWindow::show_document(Document doc) {
     parcel_list_->set_model(&doc_->model);
     map_->set_survey(&doc_->model, index_.get());
     update_map_options();
-    for (const ViewerNote& note : doc_->model.notes) {
-      auto* item =
-          new QListWidgetItem(severity_mark(note.severity) + to_qstring(note.text), notes_);
-      item->setForeground(MapStyle::severity(note.severity));
-      if (note.at) note_markers_.push_back(MapMarker{*note.at, note.severity});
-    }
-    update_markers();
-    if (doc_->model.drawable_points() == 0) {
+    if (doc_->model.drawable_points() == 0 && !map_layer_) {
       map_->set_message(
           QStringLiteral("描ける座標の点がありません。注意の一覧を確かめてください。"), true);
     }
     if (checks_and_export_built()) start_checks();
   }
+  fill_notes();
+  start_comparison();
   show_overview();
-  notes_dock_->setWindowTitle(QStringLiteral("注意（%1）").arg(notes_->count()));
-  notes_dock_->setVisible(notes_->count() > 0);
   update_title();
   update_status();
   if (doc_->loaded() || !doc_->error.empty()) emit document_shown();
 }
 
+void ViewerWindow::update_actions() {
+  for (QAction* a : needs_survey_) a->setEnabled(has_survey());
+  for (QAction* a : needs_view_) a->setEnabled(has_survey() || map_layer_ != nullptr);
+}
+
 void ViewerWindow::update_title() {
   QString title = QStringLiteral("tolvexmini");
-  if (has_survey()) title = to_qstring(document_caption(*doc_)) + QStringLiteral(" — tolvexmini");
+  if (has_survey()) {
+    title = to_qstring(document_caption(*doc_)) + QStringLiteral(" — tolvexmini");
+  } else if (map_layer_) {
+    title = to_qstring(split_path(map_layer_->source).name) + QStringLiteral(" — tolvexmini");
+  }
   setWindowTitle(title);
 }
 
 void ViewerWindow::update_status() {
-  if (!doc_ || doc_->model.empty()) {
+  map_label_->setText(!map_layer_   ? QString()
+                      : comparison_ ? to_qstring(comparison_->summary.empty()
+                                                     ? std::string("地図: 比較できません")
+                                                     : "地図: " + comparison_->summary)
+                      : comparing_  ? QStringLiteral("地図と比較中…")
+                                   : QStringLiteral("地図: 筆 %1").arg(map_layer_->parcels.size()));
+  const bool survey = doc_ && !doc_->model.empty();
+  if (!survey && !map_layer_) {
     count_label_->clear();
     checks_label_->clear();
     scale_label_->clear();
     return;
   }
-  count_label_->setText(QStringLiteral("画地 %1　点 %2")
-                            .arg(doc_->model.parcels.size())
-                            .arg(doc_->model.points.size()));
-  checks_label_->setText(checks_     ? to_qstring(checks_summary(*checks_))
+  count_label_->setText(survey ? QStringLiteral("画地 %1　点 %2")
+                                     .arg(doc_->model.parcels.size())
+                                     .arg(doc_->model.points.size())
+                               : QString());
+  checks_label_->setText(!survey     ? QString()
+                         : checks_   ? to_qstring(checks_summary(*checks_))
                          : checking_ ? QStringLiteral("検査中…")
                                      : QString());
   // The screen's scale: metres a millimetre of screen shows.
@@ -337,7 +382,7 @@ void ViewerWindow::update_status() {
 
 QString ViewerWindow::status_text() const {
   return count_label_->text() + QLatin1Char(' ') + checks_label_->text() + QLatin1Char(' ') +
-         scale_label_->text();
+         map_label_->text() + QLatin1Char(' ') + scale_label_->text();
 }
 
 QString ViewerWindow::info_text() const { return info_->toPlainText(); }
@@ -348,6 +393,7 @@ void ViewerWindow::update_map_options() {
   options.point_names = point_names_->isChecked();
   options.point_numbers = point_numbers_->isChecked();
   options.other_points = other_points_->isChecked();
+  layers_->apply(options);
   map_->set_options(options);
 }
 
@@ -360,6 +406,8 @@ void ViewerWindow::parcel_chosen(std::size_t parcel) {
   if (!doc_ || parcel >= doc_->model.parcels.size()) return;
   map_->select_point(std::nullopt);
   map_->select_parcel(parcel);
+  map_->select_map_parcel(std::nullopt);
+  map_->show_offsets({}, 1);
   map_->zoom_to_parcel(parcel);
   show_parcel_info(parcel);
 }
@@ -386,11 +434,20 @@ void ViewerWindow::dropEvent(QDropEvent* event) {
   const QList<QUrl> urls = event->mimeData()->urls();
   if (urls.isEmpty() || !urls.first().isLocalFile()) return;
   event->acceptProposedAction();
-  open_path(urls.first().toLocalFile());
+  open_any(urls.first().toLocalFile());
+}
+
+void ViewerWindow::open_any(const QString& path) {
+  if (registry_map_built() && looks_like_map_file(path.toStdString())) {
+    open_map_path(path);
+  } else {
+    open_path(path);
+  }
 }
 
 void ViewerWindow::closeEvent(QCloseEvent* event) {
   wait_for_load();
+  wait_for_map();
   // Closing ends the work: the checks stop at their next parcel, so that the program ends with
   // its window.
   stop_checks();

@@ -7,7 +7,8 @@
 //
 // The window's code is split by what its parts do: viewer_window.cpp builds it, opens and shows
 // a survey and runs the checks; viewer_actions.cpp holds the menus, the tool bar and the
-// handlers of the outputs (which call viewer_outputs.h); viewer_info.cpp the information panel.
+// handlers of the outputs (which call viewer_outputs.h); viewer_info.cpp the information panel;
+// viewer_map.cpp the registry map under the survey, the layer list and the comparison.
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <atomic>
@@ -20,6 +21,7 @@
 #include "platform/services.h"
 #include "viewer/document.h"
 #include "viewer/findings.h"
+#include "viewer/map_layer.h"
 #include "viewer/qt/map_painter.h"
 #include "viewer/spatial_index.h"
 
@@ -32,7 +34,9 @@ class QTextBrowser;
 
 namespace kelvara::viewer {
 
+class ComparisonPanel;
 class FindingsPanel;
+class LayerPanel;
 class MapWidget;
 class ParcelListPanel;
 
@@ -48,6 +52,13 @@ class ViewerWindow : public QMainWindow {
   // Reads the clipboard's text / a file in the background; the window shows the result.
   void open_clipboard();
   void open_path(const QString& path);
+  // Reads a registry map (地図XML or a zip of them) in the background and shows it under the
+  // survey; a map that cannot be read is told in a message box and the survey stays.
+  void open_map_path(const QString& path);
+  // A file as what it is: a registry map (.xml, .zip) under the survey, anything else as the
+  // survey (the command line, a drop, File > 開く).
+  void open_any(const QString& path);
+  void close_map();
   // Shows an opened document at once (the headless tests and the background load end here).
   void show_document(Document doc);
 
@@ -55,6 +66,8 @@ class ViewerWindow : public QMainWindow {
   void wait_for_load();
   // Blocks until the checks of the shown survey have ended (for tests and scripts).
   void wait_for_checks();
+  // Blocks until the map's reading and its comparison with the survey have ended.
+  void wait_for_map();
 
   const Document* document() const { return doc_.get(); }
   // What the window shows, for an output that runs beside it.
@@ -63,6 +76,11 @@ class ViewerWindow : public QMainWindow {
   const ViewerChecks* checks() const { return checks_.get(); }
   MapWidget* map() const { return map_; }
   FindingsPanel* findings_panel() const { return findings_; }
+  const MapLayer* map_layer() const { return map_layer_.get(); }
+  // The survey compared with the map; nothing while it runs or without both.
+  const MapComparison* comparison() const { return comparison_.get(); }
+  LayerPanel* layer_panel() const { return layers_; }
+  ComparisonPanel* comparison_panel() const { return comparison_panel_; }
   ParcelListPanel* parcel_list() const { return parcel_list_; }
   QString info_text() const;
   QString status_text() const;
@@ -96,7 +114,17 @@ class ViewerWindow : public QMainWindow {
   void start_load(std::function<Document()> load, const QString& what);
   void load_finished();
   void choose_file();
-  void print_sheet();  // File > 印刷・PDF: the dialog, then output_sheet
+  void choose_map_file();
+  void map_finished();
+  void start_comparison();
+  void comparison_finished();
+  // Shows the comparison's row on the map (both outlines, the offsets) and in the information.
+  void show_comparison_row(std::size_t row);
+  void show_map_parcel_info(std::size_t parcel);  // a map parcel clicked beside no survey parcel
+  QString map_parcel_rows(std::size_t parcel) const;  // its facts as rows of the info table
+  QString map_overview_rows() const;  // the map's header facts as rows of the info table
+  void fill_notes();                  // the load's notes, then what the map's reader left out
+  void print_sheet();                 // File > 印刷・PDF: the dialog, then output_sheet
   // File > エクスポート > format: the format, zone and datum, the file, then the export.
   void export_survey_file(GisFormat offered);
   void start_checks();
@@ -109,7 +137,7 @@ class ViewerWindow : public QMainWindow {
   void show_overview();  // what is shown, while nothing is clicked
   void show_parcel_info(std::optional<std::size_t> parcel);
   void show_point_info(std::size_t point);
-  void show_measure(const MapPoint& from, const MapPoint& to);
+  void show_measure(const geometry::Point& from, const geometry::Point& to);
   void parcel_chosen(std::size_t parcel);  // in the parcel list
   void note_activated(int row);
   void update_map_options();
@@ -130,6 +158,10 @@ class ViewerWindow : public QMainWindow {
   int outputs_running_ = 0;  // a shown survey is being written out: a new one waits
   std::unique_ptr<ViewerChecks> checks_;
   std::vector<MapMarker> note_markers_;
+  std::shared_ptr<const MapLayer> map_layer_;
+  QFutureWatcher<MapLayer>* map_loading_ = nullptr;
+  QFutureWatcher<MapComparison>* comparing_ = nullptr;
+  std::unique_ptr<MapComparison> comparison_;
   std::optional<std::size_t> info_parcel_;  // the parcel the information panel shows
   GisRequest export_choice_;  // the format, zone and datum chosen last in this session
 
@@ -141,6 +173,10 @@ class ViewerWindow : public QMainWindow {
   QDockWidget* info_dock_ = nullptr;
   QDockWidget* notes_dock_ = nullptr;
   FindingsPanel* findings_ = nullptr;
+  LayerPanel* layers_ = nullptr;
+  ComparisonPanel* comparison_panel_ = nullptr;
+  QLabel* map_label_ = nullptr;
+  QAction* close_map_ = nullptr;
   QLabel* checks_label_ = nullptr;
   QLabel* cursor_label_ = nullptr;
   QLabel* scale_label_ = nullptr;
@@ -154,6 +190,8 @@ class ViewerWindow : public QMainWindow {
   QAction* other_points_ = nullptr;
   QAction* measure_ = nullptr;
   QList<QAction*> needs_survey_;  // enabled only while a survey is shown
+  QList<QAction*> needs_view_;    // enabled while a survey or a map is shown
+  void update_actions();
   QString measure_text_;
 };
 

@@ -429,11 +429,11 @@ TEST(GisExport, DxfLotLabelsStandWhereTheViewerShowsThem) {
     if (!parcel.drawable || parcel.distinct_points < 3 || parcel.label.empty()) continue;
     ++shown;
     const auto same = [&](const std::pair<double, double>& l) {
-      return std::fabs(l.first - parcel.label_at.y) < 1e-5 &&
-             std::fabs(l.second - parcel.label_at.x) < 1e-5;
+      return std::fabs(l.first - parcel.label_at.east) < 1e-5 &&
+             std::fabs(l.second - parcel.label_at.north) < 1e-5;
     };
     EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), same))
-        << parcel.label << " " << parcel.label_at.y << " " << parcel.label_at.x;
+        << parcel.label << " " << parcel.label_at.east << " " << parcel.label_at.north;
   }
   EXPECT_EQ(labels.size(), shown);
   EXPECT_GT(shown, 3u);

@@ -18,13 +18,13 @@
 namespace kelvara::viewer {
 namespace {
 
-std::vector<MapPoint> ring(std::initializer_list<std::pair<double, double>> xy) {
-  return testing::points<MapPoint>(xy);
+std::vector<geometry::Point> ring(std::initializer_list<std::pair<double, double>> xy) {
+  return testing::points<geometry::Point>(xy);
 }
 
 TEST(ViewerGeometry, BearingRunsClockwiseFromNorthInDegreesMinutesSeconds) {
   struct Case {
-    MapPoint to;
+    geometry::Point to;
     const char* text;
   };
   const Case cases[] = {
@@ -40,8 +40,8 @@ TEST(ViewerGeometry, BearingRunsClockwiseFromNorthInDegreesMinutesSeconds) {
       {{1e6, -0.0001}, "0°00′00″"},
   };
   for (const Case& c : cases) {
-    const double degrees = bearing_degrees(MapPoint{0, 0}, c.to);
-    EXPECT_EQ(degrees_minutes_seconds(degrees), c.text) << c.to.x << "," << c.to.y;
+    const double degrees = bearing_degrees(geometry::Point{0, 0}, c.to);
+    EXPECT_EQ(degrees_minutes_seconds(degrees), c.text) << c.to.north << "," << c.to.east;
   }
   EXPECT_DOUBLE_EQ(perimeter(ring({{0, 0}, {0, 4}, {3, 4}})), 12.0);
 }
@@ -54,7 +54,7 @@ parcel_facts(const DrawingModel& model) {
       std::tuple<std::string, std::vector<std::int32_t>, std::string, double, double, double, bool>>
       facts;
   for (const ParcelShape& p : model.parcels) {
-    facts.emplace_back(p.label, p.ring, p.area_text, p.perimeter, p.label_at.x, p.label_at.y,
+    facts.emplace_back(p.label, p.ring, p.area_text, p.perimeter, p.label_at.north, p.label_at.east,
                        p.drawable);
   }
   std::sort(facts.begin(), facts.end());
@@ -250,7 +250,7 @@ TEST(ViewerIndex, FindsWhatAWalkOverEverythingFinds) {
       }
     }
     for (std::size_t k = 0; k < m.points.size(); ++k) {
-      if (m.points[k].drawable && box.contains(survey_point(m.points[k].at))) {
+      if (m.points[k].drawable && box.contains(m.points[k].at)) {
         points.push_back(static_cast<std::int32_t>(k));
       }
     }
@@ -267,7 +267,7 @@ TEST(ViewerIndex, FindsWhatAWalkOverEverythingFinds) {
     EXPECT_TRUE(inside_ring(m.ring_of(*hit), m.parcels[k].label_at));
   }
   const PointMark& some = m.points[m.points.size() / 2];
-  EXPECT_EQ(index.nearest_point(MapPoint{some.at.x + 0.01, some.at.y}, 0.5),
+  EXPECT_EQ(index.nearest_point(geometry::Point{some.at.north + 0.01, some.at.east}, 0.5),
             *m.point_index(some.number));
 }
 

@@ -5,11 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
@@ -24,8 +27,10 @@
 #include <filesystem>
 #include <tuple>
 
+#include "app/viewer/comparison_panel.h"
 #include "app/viewer/export_dialog.h"
 #include "app/viewer/findings_panel.h"
+#include "app/viewer/layer_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/parcel_list_panel.h"
 #include "platform/scripted.h"
@@ -72,7 +77,9 @@ class ViewerWindowTest : public ::testing::Test {
     ASSERT_NE(window->document(), nullptr);
     ASSERT_TRUE(window->document()->loaded());
   }
-  QPoint at(const MapPoint& p) const { return window->map()->transform().to_device(p).toPoint(); }
+  QPoint at(const geometry::Point& p) const {
+    return window->map()->transform().to_device(p).toPoint();
+  }
   std::size_t parcel(const std::string& label) const {
     const auto& parcels = window->document()->model.parcels;
     for (std::size_t i = 0; i < parcels.size(); ++i) {
@@ -285,7 +292,7 @@ TEST_F(ViewerWindowTest, ClickingShowsTheParcelOrThePoint) {
   open_survey();
   const ParcelShape& p = window->document()->model.parcels[parcel("12-1")];
   // Inside the lot, away from its corners.
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{53, 56}));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{53, 56}));
   const QString info = window->info_text();
   EXPECT_TRUE(info.contains(QStringLiteral("12-1"))) << info.toStdString();
   EXPECT_TRUE(info.contains(QString::fromStdString(p.area_text))) << info.toStdString();
@@ -294,13 +301,13 @@ TEST_F(ViewerWindowTest, ClickingShowsTheParcelOrThePoint) {
   EXPECT_TRUE(info.contains(QStringLiteral("頂点数"))) << info.toStdString();
   EXPECT_EQ(window->map()->options().selected_parcel, parcel("12-1"));
 
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{30, 30}) + QPoint(2, 1));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{30, 30}) + QPoint(2, 1));
   const QString point = window->info_text();
   for (const char* expected : {"9", "K9", "30", "その他の点"}) {
     EXPECT_TRUE(point.contains(QString::fromUtf8(expected))) << expected << point.toStdString();
   }
   // Outside every lot: nothing is selected.
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{40, 5}));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{40, 5}));
   EXPECT_FALSE(window->map()->options().selected_parcel.has_value());
 }
 
@@ -317,8 +324,8 @@ TEST_F(ViewerWindowTest, MeasuresDistanceAndDirectionBetweenTwoClickedPoints) {
   open_survey();
   window->map()->set_measuring(true);
   // Clicks near points 5 (0, 0) and 2 (50, 60) snap to them.
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{0, 0}) + QPoint(3, -2));
-  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(MapPoint{50, 60}) + QPoint(-2, 3));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{0, 0}) + QPoint(3, -2));
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(geometry::Point{50, 60}) + QPoint(-2, 3));
   const QString info = window->info_text();
   // sqrt(50² + 60²) = 78.102 m; direction atan(60 / 50) = 50°11′40″ from north.
   EXPECT_TRUE(info.contains(QStringLiteral("78.102 m"))) << info.toStdString();
@@ -329,15 +336,15 @@ TEST_F(ViewerWindowTest, TheWheelZoomsAboutTheCursor) {
   open_survey();
   MapWidget* map = window->map();
   const QPointF cursor(map->width() * 0.3, map->height() * 0.7);
-  const MapPoint before = map->transform().to_map(cursor);
+  const geometry::Point before = map->transform().to_map(cursor);
   const double scale = map->transform().scale();
   QWheelEvent wheel(cursor, map->mapToGlobal(cursor), QPoint(), QPoint(0, 240), Qt::NoButton,
                     Qt::NoModifier, Qt::NoScrollPhase, false);
   QApplication::sendEvent(map, &wheel);
   EXPECT_GT(map->transform().scale(), scale * 1.2);
-  const MapPoint after = map->transform().to_map(cursor);
-  EXPECT_NEAR(after.x, before.x, 1e-9);
-  EXPECT_NEAR(after.y, before.y, 1e-9);
+  const geometry::Point after = map->transform().to_map(cursor);
+  EXPECT_NEAR(after.north, before.north, 1e-9);
+  EXPECT_NEAR(after.east, before.east, 1e-9);
   // Home shows everything again.
   map->fit_all();
   EXPECT_DOUBLE_EQ(map->transform().scale(), scale);
@@ -362,13 +369,15 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   EXPECT_EQ(gap.severity, Severity::kWarning);
   EXPECT_EQ(gap.lots, "3・4");
   ASSERT_TRUE(overlap.at.has_value() && gap.at.has_value());
-  EXPECT_TRUE(overlap.at->x > 5 && overlap.at->x < 10 && overlap.at->y > 5 && overlap.at->y < 10);
-  EXPECT_TRUE(gap.at->x > 40 && gap.at->x < 50 && gap.at->y >= 10 && gap.at->y <= 10.05);
+  EXPECT_TRUE(overlap.at->north > 5 && overlap.at->north < 10 && overlap.at->east > 5 &&
+              overlap.at->east < 10);
+  EXPECT_TRUE(gap.at->north > 40 && gap.at->north < 50 && gap.at->east >= 10 &&
+              gap.at->east <= 10.05);
   EXPECT_TRUE(window->status_text().contains(QStringLiteral("エラー 1・警告 1・注意 0")))
       << window->status_text().toStdString();
 
   // Each place is ringed in its severity's colour on the map: red, orange; nothing elsewhere.
-  const auto pixels_near = [this](const MapPoint& place, const QColor& colour) {
+  const auto pixels_near = [this](const geometry::Point& place, const QColor& colour) {
     const QImage image = window->map()->grab().toImage();
     const QPoint centre = at(place);
     int count = 0;
@@ -389,7 +398,8 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   EXPECT_GT(pixels_near(*overlap.at, red), 20);
   EXPECT_GT(pixels_near(*gap.at, orange), 20);
   EXPECT_EQ(pixels_near(*gap.at, red), 0);
-  EXPECT_EQ(pixels_near(MapPoint{25, 18}, red) + pixels_near(MapPoint{25, 18}, orange), 0);
+  EXPECT_EQ(
+      pixels_near(geometry::Point{25, 18}, red) + pixels_near(geometry::Point{25, 18}, orange), 0);
 
   // Clicking a row zooms to its place and highlights both lots.
   auto* table = window->findings_panel()->findChild<QTableView*>();
@@ -412,8 +422,8 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
     click_row(row);
     const Bounds shown = window->map()->transform().visible();
     EXPECT_LT(shown.height() + shown.width(), 80) << row;  // zoomed in from the whole survey
-    EXPECT_NEAR(shown.centre().north, f->at->x, 1e-6) << row;
-    EXPECT_NEAR(shown.centre().east, f->at->y, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().north, f->at->north, 1e-6) << row;
+    EXPECT_NEAR(shown.centre().east, f->at->east, 1e-6) << row;
     EXPECT_EQ(highlighted(), lots) << row;
   }
   EXPECT_GT(pixels_near(*overlap.at, red), 20);  // the ring stays seen over the highlight
@@ -422,7 +432,7 @@ TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   // Clicked again after the map has moved away, the row shows its finding again.
   window->map()->fit_all();
   click_row(0);
-  EXPECT_NEAR(window->map()->transform().visible().centre().north, overlap.at->x, 1e-6);
+  EXPECT_NEAR(window->map()->transform().visible().centre().north, overlap.at->north, 1e-6);
 
   // A parcel's information gives the sense its boundary is walked in and its findings.
   window->select_parcel(parcel("3"));
@@ -526,6 +536,187 @@ TEST_F(ViewerWindowTest, ExportWritesWhatTheViewerShowsOrSaysWhyNot) {
   EXPECT_EQ(files_in_dir(), 2);
 }
 
+#endif
+
+#if KELVARA_WITH_MAP
+// The registry map fixture and the survey laid over it (lots 1-1, 1-2, 2 and 9; 1-2 beyond
+// the tolerance, 9 not on the map). The district starts at X -36120, Y -8240.
+const std::string kRegistryMap = std::string(KELVARA_TEST_DATA) + "/registry-map.xml";
+const std::string kRegistrySurvey = std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM";
+geometry::Point district(double north, double east) {
+  return geometry::Point{-36120 + north, -8240 + east};
+}
+
+TEST_F(ViewerWindowTest, TheMapAloneIsDrawnListedAndClickable) {
+  // As the command line opens a file: the map is told from a survey by its suffix.
+  window->open_any(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->map_layer(), nullptr);
+  ASSERT_TRUE(window->map_layer()->loaded());
+  EXPECT_TRUE(window->layer_panel()->isVisible());
+  // Nothing to compare yet: the tab says what it needs instead of showing an empty table.
+  EXPECT_EQ(window->comparison_panel()->rows(), 0);
+  EXPECT_TRUE(window->comparison_panel()->message().contains(QStringLiteral("測量")))
+      << window->comparison_panel()->message().toStdString();
+  // The header's facts, and the whole map in view.
+  for (const char* fact : {"試験（数値）", "試験市", "公共座標9系", "測量", "registry-map.xml"}) {
+    EXPECT_TRUE(window->info_text().contains(QString::fromUtf8(fact)))
+        << fact << window->info_text().toStdString();
+  }
+  const Bounds shown = window->map()->transform().visible();
+  EXPECT_TRUE(shown.contains(district(0, 0)) && shown.contains(district(35, 60)));
+  // A click on lot 2 shows its facts; in 1-1's courtyard shows no parcel.
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(district(25, 10)));
+  ASSERT_TRUE(window->map()->options().selected_map_parcel.has_value());
+  for (const char* fact : {"地図の筆 2", "試験町", "甲三", "測量成果", "m²"}) {
+    EXPECT_TRUE(window->info_text().contains(QString::fromUtf8(fact)))
+        << fact << window->info_text().toStdString();
+  }
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(district(10, 10)));
+  EXPECT_FALSE(window->map()->options().selected_map_parcel.has_value());
+  // The layer list hides the map's parcels: a click there then finds none.
+  window->layer_panel()->box(QStringLiteral("地図の筆"))->setChecked(false);
+  EXPECT_FALSE(window->map()->options().map_parcels);
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(district(25, 10)));
+  EXPECT_FALSE(window->map()->options().selected_map_parcel.has_value());
+}
+
+TEST_F(ViewerWindowTest, TheLayerListChoosesWhatIsDrawn) {
+  window->show_document(open_file(kRegistrySurvey));
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->map_layer(), nullptr);
+  const Document& doc = *window->document();
+  const SpatialIndex index(doc.model);
+  const auto draw = [&](const MapOptions& options) {
+    QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    const MapTransform view =
+        MapTransform::fit(window->map_layer()->bounds, QRectF(0, 0, 800, 600), 20);
+    return MapPainter(doc.model, index, window->map_layer()).paint(painter, view, options);
+  };
+  const MapStats all = draw(MapOptions{});
+  EXPECT_EQ(all.map_parcels, 4);
+  EXPECT_EQ(all.map_lots, 3);  // 地区外-1 is no lot
+  EXPECT_EQ(all.map_points, 11);
+  EXPECT_EQ(all.map_sheets, 2);
+  EXPECT_EQ(all.parcels, 4);
+  // Each box of the list turns its layer off and nothing else.
+  const struct {
+    const char* box;
+    int MapStats::*gone;
+  } cases[] = {{"測量", &MapStats::parcels},
+               {"地図の筆", &MapStats::map_parcels},
+               {"地番", &MapStats::map_lots},
+               {"筆界点", &MapStats::map_points},
+               {"図郭", &MapStats::map_sheets}};
+  for (const auto& c : cases) {
+    QCheckBox* box = window->layer_panel()->box(QString::fromUtf8(c.box));
+    ASSERT_NE(box, nullptr) << c.box;
+    box->setChecked(false);
+    const MapStats without = draw(window->map()->options());
+    EXPECT_EQ(without.*c.gone, 0) << c.box;
+    EXPECT_EQ(without.map_sheets, std::string(c.box) == "図郭" ? 0 : 2) << c.box;
+    box->setChecked(true);
+  }
+}
+
+TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
+  window->show_document(open_file(kRegistrySurvey));
+  ASSERT_TRUE(window->document()->loaded());
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->comparison(), nullptr);
+  ComparisonPanel* panel = window->comparison_panel();
+  ASSERT_EQ(panel->rows(), 4);
+  EXPECT_TRUE(panel->isVisible());
+  EXPECT_TRUE(panel->windowTitle().contains(QStringLiteral("超過 1")));
+  EXPECT_TRUE(window->status_text().contains(QStringLiteral("超過 1")))
+      << window->status_text().toStdString();
+  std::size_t beyond = 0;
+  for (std::size_t i = 0; i < window->comparison()->rows.size(); ++i) {
+    if (window->comparison()->rows[i].beyond) beyond = i;
+  }
+  panel->choose(static_cast<int>(beyond));
+  const MapComparisonRow& row = window->comparison()->rows[beyond];
+  EXPECT_EQ(row.fields[0], "1-2");
+  const MapOptions& shown = window->map()->options();
+  EXPECT_EQ(shown.selected_parcel, row.survey_parcel);
+  EXPECT_EQ(shown.selected_map_parcel, row.map_parcel);
+  EXPECT_EQ(shown.offsets.size(), row.offsets.size());
+  EXPECT_GT(shown.exaggeration, 1);
+  // Zoomed to the two outlines, the factor named in the information and the status line.
+  const Bounds view = window->map()->transform().visible();
+  EXPECT_TRUE(view.contains(district(0, 20)) && view.contains(district(20, 40)));
+  EXPECT_FALSE(view.contains(district(35, 0)));
+  const QString factor = QString::number(shown.exaggeration, 'g', 6) + QStringLiteral(" 倍");
+  for (const QString& fact :
+       {QStringLiteral("超過"), QStringLiteral("最大較差"), QStringLiteral("甲二"), factor}) {
+    EXPECT_TRUE(window->info_text().contains(fact))
+        << fact.toStdString() << window->info_text().toStdString();
+  }
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains(factor));
+  // Home shows the survey and the map together.
+  window->map()->fit_all();
+  const Bounds all = window->map()->transform().visible();
+  Bounds both = window->document()->model.bounds;
+  both.add(window->map_layer()->bounds);
+  EXPECT_TRUE(all.contains(geometry::Point{both.min_north, both.min_east}) &&
+              all.contains(geometry::Point{both.max_north, both.max_east}));
+}
+
+TEST_F(ViewerWindowTest, AMapElsewhereGetsTheComparisonsMessageNotAnEmptyTable) {
+  open_survey();  // X and Y 0-60, far from the map's district
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->comparison(), nullptr);
+  EXPECT_EQ(window->comparison_panel()->rows(), 0);
+  EXPECT_TRUE(window->comparison_panel()->message().contains(QStringLiteral("重なりません")))
+      << window->comparison_panel()->message().toStdString();
+}
+
+TEST_F(ViewerWindowTest, ABrokenMapIsToldAndTheSurveyStays) {
+  open_survey();
+  const std::string broken =
+      testing::write_bytes(dir, "壊れた地図.xml", "<地図><座標系>公共座標9系</座標系><空間属性>");
+  window->open_map_path(QString::fromStdString(broken));
+  window->wait_for_map();
+  EXPECT_EQ(window->map_layer(), nullptr);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_NE(platform.messages.shown.front().find("壊れた地図.xml"), std::string::npos)
+      << platform.messages.shown.front();
+  EXPECT_TRUE(window->document()->loaded());
+  EXPECT_EQ(window->map()->options().selected_map_parcel, std::nullopt);
+  // A good map, then a broken one: the good one stays too.
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->open_map_path(QString::fromStdString(broken));
+  window->wait_for_map();
+  ASSERT_NE(window->map_layer(), nullptr);
+  EXPECT_EQ(window->map_layer()->source, kRegistryMap);
+  EXPECT_EQ(platform.messages.shown.size(), 2u);
+}
+
+TEST_F(ViewerWindowTest, ADroppedMapGoesUnderTheSurveyAndADroppedSurveyOverTheMap) {
+  const auto drop = [this](const std::string& path) {
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(path))});
+    QDragEnterEvent enter(QPoint(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    QDropEvent event(QPointF(50, 50), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &event);
+    window->wait_for_load();
+    window->wait_for_map();
+  };
+  drop(kRegistryMap);
+  ASSERT_NE(window->map_layer(), nullptr);
+  EXPECT_FALSE(window->document()->loaded());
+  drop(kRegistrySurvey);
+  ASSERT_TRUE(window->document()->loaded());
+  ASSERT_NE(window->map_layer(), nullptr);
+  ASSERT_NE(window->comparison(), nullptr);
+  EXPECT_EQ(window->comparison()->rows.size(), 4u);
+  EXPECT_TRUE(window->windowTitle().contains(QStringLiteral("registry-survey.SIM")));
+}
 #endif
 
 }  // namespace

@@ -9,6 +9,9 @@
 #include <cmath>
 #include <vector>
 
+#include "viewer/qt/label_space.h"
+#include "viewer/qt/map_layer_painter.h"
+
 namespace kelvara::viewer {
 namespace {
 
@@ -22,55 +25,9 @@ constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
 constexpr double kLotFontPt = 9;
 constexpr double kPointFontPt = 6.5;
 
-// Rectangles of the labels placed so far, in coarse buckets, so that each new label is tested
-// only against its neighbours.
-class LabelSpace {
- public:
-  LabelSpace(const QRectF& area, double bucket) : area_(area), bucket_(std::max(bucket, 1.0)) {
-    columns_ = std::max(1, static_cast<int>(std::ceil(area.width() / bucket_)));
-    rows_ = std::max(1, static_cast<int>(std::ceil(area.height() / bucket_)));
-    cells_.resize(static_cast<std::size_t>(columns_ * rows_));
-  }
-
-  // Takes the rectangle when it is free and inside the area.
-  bool take(const QRectF& r) {
-    if (!area_.contains(r)) return false;
-    const int c0 = column(r.left()), c1 = column(r.right());
-    const int r0 = row(r.top()), r1 = row(r.bottom());
-    for (int y = r0; y <= r1; ++y) {
-      for (int x = c0; x <= c1; ++x) {
-        for (const QRectF& other : cell(x, y)) {
-          if (other.intersects(r)) return false;
-        }
-      }
-    }
-    for (int y = r0; y <= r1; ++y) {
-      for (int x = c0; x <= c1; ++x) cell(x, y).push_back(r);
-    }
-    return true;
-  }
-
- private:
-  int column(double v) const {
-    return std::clamp(static_cast<int>((v - area_.left()) / bucket_), 0, columns_ - 1);
-  }
-  int row(double v) const {
-    return std::clamp(static_cast<int>((v - area_.top()) / bucket_), 0, rows_ - 1);
-  }
-  std::vector<QRectF>& cell(int x, int y) {
-    return cells_[static_cast<std::size_t>(y * columns_ + x)];
-  }
-
-  QRectF area_;
-  double bucket_;
-  int columns_ = 1;
-  int rows_ = 1;
-  std::vector<std::vector<QRectF>> cells_;
-};
-
 void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransform& view,
                   QPolygonF& polygon) {
-  const std::span<const MapPoint> ring = model.ring_of(parcel);
+  const std::span<const geometry::Point> ring = model.ring_of(parcel);
   polygon.resize(static_cast<qsizetype>(ring.size()));
   for (std::size_t i = 0; i < ring.size(); ++i) {
     polygon[static_cast<qsizetype>(i)] = view.to_device(ring[i]);
@@ -78,8 +35,8 @@ void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransf
 }
 
 QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(MapPoint{b.max_north, b.min_east}),
-                view.to_device(MapPoint{b.min_north, b.max_east}))
+  return QRectF(view.to_device(geometry::Point{b.max_north, b.min_east}),
+                view.to_device(geometry::Point{b.min_north, b.max_east}))
       .normalized();
 }
 
@@ -155,7 +112,10 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
   painter.fillRect(view.rect(), MapStyle::background());
 
   const Bounds visible = view.visible();
-  const std::vector<std::int32_t> parcels = index_.parcels_in(visible);
+  const bool with_map = layer_ != nullptr && layer_->loaded();
+  if (with_map) MapLayerPainter(*layer_).paint_shapes(painter, view, options, stats);
+  const std::vector<std::int32_t> parcels =
+      options.survey ? index_.parcels_in(visible) : std::vector<std::int32_t>{};
   painter.setRenderHint(QPainter::Antialiasing, parcels.size() < kAntialiasParcels);
 
   // Parcels: light fill and outline; those too small to see become dots.
@@ -166,7 +126,10 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
   QPen line(line_colour, std::max(style.mm(0.18), 0.8));
   line.setJoinStyle(Qt::MiterJoin);
   painter.setPen(line);
-  painter.setBrush(MapStyle::parcel_fill());
+  // Over the registry map the fill lets the map's outlines show through.
+  QColor fill = MapStyle::parcel_fill();
+  if (with_map) fill.setAlpha(120);
+  painter.setBrush(fill);
   const double dot = style.mm(kDotMm);
   QPolygonF polygon;
   QPolygonF dots;
@@ -189,7 +152,8 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
   }
 
   // Points: marks when few enough are in view to tell apart.
-  std::vector<std::int32_t> points = index_.points_in(visible);
+  std::vector<std::int32_t> points =
+      options.survey ? index_.points_in(visible) : std::vector<std::int32_t>{};
   if (!options.other_points) {
     std::erase_if(points, [&](std::int32_t i) {
       return !model_.points[static_cast<std::size_t>(i)].boundary;
@@ -218,7 +182,7 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
 
   // Labels: lot labels first, then point names where room is left.
   LabelSpace space(view.rect(), style.mm(12));
-  if (options.lot_labels) {
+  if (options.lot_labels && options.survey) {
     const QFont font = map_font(kLotFontPt);
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);
@@ -268,6 +232,8 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
       }
     }
   }
+  // The map's lots and sheets where the survey's labels left room.
+  if (with_map) MapLayerPainter(*layer_).paint_labels(painter, view, options, space, stats);
   painter.restore();
   return stats;
 }
@@ -280,6 +246,7 @@ void MapPainter::paint_selection(QPainter& painter, const MapTransform& view,
   painter.setRenderHint(QPainter::Antialiasing, true);
   std::vector<std::size_t> parcels = options.also_selected;
   if (options.selected_parcel) parcels.push_back(*options.selected_parcel);  // drawn on top
+  if (!options.survey) parcels.clear();
   QPolygonF polygon;
   for (const std::size_t parcel : parcels) {
     if (parcel >= model_.parcels.size() || !model_.parcels[parcel].drawable) continue;
@@ -304,6 +271,10 @@ void MapPainter::paint_selection(QPainter& painter, const MapTransform& view,
     painter.drawEllipse(at, r, r);
   }
   painter.restore();
+  // The map parcel and the offsets over the survey's highlight, so that both outlines and
+  // the arrows between them are seen.
+  if (layer_ != nullptr && layer_->loaded())
+    MapLayerPainter(*layer_).paint_selection(painter, view, options);
 }
 
 void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
@@ -316,7 +287,7 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   const double r = std::max(style.mm(2.5), 10.0);
   const Bounds visible = view.visible();
   for (const MapMarker& marker : markers) {
-    if (!visible.contains(survey_point(marker.at))) continue;
+    if (!visible.contains(marker.at)) continue;
     const QPointF at = view.to_device(marker.at);
     // A white halo keeps the ring apart from a highlighted parcel's outline beneath it.
     const double width = std::max(style.mm(0.6), 2.5);
@@ -330,8 +301,9 @@ void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,
   painter.restore();
 }
 
-void MapPainter::paint_measure(QPainter& painter, const MapTransform& view, const MapPoint& from,
-                               const std::optional<MapPoint>& to, const QString& text) {
+void MapPainter::paint_measure(QPainter& painter, const MapTransform& view,
+                               const geometry::Point& from,
+                               const std::optional<geometry::Point>& to, const QString& text) {
   const MapStyle style = MapStyle::for_device(*painter.device());
   painter.save();
   painter.setClipRect(view.rect());

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "viewer/drawing_model.h"
+#include "viewer/map_layer.h"
 #include "viewer/qt/map_view_transform.h"
 #include "viewer/spatial_index.h"
 
@@ -30,11 +31,25 @@ struct MapOptions {
   // Further parcels highlighted with it: the other parcel of an overlap or a gap.
   std::vector<std::size_t> also_selected;
   std::optional<std::size_t> selected_point;
+
+  // The layers (the layer list): the survey, and the registry map's parcels, their lots, its
+  // boundary points (筆界点) and its sheets (図郭).
+  bool survey = true;
+  bool map_parcels = true;
+  bool map_lots = true;
+  bool map_points = true;
+  bool map_sheets = true;
+  // A parcel of the registry map highlighted (index into MapLayer::parcels).
+  std::optional<std::size_t> selected_map_parcel;
+  // A comparison row's offsets, from a survey boundary point to the nearest boundary point of
+  // the map, drawn as arrows `exaggeration` times their length.
+  std::vector<std::pair<geometry::Point, geometry::Point>> offsets;
+  double exaggeration = 1;
 };
 
 // Something to point at on the map: a note or a geometry check's finding.
 struct MapMarker {
-  MapPoint at;
+  geometry::Point at;
   Severity severity = Severity::kWarning;
 };
 
@@ -45,6 +60,10 @@ struct MapStats {
   int point_marks = 0;
   int lot_labels = 0;
   int point_labels = 0;
+  int map_parcels = 0;  // the registry map's outlines
+  int map_lots = 0;
+  int map_points = 0;
+  int map_sheets = 0;
 };
 
 // The map's sizes and colours on one device.
@@ -64,6 +83,16 @@ struct MapStyle {
   static QColor lot_text() { return {20, 20, 20}; }
   static QColor point_text() { return {110, 30, 30}; }
   static QColor measure() { return {0, 140, 70}; }
+  // The registry map, under the survey: a muted green that the survey's blue and red stand
+  // out from; its sheets in grey-violet; a chosen map parcel in deep teal; the offsets in
+  // magenta, a colour nothing else on the map has.
+  static QColor map_line() { return {104, 132, 58}; }
+  static QColor map_fill() { return {244, 248, 236}; }
+  static QColor map_text() { return {62, 92, 30}; }
+  static QColor sheet_line() { return {128, 118, 168}; }
+  static QColor sheet_text() { return {88, 78, 140}; }
+  static QColor map_selected() { return {0, 128, 112}; }
+  static QColor offset_arrow() { return {196, 0, 160}; }
   static QColor severity(Severity s);
 };
 
@@ -72,7 +101,9 @@ QString severity_mark(Severity s);
 
 class MapPainter {
  public:
-  MapPainter(const DrawingModel& model, const SpatialIndex& index) : model_(model), index_(index) {}
+  // layer: the registry map drawn under the survey, or nullptr.
+  MapPainter(const DrawingModel& model, const SpatialIndex& index, const MapLayer* layer = nullptr)
+      : model_(model), index_(index), layer_(layer) {}
 
   // Level of detail: point marks are drawn when each point in view has about 5 x 5 mm of the
   // device to itself (and never more than kMaxPointMarks of them), names when each has about
@@ -87,10 +118,12 @@ class MapPainter {
   // Whether the view shows point marks on the device.
   bool shows_point_marks(const MapTransform& view, const QPaintDevice& device) const;
 
-  // The survey itself: background, parcels, points and labels, within the transform's rect.
+  // The survey itself: background, the registry map under it, parcels, points and labels,
+  // within the transform's rect.
   MapStats paint(QPainter& painter, const MapTransform& view, const MapOptions& options) const;
 
-  // The selected parcel(s) and point, drawn over the survey.
+  // The selected parcel(s) and point, the chosen map parcel and the offsets, drawn over the
+  // survey.
   void paint_selection(QPainter& painter, const MapTransform& view,
                        const MapOptions& options) const;
 
@@ -99,8 +132,9 @@ class MapPainter {
                      std::span<const MapMarker> markers) const;
 
   // A measured line between two places with its text beside it.
-  static void paint_measure(QPainter& painter, const MapTransform& view, const MapPoint& from,
-                            const std::optional<MapPoint>& to, const QString& text);
+  static void paint_measure(QPainter& painter, const MapTransform& view,
+                            const geometry::Point& from, const std::optional<geometry::Point>& to,
+                            const QString& text);
 
   // A scale bar in the bottom-left corner and a north arrow in the top-right corner.
   static void paint_scale_and_north(QPainter& painter, const MapTransform& view);
@@ -114,6 +148,7 @@ class MapPainter {
  private:
   const DrawingModel& model_;
   const SpatialIndex& index_;
+  const MapLayer* layer_ = nullptr;
 };
 
 // The drawing's face (the IPA P Gothic through the program's font substitution) at a size in

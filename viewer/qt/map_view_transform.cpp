@@ -5,7 +5,7 @@
 namespace kelvara::viewer {
 
 MapTransform MapTransform::fit(const Bounds& bounds, const QRectF& device_rect, double margin) {
-  if (bounds.empty()) return MapTransform(device_rect, MapPoint{}, 1.0);
+  if (bounds.empty()) return MapTransform(device_rect, geometry::Point{}, 1.0);
   const double w = std::max(device_rect.width() - 2 * margin, 1.0);
   const double h = std::max(device_rect.height() - 2 * margin, 1.0);
   double scale = 0;
@@ -16,28 +16,28 @@ MapTransform MapTransform::fit(const Bounds& bounds, const QRectF& device_rect, 
     scale = std::min(w, h) / 20.0;  // a single point: show 20 m around it
   }
   scale = std::clamp(scale, kMinScale, kMaxScale);
-  return MapTransform(device_rect, map_point(bounds.centre()), scale);
+  return MapTransform(device_rect, bounds.centre(), scale);
 }
 
 Bounds MapTransform::visible() const {
   Bounds box;
-  box.add(survey_point(to_map(rect_.topLeft())));
-  box.add(survey_point(to_map(rect_.bottomRight())));
+  box.add(to_map(rect_.topLeft()));
+  box.add(to_map(rect_.bottomRight()));
   return box;
 }
 
 MapTransform MapTransform::zoomed(double factor, const QPointF& anchor) const {
   const double scale = std::clamp(scale_ * factor, kMinScale, kMaxScale);
-  const MapPoint fixed = to_map(anchor);
+  const geometry::Point fixed = to_map(anchor);
   // Choose the centre so that `fixed` lands on `anchor` again at the new scale.
-  const MapPoint centre{fixed.x + (anchor.y() - rect_.center().y()) / scale,
-                        fixed.y - (anchor.x() - rect_.center().x()) / scale};
+  const geometry::Point centre{fixed.north + (anchor.y() - rect_.center().y()) / scale,
+                               fixed.east - (anchor.x() - rect_.center().x()) / scale};
   return MapTransform(rect_, centre, scale);
 }
 
 MapTransform MapTransform::panned(const QPointF& device_delta) const {
-  const MapPoint centre{centre_.x + device_delta.y() / scale_,
-                        centre_.y - device_delta.x() / scale_};
+  const geometry::Point centre{centre_.north + device_delta.y() / scale_,
+                               centre_.east - device_delta.x() / scale_};
   return MapTransform(rect_, centre, scale_);
 }
 

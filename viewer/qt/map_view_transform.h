@@ -14,20 +14,20 @@ class MapTransform {
   MapTransform() = default;
   // centre is the survey point shown at the middle of device_rect; scale is device units per
   // metre.
-  MapTransform(const QRectF& device_rect, const MapPoint& centre, double scale)
+  MapTransform(const QRectF& device_rect, const geometry::Point& centre, double scale)
       : rect_(device_rect), centre_(centre), scale_(scale) {}
 
   // The transform that shows all of bounds in device_rect with a margin on every side (in
   // device units). An empty or point-sized box gets a scale of one metre per 10 mm-ish.
   static MapTransform fit(const Bounds& bounds, const QRectF& device_rect, double margin);
 
-  QPointF to_device(const MapPoint& p) const {
-    return {rect_.center().x() + (p.y - centre_.y) * scale_,
-            rect_.center().y() - (p.x - centre_.x) * scale_};
+  QPointF to_device(const geometry::Point& p) const {
+    return {rect_.center().x() + (p.east - centre_.east) * scale_,
+            rect_.center().y() - (p.north - centre_.north) * scale_};
   }
-  MapPoint to_map(const QPointF& d) const {
-    return {centre_.x - (d.y() - rect_.center().y()) / scale_,
-            centre_.y + (d.x() - rect_.center().x()) / scale_};
+  geometry::Point to_map(const QPointF& d) const {
+    return {centre_.north - (d.y() - rect_.center().y()) / scale_,
+            centre_.east + (d.x() - rect_.center().x()) / scale_};
   }
   // The survey box that the device rectangle shows.
   Bounds visible() const;
@@ -40,7 +40,7 @@ class MapTransform {
   }
 
   const QRectF& rect() const { return rect_; }
-  const MapPoint& centre() const { return centre_; }
+  const geometry::Point& centre() const { return centre_; }
   double scale() const { return scale_; }
   bool valid() const { return scale_ > 0 && rect_.isValid(); }
 
@@ -51,7 +51,7 @@ class MapTransform {
 
  private:
   QRectF rect_;
-  MapPoint centre_;
+  geometry::Point centre_;
   double scale_ = 0;
 };
 

@@ -64,8 +64,7 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
                                       : fitting_scale(model.bounds, map_area.width() / style.per_mm,
                                                       map_area.height() / style.per_mm);
   const double per_metre = style.per_mm * 1000.0 / scale;
-  const MapTransform view(map_area, options.centre.value_or(map_point(model.bounds.centre())),
-                          per_metre);
+  const MapTransform view(map_area, options.centre.value_or(model.bounds.centre()), per_metre);
 
   painter.save();
   MapPainter map(model, index);

@@ -23,8 +23,9 @@ struct SheetOptions {
   bool landscape = true;
   int scale = 0;  // the denominator: 500 for 1/500; 0 fits the survey to the sheet
   QString title;
-  Date date;                       // printed as the drawing's date
-  std::optional<MapPoint> centre;  // the survey point at the middle of the map; default its middle
+  Date date;  // printed as the drawing's date
+  std::optional<geometry::Point>
+      centre;  // the survey point at the middle of the map; default its middle
   MapOptions map;
 };
 

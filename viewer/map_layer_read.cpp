@@ -1,0 +1,192 @@
+// The registry map layer from the program's map reader, and the survey compared with it by the
+// comparison that kelvara-cli map-compare prints.
+#include <algorithm>
+#include <thread>
+
+#include "core/numeric.h"
+#include "geometry/label_point.h"
+#include "geometry/ring.h"
+#include "registry_map/compare.h"
+#include "registry_map/registry_map.h"
+#include "viewer/document.h"
+#include "viewer/map_layer.h"
+
+namespace kelvara::viewer {
+namespace {
+
+namespace rm = registry_map;
+
+void add_header_facts(const rm::MapSet& maps, const std::string& path, MapLayer& layer) {
+  std::size_t parcels = 0, lots = 0, points = 0, sheets = 0;
+  for (const rm::RegistryMap& map : maps.maps) {
+    parcels += map.parcels.size();
+    for (const rm::Parcel& p : map.parcels) lots += p.pseudo ? 0 : 1;
+    for (const rm::MapPoint& p : map.points) points += p.boundary_point ? 1 : 0;
+    sheets += map.sheets.size();
+  }
+  Facts& facts = layer.facts;
+  // A zip may hold several data sets: each one's header, numbered when there are more.
+  for (std::size_t m = 0; m < maps.maps.size(); ++m) {
+    const rm::Header& h = maps.maps[m].header;
+    const std::string more = maps.maps.size() > 1 ? "（" + std::to_string(m + 1) + "）" : "";
+    facts.emplace_back("地図名" + more, h.map_name);
+    facts.emplace_back("市区町村",
+                       h.city_name + (h.city_code.empty() ? "" : "（" + h.city_code + "）"));
+    facts.emplace_back("座標系", h.system_text);
+    facts.emplace_back("測地系判別", h.datum_kind.empty() ? "記載なし" : h.datum_kind);
+    // A converted map names the program and parameters of the conversion (変換プログラム …).
+    for (const auto& [name, value] : h.other) facts.emplace_back(name, value);
+  }
+  facts.emplace_back(
+      "筆", std::to_string(lots) +
+                (parcels > lots ? "（地区外・別図 " + std::to_string(parcels - lots) + " 件を除く）"
+                                : std::string()));
+  facts.emplace_back("筆界点", std::to_string(points));
+  facts.emplace_back("図郭", std::to_string(sheets));
+  facts.emplace_back("ファイル", split_path(path).name);
+  facts.emplace_back("フォルダー", split_path(path).folder);
+  if (!maps.warnings.empty())
+    facts.emplace_back("読込時の注意", std::to_string(maps.warnings.size()) + " 件");
+}
+
+void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
+  for (const rm::RegistryMap& map : maps.maps) {
+    layer.first_parcel.push_back(layer.parcels.size());
+    for (const rm::Parcel& p : map.parcels) {
+      MapParcelShape shape;
+      shape.lot = p.lot;
+      shape.oaza_name = p.oaza_name + p.chome_name;
+      shape.precision_text = p.precision_text;
+      shape.coordinate_kind = p.coordinate_kind;
+      shape.pseudo = p.pseudo;
+      shape.first_ring = layer.ring_start.size() - 1;
+      if (!p.exterior.empty()) {
+        shape.area_text = fmt_fixed(p.area, 0, 2);
+        const auto add_ring = [&](const rm::Ring& ring) {
+          for (const rm::Position& at : rm::ring_positions(map, ring)) {
+            layer.ring_xy.push_back(at);
+            shape.bounds.add(layer.ring_xy.back());
+          }
+          layer.ring_start.push_back(layer.ring_xy.size());
+          ++shape.rings;
+        };
+        add_ring(p.exterior);
+        for (const rm::Ring& hole : p.holes) add_ring(hole);
+        layer.bounds.add(shape.bounds);
+      }
+      layer.parcels.push_back(std::move(shape));
+    }
+    for (const rm::MapPoint& p : map.points) {
+      if (!p.boundary_point || !geometry::usable(p.at)) continue;
+      layer.points.push_back(MapBoundaryMark{p.at, p.name});
+      layer.bounds.add(p.at);
+    }
+    for (const rm::Sheet& s : map.sheets) {
+      MapSheetShape sheet;
+      // The reader gives lower left, upper left, lower right, upper right; drawn round.
+      sheet.corners = {s.corners[0], s.corners[1], s.corners[3], s.corners[2]};
+      for (const geometry::Point& c : sheet.corners) sheet.bounds.add(c);
+      sheet.label = s.number + (s.scale > 0 ? " 1/" + std::to_string(s.scale) : std::string());
+      layer.bounds.add(sheet.bounds);
+      layer.sheets.push_back(std::move(sheet));
+    }
+  }
+}
+
+// The label points, the bulk of the work for a large map, shared out over the cores as the
+// survey's are.
+void add_label_points(MapLayer& layer) {
+  const auto place = [&layer](std::size_t first, std::size_t step) {
+    for (std::size_t i = first; i < layer.parcels.size(); i += step) {
+      MapParcelShape& p = layer.parcels[i];
+      if (p.rings == 0) continue;
+      // The holes joined to the exterior by an edge walked out and back (a keyhole), so that
+      // the label goes where the parcel is and never into a courtyard.
+      const std::span<const geometry::Point> exterior = layer.ring(p.first_ring);
+      std::vector<geometry::Point> ring(exterior.begin(), exterior.end());
+      const geometry::Point start = ring.front();
+      for (std::size_t r = p.first_ring + 1; r < p.first_ring + p.rings; ++r) {
+        const std::span<const geometry::Point> hole = layer.ring(r);
+        if (hole.empty()) continue;
+        ring.push_back(start);
+        ring.insert(ring.end(), hole.begin(), hole.end());
+        ring.push_back(hole.front());
+      }
+      const geometry::Point at = geometry::label_point(ring);
+      p.label_at = at;
+      p.label_room = ring.size() < 3 ? 0 : geometry::distance_to_ring(ring, at);
+    }
+  };
+  constexpr std::size_t kPerThread = 2000;
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
+                              std::max<std::size_t>(layer.parcels.size() / kPerThread, 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
+  place(0, threads);
+  for (std::thread& helper : helpers) helper.join();
+}
+
+}  // namespace
+
+bool registry_map_built() { return true; }
+
+MapLayer open_map_layer(const std::string& path) {
+  MapLayer layer;
+  layer.source = path;
+  auto maps = std::make_shared<rm::MapSet>(rm::read_registry_maps(path));
+  layer.warnings = maps->warnings;
+  if (maps->error) {
+    layer.error = *maps->error;
+    return layer;
+  }
+  if (maps->maps.empty()) {
+    layer.error = split_path(path).name + " には地図XML（.xml）がありません";
+    return layer;
+  }
+  add_header_facts(*maps, path, layer);
+  add_shapes(*maps, layer);
+  add_label_points(layer);
+  layer.index();
+  layer.maps = std::move(maps);
+  return layer;
+}
+
+MapComparison compare_with_layer(const SurveyStore& store, const DrawingModel& model,
+                                 const MapLayer& layer) {
+  MapComparison result;
+  if (!layer.loaded()) return result;
+  if (model.parcels.empty()) {
+    result.message = "測量に画地がないため、地図と比較できません。";
+    return result;
+  }
+  std::vector<rm::SurveyParcel> survey;
+  survey.reserve(model.parcels.size());
+  for (const ParcelShape& p : model.parcels)
+    survey.push_back(rm::survey_parcel(store, p.store_index));
+  const rm::Comparison comparison = rm::compare_with_map(survey, *layer.maps);
+  if (comparison.no_overlap) {
+    result.message = *comparison.no_overlap;
+    return result;
+  }
+  result.summary = rm::comparison_summary(comparison);
+  for (std::size_t i = 0; i < comparison.rows.size(); ++i) {
+    const rm::ComparisonRow& row = comparison.rows[i];
+    MapComparisonRow shown;
+    shown.fields = rm::comparison_fields(row);
+    shown.beyond = row.verdict == rm::Verdict::kBeyond;
+    shown.survey_parcel = i;
+    if (row.match && row.match->map < layer.first_parcel.size())
+      shown.map_parcel = layer.first_parcel[row.match->map] + row.match->parcel;
+    for (const rm::Offset& o : row.offsets) {
+      shown.offsets.emplace_back(o.survey, o.map);
+      shown.largest_offset = std::max(shown.largest_offset, o.distance);
+    }
+    for (const std::string& n : row.neighbours)
+      shown.neighbours += (shown.neighbours.empty() ? "" : "・") + n;
+    result.rows.push_back(std::move(shown));
+  }
+  return result;
+}
+
+}  // namespace kelvara::viewer
