@@ -7,6 +7,7 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+#include "app/viewer/row_table.h"
 #include "platform/qt/qt_text.h"
 #include "viewer/qt/map_painter.h"
 
@@ -57,26 +58,10 @@ ComparisonPanel::ComparisonPanel(QWidget* parent)
     : QDockWidget(QStringLiteral("地図との比較"), parent) {
   setObjectName(QStringLiteral("comparison"));
   model_ = new ComparisonModel(this);
-  view_ = new QTableView(this);
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
-  view_->verticalHeader()->hide();
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  view_ = make_row_table(this, model_, [this](std::size_t row) { emit row_chosen(row); });
   QHeaderView* head = view_->horizontalHeader();
-  head->setSectionResizeMode(QHeaderView::Interactive);
   head->setStretchLastSection(true);
   for (int c = 0; c < 8; ++c) view_->setColumnWidth(c, c == 0 ? 110 : 84);
-  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) emit row_chosen(static_cast<std::size_t>(current.row()));
-          });
-  // A click shows the row again when the map has moved away since it was chosen.
-  connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-    if (index.isValid()) emit row_chosen(static_cast<std::size_t>(index.row()));
-  });
 
   summary_ = new QLabel(this);
   auto* table = new QWidget(this);

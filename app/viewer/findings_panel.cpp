@@ -6,6 +6,7 @@
 #include <QStackedWidget>
 #include <QTableView>
 
+#include "app/viewer/row_table.h"
 #include "platform/qt/qt_text.h"
 #include "viewer/qt/map_painter.h"
 
@@ -61,30 +62,13 @@ class FindingsModel : public QAbstractTableModel {
 FindingsPanel::FindingsPanel(QWidget* parent) : QDockWidget(QStringLiteral("検査"), parent) {
   setObjectName(QStringLiteral("findings"));
   model_ = new FindingsModel(this);
-  view_ = new QTableView(this);
-  view_->setModel(model_);
-  view_->setSelectionBehavior(QAbstractItemView::SelectRows);
-  view_->setSelectionMode(QAbstractItemView::SingleSelection);
-  view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  view_->setWordWrap(false);
-  view_->verticalHeader()->hide();
-  view_->verticalHeader()->setDefaultSectionSize(view_->fontMetrics().height() + 6);
+  view_ = make_row_table(this, model_, [this](std::size_t row) { emit finding_chosen(row); });
   QHeaderView* head = view_->horizontalHeader();
-  head->setSectionResizeMode(QHeaderView::Interactive);
   head->setSectionResizeMode(3, QHeaderView::Stretch);
   view_->setColumnWidth(0, 64);
   view_->setColumnWidth(1, 110);
   view_->setColumnWidth(2, 130);
   view_->setColumnWidth(4, 220);
-  connect(view_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
-          [this](const QModelIndex& current) {
-            if (current.isValid()) emit finding_chosen(static_cast<std::size_t>(current.row()));
-          });
-  // A click shows the finding again also when its row was chosen already and the map has
-  // moved away since (a click on a new row shows it twice, to the same effect).
-  connect(view_, &QTableView::clicked, this, [this](const QModelIndex& index) {
-    if (index.isValid()) emit finding_chosen(static_cast<std::size_t>(index.row()));
-  });
 
   empty_ = new QLabel(this);
   empty_->setAlignment(Qt::AlignCenter);
