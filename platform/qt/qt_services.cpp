@@ -16,6 +16,7 @@
 #include <QProgressDialog>
 #include <QScreen>
 #include <QSplitter>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QTreeView>
 #include <cstdlib>
@@ -152,9 +153,21 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   if (!choice.preset_name.empty() && preset.dir().exists()) {
     dialog.setDirectory(preset.absolutePath());
     dialog.selectFile(preset.fileName());
-  } else if (const auto folder = settings_ ? settings_->value(folder_key) : std::nullopt;
-             folder && QFileInfo(to_qstring(*folder)).isDir()) {
-    dialog.setDirectory(to_qstring(*folder));
+  } else {
+    // The last folder of this kind; before any output was saved, the survey's folder; else
+    // the user's documents (never the folder the program happens to run in).
+    QString start;
+    for (const char* key : {folder_key, kLastInputFolderKey}) {
+      const auto folder = settings_ ? settings_->value(key) : std::nullopt;
+      if (folder && QFileInfo(to_qstring(*folder)).isDir()) {
+        start = to_qstring(*folder);
+        break;
+      }
+    }
+    if (start.isEmpty())
+      start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
+    dialog.setDirectory(start);
     if (!choice.preset_name.empty()) dialog.selectFile(preset.fileName());
   }
   // Qt's own size elides the file list's columns (sizes, kinds, dates): wider and taller,

@@ -126,7 +126,8 @@ TEST(QtServices, MessageBoxOkAndCancel) {
 }
 
 // The open dialog starts where the last file was opened, not where an output was saved; a
-// save dialog starts where the last file was saved. Both are Qt's own dialog, the same on
+// save dialog starts where the last file was saved, and before any was, where the survey was
+// opened. Both are Qt's own dialog, the same on
 // every desktop.
 TEST(QtServices, OpenAndSaveDialogsEachStartInTheirOwnLastFolder) {
   testing::TempDir dir;
@@ -163,6 +164,17 @@ TEST(QtServices, OpenAndSaveDialogsEachStartInTheirOwnLastFolder) {
   answer("");
   chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true});
   EXPECT_EQ(start.toStdString(), dir.file("out"));
+
+  // Nothing saved yet (a new user, the survey opened in an earlier session): the first output
+  // is offered beside the survey, not in the folder the program was started in (on Windows,
+  // often the program's own folder).
+  std::filesystem::create_directories(dir.file("survey"));
+  MemorySettings first_run;
+  first_run.set_value("files/last_input_folder", dir.file("survey"));
+  chooser.set_settings(&first_run);
+  answer("");
+  chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true});
+  EXPECT_EQ(start.toStdString(), dir.file("survey"));
 }
 
 // A refusal or a failure is a warning, a finished command is information, a question asks;
