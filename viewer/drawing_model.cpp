@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
@@ -143,14 +142,7 @@ void add_label_points(DrawingModel& model) {
       shape.label_room = shape.distinct_points < 3 ? 0 : geometry::distance_to_ring(ring, at);
     }
   };
-  constexpr std::size_t kPerThread = 2000;  // fewer parcels are not worth a thread
-  const std::size_t threads =
-      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
-                              std::max<std::size_t>(model.parcels.size() / kPerThread, 1));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
-  place(0, threads);
-  for (std::thread& helper : helpers) helper.join();
+  share_out(model.parcels.size(), place);
 }
 
 }  // namespace

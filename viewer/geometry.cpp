@@ -1,7 +1,10 @@
 #include "viewer/geometry.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <thread>
+#include <vector>
 
 namespace kelvara::viewer {
 
@@ -24,6 +27,17 @@ std::string degrees_minutes_seconds(double degrees) {
   std::snprintf(text, sizeof text, "%s%lld°%02lld′%02lld″", negative ? "-" : "", d, seconds / 60,
                 seconds % 60);
   return text;
+}
+
+void share_out(std::size_t count, const std::function<void(std::size_t, std::size_t)>& place) {
+  constexpr std::size_t kPerThread = 2000;  // fewer items are not worth a thread
+  const std::size_t threads =
+      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
+                              std::max<std::size_t>(count / kPerThread, 1));
+  std::vector<std::thread> helpers;
+  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
+  place(0, threads);
+  for (std::thread& helper : helpers) helper.join();
 }
 
 }  // namespace kelvara::viewer

@@ -1,7 +1,6 @@
 // The registry map layer from the program's map reader, and the survey compared with it by the
 // comparison that kelvara-cli map-compare prints.
 #include <algorithm>
-#include <thread>
 
 #include "core/numeric.h"
 #include "geometry/label_point.h"
@@ -9,6 +8,7 @@
 #include "registry_map/compare.h"
 #include "registry_map/registry_map.h"
 #include "viewer/document.h"
+#include "viewer/geometry.h"
 #include "viewer/map_layer.h"
 
 namespace kelvara::viewer {
@@ -117,14 +117,7 @@ void add_label_points(MapLayer& layer) {
       p.label_room = ring.size() < 3 ? 0 : geometry::distance_to_ring(ring, at);
     }
   };
-  constexpr std::size_t kPerThread = 2000;
-  const std::size_t threads =
-      std::clamp<std::size_t>(std::min<std::size_t>(std::thread::hardware_concurrency(), 8), 1,
-                              std::max<std::size_t>(layer.parcels.size() / kPerThread, 1));
-  std::vector<std::thread> helpers;
-  for (std::size_t t = 1; t < threads; ++t) helpers.emplace_back(place, t, threads);
-  place(0, threads);
-  for (std::thread& helper : helpers) helper.join();
+  share_out(layer.parcels.size(), place);
 }
 
 }  // namespace

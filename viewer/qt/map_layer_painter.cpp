@@ -27,12 +27,6 @@ QPainterPath parcel_path(const MapLayer& layer, const MapParcelShape& p, const M
   return path;
 }
 
-QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(geometry::Point{b.max_north, b.min_east}),
-                view.to_device(geometry::Point{b.min_north, b.max_east}))
-      .normalized();
-}
-
 // A line from a to b with a head at b.
 void arrow(QPainter& painter, const QPointF& a, const QPointF& b, double head) {
   painter.drawLine(a, b);
@@ -157,12 +151,11 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
       if (p.pseudo || p.lot.empty()) continue;
       // As for the survey's lots: the label fits the room around its point or waits for a
       // closer view.
-      const double room = p.label_room * view.scale();
       const double h = metrics.height();
-      if (h > 2 * room) continue;
       const QString text = QString::fromStdString(p.lot);
       const double w = metrics.horizontalAdvance(text);
-      if (w > 3 * room || w > device_box(p.bounds, view).width() * 1.1) continue;
+      const double room = p.label_room * view.scale();
+      if (!label_fits(w, h, room, device_box(p.bounds, view))) continue;
       // The survey's label of the same lot usually stands at the same place: the map's goes
       // just below it (or above) where the parcel has room for both.
       const QPointF at = view.to_device(p.label_at);

@@ -34,12 +34,6 @@ void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransf
   }
 }
 
-QRectF device_box(const Bounds& b, const MapTransform& view) {
-  return QRectF(view.to_device(geometry::Point{b.max_north, b.min_east}),
-                view.to_device(geometry::Point{b.min_north, b.max_east}))
-      .normalized();
-}
-
 }  // namespace
 
 QFont map_font(double points, bool bold) {
@@ -193,12 +187,11 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
       if (parcel.label.empty()) continue;
       // The label must fit the room around its point: the circle that touches the nearest
       // edge holds its height, and its width may reach a little beyond the circle.
-      const double room = parcel.label_room * view.scale();
       const double h = metrics.height();
-      if (h > 2 * room) continue;
       const QString text = QString::fromStdString(parcel.label);
       const double w = metrics.horizontalAdvance(text);
-      if (w > 3 * room || w > device_box(parcel.bounds, view).width() * 1.1) continue;
+      if (!label_fits(w, h, parcel.label_room * view.scale(), device_box(parcel.bounds, view)))
+        continue;
       const QPointF at = view.to_device(parcel.label_at);
       const QRectF r(at.x() - w / 2, at.y() - h / 2, w, h);
       if (!space.take(r)) continue;

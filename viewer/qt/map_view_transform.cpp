@@ -41,4 +41,14 @@ MapTransform MapTransform::panned(const QPointF& device_delta) const {
   return MapTransform(rect_, centre, scale_);
 }
 
+QRectF device_box(const Bounds& b, const MapTransform& view) {
+  return QRectF(view.to_device(geometry::Point{b.max_north, b.min_east}),
+                view.to_device(geometry::Point{b.min_north, b.max_east}))
+      .normalized();
+}
+
+bool label_fits(double width, double height, double room, const QRectF& lot) {
+  return height <= 2 * room && width <= 3 * room && width <= lot.width() * 1.1;
+}
+
 }  // namespace kelvara::viewer

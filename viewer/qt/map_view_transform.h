@@ -55,4 +55,13 @@ class MapTransform {
   double scale_ = 0;
 };
 
+// A box of the survey as the rectangle it covers on the device.
+QRectF device_box(const Bounds& b, const MapTransform& view);
+
+// Whether a lot's label of the given size (device units) fits the lot: its height within the
+// circle around its point that touches the nearest edge (room, the circle's radius), its width
+// a little beyond the circle, and never wider than the lot itself. Else it waits for a closer
+// view.
+bool label_fits(double width, double height, double room, const QRectF& lot);
+
 }  // namespace kelvara::viewer
