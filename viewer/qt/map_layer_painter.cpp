@@ -9,8 +9,6 @@ namespace kelvara::viewer {
 namespace {
 
 constexpr int kMaxMapLabels = 4000;
-constexpr std::size_t kAntialiasParcels = 6000;
-constexpr std::size_t kPaleOutlines = 3000;
 constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr double kMapLotFontPt = 8;
 constexpr double kSheetFontPt = 8;
@@ -61,14 +59,8 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
   }
   if (options.map_parcels) {
     const std::vector<std::int32_t> parcels = layer_.parcels_in(visible);
-    painter.setRenderHint(QPainter::Antialiasing, parcels.size() < kAntialiasParcels);
-    // Thousands of the map's outlines in view are drawn paler, as the survey's are, so that
-    // the mesh stays a texture and the survey over it still reads.
-    QColor line_colour = MapStyle::map_line();
-    if (parcels.size() > kPaleOutlines) line_colour.setAlpha(110);
-    QPen line(line_colour, std::max(style.mm(0.25), 1.0));
-    line.setJoinStyle(Qt::MiterJoin);
-    painter.setPen(line);
+    painter.setRenderHint(QPainter::Antialiasing, MapStyle::smooth_outlines(parcels.size()));
+    painter.setPen(style.outline(MapStyle::map_line(), 0.25, 1.0, parcels.size()));
     painter.setBrush(MapStyle::map_fill());
     const double dot = style.mm(kDotMm);
     QPolygonF dots;  // parcels too small to show as more than a dot, so the map never vanishes

@@ -17,8 +17,6 @@ namespace {
 
 // Level of detail: beyond these counts in view, the finer layers wait for a closer view.
 constexpr int kMaxLotLabels = 4000;
-constexpr std::size_t kAntialiasParcels = 6000;  // fewer outlines than this are smoothed
-constexpr std::size_t kPaleOutlines = 3000;      // more outlines than this are drawn paler
 constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
 
@@ -48,6 +46,15 @@ MapStyle MapStyle::for_device(const QPaintDevice& device) {
   MapStyle style;
   style.per_mm = device.logicalDpiX() / 25.4;
   return style;
+}
+
+QPen MapStyle::outline(QColor colour, double width_mm, double least_width,
+                       std::size_t in_view) const {
+  constexpr std::size_t kPaleOutlines = 3000;  // more outlines than this are drawn paler
+  if (in_view > kPaleOutlines) colour.setAlpha(110);
+  QPen line(colour, std::max(mm(width_mm), least_width));
+  line.setJoinStyle(Qt::MiterJoin);
+  return line;
 }
 
 QColor MapStyle::severity(Severity s) {
@@ -110,16 +117,10 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
   if (with_map) MapLayerPainter(*layer_).paint_shapes(painter, view, options, stats);
   const std::vector<std::int32_t> parcels =
       options.survey ? index_.parcels_in(visible) : std::vector<std::int32_t>{};
-  painter.setRenderHint(QPainter::Antialiasing, parcels.size() < kAntialiasParcels);
+  painter.setRenderHint(QPainter::Antialiasing, MapStyle::smooth_outlines(parcels.size()));
 
   // Parcels: light fill and outline; those too small to see become dots.
-  // Where thousands of lots share the view their outlines are drawn paler, so that the mesh
-  // stays a texture rather than a dark blot and the blocks and roads still read.
-  QColor line_colour = MapStyle::parcel_line();
-  if (parcels.size() > kPaleOutlines) line_colour.setAlpha(110);
-  QPen line(line_colour, std::max(style.mm(0.18), 0.8));
-  line.setJoinStyle(Qt::MiterJoin);
-  painter.setPen(line);
+  painter.setPen(style.outline(MapStyle::parcel_line(), 0.18, 0.8, parcels.size()));
   // Over the registry map the fill lets the map's outlines show through.
   QColor fill = MapStyle::parcel_fill();
   if (with_map) fill.setAlpha(120);

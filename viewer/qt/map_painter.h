@@ -6,6 +6,7 @@
 // wait for a closer view.
 #include <QColor>
 #include <QFont>
+#include <QPen>
 #include <QString>
 #include <cstddef>
 #include <optional>
@@ -94,6 +95,12 @@ struct MapStyle {
   static QColor map_selected() { return {0, 128, 112}; }
   static QColor offset_arrow() { return {196, 0, 160}; }
   static QColor severity(Severity s);
+
+  // The outlines of a layer with in_view parcels in view: smoothed while they are few enough to
+  // draw at once, and drawn paler where thousands share the view, so that the mesh stays a
+  // texture rather than a dark blot and what lies over it still reads.
+  QPen outline(QColor colour, double width_mm, double least_width, std::size_t in_view) const;
+  static bool smooth_outlines(std::size_t in_view) { return in_view < 6000; }
 };
 
 // The mark before a note or a finding in a list: ✖ error, ▲ warning, ● note (and a space).
