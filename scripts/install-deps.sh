@@ -6,7 +6,7 @@ packages=("$@" qt6-base-dev libdeflate-dev libharfbuzz-dev libfontconfig-dev pkg
           ninja-build libgtest-dev libgeos-dev libboost-dev libxml2-dev libzip-dev xvfb xauth
           fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-urw-base35
           qt6-translations-l10n poppler-utils python3 libxml2-utils
-          libgdal-dev gdal-bin python3-ezdxf
+          libgdal-dev gdal-bin python3-ezdxf libtiff-dev libtomlplusplus-dev
           openbox xdotool xclip imagemagick)  # the desktop walk (scripts/desktop-walk.sh)
 missing=()
 for p in "${packages[@]}"; do
