@@ -212,6 +212,19 @@ class Obstacles {
   unsigned stamp_ = 0;
 };
 
+// The land category the information gives for a lot: its 地番 as written there, or as the list
+// shows it (full- or half-width), matches.
+std::string land_category_of(const DrawingInfo& info, const std::string& lot) {
+  if (const auto found = info.land_category.find(lot); found != info.land_category.end()) {
+    return found->second;
+  }
+  const std::string key = lot_name_key(lot);
+  for (const auto& [number, category] : info.land_category) {
+    if (lot_name_key(number) == key) return category;
+  }
+  return {};
+}
+
 // ---- tables -----------------------------------------------------------------------------
 
 struct Column {
@@ -439,9 +452,9 @@ class Figure {
       const bool map = list == &input_.map;
       for (const Neighbour& n : *list) {
         if (n.ring.size() < 3) continue;
-        bool drawn_lot = false;
-        for (const Lot& lot : input_.lots) drawn_lot = drawn_lot || lot_name_key(n.number) == lot_name_key(lot.number);
-        if (map && drawn_lot) continue;
+        // A map parcel of a 地番 the survey has is that lot as the map shows it: the survey's
+        // outline stands for it.
+        if (map && survey_has(n.number)) continue;
         for (const Lot& lot : input_.lots) {
           std::vector<Point> ring;
           for (const Corner& c : lot.corners) ring.push_back(c.at);
@@ -449,11 +462,23 @@ class Figure {
             // A map parcel that covers the lot itself is the lot as the map has it.
             if (map && geometry::inside_ring(n.ring, geometry::label_point(ring))) break;
             neighbours_.push_back(&n);
+            from_map_.push_back(map);
             break;
           }
         }
       }
     }
+  }
+
+  bool survey_has(const std::string& number) const {
+    const std::string key = lot_name_key(number);
+    for (const Lot& lot : input_.lots) {
+      if (lot_name_key(lot.number) == key) return true;
+    }
+    for (const Neighbour& n : input_.survey) {
+      if (lot_name_key(n.number) == key) return true;
+    }
+    return false;
   }
 
   void draw_lots() {
@@ -480,7 +505,9 @@ class Figure {
       }
     }
     for (const Side& s : sides_) {
-      const Pos a = page(s.a), b = page(s.b);
+      // A scale forced too small for the land: what lies beyond the figure's half is cut off.
+      Pos a = page(s.a), b = page(s.b);
+      if (!clip(a, b, area_)) continue;
       sheet_.strokes.push_back(Stroke{{a, b}, false, kMaxLineWidth,
                                       s.split ? Dash::kChain : Dash::kSolid,
                                       s.split ? Role::kSplit : Role::kLot});
@@ -494,6 +521,7 @@ class Figure {
         const auto kind = info_.markers.find(c.name);
         const bool mark = kind != info_.markers.end() && !no_marker(kind->second);
         const Pos p = page(c.at);
+        if (!inner_.contains(p)) continue;
         sheet_.circles.push_back(Circle{p, mark ? 0.6 : 0.3, !mark, kThinLine, Role::kCornerMark});
         const double r = mark ? 0.6 : 0.3;
         obstacles_.add_box({Pos{p.x - r, p.y - r}, Pos{p.x + r, p.y - r}, Pos{p.x + r, p.y + r},
@@ -504,10 +532,12 @@ class Figure {
   }
 
   void draw_neighbour_lines() {
-    for (const Neighbour* n : neighbours_) {
+    for (std::size_t k = 0; k < neighbours_.size(); ++k) {
+      const Neighbour* n = neighbours_[k];
+      const double tolerance = from_map_[k] ? kMapTouch : kSameCorner;
       for (std::size_t i = 0; i < n->ring.size(); ++i) {
         Pos a = page(n->ring[i]), b = page(n->ring[(i + 1) % n->ring.size()]);
-        if (on_drawn_side(n->ring[i], n->ring[(i + 1) % n->ring.size()])) continue;
+        if (on_drawn_side(n->ring[i], n->ring[(i + 1) % n->ring.size()], tolerance)) continue;
         if (!clip(a, b, inner_)) continue;
         if (std::hypot(b.x - a.x, b.y - a.y) < 1e-6) continue;
         sheet_.strokes.push_back(Stroke{{a, b}, false, kThinLine, Dash::kDashed, Role::kNeighbour});
@@ -517,9 +547,9 @@ class Figure {
   }
 
   // Whether a neighbour's side lies along a side already drawn (it is the lot's own line).
-  bool on_drawn_side(const Point& a, const Point& b) const {
+  bool on_drawn_side(const Point& a, const Point& b, double tolerance) const {
     for (const Side& s : sides_) {
-      if (dist_to_segment(a, s.a, s.b) <= kSameCorner && dist_to_segment(b, s.a, s.b) <= kSameCorner) {
+      if (dist_to_segment(a, s.a, s.b) <= tolerance && dist_to_segment(b, s.a, s.b) <= tolerance) {
         return true;
       }
     }
@@ -581,9 +611,11 @@ class Figure {
   // leader from the point when it stands off.
   bool label_near(const std::string& text, Pos p, double size, double start, Role role,
                   double preferred = std::numeric_limits<double>::quiet_NaN()) {
-    static constexpr Anchor kAround[8] = {Anchor::kLeft,       Anchor::kTopLeft,  Anchor::kTop,
-                                          Anchor::kTopRight,   Anchor::kRight,    Anchor::kBottomRight,
-                                          Anchor::kBottom,     Anchor::kBottomLeft};
+    // The anchor on the side of the text that faces the point, for the eight directions from
+    // east counter-clockwise.
+    static constexpr Anchor kAround[8] = {Anchor::kLeft,     Anchor::kBottomLeft, Anchor::kBottom,
+                                          Anchor::kBottomRight, Anchor::kRight,  Anchor::kTopRight,
+                                          Anchor::kTop,      Anchor::kTopLeft};
     for (const double reach : {start, start + 1.2, start + 3, start + 5, start + 8, start + 12}) {
       for (int k = 0; k < 16; ++k) {
         // Directions starting from the preferred one (outward), alternating either side.
@@ -763,6 +795,7 @@ class Figure {
   Point middle_;
   Pos centre_;
   std::vector<const Neighbour*> neighbours_;
+  std::vector<bool> from_map_;  // for each neighbour: a parcel of the registry map
   std::vector<Side> sides_;
   std::vector<const Corner*> corners_;
   Obstacles obstacles_;
@@ -798,8 +831,7 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
       t.rows.push_back({lot.corners[i].name, millimetre_text(r.x), millimetre_text(r.y),
                         millimetre_text(r.x_span), square_millimetre_text(r.product)});
     }
-    const auto category = info.land_category.find(lot.number);
-    const std::string kind = category == info.land_category.end() ? "" : category->second;
+    const std::string kind = land_category_of(info, lot.number);
     const std::int64_t twice = method->double_area < 0 ? -method->double_area : method->double_area;
     t.totals = {{"倍面積", square_millimetre_text(twice) + " ㎡"},
                 {"面積", half_area_text(twice) + " ㎡"},
@@ -964,11 +996,11 @@ std::vector<std::string> missing_items(const DrawingInput& input, const DrawingI
   if (!info.surveyed) missing.emplace_back("測量年月日");
   if (!info.drawn) missing.emplace_back("作成年月日");
   for (const Lot& lot : input.lots) {
-    const auto found = info.land_category.find(lot.number);
-    if (found == info.land_category.end() || found->second.empty()) {
+    const std::string category = land_category_of(info, lot.number);
+    if (category.empty()) {
       missing.push_back("地番「" + lot.number + "」の地目");
-    } else if (!is_land_category(found->second)) {
-      missing.push_back("地番「" + lot.number + "」の地目（「" + found->second +
+    } else if (!is_land_category(category)) {
+      missing.push_back("地番「" + lot.number + "」の地目（「" + category +
                         "」は登記の地目ではありません）");
     }
     if (lot.corners.size() < 3) missing.push_back("地番「" + lot.number + "」の筆界点（3 点以上）");
@@ -994,7 +1026,6 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
       layout.notes.push_back("縮尺 1/" + std::to_string(options.scale) + " では図が半面に収まりません");
     }
   } else {
-    layout.scale = scale_steps().back();
     layout.scale_fits = false;
     for (const int s : scale_steps()) {
       if (fits(extent, s, page.figure)) {
@@ -1003,8 +1034,18 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
         break;
       }
     }
+    // Land larger still: the next of 2.5, 5 and 10 times a power of ten that fits.
+    for (int base = scale_steps().back(); !layout.scale_fits && base <= 100'000'000; base *= 10) {
+      for (const int s : {base * 5 / 2, base * 5, base * 10}) {
+        if (!layout.scale_fits && fits(extent, s, page.figure)) {
+          layout.scale = s;
+          layout.scale_fits = true;
+        }
+      }
+    }
     if (!layout.scale_fits) {
-      layout.notes.push_back("図は縮尺 1/" + std::to_string(layout.scale) + " でも半面に収まりません");
+      layout.scale = 1'000'000'000;
+      layout.notes.push_back("図が大きすぎて半面に収まりません");
     }
   }
 
@@ -1031,32 +1072,46 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
   add_sheet_regions(0);
   std::size_t region = 0;
   double y = regions[0].second.top;
+  double x = regions[0].second.left;
+  double lowest = y;  // the bottom of what the region holds so far
   const auto next_region = [&]() {
     ++region;
     if (region >= regions.size()) {
       sheets.push_back(blank_sheet(page, options.portrait));
       add_sheet_regions(sheets.size() - 1);
     }
-    y = regions[region].second.top;
+    y = lowest = regions[region].second.top;
+    x = regions[region].second.left;
   };
+  constexpr double kGap = 4;
   for (const Table& t : tables) {
     std::size_t row = 0;
     bool continued = false;
-    const double width = [&] {
-      double w = 0;
-      for (const double c : column_widths(t)) w += c;
-      return w;
-    }();
-    (void)width;
+    double width = 0;
+    for (const double c : column_widths(t)) width += c;
+    // A table starts below all that is in the region, at its left edge; a narrow one that
+    // runs out of room continues in a column beside itself.
+    x = regions[region].second.left;
+    y = lowest;
+    double column_top = y;
     while (true) {
       const Rect& r = regions[region].second;
       const double room = r.bottom - y;
+      const auto next_place = [&]() {
+        if (x + 2 * width + kGap <= r.right && column_top + 3 * kRowHeight <= r.bottom) {
+          x += width + kGap;
+          y = column_top;
+        } else {
+          next_region();
+          column_top = y;
+        }
+      };
       // Caption, titles and at least one row (or the sums) must fit, else the next place.
       const std::size_t rows_left = t.rows.size() - row;
       const double fixed = 2 * kRowHeight;
       const double sums = static_cast<double>(t.totals.size()) * kRowHeight;
       if (room < fixed + kRowHeight) {
-        next_region();
+        next_place();
         continue;
       }
       std::size_t fit = static_cast<std::size_t>(std::floor((room - fixed) / kRowHeight + 1e-9));
@@ -1067,18 +1122,19 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
       } else if (fit >= rows_left) {
         // The rows fit but not the sums: keep the last row with the sums.
         fit = rows_left > 0 ? rows_left - 1 : 0;
-        if (fit == 0 && rows_left > 0) {
-          next_region();
-          continue;
-        }
+      }
+      if (fit == 0 && !with_totals) {
+        next_place();
+        continue;
       }
       const double used = draw_table(sheets[regions[region].first], t, row, row + fit, with_totals,
-                                     Pos{r.left, y}, continued);
-      y += used + 4;
+                                     Pos{x, y}, continued);
+      lowest = std::max(lowest, y + used + kGap);
+      y += used + kGap;
       row += fit;
       continued = true;
       if (with_totals) break;
-      next_region();
+      next_place();
     }
   }
 
