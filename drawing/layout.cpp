@@ -558,6 +558,7 @@ class Figure {
 
   void draw_control_points() {
     for (const auto& [name, title] : info_.control_points) {
+      if (title.empty()) continue;  // a template's line not filled in
       for (const Corner& c : input_.named_points) {
         if (c.name != name) continue;
         const Pos p = page(c.at);
@@ -885,11 +886,14 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
   }
   tables.push_back(std::move(legend));
   // Control points.
-  if (!info.control_points.empty()) {
+  const bool any_control = std::any_of(info.control_points.begin(), info.control_points.end(),
+                                       [](const auto& entry) { return !entry.second.empty(); });
+  if (any_control) {
     Table control;
     control.caption = "基本三角点等";
     control.columns = {{"符号", false}, {"名称", false}, {"X", true}, {"Y", true}};
     for (const auto& [name, title] : info.control_points) {
+      if (title.empty()) continue;
       std::string x = "（座標なし）", y;
       for (const Corner& c : input.named_points) {
         if (c.name == name) {
