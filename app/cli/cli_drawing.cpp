@@ -48,7 +48,8 @@ bool add_map_parcels(Context& ctx, dw::DrawingInput& input) {
   }
   return true;
 #else
-  ctx.message("この kelvara-cli は登記所備付地図の読み込みなしで作られているため、--map は使えません");
+  ctx.message(
+      "この kelvara-cli は登記所備付地図の読み込みなしで作られているため、--map は使えません");
   return false;
 #endif
 }
@@ -86,7 +87,9 @@ int cmd_drawing(Context& ctx) {
   const std::vector<std::string> missing = dw::missing_items(lots.input, info);
   if (!missing.empty()) {
     if (!o.draft) {
-      ctx.message("地積測量図に必要な次の項目がないため、何も書き出しませんでした（--draft で下書きを作れます）:");
+      ctx.message(
+          "地積測量図に必要な次の項目がないため、何も書き出しませんでした（--draft "
+          "で下書きを作れます）:");
       for (const std::string& item : missing) ctx.message("  " + item);
       return kFailed;
     }

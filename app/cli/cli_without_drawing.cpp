@@ -5,7 +5,9 @@
 namespace kelvara::cli {
 namespace {
 int without_drawing(Context& ctx) {
-  ctx.message("この kelvara-cli は地積測量図の出力なしで作られているため、drawing と drawing-info は使えません");
+  ctx.message(
+      "この kelvara-cli は地積測量図の出力なしで作られているため、drawing と drawing-info "
+      "は使えません");
   return kFailed;
 }
 }  // namespace
