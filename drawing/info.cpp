@@ -202,6 +202,17 @@ class Reader {
 
 }  // namespace
 
+bool operator==(const DrawingInfo& a, const DrawingInfo& b) {
+  const auto same_date = [](const std::optional<Date>& x, const std::optional<Date>& y) {
+    return x.has_value() == y.has_value() &&
+           (!x || (x->year == y->year && x->month == y->month && x->day == y->day));
+  };
+  return a.district == b.district && a.zone == b.zone && same_date(a.surveyed, b.surveyed) &&
+         same_date(a.drawn, b.drawn) && a.applicant == b.applicant && a.author == b.author &&
+         a.land_category == b.land_category && a.markers == b.markers &&
+         a.control_points == b.control_points;
+}
+
 bool valid_date(const Date& date) {
   if (date.year < 1900 || date.year > 9999 || date.month < 1 || date.month > 12) return false;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};

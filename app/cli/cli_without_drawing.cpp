@@ -1,5 +1,5 @@
-// kelvara-cli built without the PDF writer and libtiff (the Windows cross-check): the drawing
-// commands say so.
+// kelvara-cli built without the PDF writer and libtiff (the Windows cross-check): drawing says
+// so (drawing-info, which needs neither, works).
 #include "app/cli/cli_commands.h"
 
 namespace kelvara::cli {
@@ -13,6 +13,5 @@ int without_drawing(Context& ctx) {
 }  // namespace
 
 int cmd_drawing(Context& ctx) { return without_drawing(ctx); }
-int cmd_drawing_info(Context& ctx) { return without_drawing(ctx); }
 
 }  // namespace kelvara::cli
