@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -33,8 +34,12 @@ class Fonts {
     }
     return fonts_.empty() ? -1 : 0;
   }
+  // Whether some font of the system has c (loading further fonts until one has).
+  bool any_has(char32_t c) {
+    const int k = font_for(c);
+    return k >= 0 && fonts_[static_cast<std::size_t>(k)].has(c);
+  }
   const pdf::Font& font(int k) const { return fonts_[static_cast<std::size_t>(k)]; }
-  std::size_t loaded() const { return fonts_.size(); }
   // A second copy of font k for a PDF document, which keeps fonts of its own; nothing when
   // the file could not be read again.
   std::optional<pdf::Font> copy(int k) const {
@@ -346,14 +351,39 @@ toff_t memory_size(thandle_t h) {
 int memory_map(thandle_t, void**, toff_t*) { return 0; }
 void memory_unmap(thandle_t, void*, toff_t) {}
 
+// Why the sheets cannot be set in the system's fonts: no font at all, or a character that no
+// font has (it would show as an empty box on a drawing that is filed); nothing when they can.
+std::optional<std::string> unusable_text(const std::vector<const Sheet*>& sheets, Fonts& fonts) {
+  if (fonts.font_for(U'図') < 0) {
+    return "図面の文字に使えるフォントがありません（「" + std::string(kDrawingFace) +
+           "」とその代わりになるもの）";
+  }
+  std::vector<bool> checked(0x10000, false);
+  for (const Sheet* sheet : sheets) {
+    for (const Text& t : sheet->texts) {
+      for (std::size_t i = 0; i < t.text.size();) {
+        const char32_t c = utf8::next(t.text, i);
+        if (c < 0x10000) {
+          if (checked[c]) continue;
+          checked[c] = true;
+        }
+        if (c == U' ' || c == U'\u3000' || fonts.any_has(c)) continue;
+        std::string shown;
+        utf8::append(shown, c);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        return "文字「" + shown + "」(" + code + ") を持つフォントがありません";
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 Raster rasterise(const Sheet& sheet, FontFinder& finder, int dpi) {
   Fonts fonts(finder);
-  if (fonts.font_for(U'図') < 0) {
-    return Raster{std::nullopt, "図面の文字に使えるフォントがありません（「" +
-                                    std::string(kDrawingFace) + "」とその代わりになるもの）"};
-  }
+  if (auto why = unusable_text({&sheet}, fonts)) return Raster{std::nullopt, std::move(*why)};
   SheetPainter painter(sheet, fonts, dpi);
   return Raster{painter.paint(), {}};
 }
@@ -361,11 +391,9 @@ Raster rasterise(const Sheet& sheet, FontFinder& finder, int dpi) {
 std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const std::string& path,
                                       FontFinder& finder, file_io::Existing existing, int dpi) {
   Fonts fonts(finder);
-  if (fonts.font_for(U'図') < 0) {
-    return file_io::write_failure(path, "図面の文字に使えるフォントがありません（「" +
-                                            std::string(kDrawingFace) +
-                                            "」とその代わりになるもの）");
-  }
+  std::vector<const Sheet*> all;
+  for (const Sheet& sheet : sheets) all.push_back(&sheet);
+  if (const auto why = unusable_text(all, fonts)) return file_io::write_failure(path, *why);
   Memory memory;
   TIFFSetWarningHandler(nullptr);
   TIFF* tiff = TIFFClientOpen("drawing", "w", &memory, memory_read, memory_write, memory_seek,
@@ -411,11 +439,9 @@ std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const st
 std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std::string& path,
                                      FontFinder& finder, file_io::Existing existing) {
   Fonts fonts(finder);
-  if (fonts.font_for(U'図') < 0) {
-    return file_io::write_failure(path, "PDF に埋め込めるフォントがありません（「" +
-                                            std::string(kDrawingFace) +
-                                            "」とその代わりになるもの）");
-  }
+  std::vector<const Sheet*> all;
+  for (const Sheet& sheet : sheets) all.push_back(&sheet);
+  if (const auto why = unusable_text(all, fonts)) return file_io::write_failure(path, *why);
   file_io::OutputFile file;
   if (const auto error = file.open(path, existing)) return file_io::write_failure(path, *error);
   bool refused = false;

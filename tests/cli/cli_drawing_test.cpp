@@ -161,6 +161,20 @@ TEST(CliDrawing, RefusesWhatIsMissingAndWritesNothing) {
   }
 }
 
+// A character no font has would show as an empty box on a filed drawing: refused, no file.
+TEST(CliDrawing, RefusesACharacterNoFontHas) {
+  std::string info = kInfo;
+  info.replace(info.find("山田太郎"), std::string("山田太郎").size(), "山田\u0378");
+  Survey s(info);
+  for (const char* kind : {"--pdf", "--tiff"}) {
+    const std::string out = s.dir.file("out");
+    const CliRun run = run_cli({"drawing", s.sima, "--lot", "1-1", kind, out});
+    EXPECT_EQ(run.status, 1) << kind;
+    EXPECT_NE(run.err.find("U+0378"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(testing::fs_path(out)));
+  }
+}
+
 TEST(CliDrawing, KeepsExistingFilesAndRefusesBadOptions) {
   Survey s;
   const std::string old = testing::write_bytes(s.dir, "old.pdf", "old");
