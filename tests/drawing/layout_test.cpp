@@ -229,6 +229,26 @@ TEST(DrawingLayout, NeighboursOfTheSurveyAreThoseThatTouch) {
   EXPECT_EQ(survey_input(*loaded->store, {"1-1", "77"}).unknown, std::vector<std::string>{"77"});
 }
 
+TEST(DrawingLayout, NeighboursOfTheRegistryMapAreThoseWithinItsTolerance) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("10", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+  input.survey.push_back(Neighbour{"11", {{0, 20}, {0, 40}, {-20, 40}, {-20, 20}}});
+  // East of the lot, as the survey has it (left to the survey); north, 0.2 m off (touching
+  // within the map's tolerance); west, 2 m away (not touching); and the lot itself.
+  input.map.push_back(Neighbour{"11", {{0.1, 20.1}, {0.1, 40}, {-20, 40}, {-20, 20.1}}});
+  input.map.push_back(Neighbour{"12", {{20, 0}, {20, 20}, {0.2, 20}, {0.2, 0}}});
+  input.map.push_back(Neighbour{"13", {{0, -22}, {0, -2}, {-20, -2}, {-20, -22}}});
+  input.map.push_back(Neighbour{"10", {{0.1, 0}, {0.1, 20}, {-20, 20}, {-20, 0}}});
+  const Layout layout = lay_out(input, info_for(input), {});
+  std::vector<std::string> numbers;
+  for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber)) {
+    numbers.push_back(t->text);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"11", "12"}));
+  expect_clear(layout.sheets[0], "map neighbours");
+}
+
 TEST(DrawingLayout, SeveralLotsShareOneSheetWithTheDividingLine) {
   auto loaded = testing::load_path(std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM");
   const SurveyLots lots = survey_input(*loaded->store, {"1-1", "1-2"});
