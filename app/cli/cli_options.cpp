@@ -246,6 +246,8 @@ const char* map_export_options_agree(const Options& o) {
 const char* drawing_options_agree(const Options& o) {
   if (!o.drawing_pdf && !o.drawing_tiff)
     return "drawing には --pdf PATH か --tiff PATH を指定してください";
+  if (o.drawing_pdf && o.drawing_pdf == o.drawing_tiff)
+    return "--pdf と --tiff には別のファイルを指定してください";
   if (o.drawing_pdf == "-" || o.drawing_tiff == "-")
     return "drawing は標準出力には書き出せません。ファイルを指定してください";
   return nullptr;

@@ -192,6 +192,7 @@ TEST(CliDrawing, KeepsExistingFilesAndRefusesBadOptions) {
        {std::vector<std::string>{"drawing", s.sima, "--lot", "1-1"},
         {"drawing", s.sima, "--pdf", s.dir.file("x.pdf")},
         {"drawing", s.sima, "--lot", "1-1", "--tiff", "-"},
+        {"drawing", s.sima, "--lot", "1-1", "--pdf", "same", "--tiff", "same"},
         {"drawing", s.sima, "--lot", "1-1", "--pdf", "x.pdf", "--scale", "0"},
         {"drawing", s.sima, "--lot", "1-1", "--pdf", "x.pdf", "--scale", "1/250"}}) {
     EXPECT_EQ(run_cli(args).status, 2) << args.back();
