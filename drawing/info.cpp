@@ -83,12 +83,102 @@ std::string key_on_line(std::string_view text, std::uint32_t line) {
   return utf8::single_line(key);
 }
 
+// The line of the first character beyond ASCII that stands outside quotes and comments, or 0.
+// TOML has none there (keys without quotes are ASCII letters, digits, - and _; blanks are
+// spaces and tabs), and the parser of the library checks some such characters, where a
+// blank could stand, in a way that is undefined for most of them (、 and × among them): they
+// are refused here, before it sees them. So is such a character after a backslash in a basic
+// string (no escape starts with one), blanks between them or not: the parser checks it too.
+std::uint32_t stray_character_line(std::string_view text) {
+  enum class In { kPlain, kComment, kBasic, kLiteral, kLongBasic, kLongLiteral };
+  In in = In::kPlain;
+  std::uint32_t line = 1;
+  // After a backslash followed by blanks in a basic string (a line-ending backslash, or an
+  // escape the parser refuses), where the parser skips blanks.
+  bool skipping_blanks = false;
+  const auto blank = [](char b) { return b == ' ' || b == '\t' || b == '\r'; };
+  const auto beyond = [](char b) { return static_cast<unsigned char>(b) >= 0x80; };
+  const auto at = [&](std::size_t i, std::string_view what) {
+    return text.substr(i, what.size()) == what;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool beyond_ascii = static_cast<unsigned char>(c) >= 0x80;
+    if (c == '\n') ++line;
+    if (skipping_blanks) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+      skipping_blanks = false;
+      if (beyond_ascii) return line;
+    }
+    switch (in) {
+      case In::kPlain:
+        if (beyond_ascii) return line;
+        if (c == '#') {
+          in = In::kComment;
+        } else if (at(i, "\"\"\"")) {
+          in = In::kLongBasic;
+          i += 2;
+        } else if (at(i, "'''")) {
+          in = In::kLongLiteral;
+          i += 2;
+        } else if (c == '"') {
+          in = In::kBasic;
+        } else if (c == '\'') {
+          in = In::kLiteral;
+        }
+        break;
+      case In::kComment:
+        if (c == '\n') in = In::kPlain;
+        break;
+      case In::kBasic:
+        if (c == '\\' && i + 1 < text.size() && beyond(text[i + 1])) return line;
+        if (c == '\\' && i + 1 < text.size() && blank(text[i + 1])) {
+          skipping_blanks = true;
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+        } else if (c == '"' || c == '\n') {
+          in = In::kPlain;  // the end, or a line end the parser refuses
+        }
+        break;
+      case In::kLiteral:
+        if (c == '\'' || c == '\n') in = In::kPlain;
+        break;
+      case In::kLongBasic:
+        if (c == '\\') {
+          if (i + 1 < text.size() && beyond(text[i + 1])) return line;
+          if (i + 1 < text.size() && (blank(text[i + 1]) || text[i + 1] == '\n')) {
+            skipping_blanks = true;
+          } else {
+            ++i;
+          }
+        } else if (at(i, "\"\"\"")) {
+          in = In::kPlain;
+          i += 2;
+        }
+        break;
+      case In::kLongLiteral:
+        if (at(i, "'''")) {
+          in = In::kPlain;
+          i += 2;
+        }
+        break;
+    }
+  }
+  return 0;
+}
+
 class Reader {
  public:
   explicit Reader(std::string name) : name_(std::move(name)) {}
 
   InfoRead read(std::string_view text) {
     InfoRead result;
+    if (const std::uint32_t line = stray_character_line(text)) {
+      result.error = name_ + " の " + std::to_string(line) +
+                     " 行目: 引用符の外に書けない文字があります（キーは半角英数字で、値は \"…\" "
+                     "の中に書いてください）";
+      return result;
+    }
     toml::table root;
     try {
       root = toml::parse(text, name_);

@@ -65,6 +65,21 @@ TEST(DrawingInfo, ErrorsNameTheFileLineAndKey) {
       EXPECT_NE(read.error.find(part), std::string::npos) << c.text << " -> " << read.error;
     }
   }
+  // Characters beyond ASCII outside quotes (where TOML has none) are refused before the
+  // parser sees them, whatever they are.
+  for (const char* text :
+       {"distr\u00AFct = \"x\"\n", "district = \"x\"\u3001\n", "\n\nzone = 9 \u00D7\n",
+        "作成者 = \"x\"\n", "district = \"\"\"a\\\n  \u3001\"\"\"\n",
+        "district = \"\"\"a\\\u01BE\u3001\"\"\"\n", "district = \"a\\ \u3001\"\n"}) {
+    const InfoRead read = parse_info(text, "f.toml");
+    EXPECT_FALSE(read.info) << text;
+    EXPECT_NE(read.error.find("行目"), std::string::npos) << read.error;
+  }
+  EXPECT_TRUE(parse_info("# 、× é\ndistrict = \"、×\"  # 、\napplicant = '、'\n"
+                         "author = \"\"\"\n、\"\"\"\n",
+                         "f.toml")
+                  .info);
+
   const InfoRead missing = read_info("/nonexistent/x.drawing.toml");
   EXPECT_FALSE(missing.info);
   EXPECT_NE(missing.error.find("/nonexistent/x.drawing.toml"), std::string::npos);
