@@ -31,11 +31,10 @@ struct Bitmap {
   int stride = 0;
   std::vector<std::uint8_t> bits;
   bool black(int x, int y) const {
-    return x >= 0 && y >= 0 && x < width && y < height &&
-           (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
-                 static_cast<std::size_t>(x / 8)] >>
-            (7 - x % 8)) &
-               1U;
+    if (x < 0 || y < 0 || x >= width || y >= height) return false;
+    const unsigned byte = bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
+                               static_cast<std::size_t>(x / 8)];
+    return ((byte >> static_cast<unsigned>(7 - x % 8)) & 1U) != 0;
   }
 };
 
