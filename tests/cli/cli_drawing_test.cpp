@@ -8,6 +8,10 @@
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
 
+// fontconfig, which finds the system's fonts, keeps a few hundred bytes past the end of the
+// program (the same with any program that asks it for a font); the leak check is about ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace kelvara {
 namespace {
 
@@ -77,7 +81,8 @@ TiffPage read_tiff(const std::string& path) {
 }
 
 bool black(const TiffPage& page, std::uint32_t x, std::uint32_t y) {
-  return (page.rows[y][x / 8] >> (7 - x % 8)) & 1U;
+  const unsigned byte = page.rows[y][x / 8];
+  return ((byte >> (7 - x % 8)) & 1U) != 0;
 }
 
 TEST(CliDrawing, WritesThePdfAndTheTiffOfTheLot) {
