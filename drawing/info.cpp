@@ -1,0 +1,286 @@
+#include "drawing/info.h"
+
+#include <toml++/toml.h>
+
+#include <array>
+#include <cstdio>
+#include <sstream>
+
+#include "core/numeric.h"
+#include "platform/utf8.h"
+
+namespace kelvara::drawing {
+namespace {
+
+constexpr int kReiwaFirstYear = 2019;
+constexpr int kHeiseiFirstYear = 1989;
+constexpr int kShowaFirstYear = 1926;
+
+// "FILE の 12 行目（キー「zone」）: what is wrong".
+std::string located(const std::string& name, const toml::source_region& where,
+                    const std::string& key, const std::string& what) {
+  std::string text = name;
+  if (where.begin.line > 0) text += " の " + std::to_string(where.begin.line) + " 行目";
+  if (!key.empty()) text += "（キー「" + key + "」）";
+  return text + ": " + what;
+}
+
+std::optional<Date> date_from_text(std::string_view text) {
+  // YYYY-MM-DD, the figures in half-width digits.
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
+  int parts[3] = {0, 0, 0};
+  const std::array<std::pair<std::size_t, std::size_t>, 3> spans = {
+      {{0, 4}, {5, 2}, {8, 2}}};
+  for (std::size_t k = 0; k < 3; ++k) {
+    for (std::size_t i = spans[k].first; i < spans[k].first + spans[k].second; ++i) {
+      if (text[i] < '0' || text[i] > '9') return std::nullopt;
+      parts[k] = parts[k] * 10 + (text[i] - '0');
+    }
+  }
+  Date date{parts[0], parts[1], parts[2]};
+  if (!valid_date(date)) return std::nullopt;
+  return date;
+}
+
+std::string date_iso(const Date& d) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d", d.year, d.month, d.day);
+  return buffer;
+}
+
+// A TOML basic string with what must be escaped escaped.
+std::string quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (u < 0x20 || u == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\u%04X", u);
+      out += code;
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+class Reader {
+ public:
+  explicit Reader(std::string name) : name_(std::move(name)) {}
+
+  InfoRead read(std::string_view text) {
+    InfoRead result;
+    toml::table root;
+    try {
+      root = toml::parse(text, name_);
+    } catch (const toml::parse_error& e) {
+      result.error = located(name_, e.source(), "", "TOML として読めません（" +
+                                                        std::string(e.description()) + "）");
+      return result;
+    }
+    DrawingInfo info;
+    for (const auto& [key, node] : root) {
+      const std::string k(key.str());
+      if (k == "district") {
+        if (!string_of(node, k, info.district)) return fail(result);
+      } else if (k == "applicant") {
+        if (!string_of(node, k, info.applicant)) return fail(result);
+      } else if (k == "author") {
+        if (!string_of(node, k, info.author)) return fail(result);
+      } else if (k == "zone") {
+        if (!zone_of(node, k, info.zone)) return fail(result);
+      } else if (k == "surveyed") {
+        if (!date_of(node, k, info.surveyed)) return fail(result);
+      } else if (k == "drawn") {
+        if (!date_of(node, k, info.drawn)) return fail(result);
+      } else if (k == "land_category") {
+        if (!table_of(node, k, info.land_category)) return fail(result);
+      } else if (k == "markers") {
+        if (!table_of(node, k, info.markers)) return fail(result);
+      } else if (k == "control_points") {
+        if (!table_of(node, k, info.control_points)) return fail(result);
+      } else {
+        error_ = located(name_, node.source(), k,
+                         "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
+                         "[land_category], [markers], [control_points]）");
+        return fail(result);
+      }
+    }
+    result.info = std::move(info);
+    return result;
+  }
+
+ private:
+  InfoRead& fail(InfoRead& result) {
+    result.error = error_;
+    return result;
+  }
+
+  bool string_of(const toml::node& node, const std::string& key, std::string& out) {
+    const auto* value = node.as_string();
+    if (value == nullptr) {
+      error_ = located(name_, node.source(), key, "文字列を \"…\" で書いてください");
+      return false;
+    }
+    out = utf8::single_line(std::string(value->get()));
+    return true;
+  }
+
+  bool zone_of(const toml::node& node, const std::string& key, int& out) {
+    const auto* value = node.as_integer();
+    if (value == nullptr || value->get() < 1 || value->get() > 19) {
+      error_ = located(name_, node.source(), key,
+                       "座標系の番号は 1 から 19 の整数で書いてください（第Ⅸ系なら 9）");
+      return false;
+    }
+    out = static_cast<int>(value->get());
+    return true;
+  }
+
+  bool date_of(const toml::node& node, const std::string& key, std::optional<Date>& out) {
+    if (const auto* value = node.as_date()) {
+      const toml::date d = value->get();
+      const Date date{d.year, d.month, d.day};
+      if (valid_date(date)) {
+        out = date;
+        return true;
+      }
+    } else if (const auto* text = node.as_string()) {
+      if (text->get().empty()) {
+        out.reset();
+        return true;
+      }
+      if (const auto date = date_from_text(text->get())) {
+        out = date;
+        return true;
+      }
+    }
+    error_ = located(name_, node.source(), key, "日付は 2026-11-20 の形で書いてください");
+    return false;
+  }
+
+  bool table_of(const toml::node& node, const std::string& key,
+                std::map<std::string, std::string>& out) {
+    const auto* table = node.as_table();
+    if (table == nullptr) {
+      error_ = located(name_, node.source(), key, "[" + key + "] の表として書いてください");
+      return false;
+    }
+    for (const auto& [entry, value] : *table) {
+      const std::string name = key + "." + std::string(entry.str());
+      std::string text;
+      if (!string_of(value, name, text)) return false;
+      out[std::string(entry.str())] = text;
+    }
+    return true;
+  }
+
+  std::string name_;
+  std::string error_;
+};
+
+}  // namespace
+
+bool valid_date(const Date& date) {
+  if (date.year < 1900 || date.year > 9999 || date.month < 1 || date.month > 12) return false;
+  static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (date.year % 4 == 0 && date.year % 100 != 0) || date.year % 400 == 0;
+  const int days = kDays[date.month - 1] + (date.month == 2 && leap ? 1 : 0);
+  return date.day >= 1 && date.day <= days;
+}
+
+InfoRead parse_info(std::string_view text, const std::string& name) {
+  return Reader(name).read(text);
+}
+
+InfoRead read_info(const std::string& path) {
+  const file_io::FileBytes bytes = file_io::read_whole_file(path, 16U * 1024U * 1024U);
+  if (bytes.error) return InfoRead{std::nullopt, file_io::read_failure(path, *bytes.error)};
+  return parse_info(bytes.bytes, path);
+}
+
+std::string info_text(const DrawingInfo& info) {
+  std::ostringstream out;
+  out << "# 地積測量図の情報（kelvara が読む TOML ファイル。値は \"…\" の中に書きます）\n\n";
+  out << "# 地番区域の名称（例: \"長崎県南島原市加津佐町字野田\"）\n";
+  out << "district = " << quoted(info.district) << "\n";
+  out << "# 平面直角座標系の番号（1 から 19。第Ⅸ系なら 9。0 は未記入）\n";
+  out << "zone = " << info.zone << "\n";
+  out << "# 測量年月日（2026-11-20 の形。図面には令和の年で書かれます）\n";
+  out << "surveyed = " << (info.surveyed ? date_iso(*info.surveyed) : "\"\"") << "\n";
+  out << "# 作成年月日（2026-11-25 の形）\n";
+  out << "drawn = " << (info.drawn ? date_iso(*info.drawn) : "\"\"") << "\n";
+  out << "# 申請人の氏名または名称\n";
+  out << "applicant = " << quoted(info.applicant) << "\n";
+  out << "# 作成者（資格と氏名。例: \"土地家屋調査士 鈴木一郎\"）\n";
+  out << "author = " << quoted(info.author) << "\n\n";
+  out << "# 地番ごとの地目（宅地、田、畑、山林、雑種地 など登記の地目）\n";
+  out << "[land_category]\n";
+  for (const auto& [lot, category] : info.land_category) {
+    out << quoted(lot) << " = " << quoted(category) << "\n";
+  }
+  out << "\n# 筆界点ごとの境界標の種類（例: \"コンクリート杭\", \"金属標\", \"石杭\"）。"
+         "境界標のない点は \"なし\" とするか行を消します\n";
+  out << "[markers]\n";
+  for (const auto& [point, kind] : info.markers) {
+    out << quoted(point) << " = " << quoted(kind) << "\n";
+  }
+  out << "\n# 測量に使った基本三角点等（点名 = 名称。例: \"T1\" = \"4級基準点\"）。"
+         "どの筆にも属さない観測点を書きます\n";
+  out << "[control_points]\n";
+  for (const auto& [point, name] : info.control_points) {
+    out << quoted(point) << " = " << quoted(name) << "\n";
+  }
+  return out.str();
+}
+
+std::optional<std::string> write_info(const std::string& path, const DrawingInfo& info,
+                                      file_io::Existing existing) {
+  if (const auto error = file_io::write_whole_file(path, info_text(info), existing)) {
+    return file_io::write_failure(path, *error);
+  }
+  return std::nullopt;
+}
+
+std::string default_info_path(const std::string& survey_path) {
+  const std::size_t slash = survey_path.find_last_of("/\\");
+  const std::size_t dot = survey_path.find_last_of('.');
+  const bool has_extension = dot != std::string::npos &&
+                             (slash == std::string::npos || dot > slash + 1);
+  return (has_extension ? survey_path.substr(0, dot) : survey_path) + ".drawing.toml";
+}
+
+std::string era_date_text(const Date& date) {
+  const auto before = [&](int y, int m, int d) {
+    return date.year < y || (date.year == y && (date.month < m || (date.month == m && date.day < d)));
+  };
+  std::string era;
+  int year = 0;
+  if (!before(kReiwaFirstYear, 5, 1)) {
+    era = "令和";
+    year = date.year - kReiwaFirstYear + 1;
+  } else if (!before(kHeiseiFirstYear, 1, 8)) {
+    era = "平成";
+    year = date.year - kHeiseiFirstYear + 1;
+  } else {
+    era = "昭和";
+    year = date.year - kShowaFirstYear + 1;
+  }
+  return era + (year == 1 ? std::string("元") : std::to_string(year)) + "年" +
+         std::to_string(date.month) + "月" + std::to_string(date.day) + "日";
+}
+
+std::string zone_text(int zone) {
+  static constexpr const char* kRoman[] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ", "Ⅴ", "Ⅵ", "Ⅶ",
+                                           "Ⅷ", "Ⅸ", "Ⅹ", "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ",
+                                           "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
+  if (zone < 1 || zone > 19) return {};
+  return std::string("第") + kRoman[zone - 1] + "系";
+}
+
+bool no_marker(std::string_view kind) { return kind.empty() || kind == "なし"; }
+
+}  // namespace kelvara::drawing

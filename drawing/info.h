@@ -1,0 +1,75 @@
+#pragma once
+// The facts a drawing of a lot needs that the survey file does not hold: where the land is,
+// the coordinate system, the dates, who applies and who drew it, each lot's land category,
+// the kind of boundary mark at each corner and the names of the control points. The surveyor
+// types them once into a small TOML file beside the survey (NAME.drawing.toml for NAME.SIM):
+//
+//   district = "長崎県南島原市加津佐町字野田"   # 地番区域
+//   zone = 2                                    # plane rectangular system, 1 to 19
+//   surveyed = 2026-11-20                       # or "2026-11-20"
+//   drawn = 2026-11-25
+//   applicant = "山田太郎"
+//   author = "土地家屋調査士 鈴木一郎"
+//   [land_category]   "123-4" = "宅地"
+//   [markers]         "K1" = "コンクリート杭"   ("なし" or left out: no mark)
+//   [control_points]  "T1" = "4級基準点T1"
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/file_io.h"
+#include "platform/services.h"
+
+namespace kelvara::drawing {
+
+struct DrawingInfo {
+  std::string district;  // 地番区域
+  int zone = 0;          // 1 to 19; 0 when not given
+  std::optional<Date> surveyed;
+  std::optional<Date> drawn;
+  std::string applicant;
+  std::string author;
+  std::map<std::string, std::string> land_category;   // 地番 -> 地目
+  std::map<std::string, std::string> markers;         // point name -> kind of boundary mark
+  std::map<std::string, std::string> control_points;  // point name -> 名称
+
+  bool operator==(const DrawingInfo&) const = default;
+};
+
+// A read either gives the information or says, in Japanese, what is wrong: the file, the line
+// and the key.
+struct InfoRead {
+  std::optional<DrawingInfo> info;
+  std::string error;
+};
+
+// Reads the file through the file layer (a missing file is an error like any other).
+InfoRead read_info(const std::string& path);
+// The same for text already read; name stands for the file in messages.
+InfoRead parse_info(std::string_view text, const std::string& name);
+
+// The file's text for the information, every key present, with a Japanese comment for each
+// (what it is and how to write it). Keys of the tables are quoted, so any 地番 or point name
+// is a valid key.
+std::string info_text(const DrawingInfo& info);
+
+// Writes info_text through the file layer; the message of a failed write, or nothing.
+std::optional<std::string> write_info(const std::string& path, const DrawingInfo& info,
+                                      file_io::Existing existing);
+
+// NAME.drawing.toml beside NAME.SIM (the survey's extension, whatever its case, replaced).
+std::string default_info_path(const std::string& survey_path);
+
+// A date in the Japanese era as the sheet writes it: 令和8年11月20日 (令和元年 for 2019).
+std::string era_date_text(const Date& date);
+// The coordinate system's name as the sheet writes it: 第Ⅸ系 for 9; empty outside 1 to 19.
+std::string zone_text(int zone);
+// Whether a date exists in the calendar (years 1900 to 9999).
+bool valid_date(const Date& date);
+
+// A mark kind that means the corner has no boundary mark.
+bool no_marker(std::string_view kind);
+
+}  // namespace kelvara::drawing
