@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "app/cli/cli_commands.h"
+#include "core/precision_class.h"
 #include "gis_export/gis_export.h"
 #include "platform/utf8.h"
 
@@ -48,6 +49,13 @@ const char* const kUsage =
     "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
     "                                        needs a map in a plane rectangular zone\n"
+    "  divide --lot L (--area A | --parts N) (--parallel P1,P2 | --perpendicular P1,P2 |\n"
+    "         --through P --toward Q) [--names N1,N2,...] [--point-names PREFIX]\n"
+    "         [--land-category 地目] [--registered AREA] [--class 甲一…乙三] -o OUT.SIM [--force]\n"
+    "                                        divides the lot (分筆): the piece of the area on\n"
+    "                                        P1-P2's side, holding P1, or holding corner Q; the\n"
+    "                                        survey with the pieces into OUT.SIM, their areas\n"
+    "                                        on standard output\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -110,12 +118,12 @@ constexpr OptionRule kOptionRules[] = {
     // The outputs' answers to what the window would ask.
     {"-o",
      forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport,
-            Command::kMapExport}),
+            Command::kMapExport, Command::kDivide}),
      &Options::output, 0, true, nullptr, "this command needs -o PATH", true},
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
-    {"--force", forms({Command::kExport}), &Options::force},
+    {"--force", forms({Command::kExport, Command::kDivide}), &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },
      "tally needs --variant table or --variant text"},
@@ -155,6 +163,22 @@ constexpr OptionRule kOptionRules[] = {
      "map-export の出力形式は sima、gpkg、shp、geojson、dxf のいずれかを指定してください"},
     {"--fail-on", forms({Command::kMapCompare}), &Options::fail_on, 0, false,
      [](std::string_view v) { return v == "exceed"; }, "map-compare takes --fail-on exceed"},
+    // The division of a lot.
+    {"--lot", forms({Command::kDivide}), &Options::divide_lot, 0, true, nullptr,
+     "divide には --lot 地番 を指定してください"},
+    {"--area", forms({Command::kDivide}), &Options::divide_area},
+    {"--parts", forms({Command::kDivide}), &Options::divide_parts},
+    {"--parallel", forms({Command::kDivide}), &Options::parallel},
+    {"--perpendicular", forms({Command::kDivide}), &Options::perpendicular},
+    {"--through", forms({Command::kDivide}), &Options::through},
+    {"--toward", forms({Command::kDivide}), &Options::toward},
+    {"--names", forms({Command::kDivide}), &Options::piece_names},
+    {"--point-names", forms({Command::kDivide}), &Options::point_names},
+    {"--land-category", forms({Command::kDivide}), &Options::land_category},
+    {"--registered", forms({Command::kDivide}), &Options::registered},
+    {"--class", forms({Command::kDivide}), &Options::precision_class, 0, false,
+     [](std::string_view v) { return precision_class_named(v) != PrecisionClass::kNone; },
+     "--class は 甲一、甲二、甲三、乙一、乙二、乙三 のいずれかを指定してください"},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -213,6 +237,23 @@ const char* map_export_options_agree(const Options& o) {
   return nullptr;
 }
 
+// A division takes one amount (an area or a number of parts) and one cut; its table goes to
+// standard output, so the survey goes to a file.
+const char* divide_options_agree(const Options& o) {
+  if (o.divide_area.has_value() == o.divide_parts.has_value())
+    return "divide には --area 面積 か --parts 数 のどちらか一つを指定してください";
+  const int cuts = int{o.parallel.has_value()} + int{o.perpendicular.has_value()} +
+                   int{o.through.has_value()};
+  if (cuts != 1)
+    return "divide には --parallel P1,P2、--perpendicular P1,P2、--through P のどれか一つを指定"
+           "してください";
+  if (o.through.has_value() != o.toward.has_value())
+    return "--through P には --toward Q（P の隣の角）を添えてください";
+  if (o.output == "-")
+    return "divide は標準出力に面積の表を書くため、SIMA ファイルは -o にファイルを指定してください";
+  return nullptr;
+}
+
 constexpr CommandRule kCommandRules[] = {
     {"list", "", Command::kList, cmd_list},
     {"area-list", "", Command::kAreaList, cmd_area_list},
@@ -233,6 +274,7 @@ constexpr CommandRule kCommandRules[] = {
      Inputs::kSimaAndMap},
     {"map-export", "", Command::kMapExport, cmd_map_export, map_export_options_agree, kNoReport,
      Inputs::kMap},
+    {"divide", "", Command::kDivide, cmd_divide, divide_options_agree},
 };
 
 const CommandRule* command_named(std::string_view name) {

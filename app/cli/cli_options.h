@@ -32,6 +32,7 @@ enum class Command : unsigned {
   kMapList,
   kMapCompare,
   kMapExport,
+  kDivide,
 };
 
 struct Options {
@@ -72,6 +73,11 @@ struct Options {
   std::optional<std::string> format;
   std::optional<std::string> zone, datum;  // gis-export
   std::string fail_on;                     // check: error or warning; map-compare: exceed; or empty
+  // divide: the lot, the area or the number of parts, the cut, the pieces' and points' names,
+  // the land category, the registered area and the precision class.
+  std::optional<std::string> divide_lot, divide_area, divide_parts;
+  std::optional<std::string> parallel, perpendicular, through, toward;
+  std::optional<std::string> piece_names, point_names, land_category, registered, precision_class;
 };
 
 struct ParseResult {
