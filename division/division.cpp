@@ -461,12 +461,16 @@ Division divide(const SurveyStore& store, const Request& request) {
                       std::to_string(request.parts) +
                       " 個の一続きの部分に等分できません。何も書き出していません");
       }
-      // The cut's line: its two ends on the seed's piece.
-      std::vector<Point> ends;
-      for (const Corner& c : cut.front()) {
-        if (std::fabs(family.offset(c.at) - solution.t) < 2 * kMillimetre) ends.push_back(c.at);
+      // The cut's chords: the sides of the seed's piece that lie on the cut line.
+      const std::vector<Corner>& held = cut.front();
+      for (std::size_t i = 0; i < held.size(); ++i) {
+        const Corner& u = held[i];
+        const Corner& v = held[(i + 1) % held.size()];
+        if (std::fabs(family.offset(u.at) - solution.t) < 2 * kMillimetre &&
+            std::fabs(family.offset(v.at) - solution.t) < 2 * kMillimetre) {
+          result.cuts.push_back({u.at, v.at});
+        }
       }
-      if (ends.size() >= 2) result.cuts.push_back({ends.front(), ends.back()});
       pieces.push_back(cut.front());
       targets.push_back(each);
       if (k + 1 == cuts) {

@@ -58,7 +58,8 @@ struct Division {
   double lot_area = 0;               // m², unrounded
   std::vector<NewPoint> new_points;
   std::vector<PieceResult> pieces;  // the piece asked first
-  std::vector<std::pair<geometry::Point, geometry::Point>> cuts;  // the cut lines, rounded
+  // The cut: each stretch of the line inside the lot, between rounded corners.
+  std::vector<std::pair<geometry::Point, geometry::Point>> cuts;
   std::vector<Insertion> insertions;
 };
 

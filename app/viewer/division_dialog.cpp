@@ -1,6 +1,8 @@
 #include "app/viewer/division_dialog.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QPainter>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -14,6 +16,7 @@
 #include "app/viewer/map_widget.h"
 #include "app/viewer/viewer_window.h"
 #include "core/numeric.h"
+#include "geometry/label_point.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
 #include "sima_export/sima_writer.h"
@@ -30,6 +33,85 @@ std::vector<std::string> comma_list(const QString& text) {
 }
 
 }  // namespace
+
+// The division drawn over the map as the dialog's values change: each piece tinted with its
+// name and area, the cut in a strong line, the new corners ringed. A child of the map that lets
+// every mouse event through, kept to the map's size; it draws in the map's own transform.
+class DivisionOverlay : public QWidget {
+ public:
+  explicit DivisionOverlay(MapWidget* map) : QWidget(map), map_(map) {
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setGeometry(map->rect());
+    map->installEventFilter(this);
+    connect(map, &MapWidget::view_changed, this, qOverload<>(&QWidget::update));
+    show();
+  }
+
+  void set(const SurveyStore* store, const division::Division* result) {
+    store_ = store;
+    result_ = result;
+    update();
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == map_ && event->type() == QEvent::Resize) setGeometry(map_->rect());
+    return false;
+  }
+
+  void paintEvent(QPaintEvent*) override {
+    if (store_ == nullptr || result_ == nullptr || result_->error) return;
+    const MapTransform& view = map_->transform();
+    const auto place = [&](std::int32_t p) {
+      for (const division::NewPoint& np : result_->new_points) {
+        if (np.number == p) return np.at;
+      }
+      return geometry::Point{store_->pt_x[SurveyStore::idx(p)], store_->pt_y[SurveyStore::idx(p)]};
+    };
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    static const QColor kTints[] = {QColor(230, 90, 40, 70), QColor(40, 120, 220, 60),
+                                    QColor(60, 170, 80, 60), QColor(170, 80, 200, 60)};
+    std::size_t k = 0;
+    for (const division::PieceResult& piece : result_->pieces) {
+      QPolygonF polygon;
+      std::vector<geometry::Point> ring;
+      for (const std::int32_t p : piece.points) {
+        ring.push_back(place(p));
+        polygon << view.to_device(ring.back());
+      }
+      painter.setPen(Qt::NoPen);
+      painter.setBrush(kTints[k++ % 4]);
+      painter.drawPolygon(polygon);
+      const QString label = QStringLiteral("%1  %2 m²").arg(
+          to_qstring(piece.name), to_qstring(fmt_fixed(piece.area, 0, 3)));
+      QFont font = painter.font();
+      font.setBold(true);
+      painter.setFont(font);
+      // Where the lot's own label would stand, a line below it.
+      const QPointF at = view.to_device(geometry::label_point(ring));
+      QRectF box = painter.fontMetrics().boundingRect(label).adjusted(-4, -2, 4, 2);
+      box.moveCenter(at + QPointF(0, 20));
+      painter.setPen(QPen(QColor(120, 30, 10), 1));
+      painter.setBrush(QColor(255, 255, 255, 220));
+      painter.drawRoundedRect(box, 3, 3);
+      painter.drawText(box, Qt::AlignCenter, label);
+    }
+    painter.setPen(QPen(QColor(210, 30, 30), 3));
+    for (const auto& [a, b] : result_->cuts) painter.drawLine(view.to_device(a), view.to_device(b));
+    painter.setBrush(Qt::NoBrush);
+    for (const division::NewPoint& np : result_->new_points) {
+      painter.drawEllipse(view.to_device(np.at), 6, 6);
+      painter.drawText(view.to_device(np.at) + QPointF(8, -8), to_qstring(np.name));
+    }
+  }
+
+ private:
+  MapWidget* map_;
+  const SurveyStore* store_ = nullptr;
+  const division::Division* result_ = nullptr;
+};
 
 DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string lot, MapWidget* map,
                                Services services,
@@ -100,11 +182,14 @@ DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string 
       point_picked(to_qstring(std::string(trim_blanks(doc_->model.points[point].name))));
     }
   });
-  connect(this, &QDialog::finished, this, [this] { map_->show_offsets({}, 1); });
+  overlay_ = new DivisionOverlay(map_);
+  connect(this, &QDialog::finished, this, [this] {
+    delete overlay_.data();
+  });
   recompute();
 }
 
-DivisionDialog::~DivisionDialog() = default;
+DivisionDialog::~DivisionDialog() { delete overlay_.data(); }
 
 void DivisionDialog::mode_changed() {
   const bool through = mode_->currentIndex() == 2;
@@ -150,9 +235,7 @@ void DivisionDialog::recompute() {
     result_ = division::divide(*doc_->store, r);
   }
   save_->setEnabled(!result_.error);
-  map_->show_offsets(result_.error ? std::vector<std::pair<geometry::Point, geometry::Point>>{}
-                                   : result_.cuts,
-                     1);
+  if (overlay_ != nullptr) overlay_->set(doc_ ? doc_->store.get() : nullptr, &result_);
   summary_->setText(summary());
 }
 

@@ -4,6 +4,7 @@
 // names; every change divides the lot again and the map shows the cut, the dialog the pieces'
 // areas. 保存 writes the survey with the pieces as a new SIMA file.
 #include <QDialog>
+#include <QPointer>
 #include <functional>
 #include <memory>
 #include <string>
@@ -23,6 +24,7 @@ namespace kelvara::viewer {
 
 class MapWidget;
 class ViewerWindow;
+class DivisionOverlay;
 
 // ツール > 分筆…: the dialog for the lot selected on the map or in the list (a message when
 // none is); a file it saves is opened in the window when the user asks.
@@ -72,6 +74,8 @@ class DivisionDialog : public QDialog {
   QLineEdit* prefix_ = nullptr;
   QLabel* summary_ = nullptr;
   QPushButton* save_ = nullptr;
+  // The pieces and the cut over the map; a child of the map, which may go first.
+  QPointer<DivisionOverlay> overlay_;
 };
 
 }  // namespace kelvara::viewer
