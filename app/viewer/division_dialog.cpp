@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/viewer/map_widget.h"
+#include "app/viewer/viewer_outputs.h"
 #include "app/viewer/viewer_window.h"
 #include "core/numeric.h"
 #include "geometry/label_point.h"
@@ -182,6 +183,7 @@ DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string 
       point_picked(to_qstring(std::string(trim_blanks(doc_->model.points[point].name))));
     }
   });
+  first_->setFocus();
   overlay_ = new DivisionOverlay(map_);
   connect(this, &QDialog::finished, this, [this] {
     delete overlay_.data();
@@ -265,8 +267,11 @@ QString DivisionDialog::summary() const {
 
 void DivisionDialog::save() {
   if (result_.error || !doc_ || !doc_->store) return;
-  const std::optional<std::string> path = services_.files.choose(
-      FileChoice{.filter = kSimaFileFilter, .save = true, .default_suffix = "SIM"});
+  // Beside the survey, under its name with the division's mark: never the survey itself.
+  std::string preset = output_preset(*doc_, "SIM");
+  if (preset.size() > 4) preset.insert(preset.size() - 4, "_分筆" + lot_);
+  const std::optional<std::string> path = services_.files.choose(FileChoice{
+      .filter = kSimaFileFilter, .preset_name = preset, .save = true, .default_suffix = "SIM"});
   if (!path || path->empty()) return;
   const bool existed = file_exists(*path);
   if (existed && !services_.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
