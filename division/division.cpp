@@ -137,32 +137,40 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
       });
     }
     std::swap(chosen, trial);
-    double gap = std::fabs(seed_area() - area);
+    // The gap to the area asked decides; of places within a hair of the same gap, the ones
+    // nearer the exact cut (a tenth of a mm² per millimetre moved), which keep it straightest.
+    const auto moved = [&] {
+      double mm = 0;
+      for (const std::int32_t e : edges) mm += geometry::distance(chosen[e].at, exact[e]) * 1000;
+      return mm;
+    };
+    const auto score = [&] { return std::fabs(seed_area() - area) + 1e-4 * moved(); };
+    double best = score();
     // The ends of one chord move together (pairs of edges in the piece's order); a few rounds
     // over the chords settle cuts with several.
     for (int round = 0; round < 3; ++round) {
       for (std::size_t k = 0; k < edges.size(); k += 2) {
         const std::int32_t e1 = edges[k];
-        const std::int32_t e2 = k + 1 < edges.size() ? edges[k + 1] : e1;
+        const bool pair = k + 1 < edges.size();
+        const std::int32_t e2 = pair ? edges[k + 1] : e1;
         Corner best1 = chosen[e1];
         Corner best2 = chosen[e2];
         for (const Corner& c1 : options[e1]) {
-          for (const Corner& c2 : options[e2]) {
-            chosen[e1] = c1;
+          chosen[e1] = c1;
+          for (const Corner& c2 : pair ? options[e2] : std::vector<Corner>{c1}) {
             chosen[e2] = c2;
-            const double g = std::fabs(seed_area() - area);
-            if (g < gap - 1e-12) {
-              gap = g;
+            if (const double v = score(); v < best - 1e-12) {
+              best = v;
               best1 = c1;
               best2 = c2;
             }
-            if (e2 == e1) break;
           }
         }
         chosen[e1] = best1;
         chosen[e2] = best2;
       }
     }
+    const double gap = std::fabs(seed_area() - area);
     if (off_edge == kOnEdge) {
       best_gap = gap;
       trial = chosen;

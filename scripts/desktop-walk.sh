@@ -314,11 +314,9 @@ shot "viewer-pdf-saved"
 
 step "viewer: divide a lot (分筆)"
 activate "$plot"
-# The lot by its name in the list's filter, then its one row; ツール > 分筆….
-xdotool mousemove --window "$plot" 150 82 click 1
-pause
-type_text "東原第"
-xdotool mousemove --window "$plot" 64 127 click 1
+# The lot 東原第1 clicked on the map (the survey fitted to the window as opened), then
+# ツール > 分筆….
+xdotool mousemove --window "$plot" 561 240 click 1
 pause
 xdotool key --delay 300 alt+t d
 division=$(wait_window '^分筆 — 画地')

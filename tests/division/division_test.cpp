@@ -1,6 +1,8 @@
 // The division of a lot: exact cuts of shapes whose answer is known in closed form, a concave
 // lot that one line cuts into three, the millimetre rounding, the neighbour that takes the new
 // corner into its side, and every refusal of the command (no file written).
+#include "division/division.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,7 +10,6 @@
 
 #include "core/parcel_list.h"
 #include "core/precision_class.h"
-#include "division/division.h"
 #include "sima_export/sima_writer.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
@@ -37,7 +38,8 @@ std::vector<std::string> sima_lines(const std::vector<Pt>& pts, const std::vecto
   for (std::size_t k = 0; k < lots.size(); ++k) {
     lines.push_back("D00," + std::to_string(k + 1) + "," + lots[k].name + ",1,");
     for (const int p : lots[k].points) {
-      lines.push_back("B01," + std::to_string(p) + "," + pts[static_cast<std::size_t>(p - 1)].name + ",");
+      lines.push_back("B01," + std::to_string(p) + "," + pts[static_cast<std::size_t>(p - 1)].name +
+                      ",");
     }
     lines.push_back("D99,");
   }
@@ -50,11 +52,11 @@ const std::vector<Pt> kTwoPts = {{"K1", 0, 0},  {"K2", 0, 30},  {"K3", 20, 30}, 
 const std::vector<Lot> kTwoLots = {{"101", {1, 2, 3, 4}}, {"102", {2, 5, 6, 3}}};
 
 // An L: arms of 10 m by 4 m along each axis from the corner L1; a line X1-X2 at 45° south-west.
-const std::vector<Pt> kLPts = {{"L1", 0, 0}, {"L2", 0, 10}, {"L3", 4, 10}, {"L4", 4, 4},
+const std::vector<Pt> kLPts = {{"L1", 0, 0},  {"L2", 0, 10}, {"L3", 4, 10}, {"L4", 4, 4},
                                {"L5", 10, 4}, {"L6", 10, 0}, {"X1", -3, 0}, {"X2", 0, -3}};
 // A U open to the north: arms 3 m wide, 7 m long; a line X1-X2 north of it.
-const std::vector<Pt> kUPts = {{"U1", 0, 0},  {"U2", 0, 9},  {"U3", 10, 9}, {"U4", 10, 6},
-                               {"U5", 3, 6},  {"U6", 3, 3},  {"U7", 10, 3}, {"U8", 10, 0},
+const std::vector<Pt> kUPts = {{"U1", 0, 0},  {"U2", 0, 9}, {"U3", 10, 9}, {"U4", 10, 6},
+                               {"U5", 3, 6},  {"U6", 3, 3}, {"U7", 10, 3}, {"U8", 10, 0},
                                {"X1", 12, 0}, {"X2", 12, 9}};
 
 struct ClosedForm {
@@ -66,27 +68,73 @@ struct ClosedForm {
   const char* second;
   double area;  // 0: parts
   int parts;
-  std::vector<double> areas;                   // the pieces, asked first
-  std::vector<geometry::Point> new_points;     // exact places, in any order
+  std::vector<double> areas;                // the pieces, asked first
+  std::vector<geometry::Point> new_points;  // exact places, in any order
 };
 
 TEST(Division, ClosedFormCuts) {
   const double h = 20 - std::sqrt(200.0);  // strip of 100 m² along the trapezoid's base
   const std::vector<ClosedForm> cases = {
-      {"rectangle parallel to a side", kTwoPts, kTwoLots, Mode::kParallel, "K1", "K2", 150, 0,
-       {150, 450}, {{5, 0}, {5, 30}}},
-      {"rectangle perpendicular, piece at P1", kTwoPts, kTwoLots, Mode::kPerpendicular, "K1",
-       "K2", 100, 0, {100, 500}, {{0, 5}, {20, 5}}},
-      {"rectangle parallel to a road line off the lot", kTwoPts, kTwoLots, Mode::kParallel, "R2",
-       "R1", 240, 0, {240, 360}, {{8, 0}, {8, 30}}},
+      {"rectangle parallel to a side",
+       kTwoPts,
+       kTwoLots,
+       Mode::kParallel,
+       "K1",
+       "K2",
+       150,
+       0,
+       {150, 450},
+       {{5, 0}, {5, 30}}},
+      {"rectangle perpendicular, piece at P1",
+       kTwoPts,
+       kTwoLots,
+       Mode::kPerpendicular,
+       "K1",
+       "K2",
+       100,
+       0,
+       {100, 500},
+       {{0, 5}, {20, 5}}},
+      {"rectangle parallel to a road line off the lot",
+       kTwoPts,
+       kTwoLots,
+       Mode::kParallel,
+       "R2",
+       "R1",
+       240,
+       0,
+       {240, 360},
+       {{8, 0}, {8, 30}}},
       {"trapezoid along its base",
        {{"T1", 0, 0}, {"T2", 0, 20}, {"T3", 10, 15}, {"T4", 10, 5}},
-       {{"5", {1, 2, 3, 4}}}, Mode::kParallel, "T1", "T2", 100, 0, {100, 50},
+       {{"5", {1, 2, 3, 4}}},
+       Mode::kParallel,
+       "T1",
+       "T2",
+       100,
+       0,
+       {100, 50},
        {{h, h / 2}, {h, 20 - h / 2}}},
-      {"triangle through a vertex", {{"A", 0, 0}, {"B", 0, 12}, {"C", 9, 0}},
-       {{"6", {1, 2, 3}}}, Mode::kThrough, "A", "B", 18, 0, {18, 36}, {{3, 8}}},
-      {"rectangle in four equal parts", kTwoPts, kTwoLots, Mode::kParallel, "K1", "K2", 0, 4,
-       {150, 150, 150, 150}, {{5, 0}, {5, 30}, {10, 0}, {10, 30}, {15, 0}, {15, 30}}},
+      {"triangle through a vertex",
+       {{"A", 0, 0}, {"B", 0, 12}, {"C", 9, 0}},
+       {{"6", {1, 2, 3}}},
+       Mode::kThrough,
+       "A",
+       "B",
+       18,
+       0,
+       {18, 36},
+       {{3, 8}}},
+      {"rectangle in four equal parts",
+       kTwoPts,
+       kTwoLots,
+       Mode::kParallel,
+       "K1",
+       "K2",
+       0,
+       4,
+       {150, 150, 150, 150},
+       {{5, 0}, {5, 30}, {10, 0}, {10, 30}, {15, 0}, {15, 30}}},
   };
   for (const ClosedForm& c : cases) {
     SCOPED_TRACE(c.what);
@@ -101,11 +149,13 @@ TEST(Division, ClosedFormCuts) {
     const division::Division d = division::divide(*loaded->store, r);
     ASSERT_FALSE(d.error) << *d.error;
     ASSERT_EQ(d.pieces.size(), c.areas.size());
-    for (std::size_t k = 0; k < c.areas.size(); ++k) EXPECT_NEAR(d.pieces[k].area, c.areas[k], 0.02);
+    for (std::size_t k = 0; k < c.areas.size(); ++k)
+      EXPECT_NEAR(d.pieces[k].area, c.areas[k], 0.02);
     ASSERT_EQ(d.new_points.size(), c.new_points.size());
     for (const geometry::Point& want : c.new_points) {
       double nearest = 1e9;
-      for (const auto& np : d.new_points) nearest = std::min(nearest, geometry::distance(np.at, want));
+      for (const auto& np : d.new_points)
+        nearest = std::min(nearest, geometry::distance(np.at, want));
       EXPECT_LE(nearest, 0.0015) << want.north << "," << want.east;
     }
     // The pieces cover the lot: their areas add up to it.
@@ -145,15 +195,18 @@ TEST(Division, AnAreaBeyondOneConnectedPieceIsRefused) {
 TEST(Division, NewCornersOnTheMillimetreAndTheClosestArea) {
   // A strip of the rectangle is 15 m² for each metre the two ends move together, so the
   // millimetre places reach every multiple of 0.015 m²: none is further than 0.0075 m².
+  // From corner K1 to the side K2-K3 the triangle grows by 0.015 m² per millimetre too.
   const auto loaded = load_lines(sima_lines(kTwoPts, kTwoLots));
   for (const double area : {123.4567, 77.7777, 299.9951}) {
-    division::Request r{"101", Mode::kParallel, "K1", "K2", area, 0, {}, ""};
-    const division::Division d = division::divide(*loaded->store, r);
-    ASSERT_FALSE(d.error) << *d.error;
-    EXPECT_LE(std::fabs(d.pieces[0].area - area), 0.0075 + 1e-9) << area;
-    for (const auto& np : d.new_points) {
-      for (const double v : {np.at.north, np.at.east}) {
-        EXPECT_NEAR(v * 1000, std::round(v * 1000), 1e-6) << np.name;
+    for (const Mode mode : {Mode::kParallel, Mode::kThrough}) {
+      division::Request r{"101", mode, "K1", "K2", area, 0, {}, ""};
+      const division::Division d = division::divide(*loaded->store, r);
+      ASSERT_FALSE(d.error) << *d.error;
+      EXPECT_LE(std::fabs(d.pieces[0].area - area), 0.0075 + 1e-9) << area;
+      for (const auto& np : d.new_points) {
+        for (const double v : {np.at.north, np.at.east}) {
+          EXPECT_NEAR(v * 1000, std::round(v * 1000), 1e-6) << np.name;
+        }
       }
     }
   }
@@ -174,13 +227,16 @@ TEST(Division, NewCornerOnANeighboursSideJoinsItsBoundary) {
   ASSERT_FALSE(text.error);
   SurveyStore back;
   ScriptedMessages messages;
-  ASSERT_EQ(load_sima_text(back, text.text, "back.SIM", true, messages).status, LoadStatus::kLoaded);
+  ASSERT_EQ(load_sima_text(back, text.text, "back.SIM", true, messages).status,
+            LoadStatus::kLoaded);
   const std::int32_t neighbour = division::parcel_named(back, "102");
   ASSERT_NE(neighbour, 0);
   EXPECT_EQ(division::lot_corners(back, neighbour).size(), 5u);
   EXPECT_NEAR(std::fabs(parcel_signed_area(back, neighbour)), 400.0, 1e-9);
-  EXPECT_NEAR(std::fabs(parcel_signed_area(back, division::parcel_named(back, "101-1"))), 150, 1e-9);
-  EXPECT_NEAR(std::fabs(parcel_signed_area(back, division::parcel_named(back, "101-2"))), 450, 1e-9);
+  EXPECT_NEAR(std::fabs(parcel_signed_area(back, division::parcel_named(back, "101-1"))), 150,
+              1e-9);
+  EXPECT_NEAR(std::fabs(parcel_signed_area(back, division::parcel_named(back, "101-2"))), 450,
+              1e-9);
   EXPECT_EQ(division::point_named(back, "R1"), 7);  // points of no lot are kept
 }
 
@@ -188,9 +244,8 @@ TEST(DivideCommand, WritesTheSurveyAndTheTable) {
   TempDir dir;
   const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
   const std::string out = dir.file("out.SIM");
-  const CliRun run = run_cli({"divide", in, "--lot", "101", "--area", "150", "--parallel",
-                              "K1,K2", "--land-category", "宅地", "--registered", "600.5",
-                              "-o", out});
+  const CliRun run = run_cli({"divide", in, "--lot", "101", "--area", "150", "--parallel", "K1,K2",
+                              "--land-category", "宅地", "--registered", "600.5", "-o", out});
   ASSERT_EQ(run.status, 0) << run.err;
   EXPECT_NE(run.out.find("1200.000000"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("150.000000"), std::string::npos) << run.out;
@@ -202,7 +257,8 @@ TEST(DivideCommand, WritesTheSurveyAndTheTable) {
 TEST(DivideCommand, RefusalsWriteNothing) {
   TempDir dir;
   const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
-  const std::string u = write_sima(dir, "u.SIM", sima_lines(kUPts, {{"8", {1, 2, 3, 4, 5, 6, 7, 8}}}));
+  const std::string u =
+      write_sima(dir, "u.SIM", sima_lines(kUPts, {{"8", {1, 2, 3, 4, 5, 6, 7, 8}}}));
   const std::string out = dir.file("out.SIM");
   struct Refusal {
     std::vector<std::string> args;
@@ -210,31 +266,39 @@ TEST(DivideCommand, RefusalsWriteNothing) {
     const char* says;
   };
   const std::vector<Refusal> cases = {
-      {{"divide", in, "--lot", "101", "--area", "600", "--parallel", "K1,K2", "-o", out}, 1,
+      {{"divide", in, "--lot", "101", "--area", "600", "--parallel", "K1,K2", "-o", out},
+       1,
        "より小さく"},
-      {{"divide", in, "--lot", "101", "--area", "0", "--parallel", "K1,K2", "-o", out}, 1,
+      {{"divide", in, "--lot", "101", "--area", "0", "--parallel", "K1,K2", "-o", out},
+       1,
        "0 より大きく"},
-      {{"divide", in, "--lot", "999", "--area", "10", "--parallel", "K1,K2", "-o", out}, 1,
+      {{"divide", in, "--lot", "999", "--area", "10", "--parallel", "K1,K2", "-o", out},
+       1,
        "画地 999"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K9", "-o", out}, 1,
+      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K9", "-o", out},
+       1,
        "点 K9"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K1", "-o", out}, 1,
+      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K1", "-o", out},
+       1,
        "同じ位置"},
       {{"divide", in, "--lot", "101", "--area", "10", "--through", "K1", "--toward", "K3", "-o",
         out},
-       1, "隣の角"},
+       1,
+       "隣の角"},
       {{"divide", in, "--lot", "101", "--area", "10", "--through", "K5", "--toward", "K2", "-o",
         out},
-       1, "角ではありません"},
-      {{"divide", u, "--lot", "8", "--area", "30", "--parallel", "X1,X2", "-o", out}, 1,
-       "一続き"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K2", "-o", in,
-        "--force"},
-       1, "読み込んだ"},
+       1,
+       "角ではありません"},
+      {{"divide", u, "--lot", "8", "--area", "30", "--parallel", "X1,X2", "-o", out}, 1, "一続き"},
+      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K2", "-o", in, "--force"},
+       1,
+       "読み込んだ"},
       {{"divide", in, "--lot", "101", "--area", "10", "--parts", "2", "--parallel", "K1,K2", "-o",
         out},
-       2, "どちらか一つ"},
-      {{"divide", in, "--lot", "101", "--area", "abc", "--parallel", "K1,K2", "-o", out}, 2,
+       2,
+       "どちらか一つ"},
+      {{"divide", in, "--lot", "101", "--area", "abc", "--parallel", "K1,K2", "-o", out},
+       2,
        "数で指定"},
   };
   const std::string original = read_bytes(in);
