@@ -12,15 +12,14 @@ namespace {
 struct Crossing {
   Point at;
   std::size_t edge = 0;
-  double along = 0;             // position along the line, to pair the crossings
-  std::size_t partner = 0;      // the other end of its chord (index into the crossings)
-  std::size_t chord = 0;        // which chord it ends
+  double along = 0;         // position along the line, to pair the crossings
+  std::size_t partner = 0;  // the other end of its chord (index into the crossings)
+  std::size_t chord = 0;    // which chord it ends
 };
 
 // Where the line s = t crosses the ring's edges, paired into chords: along the line the
 // crossings of a simple ring alternate between entering and leaving it.
-std::vector<Crossing> crossings_of(const std::vector<Point>& ring, const LineFamily& f,
-                                   double t) {
+std::vector<Crossing> crossings_of(const std::vector<Point>& ring, const LineFamily& f, double t) {
   std::vector<Crossing> found;
   const std::size_t n = ring.size();
   for (std::size_t i = 0; i < n; ++i) {
@@ -221,8 +220,8 @@ OffsetSolution solve_offset(const std::vector<Point>& ring, const LineFamily& fa
   // Never exactly on a corner's offset: a hair inside the span, which the rounding to the
   // millimetre that follows takes back to the corner.
   const double margin = std::min(1e-7, h / 4);
-  solution.t = std::clamp(spans[lo] + ((a + b) / 2 + 0.5) * h, spans[lo] + margin,
-                          spans[lo + 1] - margin);
+  solution.t =
+      std::clamp(spans[lo] + ((a + b) / 2 + 0.5) * h, spans[lo] + margin, spans[lo + 1] - margin);
   solution.reach = Reach::kFound;
   return solution;
 }
@@ -257,8 +256,7 @@ bool chord_inside(const std::vector<Point>& ring, std::size_t p, const Point& en
   const Point& a = ring[p];
   // Pulled in a hair at both ends, so that the corners and the edge it ends on do not count.
   const Point a2{a.north + (end.north - a.north) * 1e-9, a.east + (end.east - a.east) * 1e-9};
-  const Point b2{end.north + (a.north - end.north) * 1e-9,
-                 end.east + (a.east - end.east) * 1e-9};
+  const Point b2{end.north + (a.north - end.north) * 1e-9, end.east + (a.east - end.east) * 1e-9};
   for (std::size_t i = 0; i < n; ++i) {
     const std::size_t j = (i + 1) % n;
     if (i == p || j == p || i == edge) continue;

@@ -191,8 +191,8 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
   for (const Piece& piece : cut.pieces) {
     std::vector<Corner> corners;
     for (const Node& node : piece.nodes) {
-      const Corner c = node.corner >= 0 ? ring[static_cast<std::size_t>(node.corner)]
-                                        : chosen[node.edge];
+      const Corner c =
+          node.corner >= 0 ? ring[static_cast<std::size_t>(node.corner)] : chosen[node.edge];
       if (corners.empty() || corners.back().id != c.id) corners.push_back(c);
     }
     while (corners.size() > 1 && corners.front().id == corners.back().id) corners.pop_back();
@@ -268,8 +268,7 @@ std::int32_t point_named(const SurveyStore& store, const std::string& name) {
   // No point of that name: a point number.
   if (wanted.find_first_not_of("0123456789") == std::string::npos && wanted.size() <= 6) {
     const std::int32_t p = std::stoi(wanted);
-    if (p >= 1 && p <= store.max_point_no &&
-        store.pt_state[SurveyStore::idx(p)] != kNoCoordinate) {
+    if (p >= 1 && p <= store.max_point_no && store.pt_state[SurveyStore::idx(p)] != kNoCoordinate) {
       return p;
     }
   }
@@ -316,7 +315,8 @@ Division divide(const SurveyStore& store, const Request& request) {
 
   if (request.parts != 0) {
     if (request.mode == Mode::kThrough) {
-      return refuse("等分（--parts）は平行（--parallel）か垂直（--perpendicular）で指定してください");
+      return refuse(
+          "等分（--parts）は平行（--parallel）か垂直（--perpendicular）で指定してください");
     }
     if (request.parts < 2 || request.parts > kMaxParts) {
       return refuse("等分の数は 2 以上 " + std::to_string(kMaxParts) + " 以下にしてください");
@@ -363,8 +363,8 @@ Division divide(const SurveyStore& store, const Request& request) {
     const CornerCut cut = solve_through(places(ring), *p, dir, area);
     if (cut.reach != Reach::kFound) {
       return refuse("角 " + request.first + " を通る一本の線で、角 " + request.second +
-                    " の側に一続きの部分として " + area_text(area) + " を切り取ることはできません。" +
-                    "何も書き出していません");
+                    " の側に一続きの部分として " + area_text(area) +
+                    " を切り取ることはできません。" + "何も書き出していません");
     }
     // The two pieces as nodes: the cut's end is the one node off the corners.
     ExactCut exact;
@@ -465,8 +465,7 @@ Division divide(const SurveyStore& store, const Request& request) {
       ExactCut exact{split.pieces, split.seed_piece};
       std::vector<std::vector<Corner>> cut = round_cut(left, exact, each, fresh);
       if (request.parts != 0 && cut.size() != 2) {
-        return refuse("画地 " + lot + " はこの向きの平行な線では " +
-                      std::to_string(request.parts) +
+        return refuse("画地 " + lot + " はこの向きの平行な線では " + std::to_string(request.parts) +
                       " 個の一続きの部分に等分できません。何も書き出していません");
       }
       // The cut's chords: the sides of the seed's piece that lie on the cut line.
@@ -506,7 +505,8 @@ Division divide(const SurveyStore& store, const Request& request) {
   }
   std::set<std::string> taken;
   for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
-    if (k != parcel) taken.insert(std::string(trim_blanks(store.parcel_label[SurveyStore::idx(k)])));
+    if (k != parcel)
+      taken.insert(std::string(trim_blanks(store.parcel_label[SurveyStore::idx(k)])));
   }
   for (std::size_t k = 0; k < pieces.size(); ++k) {
     const std::string name =
@@ -666,8 +666,7 @@ SurveyStore divided_store(const SurveyStore& store, const Division& division) {
     out.parcel_last[SurveyStore::idx(k)] = last[SurveyStore::idx(k)];
   }
   for (std::size_t i = 0; i < division.pieces.size(); ++i) {
-    const std::int32_t k =
-        i == 0 ? division.parcel : count + static_cast<std::int32_t>(i);
+    const std::int32_t k = i == 0 ? division.parcel : count + static_cast<std::int32_t>(i);
     out.parcel_label[SurveyStore::idx(k)] =
         utf8::take_padded(division.pieces[i].name, SurveyStore::kLabelLength);
     if (i > 0) out.parcel_regno[SurveyStore::idx(k)] = ++regno;

@@ -25,9 +25,9 @@ enum class Mode {
 struct Request {
   std::string lot;  // the lot's name (地番) as the list shows it
   Mode mode = Mode::kParallel;
-  std::string first, second;   // point names (or numbers)
-  std::optional<double> area;  // m² of the first piece, or
-  int parts = 0;               // the number of equal pieces (parallel and perpendicular)
+  std::string first, second;       // point names (or numbers)
+  std::optional<double> area;      // m² of the first piece, or
+  int parts = 0;                   // the number of equal pieces (parallel and perpendicular)
   std::vector<std::string> names;  // the pieces' names; default: the lot's, then ②, ③ ...
   std::string point_prefix;        // names of the new points; empty: one no point uses
 };

@@ -133,8 +133,7 @@ int cmd_divide(Context& ctx) {
   }
   // The file as the reader takes it back: the areas below are those of the file written.
   SurveyStore back;
-  const LoadOutcome reread =
-      load_sima_text(back, file.text, path, true, ctx.platform.messages);
+  const LoadOutcome reread = load_sima_text(back, file.text, path, true, ctx.platform.messages);
   if (reread.status != LoadStatus::kLoaded) {
     ctx.message("分筆したファイルを読み戻せませんでした。何も書き出していません");
     return kFailed;
@@ -155,7 +154,8 @@ int cmd_divide(Context& ctx) {
     t += r + "\n";
     return t;
   };
-  const std::int64_t before = double_area_of(ctx.store, division::lot_corners(ctx.store, result.parcel));
+  const std::int64_t before =
+      double_area_of(ctx.store, division::lot_corners(ctx.store, result.parcel));
   table << row(lot + "（分筆前）", before);
   std::int64_t sum = 0;
   std::int64_t cut_sum = 0;  // the pieces' registered areas, in hundredths of a m²
@@ -188,8 +188,8 @@ int cmd_divide(Context& ctx) {
   for (const division::Insertion& ins : result.insertions) {
     table << "隣接地 " << trim_blanks(ctx.store.parcel_label[SurveyStore::idx(ins.parcel)])
           << " の辺 " << trim_blanks(ctx.store.pt_name[SurveyStore::idx(ins.after)]) << "-"
-          << trim_blanks(ctx.store.pt_name[SurveyStore::idx(ins.before)]) << " に点 "
-          << ins.point << " を加えました\n";
+          << trim_blanks(ctx.store.pt_name[SurveyStore::idx(ins.before)]) << " に点 " << ins.point
+          << " を加えました\n";
   }
   if (registered) {
     const double after = static_cast<double>(cut_sum) / 100;
@@ -199,7 +199,7 @@ int cmd_divide(Context& ctx) {
           << fmt_fixed(after, 0, 2) << " m²  差 " << fmt_fixed(gap, 0, 2) << " m²  公差（"
           << class_name << "）±" << fmt_fixed(limit, 0, 2) << " m²: "
           << (std::fabs(gap) <= limit + 1e-9 ? "公差内（地積更正は不要）"
-                                               : "公差を超える（地積更正が必要）")
+                                             : "公差を超える（地積更正が必要）")
           << "\n";
   }
 

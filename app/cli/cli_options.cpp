@@ -242,8 +242,11 @@ const char* map_export_options_agree(const Options& o) {
 const char* divide_options_agree(const Options& o) {
   if (o.divide_area.has_value() == o.divide_parts.has_value())
     return "divide には --area 面積 か --parts 数 のどちらか一つを指定してください";
-  const int cuts = int{o.parallel.has_value()} + int{o.perpendicular.has_value()} +
-                   int{o.through.has_value()};
+  int cuts = 0;
+  for (const bool given :
+       {o.parallel.has_value(), o.perpendicular.has_value(), o.through.has_value()}) {
+    if (given) ++cuts;
+  }
   if (cuts != 1)
     return "divide には --parallel P1,P2、--perpendicular P1,P2、--through P のどれか一つを指定"
            "してください";

@@ -1,13 +1,13 @@
 #include "app/viewer/division_dialog.h"
 
 #include <QComboBox>
-#include <QEvent>
-#include <QPainter>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -85,8 +85,9 @@ class DivisionOverlay : public QWidget {
       painter.setPen(Qt::NoPen);
       painter.setBrush(kTints[k++ % 4]);
       painter.drawPolygon(polygon);
-      const QString label = QStringLiteral("%1  %2 m²").arg(
-          to_qstring(piece.name), to_qstring(fmt_fixed(piece.area, 0, 3)));
+      const QString label =
+          QStringLiteral("%1  %2 m²")
+              .arg(to_qstring(piece.name), to_qstring(fmt_fixed(piece.area, 0, 3)));
       QFont font = painter.font();
       font.setBold(true);
       painter.setFont(font);
@@ -115,7 +116,7 @@ class DivisionOverlay : public QWidget {
 };
 
 DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string lot, MapWidget* map,
-                               Services services,
+                               const Services& services,
                                std::function<void(const QString&)> open_saved, QWidget* parent)
     : QDialog(parent),
       doc_(std::move(doc)),
@@ -185,9 +186,7 @@ DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string 
   });
   first_->setFocus();
   overlay_ = new DivisionOverlay(map_);
-  connect(this, &QDialog::finished, this, [this] {
-    delete overlay_.data();
-  });
+  connect(this, &QDialog::finished, this, [this] { delete overlay_.data(); });
   recompute();
 }
 
@@ -243,9 +242,11 @@ void DivisionDialog::recompute() {
 
 QString DivisionDialog::summary() const {
   if (result_.error) return to_qstring(*result_.error);
-  QString text = QStringLiteral("分筆前 %1 m²\n").arg(to_qstring(fmt_fixed(result_.lot_area, 0, 6)));
+  QString text =
+      QStringLiteral("分筆前 %1 m²\n").arg(to_qstring(fmt_fixed(result_.lot_area, 0, 6)));
   for (const division::PieceResult& p : result_.pieces) {
-    text += QStringLiteral("%1: %2 m²").arg(to_qstring(p.name), to_qstring(fmt_fixed(p.area, 0, 6)));
+    text +=
+        QStringLiteral("%1: %2 m²").arg(to_qstring(p.name), to_qstring(fmt_fixed(p.area, 0, 6)));
     if (p.target > 0) {
       text += QStringLiteral("（目標 %1、差 %2）")
                   .arg(to_qstring(fmt_fixed(p.target, 0, 6)),
@@ -295,7 +296,7 @@ void DivisionDialog::save() {
   }
 }
 
-void start_division(ViewerWindow& window, Services services) {
+void start_division(ViewerWindow& window, const Services& services) {
   const ShownSurvey shown = window.shown();
   const auto selected = window.map()->options().selected_parcel;
   if (!shown.doc || !shown.doc->store || !selected ||

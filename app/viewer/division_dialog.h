@@ -28,7 +28,7 @@ class DivisionOverlay;
 
 // ツール > 分筆…: the dialog for the lot selected on the map or in the list (a message when
 // none is); a file it saves is opened in the window when the user asks.
-void start_division(ViewerWindow& window, Services services);
+void start_division(ViewerWindow& window, const Services& services);
 
 class DivisionDialog : public QDialog {
   Q_OBJECT
@@ -36,7 +36,7 @@ class DivisionDialog : public QDialog {
  public:
   // open_saved shows a saved file in the viewer (when the user asks for it).
   DivisionDialog(std::shared_ptr<const Document> doc, std::string lot, MapWidget* map,
-                 Services services, std::function<void(const QString&)> open_saved,
+                 const Services& services, std::function<void(const QString&)> open_saved,
                  QWidget* parent = nullptr);
   ~DivisionDialog() override;
 

@@ -113,8 +113,8 @@ void ViewerWindow::build_actions() {
   needs_view_.push_back(measure_);
   tools->addAction(measure_);
   tools->addAction(action(
-      QStringLiteral("分筆(&D)…"), QKeySequence(),
-      [this] { start_division(*this, services_); }, true));
+      QStringLiteral("分筆(&D)…"), QKeySequence(), [this] { start_division(*this, services_); },
+      true));
   // Moving about and measuring work on the registry map alone as on a survey.
   for (QAction* a : {fit, zoom_in, zoom_out}) {
     needs_survey_.removeAll(a);
