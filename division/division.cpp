@@ -62,15 +62,16 @@ std::vector<Point> places(const std::vector<Corner>& ring) {
 
 // The millimetre places a new corner may take on the edge a-b near the exact point.
 std::vector<Corner> candidates(const Corner& a, const Corner& b, const Point& exact,
-                               double off_edge) {
+                               double off_edge, double reach) {
   std::vector<Corner> found;
   const double len = geometry::distance(a.at, b.at);
   const double base_n = std::round(exact.north / kMillimetre);
   const double base_e = std::round(exact.east / kMillimetre);
-  for (int i = -2; i <= 2; ++i) {
-    for (int j = -2; j <= 2; ++j) {
+  const int steps = static_cast<int>(std::ceil(reach / kMillimetre));
+  for (int i = -steps; i <= steps; ++i) {
+    for (int j = -steps; j <= steps; ++j) {
       const Point g{(base_n + i) * kMillimetre, (base_e + j) * kMillimetre};
-      if (geometry::distance(g, exact) > 1.5 * kMillimetre + 1e-9) continue;
+      if (geometry::distance(g, exact) > reach + 1e-9) continue;
       if (geometry::distance(g, a.at) < 1e-6) {
         found.push_back(a);
         continue;
@@ -123,11 +124,16 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
     return twice_area_of(pts) / 2;
   };
   double best_gap = 0;
-  for (const double off_edge : {kOnEdge, kMillimetre}) {
+  // First the places next to the exact corner; when they miss by more than kCloseEnough (a
+  // long cut moves a lot of area per millimetre), places up to 2 mm from it and 1 mm off the
+  // edge. (A cut at 45° to the grid moves its area in steps of half its length times 0.71 mm
+  // whatever places are taken: 0.035 m² for 100 m, so up to 0.018 m² from the area asked.)
+  for (const auto& [off_edge, reach] :
+       {std::pair{kOnEdge, 1.5 * kMillimetre}, std::pair{kMillimetre, 2 * kMillimetre}}) {
     std::map<std::int32_t, std::vector<Corner>> options;
     for (const std::int32_t e : edges) {
       const auto ei = static_cast<std::size_t>(e);
-      options[e] = candidates(ring[ei], ring[(ei + 1) % n], exact[e], off_edge);
+      options[e] = candidates(ring[ei], ring[(ei + 1) % n], exact[e], off_edge, reach);
     }
     std::map<std::int32_t, Corner> trial;
     for (const std::int32_t e : edges) {  // start at the nearest millimetre place
@@ -137,14 +143,25 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
       });
     }
     std::swap(chosen, trial);
-    // The gap to the area asked decides; of places within a hair of the same gap, the ones
-    // nearer the exact cut (a tenth of a mm² per millimetre moved), which keep it straightest.
+    // What a choice costs: the gap to the area asked, and as much again the area the lot (and
+    // the neighbour across the side) gains or loses where a new corner stands off its edge, so
+    // that the pieces still add up to the lot; of places within a hair of the same cost, the
+    // ones nearer the exact cut (a tenth of a mm² per millimetre moved), which keep it
+    // straightest.
     const auto moved = [&] {
       double mm = 0;
-      for (const std::int32_t e : edges) mm += geometry::distance(chosen[e].at, exact[e]) * 1000;
-      return mm;
+      double lot_change = 0;
+      for (const std::int32_t e : edges) {
+        const auto ei = static_cast<std::size_t>(e);
+        mm += geometry::distance(chosen[e].at, exact[e]) * 1000;
+        lot_change += cross(ring[ei].at, chosen[e].at, ring[(ei + 1) % n].at) / 2;
+      }
+      return std::pair{mm, std::fabs(lot_change)};
     };
-    const auto score = [&] { return std::fabs(seed_area() - area) + 1e-4 * moved(); };
+    const auto score = [&] {
+      const auto [mm, lot_change] = moved();
+      return std::fabs(seed_area() - area) + lot_change + 1e-4 * mm;
+    };
     double best = score();
     // The ends of one chord move together (pairs of edges in the piece's order); a few rounds
     // over the chords settle cuts with several.
