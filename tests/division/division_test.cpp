@@ -1,63 +1,22 @@
 // The division of a lot: exact cuts of shapes whose answer is known in closed form, a concave
-// lot that one line cuts into three, the millimetre rounding, the neighbour that takes the new
-// corner into its side, and every refusal of the command (no file written).
+// lot that one line cuts into three, a U refused between its jumps, the millimetre rounding,
+// the neighbour that takes the new corner into its side; the classes' area limits.
 #include "division/division.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <filesystem>
 
 #include "core/parcel_list.h"
 #include "core/precision_class.h"
 #include "sima_export/sima_writer.h"
-#include "tests/support/cli_run.h"
+#include "tests/division/division_fixtures.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara::testing {
 namespace {
 
 using division::Mode;
-
-struct Pt {
-  const char* name;
-  double x, y;
-};
-struct Lot {
-  const char* name;
-  std::vector<int> points;  // 1-based into the points
-};
-
-std::vector<std::string> sima_lines(const std::vector<Pt>& pts, const std::vector<Lot>& lots) {
-  std::vector<std::string> lines{"G00,01,division,", "A00,"};
-  for (std::size_t i = 0; i < pts.size(); ++i) {
-    lines.push_back("A01," + std::to_string(i + 1) + "," + pts[i].name + "," +
-                    std::to_string(pts[i].x) + "," + std::to_string(pts[i].y) + ",0.000,");
-  }
-  lines.push_back("A99,");
-  for (std::size_t k = 0; k < lots.size(); ++k) {
-    lines.push_back("D00," + std::to_string(k + 1) + "," + lots[k].name + ",1,");
-    for (const int p : lots[k].points) {
-      lines.push_back("B01," + std::to_string(p) + "," + pts[static_cast<std::size_t>(p - 1)].name +
-                      ",");
-    }
-    lines.push_back("D99,");
-  }
-  return lines;
-}
-
-// Rectangle 20 m (north) by 30 m (east) and its neighbour to the east; a road line south.
-const std::vector<Pt> kTwoPts = {{"K1", 0, 0},  {"K2", 0, 30},  {"K3", 20, 30}, {"K4", 20, 0},
-                                 {"K5", 0, 50}, {"K6", 20, 50}, {"R1", -5, 0},  {"R2", -5, 30}};
-const std::vector<Lot> kTwoLots = {{"101", {1, 2, 3, 4}}, {"102", {2, 5, 6, 3}}};
-
-// An L: arms of 10 m by 4 m along each axis from the corner L1; a line X1-X2 at 45° south-west.
-const std::vector<Pt> kLPts = {{"L1", 0, 0},  {"L2", 0, 10}, {"L3", 4, 10}, {"L4", 4, 4},
-                               {"L5", 10, 4}, {"L6", 10, 0}, {"X1", -3, 0}, {"X2", 0, -3}};
-// A U open to the north: arms 3 m wide, 7 m long; a line X1-X2 north of it.
-const std::vector<Pt> kUPts = {{"U1", 0, 0},  {"U2", 0, 9}, {"U3", 10, 9}, {"U4", 10, 6},
-                               {"U5", 3, 6},  {"U6", 3, 3}, {"U7", 10, 3}, {"U8", 10, 0},
-                               {"X1", 12, 0}, {"X2", 12, 9}};
 
 struct ClosedForm {
   const char* what;
@@ -238,78 +197,6 @@ TEST(Division, NewCornerOnANeighboursSideJoinsItsBoundary) {
   EXPECT_NEAR(std::fabs(parcel_signed_area(back, division::parcel_named(back, "101-2"))), 450,
               1e-9);
   EXPECT_EQ(division::point_named(back, "R1"), 7);  // points of no lot are kept
-}
-
-TEST(DivideCommand, WritesTheSurveyAndTheTable) {
-  TempDir dir;
-  const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
-  const std::string out = dir.file("out.SIM");
-  const CliRun run = run_cli({"divide", in, "--lot", "101", "--area", "150", "--parallel", "K1,K2",
-                              "--land-category", "宅地", "--registered", "600.5", "-o", out});
-  ASSERT_EQ(run.status, 0) << run.err;
-  EXPECT_NE(run.out.find("1200.000000"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("150.000000"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("公差内"), std::string::npos) << run.out;  // 0.5 m² within 甲二
-  const auto back = load_path(out);
-  EXPECT_EQ(back->store->parcel_count, 3);
-}
-
-TEST(DivideCommand, RefusalsWriteNothing) {
-  TempDir dir;
-  const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
-  const std::string u =
-      write_sima(dir, "u.SIM", sima_lines(kUPts, {{"8", {1, 2, 3, 4, 5, 6, 7, 8}}}));
-  const std::string out = dir.file("out.SIM");
-  struct Refusal {
-    std::vector<std::string> args;
-    int status;
-    const char* says;
-  };
-  const std::vector<Refusal> cases = {
-      {{"divide", in, "--lot", "101", "--area", "600", "--parallel", "K1,K2", "-o", out},
-       1,
-       "より小さく"},
-      {{"divide", in, "--lot", "101", "--area", "0", "--parallel", "K1,K2", "-o", out},
-       1,
-       "0 より大きく"},
-      {{"divide", in, "--lot", "999", "--area", "10", "--parallel", "K1,K2", "-o", out},
-       1,
-       "画地 999"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K9", "-o", out},
-       1,
-       "点 K9"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K1", "-o", out},
-       1,
-       "同じ位置"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--through", "K1", "--toward", "K3", "-o",
-        out},
-       1,
-       "隣の角"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--through", "K5", "--toward", "K2", "-o",
-        out},
-       1,
-       "角ではありません"},
-      {{"divide", u, "--lot", "8", "--area", "30", "--parallel", "X1,X2", "-o", out}, 1, "一続き"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K2", "-o", in, "--force"},
-       1,
-       "読み込んだ"},
-      {{"divide", in, "--lot", "101", "--area", "10", "--parts", "2", "--parallel", "K1,K2", "-o",
-        out},
-       2,
-       "どちらか一つ"},
-      {{"divide", in, "--lot", "101", "--area", "abc", "--parallel", "K1,K2", "-o", out},
-       2,
-       "数で指定"},
-  };
-  const std::string original = read_bytes(in);
-  for (const Refusal& c : cases) {
-    const CliRun run = run_cli(c.args);
-    EXPECT_EQ(run.status, c.status) << c.says << "\n" << run.err;
-    EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
-    EXPECT_TRUE(run.out.empty()) << run.out;
-    EXPECT_FALSE(std::filesystem::exists(fs_path(out))) << c.says;
-  }
-  EXPECT_EQ(read_bytes(in), original);
 }
 
 }  // namespace
