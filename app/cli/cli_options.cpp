@@ -250,6 +250,8 @@ const char* divide_options_agree(const Options& o) {
   if (cuts != 1)
     return "divide には --parallel P1,P2、--perpendicular P1,P2、--through P のどれか一つを指定"
            "してください";
+  if (o.divide_parts && o.through)
+    return "等分（--parts）は --parallel か --perpendicular で指定してください";
   if (o.through.has_value() != o.toward.has_value())
     return "--through P には --toward Q（P の隣の角）を添えてください";
   if (o.output == "-")

@@ -71,6 +71,10 @@ TEST(DivideCommand, RefusalsWriteNothing) {
       {{"divide", in, "--lot", "101", "--area", "abc", "--parallel", "K1,K2", "-o", out},
        2,
        "数で指定"},
+      {{"divide", in, "--lot", "101", "--parts", "2", "--through", "K1", "--toward", "K2", "-o",
+        out},
+       2,
+       "--parallel か --perpendicular"},
   };
   const std::string original = read_bytes(in);
   for (const Refusal& c : cases) {
