@@ -550,6 +550,13 @@ Division divide(const SurveyStore& store, const Request& request) {
   }
   const std::string prefix =
       request.point_prefix.empty() ? free_prefix(store) : to_narrow(request.point_prefix);
+  // A SIMA record ends its fields with commas, and a boundary record keeps 15 characters of
+  // a name: a comma would split the record, a long prefix leave no room for the number.
+  if (prefix.find_first_of(",\r\n") != std::string::npos ||
+      utf8::take(prefix, 10).size() < prefix.size()) {
+    return refuse("新しい点の名前の頭 " + request.point_prefix +
+                  " は使えません（コンマを含まない 10 文字までにしてください）");
+  }
   std::set<std::string> names_in_use;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (store.pt_state[SurveyStore::idx(p)] != kNoCoordinate) {
