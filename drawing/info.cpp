@@ -29,8 +29,7 @@ std::optional<Date> date_from_text(std::string_view text) {
   // YYYY-MM-DD, the figures in half-width digits.
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   int parts[3] = {0, 0, 0};
-  const std::array<std::pair<std::size_t, std::size_t>, 3> spans = {
-      {{0, 4}, {5, 2}, {8, 2}}};
+  const std::array<std::pair<std::size_t, std::size_t>, 3> spans = {{{0, 4}, {5, 2}, {8, 2}}};
   for (std::size_t k = 0; k < 3; ++k) {
     for (std::size_t i = spans[k].first; i < spans[k].first + spans[k].second; ++i) {
       if (text[i] < '0' || text[i] > '9') return std::nullopt;
@@ -67,18 +66,125 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+// The key a line of the file sets ("zone" for "zone = 20"), or nothing when it sets none.
+std::string key_on_line(std::string_view text, std::uint32_t line) {
+  for (std::uint32_t n = 1; n < line; ++n) {
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) return {};
+    text.remove_prefix(end + 1);
+  }
+  text = text.substr(0, text.find('\n'));
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return {};
+  std::string_view key = text.substr(0, equals);
+  while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+  if (key.empty() || key.size() > 200 || key.find('#') != std::string_view::npos) return {};
+  return utf8::single_line(key);
+}
+
+// The line of the first character beyond ASCII that stands outside quotes and comments, or 0.
+// TOML has none there (keys without quotes are ASCII letters, digits, - and _; blanks are
+// spaces and tabs), and the parser of the library checks some such characters, where a
+// blank could stand, in a way that is undefined for most of them (、 and × among them): they
+// are refused here, before it sees them. So is such a character after a backslash in a basic
+// string (no escape starts with one), blanks between them or not: the parser checks it too.
+std::uint32_t stray_character_line(std::string_view text) {
+  enum class In { kPlain, kComment, kBasic, kLiteral, kLongBasic, kLongLiteral };
+  In in = In::kPlain;
+  std::uint32_t line = 1;
+  // After a backslash followed by blanks in a basic string (a line-ending backslash, or an
+  // escape the parser refuses), where the parser skips blanks.
+  bool skipping_blanks = false;
+  const auto blank = [](char b) { return b == ' ' || b == '\t' || b == '\r'; };
+  const auto beyond = [](char b) { return static_cast<unsigned char>(b) >= 0x80; };
+  const auto at = [&](std::size_t i, std::string_view what) {
+    return text.substr(i, what.size()) == what;
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool beyond_ascii = static_cast<unsigned char>(c) >= 0x80;
+    if (c == '\n') ++line;
+    if (skipping_blanks) {
+      if (c == ' ' || c == '\t' || c == '\r' || c == '\n') continue;
+      skipping_blanks = false;
+      if (beyond_ascii) return line;
+    }
+    switch (in) {
+      case In::kPlain:
+        if (beyond_ascii) return line;
+        if (c == '#') {
+          in = In::kComment;
+        } else if (at(i, "\"\"\"")) {
+          in = In::kLongBasic;
+          i += 2;
+        } else if (at(i, "'''")) {
+          in = In::kLongLiteral;
+          i += 2;
+        } else if (c == '"') {
+          in = In::kBasic;
+        } else if (c == '\'') {
+          in = In::kLiteral;
+        }
+        break;
+      case In::kComment:
+        if (c == '\n') in = In::kPlain;
+        break;
+      case In::kBasic:
+        if (c == '\\' && i + 1 < text.size() && beyond(text[i + 1])) return line;
+        if (c == '\\' && i + 1 < text.size() && blank(text[i + 1])) {
+          skipping_blanks = true;
+        } else if (c == '\\' && i + 1 < text.size() && text[i + 1] != '\n') {
+          ++i;
+        } else if (c == '"' || c == '\n') {
+          in = In::kPlain;  // the end, or a line end the parser refuses
+        }
+        break;
+      case In::kLiteral:
+        if (c == '\'' || c == '\n') in = In::kPlain;
+        break;
+      case In::kLongBasic:
+        if (c == '\\') {
+          if (i + 1 < text.size() && beyond(text[i + 1])) return line;
+          if (i + 1 < text.size() && (blank(text[i + 1]) || text[i + 1] == '\n')) {
+            skipping_blanks = true;
+          } else {
+            ++i;
+          }
+        } else if (at(i, "\"\"\"")) {
+          in = In::kPlain;
+          i += 2;
+        }
+        break;
+      case In::kLongLiteral:
+        if (at(i, "'''")) {
+          in = In::kPlain;
+          i += 2;
+        }
+        break;
+    }
+  }
+  return 0;
+}
+
 class Reader {
  public:
   explicit Reader(std::string name) : name_(std::move(name)) {}
 
   InfoRead read(std::string_view text) {
     InfoRead result;
+    if (const std::uint32_t line = stray_character_line(text)) {
+      result.error = name_ + " の " + std::to_string(line) +
+                     " 行目: 引用符の外に書けない文字があります（キーは半角英数字で、値は \"…\" "
+                     "の中に書いてください）";
+      return result;
+    }
     toml::table root;
     try {
       root = toml::parse(text, name_);
     } catch (const toml::parse_error& e) {
-      result.error = located(name_, e.source(), "", "TOML として読めません（" +
-                                                        std::string(e.description()) + "）");
+      result.error = located(name_, e.source(), key_on_line(text, e.source().begin.line),
+                             "TOML として読めません（" + std::string(e.description()) + "）");
       return result;
     }
     DrawingInfo info;
@@ -103,9 +209,10 @@ class Reader {
       } else if (k == "control_points") {
         if (!table_of(node, k, info.control_points)) return fail(result);
       } else {
-        error_ = located(name_, node.source(), k,
-                         "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
-                         "[land_category], [markers], [control_points]）");
+        error_ =
+            located(name_, node.source(), k,
+                    "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
+                    "[land_category], [markers], [control_points]）");
         return fail(result);
       }
     }
@@ -131,7 +238,8 @@ class Reader {
 
   bool zone_of(const toml::node& node, const std::string& key, int& out) {
     const auto* value = node.as_integer();
-    if (value == nullptr || value->get() < 1 || value->get() > 19) {
+    // 0 is the template's "not yet given".
+    if (value == nullptr || value->get() < 0 || value->get() > 19) {
       error_ = located(name_, node.source(), key,
                        "座標系の番号は 1 から 19 の整数で書いてください（第Ⅸ系なら 9）");
       return false;
@@ -184,6 +292,17 @@ class Reader {
 
 }  // namespace
 
+bool operator==(const DrawingInfo& a, const DrawingInfo& b) {
+  const auto same_date = [](const std::optional<Date>& x, const std::optional<Date>& y) {
+    return x.has_value() == y.has_value() &&
+           (!x || (x->year == y->year && x->month == y->month && x->day == y->day));
+  };
+  return a.district == b.district && a.zone == b.zone && same_date(a.surveyed, b.surveyed) &&
+         same_date(a.drawn, b.drawn) && a.applicant == b.applicant && a.author == b.author &&
+         a.land_category == b.land_category && a.markers == b.markers &&
+         a.control_points == b.control_points;
+}
+
 bool valid_date(const Date& date) {
   if (date.year < 1900 || date.year > 9999 || date.month < 1 || date.month > 12) return false;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -202,7 +321,14 @@ InfoRead read_info(const std::string& path) {
   return parse_info(bytes.bytes, path);
 }
 
-std::string info_text(const DrawingInfo& info) {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The file's text: the keys with their comments, the tables' entries, and lines commented out
+// under [control_points].
+std::string file_text(const DrawingInfo& info, const Entries& categories, const Entries& markers,
+                      const Entries& controls, const std::vector<std::string>& candidates) {
   std::ostringstream out;
   out << "# 地積測量図の情報（kelvara が読む TOML ファイル。値は \"…\" の中に書きます）\n\n";
   out << "# 地番区域の名称（例: \"長崎県南島原市加津佐町字野田\"）\n";
@@ -219,22 +345,38 @@ std::string info_text(const DrawingInfo& info) {
   out << "author = " << quoted(info.author) << "\n\n";
   out << "# 地番ごとの地目（宅地、田、畑、山林、雑種地 など登記の地目）\n";
   out << "[land_category]\n";
-  for (const auto& [lot, category] : info.land_category) {
+  for (const auto& [lot, category] : categories)
     out << quoted(lot) << " = " << quoted(category) << "\n";
-  }
   out << "\n# 筆界点ごとの境界標の種類（例: \"コンクリート杭\", \"金属標\", \"石杭\"）。"
          "境界標のない点は \"なし\" とするか行を消します\n";
   out << "[markers]\n";
-  for (const auto& [point, kind] : info.markers) {
-    out << quoted(point) << " = " << quoted(kind) << "\n";
-  }
+  for (const auto& [point, kind] : markers) out << quoted(point) << " = " << quoted(kind) << "\n";
   out << "\n# 測量に使った基本三角点等（点名 = 名称。例: \"T1\" = \"4級基準点\"）。"
          "どの筆にも属さない観測点を書きます\n";
   out << "[control_points]\n";
-  for (const auto& [point, name] : info.control_points) {
-    out << quoted(point) << " = " << quoted(name) << "\n";
-  }
+  for (const auto& [point, name] : controls) out << quoted(point) << " = " << quoted(name) << "\n";
+  for (const std::string& point : candidates) out << "# " << quoted(point) << " = \"\"\n";
   return out.str();
+}
+
+Entries entries(const std::map<std::string, std::string>& table) {
+  return {table.begin(), table.end()};
+}
+
+}  // namespace
+
+std::string info_text(const DrawingInfo& info) {
+  return file_text(info, entries(info.land_category), entries(info.markers),
+                   entries(info.control_points), {});
+}
+
+std::string info_template(const std::vector<std::string>& lots,
+                          const std::vector<std::string>& corners,
+                          const std::vector<std::string>& candidates) {
+  Entries categories, markers;
+  for (const std::string& lot : lots) categories.emplace_back(lot, "");
+  for (const std::string& corner : corners) markers.emplace_back(corner, "");
+  return file_text(DrawingInfo{}, categories, markers, {}, candidates);
 }
 
 std::optional<std::string> write_info(const std::string& path, const DrawingInfo& info,
@@ -248,14 +390,15 @@ std::optional<std::string> write_info(const std::string& path, const DrawingInfo
 std::string default_info_path(const std::string& survey_path) {
   const std::size_t slash = survey_path.find_last_of("/\\");
   const std::size_t dot = survey_path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos &&
-                             (slash == std::string::npos || dot > slash + 1);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   return (has_extension ? survey_path.substr(0, dot) : survey_path) + ".drawing.toml";
 }
 
 std::string era_date_text(const Date& date) {
   const auto before = [&](int y, int m, int d) {
-    return date.year < y || (date.year == y && (date.month < m || (date.month == m && date.day < d)));
+    return date.year < y ||
+           (date.year == y && (date.month < m || (date.month == m && date.day < d)));
   };
   std::string era;
   int year = 0;
@@ -274,9 +417,8 @@ std::string era_date_text(const Date& date) {
 }
 
 std::string zone_text(int zone) {
-  static constexpr const char* kRoman[] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ", "Ⅴ", "Ⅵ", "Ⅶ",
-                                           "Ⅷ", "Ⅸ", "Ⅹ", "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ",
-                                           "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
+  static constexpr const char* kRoman[] = {"Ⅰ",  "Ⅱ",  "Ⅲ",  "Ⅳ",  "Ⅴ",  "Ⅵ",  "Ⅶ",  "Ⅷ",  "Ⅸ", "Ⅹ",
+                                           "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ", "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
   if (zone < 1 || zone > 19) return {};
   return std::string("第") + kRoman[zone - 1] + "系";
 }

@@ -34,9 +34,9 @@ struct DrawingInfo {
   std::map<std::string, std::string> land_category;   // 地番 -> 地目
   std::map<std::string, std::string> markers;         // point name -> kind of boundary mark
   std::map<std::string, std::string> control_points;  // point name -> 名称
-
-  bool operator==(const DrawingInfo&) const = default;
 };
+
+bool operator==(const DrawingInfo& a, const DrawingInfo& b);
 
 // A read either gives the information or says, in Japanese, what is wrong: the file, the line
 // and the key.
@@ -54,6 +54,13 @@ InfoRead parse_info(std::string_view text, const std::string& name);
 // (what it is and how to write it). Keys of the tables are quoted, so any 地番 or point name
 // is a valid key.
 std::string info_text(const DrawingInfo& info);
+
+// A template to fill in: every key, as info_text writes it for an empty information, with the
+// lots under [land_category] and the corners under [markers] in the order given, each with an
+// empty value, and the points that may be control points as lines commented out.
+std::string info_template(const std::vector<std::string>& lots,
+                          const std::vector<std::string>& corners,
+                          const std::vector<std::string>& candidates);
 
 // Writes info_text through the file layer; the message of a failed write, or nothing.
 std::optional<std::string> write_info(const std::string& path, const DrawingInfo& info,
