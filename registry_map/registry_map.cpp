@@ -148,38 +148,6 @@ void read_zip(std::string_view bytes, const std::string& name, int depth, MapSet
 
 }  // namespace
 
-PrecisionClass precision_class_named(std::string_view text) {
-  const std::string t = to_narrow(text);
-  if (t == "甲一") return PrecisionClass::kKou1;
-  if (t == "甲二") return PrecisionClass::kKou2;
-  if (t == "甲三") return PrecisionClass::kKou3;
-  if (t == "乙一") return PrecisionClass::kOtsu1;
-  if (t == "乙二") return PrecisionClass::kOtsu2;
-  if (t == "乙三") return PrecisionClass::kOtsu3;
-  return PrecisionClass::kNone;
-}
-
-std::optional<double> boundary_point_tolerance(PrecisionClass c) {
-  // The limit of a boundary point's positional error for each class of a cadastral survey.
-  switch (c) {
-    case PrecisionClass::kKou1:
-      return 0.06;
-    case PrecisionClass::kKou2:
-      return 0.20;
-    case PrecisionClass::kKou3:
-      return 0.45;
-    case PrecisionClass::kOtsu1:
-      return 0.75;
-    case PrecisionClass::kOtsu2:
-      return 1.50;
-    case PrecisionClass::kOtsu3:
-      return 3.00;
-    case PrecisionClass::kNone:
-      break;
-  }
-  return std::nullopt;
-}
-
 MapSet read_registry_map_bytes(std::string_view bytes, const std::string& name) {
   MapSet set;
   read_any(bytes, name, 0, set);

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/precision_class.h"
 #include "geometry/point.h"
 
 namespace kelvara::registry_map {
@@ -24,14 +25,11 @@ namespace kelvara::registry_map {
 // A place in plane rectangular coordinates: north is the surveyor's X, east the Y.
 using Position = geometry::Point;
 
-// 精度区分: the class of a cadastral survey, which fixes the tolerance of a boundary point.
-enum class PrecisionClass { kNone, kKou1, kKou2, kKou3, kOtsu1, kOtsu2, kOtsu3 };
-
-// The class named by its text (甲一 … 乙三, full- or half-width); kNone for anything else.
-PrecisionClass precision_class_named(std::string_view text);
-// The limit of the positional error of a boundary point in metres for the class (0.06 for
-// 甲一 … 3.00 for 乙三), or nothing for kNone.
-std::optional<double> boundary_point_tolerance(PrecisionClass c);
+// 精度区分: the class of a cadastral survey, which fixes the tolerance of a boundary point
+// (the table of the classes' limits is the core's).
+using kelvara::boundary_point_tolerance;
+using kelvara::precision_class_named;
+using kelvara::PrecisionClass;
 
 struct Header {
   std::string map_name;     // 地図名

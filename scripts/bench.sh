@@ -71,6 +71,21 @@ $timing best 1.5 "kelvara-cli plot-text --all, every limit" -- "$cli" plot-text 
 $timing best 6 "kelvara-cli print sheet --all --pdf, every limit" -- \
   "$cli" print sheet --all --pdf "$data/sheet.pdf" "$limits"
 
+# Division of a lot of 1,000 corners (bench/gen_division_lot.py): one piece by area, ten equal
+# parts, a cut through a corner.
+lot1000="$data/division-1000.SIM"
+if [ ! -f "$lot1000" ] || [ bench/gen_division_lot.py -nt "$lot1000" ]; then
+  python3 bench/gen_division_lot.py 1000 "$lot1000"
+fi
+$timing best 0.5 "kelvara-cli divide --area, lot of 1,000 corners" -- \
+  "$cli" divide --lot 500 --area 3000 --parallel B1,B2 --force -o "$data/divided.SIM" "$lot1000"
+$timing best 1 "kelvara-cli divide --parts 10, lot of 1,000 corners" -- \
+  "$cli" divide --lot 500 --parts 10 --perpendicular B1,B251 --force -o "$data/divided.SIM" \
+  "$lot1000"
+$timing best 0.5 "kelvara-cli divide --through, lot of 1,000 corners" -- \
+  "$cli" divide --lot 500 --area 3000 --through B1 --toward B2 --force -o "$data/divided.SIM" \
+  "$lot1000"
+
 # The registry map: a generated map of 100 MB (about 20,000 lots) and a survey of 1,000 of its
 # lots; the XML parse alone (xmllint --stream) is the floor of map-list.
 map="$data/map-100mb.xml"

@@ -312,6 +312,35 @@ expect_pdf_text "$work/out/sheet-500.pdf" "1/500"
 pause
 shot "viewer-pdf-saved"
 
+step "viewer: divide a lot (分筆)"
+activate "$plot"
+# The lot 東原第1 clicked on the map (the survey fitted to the window as opened), then
+# ツール > 分筆….
+xdotool mousemove --window "$plot" 561 240 click 1
+pause
+xdotool key --delay 300 alt+t d
+division=$(wait_window '^分筆 — 画地')
+activate "$division"
+pause
+# P1, P2, then past the area's radio button into the area.
+type_text "TH1001"
+key Tab
+type_text "TH1002"
+key Tab Tab
+type_text "500"
+shot "viewer-division"
+key alt+s
+answer_file_dialog '^名前を付けて保存$' "$work/out/divided.SIM" "viewer-division-save"
+expect_cp932_text "$work/out/divided.SIM" "^D00,[0-9]*,②,"
+# Open the divided survey: OK is left of the default ｷｬﾝｾﾙ.
+question=$(wait_window '^確認 - Kelvara$' 10)
+activate "$question"
+shot "viewer-division-saved"
+key shift+Tab space
+wait_window 'divided.SIM.*tolvexmini' 30 >/dev/null
+pause
+shot "viewer-divided-opened"
+
 activate "$plot"
 key ctrl+q
 wait_gone 'tolvexmini' 30

@@ -35,18 +35,22 @@ bool numbers_fit(std::int32_t start, std::int64_t count) {
   return std::int64_t{start} + count <= std::numeric_limits<std::int32_t>::max();
 }
 
-}  // namespace
+// Whether point p is written: a point of the selection, or with every_point any point that has
+// coordinates.
+bool written(const SurveyStore& store, std::int32_t p, bool every_point) {
+  return every_point ? store.pt_state[SurveyStore::idx(p)] != kNoCoordinate
+                     : is_export_point(store, p);
+}
 
-SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
-                            const MainSettings& settings, const SimaExportOptions& options,
-                            Progress& progress) {
+SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
+                       const SimaExportOptions& options, Progress& progress, bool every_point) {
   mark_export_points(store, list, settings);
   const std::vector<std::int32_t> rows = selected_parcel_rows(store, list);
   const bool renumber = options.renumber;
 
   std::int64_t written_points = 0;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
-    written_points += is_export_point(store, p);
+    written_points += written(store, p, every_point);
   const std::int32_t parcel_start = options.parcel_start == 0 ? 1 : options.parcel_start;
   // Renumbered points must stay within the point numbers a load takes back; parcel numbers
   // only within their 32 bits.
@@ -81,7 +85,7 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (!task.step(p - 1)) return stop();
     const std::size_t i = SurveyStore::idx(p);
-    if (!is_export_point(store, p)) continue;
+    if (!written(store, p, every_point)) continue;
     std::int32_t number = p;
     if (renumber) {
       new_number[i] = next_point;
@@ -133,6 +137,22 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
   next.point_start = next_point;
   next.parcel_start = next_parcel;
   return SimaFileText{out.text(), std::nullopt, false, next};
+}
+
+}  // namespace
+
+SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
+                            const MainSettings& settings, const SimaExportOptions& options,
+                            Progress& progress) {
+  return sima_text(store, list, settings, options, progress, false);
+}
+
+SimaFileText sima_survey_text(SurveyStore& store) {
+  ListSelection list = ListSelection::for_rows(store.parcel_count + 1);
+  list.select_all_parcels();
+  MainSettings settings;
+  settings.range_text = "0";  // no search: every point is written anyway
+  return sima_text(store, list, settings, SimaExportOptions{}, Progress::none(), true);
 }
 
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,

@@ -39,6 +39,11 @@ SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
                             const MainSettings& settings, const SimaExportOptions& options = {},
                             Progress& progress = Progress::none());
 
+// The whole data set as a SIMA file: every point with coordinates, whether a parcel uses it or
+// not, under its own number, and every parcel in the list's order (numbered from 1). The
+// file a division writes.
+SimaFileText sima_survey_text(SurveyStore& store);
+
 // The export command after the window's gate: asks for the file (CommonDialog5), asks before
 // replacing an existing one, builds the text and writes it whole, then says "登録しました" and
 // advances the options' start numbers past those the file used. A file that cannot be written

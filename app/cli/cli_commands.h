@@ -75,6 +75,7 @@ int cmd_map_compare(Context& ctx);     // cli_map.cpp
 int cmd_map_export(Context& ctx);      // cli_map_export.cpp
 int cmd_drawing(Context& ctx);         // cli_drawing.cpp
 int cmd_drawing_info(Context& ctx);    // cli_drawing_info.cpp
+int cmd_divide(Context& ctx);          // cli_divide.cpp
 // What drawing and drawing-info share (cli_drawing_info.cpp): whether every lot named is in the
 // survey (each one that is not is told), and whether an output may be written (one that exists
 // only with --force; told otherwise).

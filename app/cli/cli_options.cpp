@@ -8,6 +8,7 @@
 #include <variant>
 
 #include "app/cli/cli_commands.h"
+#include "core/precision_class.h"
 #include "gis_export/gis_export.h"
 #include "platform/utf8.h"
 
@@ -59,6 +60,13 @@ const char* const kUsage =
     "                                        is missing, unless --draft\n"
     "  drawing-info --lot L [--lot L2 ...] -o PATH [--force]\n"
     "                                        a commented template of the drawing's information\n"
+    "  divide --lot L (--area A | --parts N) (--parallel P1,P2 | --perpendicular P1,P2 |\n"
+    "         --through P --toward Q) [--names N1,N2,...] [--point-names PREFIX]\n"
+    "         [--land-category 地目] [--registered AREA] [--class 甲一…乙三] -o OUT.SIM [--force]\n"
+    "                                        divides the lot (分筆): the piece of the area on\n"
+    "                                        P1-P2's side, holding P1, or holding corner Q; the\n"
+    "                                        survey with the pieces into OUT.SIM, their areas\n"
+    "                                        on standard output\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -121,12 +129,13 @@ constexpr OptionRule kOptionRules[] = {
     // The outputs' answers to what the window would ask.
     {"-o",
      forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport,
-            Command::kMapExport, Command::kDrawingInfo}),
+            Command::kMapExport, Command::kDrawingInfo, Command::kDivide}),
      &Options::output, 0, true, nullptr, "this command needs -o PATH", true},
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
-    {"--force", forms({Command::kExport, Command::kDrawing, Command::kDrawingInfo}),
+    {"--force",
+     forms({Command::kExport, Command::kDrawing, Command::kDrawingInfo, Command::kDivide}),
      &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },
@@ -184,6 +193,22 @@ constexpr OptionRule kOptionRules[] = {
     {"--pdf", forms({Command::kDrawing}), &Options::drawing_pdf, 0, false, nullptr, nullptr, true},
     {"--tiff", forms({Command::kDrawing}), &Options::drawing_tiff, 0, false, nullptr, nullptr,
      true},
+    // The division of a lot.
+    {"--lot", forms({Command::kDivide}), &Options::divide_lot, 0, true, nullptr,
+     "divide には --lot 地番 を指定してください"},
+    {"--area", forms({Command::kDivide}), &Options::divide_area},
+    {"--parts", forms({Command::kDivide}), &Options::divide_parts},
+    {"--parallel", forms({Command::kDivide}), &Options::parallel},
+    {"--perpendicular", forms({Command::kDivide}), &Options::perpendicular},
+    {"--through", forms({Command::kDivide}), &Options::through},
+    {"--toward", forms({Command::kDivide}), &Options::toward},
+    {"--names", forms({Command::kDivide}), &Options::piece_names},
+    {"--point-names", forms({Command::kDivide}), &Options::point_names},
+    {"--land-category", forms({Command::kDivide}), &Options::land_category},
+    {"--registered", forms({Command::kDivide}), &Options::registered},
+    {"--class", forms({Command::kDivide}), &Options::precision_class, 0, false,
+     [](std::string_view v) { return precision_class_named(v) != PrecisionClass::kNone; },
+     "--class は 甲一、甲二、甲三、乙一、乙二、乙三 のいずれかを指定してください"},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -253,6 +278,28 @@ const char* drawing_options_agree(const Options& o) {
   return nullptr;
 }
 
+// A division takes one amount (an area or a number of parts) and one cut; its table goes to
+// standard output, so the survey goes to a file.
+const char* divide_options_agree(const Options& o) {
+  if (o.divide_area.has_value() == o.divide_parts.has_value())
+    return "divide には --area 面積 か --parts 数 のどちらか一つを指定してください";
+  int cuts = 0;
+  for (const bool given :
+       {o.parallel.has_value(), o.perpendicular.has_value(), o.through.has_value()}) {
+    if (given) ++cuts;
+  }
+  if (cuts != 1)
+    return "divide には --parallel P1,P2、--perpendicular P1,P2、--through P のどれか一つを指定"
+           "してください";
+  if (o.divide_parts && o.through)
+    return "等分（--parts）は --parallel か --perpendicular で指定してください";
+  if (o.through.has_value() != o.toward.has_value())
+    return "--through P には --toward Q（P の隣の角）を添えてください";
+  if (o.output == "-")
+    return "divide は標準出力に面積の表を書くため、SIMA ファイルは -o にファイルを指定してください";
+  return nullptr;
+}
+
 constexpr CommandRule kCommandRules[] = {
     {"list", "", Command::kList, cmd_list},
     {"area-list", "", Command::kAreaList, cmd_area_list},
@@ -275,6 +322,7 @@ constexpr CommandRule kCommandRules[] = {
      Inputs::kMap},
     {"drawing", "", Command::kDrawing, cmd_drawing, drawing_options_agree},
     {"drawing-info", "", Command::kDrawingInfo, cmd_drawing_info},
+    {"divide", "", Command::kDivide, cmd_divide, divide_options_agree},
 };
 
 const CommandRule* command_named(std::string_view name) {

@@ -34,6 +34,7 @@ enum class Command : unsigned {
   kMapExport,
   kDrawing,
   kDrawingInfo,
+  kDivide,
 };
 
 struct Options {
@@ -82,6 +83,11 @@ struct Options {
   bool portrait = false;
   bool draft = false;
   std::optional<std::string> drawing_pdf, drawing_tiff;
+  // divide: the lot, the area or the number of parts, the cut, the pieces' and points' names,
+  // the land category, the registered area and the precision class.
+  std::optional<std::string> divide_lot, divide_area, divide_parts;
+  std::optional<std::string> parallel, perpendicular, through, toward;
+  std::optional<std::string> piece_names, point_names, land_category, registered, precision_class;
 };
 
 struct ParseResult {

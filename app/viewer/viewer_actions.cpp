@@ -8,6 +8,7 @@
 #include <QToolBar>
 
 #include "app/viewer/comparison_panel.h"
+#include "app/viewer/division_dialog.h"
 #include "app/viewer/export_dialog.h"
 #include "app/viewer/findings_panel.h"
 #include "app/viewer/layer_panel.h"
@@ -111,6 +112,9 @@ void ViewerWindow::build_actions() {
   connect(measure_, &QAction::toggled, map_, &MapWidget::set_measuring);
   needs_view_.push_back(measure_);
   tools->addAction(measure_);
+  tools->addAction(action(
+      QStringLiteral("分筆(&D)…"), QKeySequence(), [this] { start_division(*this, services_); },
+      true));
   // Moving about and measuring work on the registry map alone as on a survey.
   for (QAction* a : {fit, zoom_in, zoom_out}) {
     needs_survey_.removeAll(a);

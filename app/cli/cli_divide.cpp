@@ -1,0 +1,214 @@
+// kelvara-cli divide: the division of a lot (分筆) into a new SIMA file, and the table of the
+// areas before and after on standard output.
+#include <charconv>
+#include <cmath>
+#include <sstream>
+
+#include "app/cli/cli_commands.h"
+#include "core/land_area.h"
+#include "core/numeric.h"
+#include "core/precision_class.h"
+#include "core/sima_reader.h"
+#include "division/division.h"
+#include "platform/text_file.h"
+#include "platform/utf8.h"
+#include "sima_export/sima_writer.h"
+
+namespace kelvara::cli {
+namespace {
+
+std::vector<std::string> comma_list(const std::string& text) {
+  std::vector<std::string> items;
+  std::string_view rest(text);
+  while (true) {
+    const auto comma = rest.find(',');
+    items.emplace_back(trim_blanks(rest.substr(0, comma)));
+    if (comma == std::string_view::npos) break;
+    rest.remove_prefix(comma + 1);
+  }
+  return items;
+}
+
+// A number written whole (blanks around it allowed), or nothing.
+std::optional<double> number_of(const std::string& text) {
+  const std::string t = to_narrow(trim_blanks(text));
+  double value = 0;
+  const auto res = std::from_chars(t.data(), t.data() + t.size(), value);
+  if (t.empty() || res.ec != std::errc{} || res.ptr != t.data() + t.size() ||
+      !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+// The double area of a lot's corners (point numbers) by the coordinate method, in mm².
+std::int64_t double_area_of(const SurveyStore& store, const std::vector<std::int32_t>& corners) {
+  std::vector<CornerXY> xy;
+  for (const std::int32_t p : corners) {
+    xy.push_back(CornerXY{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]});
+  }
+  const auto table = coordinate_method(xy);
+  return table ? table->double_area : 0;
+}
+
+std::string padded(const std::string& text, std::size_t width) {
+  return utf8::take_padded(text, width);
+}
+
+std::string signed_area(std::int64_t mm2) {
+  return (mm2 > 0 ? "+" : mm2 < 0 ? "-" : "") + square_millimetre_text(mm2 < 0 ? -mm2 : mm2);
+}
+
+}  // namespace
+
+int cmd_divide(Context& ctx) {
+  const Options& o = ctx.options;
+  division::Request request;
+  request.lot = *o.divide_lot;
+  const auto usage = [&](const std::string& text) {
+    ctx.message(text);
+    return kUsageError;
+  };
+  if (o.divide_area) {
+    const auto area = number_of(*o.divide_area);
+    if (!area) return usage("面積（--area）は数で指定してください: " + *o.divide_area);
+    request.area = *area;
+  } else {
+    const auto parts = number_of(*o.divide_parts);
+    if (!parts || *parts != std::floor(*parts) || *parts < 0 || *parts > 1e6) {
+      return usage("等分の数（--parts）は整数で指定してください: " + *o.divide_parts);
+    }
+    request.parts = static_cast<int>(*parts);
+  }
+  std::string cut_text;
+  if (o.through) {
+    request.mode = division::Mode::kThrough;
+    request.first = *o.through;
+    request.second = *o.toward;
+    cut_text = "角 " + request.first + " から " + request.second + " の側";
+  } else {
+    const bool parallel = o.parallel.has_value();
+    request.mode = parallel ? division::Mode::kParallel : division::Mode::kPerpendicular;
+    const std::vector<std::string> pair = comma_list(parallel ? *o.parallel : *o.perpendicular);
+    if (pair.size() != 2 || pair[0].empty() || pair[1].empty()) {
+      return usage(std::string(parallel ? "--parallel" : "--perpendicular") +
+                   " には二つの点を P1,P2 の形で指定してください");
+    }
+    request.first = pair[0];
+    request.second = pair[1];
+    cut_text = (parallel ? "平行 " : "垂直 ") + request.first + "-" + request.second;
+  }
+  if (o.piece_names) request.names = comma_list(*o.piece_names);
+  if (o.point_names) request.point_prefix = utf8::single_line(*o.point_names);
+  const std::string category = o.land_category.value_or("");
+  if (!category.empty() && !is_land_category(category)) {
+    return usage("地目 " + category + " は登記の地目ではありません");
+  }
+  std::optional<double> registered;
+  if (o.registered) {
+    registered = number_of(*o.registered);
+    if (!registered || *registered <= 0) {
+      return usage("登記地積（--registered）は正の数で指定してください: " + *o.registered);
+    }
+  }
+  const PrecisionClass precision =
+      o.precision_class ? precision_class_named(*o.precision_class) : PrecisionClass::kKou2;
+  const std::string class_name = o.precision_class ? to_narrow(*o.precision_class) : "甲二";
+
+  const std::string& path = *o.output;
+  if (file_exists(path) && !o.force) {
+    ctx.message(path + " は既存ファイルです。上書きするには --force を指定してください");
+    return kFailed;
+  }
+  const division::Division result = division::divide(ctx.store, request);
+  if (result.error) {
+    ctx.message(*result.error);
+    return kFailed;
+  }
+  SurveyStore divided = division::divided_store(ctx.store, result);
+  const SimaFileText file = sima_survey_text(divided);
+  if (file.error) {
+    ctx.message(*file.error);
+    return kFailed;
+  }
+  // The file as the reader takes it back: the areas below are those of the file written.
+  SurveyStore back;
+  const LoadOutcome reread = load_sima_text(back, file.text, path, true, ctx.platform.messages);
+  if (reread.status != LoadStatus::kLoaded) {
+    ctx.message("分筆したファイルを読み戻せませんでした。何も書き出していません");
+    return kFailed;
+  }
+  std::ostringstream table;
+  const std::string lot = lot_name_key(request.lot);
+  table << "分筆 画地 " << lot << "（" << cut_text << "、地目 "
+        << (category.empty() ? "指定なし" : category) << "）\n";
+  table << padded("地番", 12) << "  " << std::string(15, ' ') << "倍面積  " << std::string(14, ' ')
+        << "面積  地積\n";
+  const auto row = [&](const std::string& name, std::int64_t twice) {
+    std::string t = padded(name, 12) + "  ";
+    const std::string d = square_millimetre_text(twice < 0 ? -twice : twice);
+    const std::string h = half_area_text(twice);
+    const std::string r = registered_area_text(twice, category);
+    t += std::string(d.size() < 18 ? 18 - d.size() : 0, ' ') + d + "  ";
+    t += std::string(h.size() < 16 ? 16 - h.size() : 0, ' ') + h + "  ";
+    t += r + "\n";
+    return t;
+  };
+  const std::int64_t before =
+      double_area_of(ctx.store, division::lot_corners(ctx.store, result.parcel));
+  table << row(lot + "（分筆前）", before);
+  std::int64_t sum = 0;
+  std::int64_t cut_sum = 0;  // the pieces' registered areas, in hundredths of a m²
+  double first_area = 0;
+  for (const division::PieceResult& piece : result.pieces) {
+    const std::int32_t k = division::parcel_named(back, piece.name);
+    const std::int64_t twice = k == 0 ? 0 : double_area_of(back, division::lot_corners(back, k));
+    const std::int64_t mag = twice < 0 ? -twice : twice;
+    sum += mag;
+    const auto registered_piece = number_of(registered_area_text(twice, category));
+    cut_sum += static_cast<std::int64_t>(std::llround(registered_piece.value_or(0) * 100));
+    if (&piece == &result.pieces.front()) first_area = static_cast<double>(mag) / 2e6;
+    table << row(piece.name, twice);
+  }
+  const std::int64_t before_mag = before < 0 ? -before : before;
+  table << "分筆前と各筆の計の差（倍面積）: " << signed_area(before_mag - sum)
+        << "  面積: " << signed_area((before_mag - sum) / 2) << " m²\n";
+  if (request.area) {
+    table << "指定面積 " << fmt_fixed(*request.area, 0, 6) << " m²  得た面積 "
+          << fmt_fixed(first_area, 0, 6) << " m²  差 " << (first_area >= *request.area ? "+" : "")
+          << fmt_fixed(first_area - *request.area, 0, 6) << " m²\n";
+  } else {
+    table << request.parts << " 等分: 各筆の目標 "
+          << fmt_fixed(result.lot_area / request.parts, 0, 6) << " m²\n";
+  }
+  for (const division::NewPoint& np : result.new_points) {
+    table << "新しい点 " << np.number << " " << np.name << "  X " << fmt_fixed(np.at.north, 0, 3)
+          << "  Y " << fmt_fixed(np.at.east, 0, 3) << "\n";
+  }
+  for (const division::Insertion& ins : result.insertions) {
+    table << "隣接地 " << trim_blanks(ctx.store.parcel_label[SurveyStore::idx(ins.parcel)])
+          << " の辺 " << trim_blanks(ctx.store.pt_name[SurveyStore::idx(ins.after)]) << "-"
+          << trim_blanks(ctx.store.pt_name[SurveyStore::idx(ins.before)]) << " に点 " << ins.point
+          << " を加えました\n";
+  }
+  if (registered) {
+    const double after = static_cast<double>(cut_sum) / 100;
+    const double gap = *registered - after;
+    const double limit = area_tolerance(precision, *registered).value_or(0);
+    table << "登記地積 " << fmt_fixed(*registered, 0, 2) << " m²  分筆後の地積の計 "
+          << fmt_fixed(after, 0, 2) << " m²  差 " << fmt_fixed(gap, 0, 2) << " m²  公差（"
+          << class_name << "）±" << fmt_fixed(limit, 0, 2) << " m²: "
+          << (std::fabs(gap) <= limit + 1e-9 ? "公差内（地積更正は不要）"
+                                             : "公差を超える（地積更正が必要）")
+          << "\n";
+  }
+
+  const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  if (const int status = write_output(ctx, path, file.text, existing); status != kDone) {
+    return status;
+  }
+  ctx.out << table.str();
+  return kDone;
+}
+
+}  // namespace kelvara::cli

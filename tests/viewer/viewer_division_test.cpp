@@ -1,0 +1,68 @@
+// ツール > 分筆… in the viewer window on the offscreen platform with scripted services: the
+// dialog divides the selected lot as its boxes change, takes points clicked on the map, and
+// 保存 writes the survey with the pieces through the file layer, then opens it when asked.
+#include <gtest/gtest.h>
+
+#include <QLineEdit>
+#include <QTest>
+
+#include "app/viewer/division_dialog.h"
+#include "app/viewer/map_widget.h"
+#include "app/viewer/viewer_window.h"
+#include "platform/scripted.h"
+#include "tests/support/test_support.h"
+#include "tests/viewer/two_lots.h"
+
+namespace kelvara::viewer {
+namespace {
+
+TEST(ViewerDivision, DividesLiveAndSavesTheNewSurvey) {
+  ScriptedServices platform;
+  testing::TempDir dir;
+  ViewerWindow window(platform.services());
+  window.resize(1000, 700);
+  window.show();
+  window.show_document(open_file(testing::write_sima(dir, "survey.SIM", kTwoLots)));
+  ASSERT_TRUE(window.document() && window.document()->loaded());
+
+  // Nothing selected: a message, no dialog.
+  start_division(window, platform.services());
+  EXPECT_EQ(window.findChild<DivisionDialog*>(), nullptr);
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+
+  window.select_parcel(1);  // 12-2, the square X and Y 0 to 10
+  start_division(window, platform.services());
+  auto* dialog = window.findChild<DivisionDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  // Two points clicked on the map fill P1 and P2 in turn.
+  dialog->point_picked(QStringLiteral("e"));
+  dialog->point_picked(QStringLiteral("f"));
+  auto* area = dialog->findChild<QLineEdit*>(QStringLiteral("division_area"));
+  ASSERT_NE(area, nullptr);
+  QTest::keyClicks(area, QStringLiteral("40"));
+  ASSERT_FALSE(dialog->result().error) << *dialog->result().error;
+  ASSERT_EQ(dialog->result().pieces.size(), 2u);
+  EXPECT_NEAR(dialog->result().pieces[0].area, 40, 1e-9);
+  EXPECT_NEAR(dialog->result().pieces[1].area, 60, 1e-9);
+  EXPECT_TRUE(dialog->summary().contains(QStringLiteral("60.000000")));
+  // An area as large as the lot: the refusal in the dialog, 保存 off.
+  area->setText(QStringLiteral("100"));
+  EXPECT_TRUE(dialog->result().error);
+  area->setText(QStringLiteral("40"));
+
+  const std::string out = dir.file("divided.SIM");
+  platform.files.answers.push_back(out);
+  platform.messages.answers.push_back(true);  // open the divided survey
+  dialog->save();
+  const std::string text = testing::read_cp932(out);
+  EXPECT_NE(text.find("D00,3,②,"), std::string::npos) << text;
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  EXPECT_NE(platform.files.requests[0].preset_name.find("survey_分筆12-2.SIM"), std::string::npos);
+  window.wait_for_load();
+  ASSERT_NE(window.document(), nullptr);
+  EXPECT_EQ(window.document()->source, out);
+  EXPECT_EQ(window.document()->model.parcels.size(), 3u);
+}
+
+}  // namespace
+}  // namespace kelvara::viewer
