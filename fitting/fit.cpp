@@ -1,10 +1,11 @@
 #include "fitting/fit.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <numbers>
 
-#include "core/numeric.h"
 
 namespace kelvara::fitting {
 namespace {
@@ -334,8 +335,19 @@ SettledFit fit_settled(Model model, const std::vector<Point>& source,
   }
 }
 
-std::string scale_text(double scale) { return fmt_fixed(scale, 0, 9); }
-std::string rotation_text(double degrees) { return fmt_fixed(degrees, 0, 8); }
-std::string metres_text(double metres) { return fmt_fixed(metres, 0, 3); }
+std::string fixed(double value, int decimals) {
+  std::array<char, 64> text{};
+  const auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  if (error != std::errc{}) return "";
+  std::string out(text.data(), end);
+  // No minus before a figure that shows as nought.
+  if (out.front() == '-' && out.find_first_not_of("-0.") == std::string::npos) out.erase(0, 1);
+  return out;
+}
+
+std::string scale_text(double scale) { return fixed(scale, 9); }
+std::string rotation_text(double degrees) { return fixed(degrees, 8); }
+std::string metres_text(double metres) { return fixed(metres, 3); }
 
 }  // namespace kelvara::fitting

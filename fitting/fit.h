@@ -113,7 +113,8 @@ struct SettledFit {
 SettledFit fit_settled(Model model, const std::vector<Point>& source,
                        const std::vector<Point>& target, std::vector<bool> excluded = {});
 
-// Figures as the outputs write them.
+// Figures as the outputs write them, rounded to the nearest at that many decimals.
+std::string fixed(double value, int decimals);
 std::string scale_text(double scale);      // 9 decimals
 std::string rotation_text(double degrees);  // decimal degrees, 8 decimals
 std::string metres_text(double metres);     // 3 decimals

@@ -16,6 +16,7 @@ const char* const kUsage =
     "usage: kelvara-cli COMMAND [OPTIONS] FILE.SIM\n"
     "       kelvara-cli map-list|map-export [OPTIONS] MAP\n"
     "       kelvara-cli map-compare [OPTIONS] FILE.SIM MAP\n"
+    "       kelvara-cli fit [OPTIONS] SOURCE.SIM TARGET.SIM\n"
     "       kelvara-cli --help | --version\n"
     "\n"
     "commands:\n"
@@ -48,6 +49,12 @@ const char* const kUsage =
     "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
     "                                        needs a map in a plane rectangular zone\n"
+    "  fit --model rigid|helmert|affine [--exclude NAME,...] [--format table|tsv]\n"
+    "      [--apply -o OUT.SIM [--force]] SOURCE.SIM TARGET.SIM\n"
+    "                                        SOURCE fitted onto TARGET through the points of\n"
+    "                                        the same name: each point's residual, 要確認 when\n"
+    "                                        it misses the fit of the others; --apply writes\n"
+    "                                        the whole of SOURCE in TARGET's frame\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -115,7 +122,7 @@ constexpr OptionRule kOptionRules[] = {
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
-    {"--force", forms({Command::kExport}), &Options::force},
+    {"--force", forms({Command::kExport, Command::kFit}), &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },
      "tally needs --variant table or --variant text"},
@@ -155,6 +162,16 @@ constexpr OptionRule kOptionRules[] = {
      "map-export の出力形式は sima、gpkg、shp、geojson、dxf のいずれかを指定してください"},
     {"--fail-on", forms({Command::kMapCompare}), &Options::fail_on, 0, false,
      [](std::string_view v) { return v == "exceed"; }, "map-compare takes --fail-on exceed"},
+    // Fitting one survey onto another.
+    {"--model", forms({Command::kFit}), &Options::model, 0, true,
+     [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },
+     "fit には --model rigid、helmert、affine のいずれかを指定してください"},
+    {"--exclude", forms({Command::kFit}), &Options::exclude},
+    {"--format", forms({Command::kFit}), &Options::format, 0, false,
+     [](std::string_view v) { return v == "table" || v == "tsv"; },
+     "fit は --format table か --format tsv をとります"},
+    {"--apply", forms({Command::kFit}), &Options::apply},
+    {"-o", forms({Command::kFit}), &Options::output, 0, false, nullptr, nullptr, true},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -194,7 +211,7 @@ const char* gis_options_agree(const Options& o) {
 // the rows of the shared ones it takes, such as -o), its function in cli_commands.h and its
 // lines in kUsage.
 // The files a command reads: a SIMA file, a registry map, or both (the SIMA file first).
-enum class Inputs { kSima, kMap, kSimaAndMap };
+enum class Inputs { kSima, kMap, kSimaAndMap, kTwoSima };
 
 struct CommandRule {
   std::string_view name;
@@ -210,6 +227,13 @@ struct CommandRule {
 const char* map_export_options_agree(const Options& o) {
   if (o.output == "-")
     return "map-export は標準出力には書き出せません。-o にファイルを指定してください";
+  return nullptr;
+}
+
+// fit writes a file only with --apply, and --apply needs the file.
+const char* fit_options_agree(const Options& o) {
+  if (o.apply && !o.output) return "fit --apply には -o OUT.SIM が必要です";
+  if (!o.apply && o.output) return "fit の -o は --apply と一緒に指定してください";
   return nullptr;
 }
 
@@ -233,6 +257,7 @@ constexpr CommandRule kCommandRules[] = {
      Inputs::kSimaAndMap},
     {"map-export", "", Command::kMapExport, cmd_map_export, map_export_options_agree, kNoReport,
      Inputs::kMap},
+    {"fit", "", Command::kFit, cmd_fit, fit_options_agree, kNoReport, Inputs::kTwoSima},
 };
 
 const CommandRule* command_named(std::string_view name) {
@@ -482,6 +507,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       }
       o.file = scan.positional[0];
       o.map_file = scan.positional[1];
+      break;
+    case Inputs::kTwoSima:
+      if (scan.positional.size() != 2) {
+        result.error = "fit needs two SIMA files: SOURCE.SIM TARGET.SIM";
+        return result;
+      }
+      o.file = scan.positional[0];
+      o.target_file = scan.positional[1];
       break;
   }
   if (const char* error = refusal_of(*command, o, scan.given)) {

@@ -32,6 +32,7 @@ enum class Command : unsigned {
   kMapList,
   kMapCompare,
   kMapExport,
+  kFit,
 };
 
 struct Options {
@@ -72,6 +73,12 @@ struct Options {
   std::optional<std::string> format;
   std::optional<std::string> zone, datum;  // gis-export
   std::string fail_on;                     // check: error or warning; map-compare: exceed; or empty
+  // fit: the second survey (the frame to fit onto), the model, the names left out, and whether
+  // to write the first survey in that frame (-o).
+  std::string target_file;
+  std::optional<std::string> model;
+  std::vector<std::string> exclude;
+  bool apply = false;
 };
 
 struct ParseResult {
@@ -85,7 +92,8 @@ struct ParseResult {
 // Reads the arguments after the program name. Options may stand anywhere; a value is the rest
 // of "--name=value" or the next argument. After "--" every argument is positional. The first
 // positional argument is the command (print takes its kind as the second), the one left is the
-// SIMA file; the map commands take the map file instead, map-compare the SIMA file and the map.
+// SIMA file; the map commands take the map file instead, map-compare the SIMA file and the map,
+// fit two SIMA files.
 ParseResult parse_options(const std::vector<std::string>& args);
 
 extern const char* const kUsage;
