@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_map_fit.h"
 #include "app/cli/cli_text.h"
 #include "core/numeric.h"
 #include "registry_map/compare.h"
@@ -109,7 +110,10 @@ int cmd_map_compare(Context& ctx) {
   for (const std::int32_t k : parcels) survey.push_back(rm::survey_parcel(ctx.store, k));
   const auto maps = read_map(ctx);
   if (!maps) return kFailed;
-  const rm::Comparison comparison = rm::compare_with_map(survey, *maps);
+  std::optional<rm::MapFit> fit;
+  std::optional<rm::MapSet> moved;
+  if (!fit_map_option(ctx, survey, *maps, fit, moved)) return kFailed;
+  const rm::Comparison comparison = rm::compare_with_map(survey, moved ? *moved : *maps);
   if (comparison.no_overlap) {
     ctx.message(*comparison.no_overlap);
     return kFailed;
@@ -134,6 +138,7 @@ int cmd_map_compare(Context& ctx) {
   if (!tsv) {
     ctx.out << rm::comparison_summary(comparison) << '\n';
   }
+  if (fit) write_map_fit(ctx.out, *fit, tsv);
   if (!ctx.out) return kFailed;
   return o.fail_on == "exceed" && beyond ? kFindings : kDone;
 }

@@ -41,11 +41,13 @@ const char* const kUsage =
     "  map-list [--all] [--format table|tsv] MAP\n"
     "                                        the parcels of a registry map (地図XML, or a zip\n"
     "                                        of them); --all keeps 地区外 and 別図\n"
-    "  map-compare [--format table|tsv] [--fail-on exceed] FILE.SIM MAP\n"
+    "  map-compare [--format table|tsv] [--fail-on exceed] [--fit rigid|helmert|affine]\n"
+    "              FILE.SIM MAP\n"
     "                                        the selected parcels (every parcel without a\n"
     "                                        selection) against the map: areas, the largest\n"
     "                                        offset of a boundary point, the class's tolerance;\n"
-    "                                        exit 3 with --fail-on when one is beyond it\n"
+    "                                        exit 3 with --fail-on when one is beyond it;\n"
+    "                                        --fit fits the map onto the survey first\n"
     "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
     "                                        needs a map in a plane rectangular zone\n"
@@ -162,6 +164,9 @@ constexpr OptionRule kOptionRules[] = {
      "map-export の出力形式は sima、gpkg、shp、geojson、dxf のいずれかを指定してください"},
     {"--fail-on", forms({Command::kMapCompare}), &Options::fail_on, 0, false,
      [](std::string_view v) { return v == "exceed"; }, "map-compare takes --fail-on exceed"},
+    {"--fit", forms({Command::kMapCompare}), &Options::fit, 0, false,
+     [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },
+     "map-compare の --fit には rigid、helmert、affine のいずれかを指定してください"},
     // Fitting one survey onto another.
     {"--model", forms({Command::kFit}), &Options::model, 0, true,
      [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },

@@ -79,6 +79,7 @@ struct Options {
   std::optional<std::string> model;
   std::vector<std::string> exclude;
   bool apply = false;
+  std::optional<std::string> fit;  // map-compare: the model to fit the map onto the survey
 };
 
 struct ParseResult {
