@@ -280,6 +280,11 @@ MapFitOutcome fit_map_to_survey(const std::vector<SurveyParcel>& survey, const M
 
 MapSet moved_maps(const MapSet& maps, const fitting::Transform& transform) {
   MapSet moved = maps;
+  move_maps(moved, transform);
+  return moved;
+}
+
+void move_maps(MapSet& moved, const fitting::Transform& transform) {
   // Areas grow with the square of the scale (the determinant of the linear part).
   const double* m = transform.m;
   const double stretch = std::fabs(m[0] * m[3] - m[1] * m[2]);
@@ -291,7 +296,6 @@ MapSet moved_maps(const MapSet& maps, const fitting::Transform& transform) {
     }
     for (Parcel& parcel : map.parcels) parcel.area *= stretch;
   }
-  return moved;
 }
 
 bool arbitrary_frame(const MapSet& maps) {

@@ -54,7 +54,9 @@ struct MapFitOutcome {
 MapFitOutcome fit_map_to_survey(const std::vector<SurveyParcel>& survey, const MapSet& maps,
                                 fitting::Model model);
 
-// The maps with every point moved by the transform, marked as fitted onto the survey.
+// Moves every point (and sheet corner) of the maps by the transform and marks them as fitted
+// onto the survey; areas follow the scale. moved_maps does the same on a copy.
+void move_maps(MapSet& maps, const fitting::Transform& transform);
 MapSet moved_maps(const MapSet& maps, const fitting::Transform& transform);
 
 // Whether any map of the set is drawn in an arbitrary local system.

@@ -108,12 +108,11 @@ int cmd_map_compare(Context& ctx) {
   }
   std::vector<rm::SurveyParcel> survey;
   for (const std::int32_t k : parcels) survey.push_back(rm::survey_parcel(ctx.store, k));
-  const auto maps = read_map(ctx);
+  auto maps = read_map(ctx);
   if (!maps) return kFailed;
   std::optional<rm::MapFit> fit;
-  std::optional<rm::MapSet> moved;
-  if (!fit_map_option(ctx, survey, *maps, fit, moved)) return kFailed;
-  const rm::Comparison comparison = rm::compare_with_map(survey, moved ? *moved : *maps);
+  if (!fit_map_option(ctx, survey, *maps, fit)) return kFailed;
+  const rm::Comparison comparison = rm::compare_with_map(survey, *maps);
   if (comparison.no_overlap) {
     ctx.message(*comparison.no_overlap);
     return kFailed;

@@ -9,8 +9,7 @@ namespace kelvara::cli {
 namespace rm = registry_map;
 
 bool fit_map_option(Context& ctx, const std::vector<rm::SurveyParcel>& survey,
-                    const rm::MapSet& maps, std::optional<rm::MapFit>& fit,
-                    std::optional<rm::MapSet>& moved) {
+                    rm::MapSet& maps, std::optional<rm::MapFit>& fit) {
   const auto model = fitting::model_named(ctx.options.fit.value_or(""));
   if (!model) {
     if (rm::arbitrary_frame(maps)) ctx.message(rm::arbitrary_frame_message());
@@ -22,7 +21,8 @@ bool fit_map_option(Context& ctx, const std::vector<rm::SurveyParcel>& survey,
     return false;
   }
   for (const std::string& warning : outcome.warnings) ctx.message("地図の合わせ込み: " + warning);
-  moved = rm::moved_maps(maps, outcome.fit->transform);
+  // Moved in place: a map of a hundred megabytes is not held twice.
+  rm::move_maps(maps, outcome.fit->transform);
   fit = std::move(outcome.fit);
   return true;
 }

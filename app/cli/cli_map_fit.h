@@ -10,11 +10,11 @@
 
 namespace kelvara::cli {
 
-// With --fit, fits the maps onto the survey into moved (and fit); without it, says when a map
-// is drawn in an arbitrary system. False after the message when the fit cannot be made.
+// With --fit, fits the maps onto the survey and moves them there (setting fit); without it, says
+// when a map is drawn in an arbitrary system. False after the message when the fit cannot be
+// made.
 bool fit_map_option(Context& ctx, const std::vector<registry_map::SurveyParcel>& survey,
-                    const registry_map::MapSet& maps, std::optional<registry_map::MapFit>& fit,
-                    std::optional<registry_map::MapSet>& moved);
+                    registry_map::MapSet& maps, std::optional<registry_map::MapFit>& fit);
 
 // The fit's figures: after an empty line, key and value (tab-separated for tsv).
 void write_map_fit(std::ostream& out, const registry_map::MapFit& fit, bool tsv);
