@@ -6,7 +6,6 @@
 #include <cmath>
 #include <numbers>
 
-
 namespace kelvara::fitting {
 namespace {
 
@@ -16,10 +15,10 @@ namespace {
 // fit costs a few operations instead of a fit of its own.
 struct Sums {
   double n = 0;
-  double sx = 0, sy = 0, tx = 0, ty = 0;                   // source x, y; target X, Y
-  double sxx = 0, sxy = 0, syy = 0;                        // source moments
-  double sxX = 0, sxY = 0, syX = 0, syY = 0;               // cross moments
-  double sXX = 0, sYY = 0;                                 // target moments
+  double sx = 0, sy = 0, tx = 0, ty = 0;      // source x, y; target X, Y
+  double sxx = 0, sxy = 0, syy = 0;           // source moments
+  double sxX = 0, sxY = 0, syX = 0, syY = 0;  // cross moments
+  double sXX = 0, sYY = 0;                    // target moments
 
   void add(double x, double y, double X, double Y, double w) {
     n += w;
@@ -161,8 +160,7 @@ std::size_t minimum_points(Model model) { return model == Model::kAffine ? 3 : 2
 Point Transform::apply(const Point& p) const {
   const double x = p.north - source_centre.north;
   const double y = p.east - source_centre.east;
-  return Point{target_centre.north + m[0] * x + m[1] * y,
-               target_centre.east + m[2] * x + m[3] * y};
+  return Point{target_centre.north + m[0] * x + m[1] * y, target_centre.east + m[2] * x + m[3] * y};
 }
 
 Transform Transform::inverse() const {
@@ -209,8 +207,9 @@ const char* judgement_label(Judgement judgement) {
 }
 
 std::size_t Fit::checks() const {
-  return static_cast<std::size_t>(std::count_if(
-      points.begin(), points.end(), [](const PointFit& p) { return p.judgement == Judgement::kCheck; }));
+  return static_cast<std::size_t>(
+      std::count_if(points.begin(), points.end(),
+                    [](const PointFit& p) { return p.judgement == Judgement::kCheck; }));
 }
 
 FitOutcome fit_points(Model model, const std::vector<Point>& source,
@@ -328,7 +327,8 @@ SettledFit fit_settled(Model model, const std::vector<Point>& source,
       if (p.judgement != Judgement::kCheck) continue;
       if (!worst || *p.left_out_residual > *fit.points[*worst].left_out_residual) worst = i;
     }
-    if (!worst || fit.used <= minimum_points(model) + 1 || 2 * (settled.left_out.size() + 1) > excluded.size())
+    if (!worst || fit.used <= minimum_points(model) + 1 ||
+        2 * (settled.left_out.size() + 1) > excluded.size())
       return settled;
     excluded[*worst] = true;
     settled.left_out.push_back(*worst);
@@ -337,8 +337,8 @@ SettledFit fit_settled(Model model, const std::vector<Point>& source,
 
 std::string fixed(double value, int decimals) {
   std::array<char, 64> text{};
-  const auto [end, error] =
-      std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed, decimals);
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), value,
+                                          std::chars_format::fixed, decimals);
   if (error != std::errc{}) return "";
   std::string out(text.data(), end);
   // No minus before a figure that shows as nought.

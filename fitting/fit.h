@@ -5,8 +5,8 @@
 // centres (so that plane coordinates of a hundred kilometres lose nothing):
 //
 //   rigid    X = x·cosθ − y·sinθ + c,  Y = x·sinθ + y·cosθ + d       (3: θ, c, d)
-//   Helmert  X = a·x − b·y + c,        Y = b·x + a·y + d             (4: scale √(a²+b²), θ = atan2(b, a))
-//   affine   X = a·x + b·y + c,        Y = d·x + e·y + f             (6)
+//   Helmert  X = a·x − b·y + c,        Y = b·x + a·y + d             (4: scale √(a²+b²), θ =
+//   atan2(b, a)) affine   X = a·x + b·y + c,        Y = d·x + e·y + f             (6)
 //
 // x, X are the northing (a survey's X), y, Y the easting. θ is positive from the X axis toward
 // the Y axis: the sense in which a surveyor's direction angles grow (clockwise on a drawing with
@@ -74,7 +74,7 @@ enum class Judgement {
 const char* judgement_label(Judgement judgement);
 
 struct PointFit {
-  Point fitted;  // the source point through the transform
+  Point fitted;                           // the source point through the transform
   double v_north = 0, v_east = 0, v = 0;  // target less fitted, and its length
   Judgement judgement = Judgement::kUsed;
   // Target less the point through the fit made without it (used points, when that fit exists
@@ -115,7 +115,7 @@ SettledFit fit_settled(Model model, const std::vector<Point>& source,
 
 // Figures as the outputs write them, rounded to the nearest at that many decimals.
 std::string fixed(double value, int decimals);
-std::string scale_text(double scale);      // 9 decimals
+std::string scale_text(double scale);       // 9 decimals
 std::string rotation_text(double degrees);  // decimal degrees, 8 decimals
 std::string metres_text(double metres);     // 3 decimals
 

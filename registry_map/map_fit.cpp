@@ -84,7 +84,9 @@ std::vector<CommonLot> common_lots(const std::vector<SurveyParcel>& survey, cons
 std::optional<fitting::Transform> first_transform(const std::vector<CommonLot>& lots,
                                                   double& radius, std::string& error) {
   if (lots.empty()) {
-    error = "測量と地図に地番の同じ筆がないため、地図を合わせられません（地図の合わせ込みは地番の一致する筆から始めます）";
+    error =
+        "測量と地図に地番の同じ筆がないため、地図を合わせられません（地図の合わせ込みは地番の一致す"
+        "る筆から始めます）";
     return std::nullopt;
   }
   if (lots.size() >= 2) {

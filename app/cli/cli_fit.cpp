@@ -120,7 +120,8 @@ std::vector<Line> fit_figures(const fitting::Fit& fit, bool tsv) {
 // an input is never written over, an existing file only with --force.
 std::optional<std::string> output_refusal(const Options& o) {
   const std::string& path = o.output.value_or("");
-  if (path == "-") return "fit --apply は標準出力には書き出せません。-o にファイルを指定してください";
+  if (path == "-")
+    return "fit --apply は標準出力には書き出せません。-o にファイルを指定してください";
   const auto out_id = file_io::identity(path);
   for (const std::string& input : {o.file, o.target_file}) {
     if (out_id && out_id == file_io::identity(input))
@@ -163,7 +164,8 @@ int apply_fit(Context& ctx, const fitting::Transform& t) {
   // The output is no input: neither survey is ever replaced.
   file_io::protect_input(o.file);
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
-  if (const int status = write_output(ctx, path, file.text, existing); status != kDone) return status;
+  if (const int status = write_output(ctx, path, file.text, existing); status != kDone)
+    return status;
   std::int32_t points = 0;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
     points += store.pt_state[SurveyStore::idx(p)] != kNoCoordinate ? 1 : 0;
@@ -193,7 +195,8 @@ int cmd_fit(Context& ctx) {
   const NamedPoints to = named_points(target);
   for (const auto& [named, file] : {std::pair{&from, &o.file}, std::pair{&to, &o.target_file}}) {
     for (const std::string& name : named->ambiguous) {
-      ctx.message(*file + " に点名 " + name + " の点が座標の違う 2 点以上あるため、共通点にしません");
+      ctx.message(*file + " に点名 " + name +
+                  " の点が座標の違う 2 点以上あるため、共通点にしません");
     }
   }
   // The common points in the order of the source's numbers.
@@ -215,8 +218,8 @@ int cmd_fit(Context& ctx) {
   std::vector<bool> excluded(common.size(), false);
   std::vector<std::string> unknown;
   for (const std::string& name : excluded_names) {
-    const auto at = std::find_if(common.begin(), common.end(),
-                                 [&](const Common& c) { return c.name == name; });
+    const auto at =
+        std::find_if(common.begin(), common.end(), [&](const Common& c) { return c.name == name; });
     if (at == common.end()) {
       unknown.push_back(name);
     } else {
@@ -248,10 +251,12 @@ int cmd_fit(Context& ctx) {
   std::string checks;
   for (std::size_t i = 0; i < common.size(); ++i) {
     const fitting::PointFit& p = fit.points[i];
-    lines.push_back({common[i].name, fitting::fixed(p.fitted.north, 3), fitting::fixed(p.fitted.east, 3),
-                     fitting::fixed(p.v_north, 3), fitting::fixed(p.v_east, 3), fitting::fixed(p.v, 3),
+    lines.push_back({common[i].name, fitting::fixed(p.fitted.north, 3),
+                     fitting::fixed(p.fitted.east, 3), fitting::fixed(p.v_north, 3),
+                     fitting::fixed(p.v_east, 3), fitting::fixed(p.v, 3),
                      fitting::judgement_label(p.judgement)});
-    if (p.judgement == fitting::Judgement::kCheck) checks += (checks.empty() ? "" : ",") + common[i].name;
+    if (p.judgement == fitting::Judgement::kCheck)
+      checks += (checks.empty() ? "" : ",") + common[i].name;
   }
   write_table(ctx.out, lines, tsv);
   ctx.out << '\n';

@@ -8,8 +8,8 @@ namespace kelvara::cli {
 
 namespace rm = registry_map;
 
-bool fit_map_option(Context& ctx, const std::vector<rm::SurveyParcel>& survey,
-                    rm::MapSet& maps, std::optional<rm::MapFit>& fit) {
+bool fit_map_option(Context& ctx, const std::vector<rm::SurveyParcel>& survey, rm::MapSet& maps,
+                    std::optional<rm::MapFit>& fit) {
   const auto model = fitting::model_named(ctx.options.fit.value_or(""));
   if (!model) {
     if (rm::arbitrary_frame(maps)) ctx.message(rm::arbitrary_frame_message());

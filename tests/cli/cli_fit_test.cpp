@@ -85,13 +85,15 @@ class CliFit : public ::testing::Test {
     // (public = scale·R(θ)·site + shift), one point misread by 15 cm.
     const double t = kDegrees * std::numbers::pi / 180;
     const double a = kScale * std::cos(t), b = kScale * std::sin(t);
-    source = testing::write_sima(dir, "現場.SIM", survey_lines(*public_frame->store, [&](const std::string& name, double x, double y) {
-      const double dx = x - kShiftX, dy = y - kShiftY;
-      const double det = a * a + b * b;
-      std::pair<double, double> site{(a * dx + b * dy) / det, (-b * dx + a * dy) / det};
-      if (name == kBlunder) site.first += 0.15;
-      return site;
-    }));
+    source = testing::write_sima(
+        dir, "現場.SIM",
+        survey_lines(*public_frame->store, [&](const std::string& name, double x, double y) {
+          const double dx = x - kShiftX, dy = y - kShiftY;
+          const double det = a * a + b * b;
+          std::pair<double, double> site{(a * dx + b * dy) / det, (-b * dx + a * dy) / det};
+          if (name == kBlunder) site.first += 0.15;
+          return site;
+        }));
   }
   static constexpr double kDegrees = -123.456;
   static constexpr double kScale = 1.0002;
@@ -123,8 +125,8 @@ TEST_F(CliFit, FindsTheMisreadPointAndTheTransformWithoutIt) {
   EXPECT_EQ(tsv.figures.at("点数"), "18");
   EXPECT_NE(run.err.find("要確認"), std::string::npos);
 
-  const CliRun without =
-      run_cli({"fit", "--model", "helmert", "--exclude", kBlunder, "--format", "tsv", source, target});
+  const CliRun without = run_cli(
+      {"fit", "--model", "helmert", "--exclude", kBlunder, "--format", "tsv", source, target});
   ASSERT_EQ(without.status, 0) << without.err;
   const FitTsv fitted = read_tsv(without.out);
   EXPECT_EQ(fitted.points.at(kBlunder).at(6), "除外");
@@ -142,11 +144,14 @@ TEST_F(CliFit, FindsTheMisreadPointAndTheTransformWithoutIt) {
   }
 
   // The affine model names its six coefficients; the table its model for a reader.
-  const CliRun affine = run_cli({"fit", "--model", "affine", "--exclude", kBlunder, "--format", "tsv", source, target});
+  const CliRun affine = run_cli(
+      {"fit", "--model", "affine", "--exclude", kBlunder, "--format", "tsv", source, target});
   ASSERT_EQ(affine.status, 0) << affine.err;
   const FitTsv six = read_tsv(affine.out);
-  for (const char* key : {"係数a", "係数b", "係数c", "係数d", "係数e", "係数f"}) EXPECT_TRUE(six.figures.count(key)) << key;
-  EXPECT_NEAR(number(six.figures.at("係数a")), kScale * std::cos(kDegrees * std::numbers::pi / 180), 1e-5);
+  for (const char* key : {"係数a", "係数b", "係数c", "係数d", "係数e", "係数f"})
+    EXPECT_TRUE(six.figures.count(key)) << key;
+  EXPECT_NEAR(number(six.figures.at("係数a")), kScale * std::cos(kDegrees * std::numbers::pi / 180),
+              1e-5);
   const CliRun table = run_cli({"fit", "--model", "rigid", source, target});
   ASSERT_EQ(table.status, 0) << table.err;
   EXPECT_NE(table.out.find("剛体変換"), std::string::npos) << table.out;
@@ -155,7 +160,8 @@ TEST_F(CliFit, FindsTheMisreadPointAndTheTransformWithoutIt) {
 
 TEST_F(CliFit, AppliedSurveyLiesOnTheTargetAndFitsBackAsTheIdentity) {
   const std::string out = dir.file("変換後.SIM");
-  const CliRun run = run_cli({"fit", "--model", "helmert", "--exclude", kBlunder, "--apply", "-o", out, source, target});
+  const CliRun run = run_cli(
+      {"fit", "--model", "helmert", "--exclude", kBlunder, "--apply", "-o", out, source, target});
   ASSERT_EQ(run.status, 0) << run.err;
   const auto applied = testing::load_path(out, false);
   ASSERT_EQ(applied->outcome.status, LoadStatus::kLoaded);
@@ -174,7 +180,8 @@ TEST_F(CliFit, AppliedSurveyLiesOnTheTargetAndFitsBackAsTheIdentity) {
     EXPECT_EQ(got.parcel_label[q], truth.parcel_label[q]);
     EXPECT_EQ(got.vertex_count(k), truth.vertex_count(k));
   }
-  const CliRun back = run_cli({"fit", "--model", "helmert", "--exclude", kBlunder, "--format", "tsv", out, target});
+  const CliRun back =
+      run_cli({"fit", "--model", "helmert", "--exclude", kBlunder, "--format", "tsv", out, target});
   ASSERT_EQ(back.status, 0) << back.err;
   const FitTsv identity = read_tsv(back.out);
   // The applied points are written to the millimetre, over a district of a hundred metres.
@@ -190,20 +197,32 @@ TEST_F(CliFit, AppliedSurveyLiesOnTheTargetAndFitsBackAsTheIdentity) {
 TEST_F(CliFit, RefusalsWriteNothing) {
   const std::string out = dir.file("out.SIM");
   const std::string taken = testing::write_bytes(dir, "taken.SIM", "x");
-  const std::string lonely = testing::write_sima(dir, "lonely.SIM", {"A00,", "A01,1,TH1001,1.000,2.000,,", "A01,2,XX,5.000,2.000,,", "A99,"});
+  const std::string lonely = testing::write_sima(
+      dir, "lonely.SIM", {"A00,", "A01,1,TH1001,1.000,2.000,,", "A01,2,XX,5.000,2.000,,", "A99,"});
   struct Case {
     std::vector<std::string> args;
     int status;
     const char* says;
   };
   const Case cases[] = {
-      {{"fit", "--model", "helmert", "--exclude", "TH1001,NOPE", "--apply", "-o", out, source, target}, 1, "NOPE"},
-      {{"fit", "--model", "helmert", "--apply", "-o", source, "--force", source, target}, 1, "入力ファイル"},
-      {{"fit", "--model", "helmert", "--apply", "-o", target, "--force", source, target}, 1, "入力ファイル"},
+      {{"fit", "--model", "helmert", "--exclude", "TH1001,NOPE", "--apply", "-o", out, source,
+        target},
+       1,
+       "NOPE"},
+      {{"fit", "--model", "helmert", "--apply", "-o", source, "--force", source, target},
+       1,
+       "入力ファイル"},
+      {{"fit", "--model", "helmert", "--apply", "-o", target, "--force", source, target},
+       1,
+       "入力ファイル"},
       {{"fit", "--model", "helmert", "--apply", "-o", taken, source, target}, 1, "--force"},
       {{"fit", "--model", "helmert", "--apply", "-o", "-", source, target}, 1, "標準出力"},
       {{"fit", "--model", "helmert", "--apply", "-o", out, lonely, target}, 1, "2 点以上必要"},
-      {{"fit", "--model", "affine", "--exclude", "TH1002,ｷﾀ-201,ｷﾀ-202,HK-12',k7,K7,KD-3-1.,ｶﾞｹ-9,P1,P2,TH1012K,ﾐﾅﾐ-13,IN-1,IN-2,IN-3,IN-4", "--apply", "-o", out, source, target}, 1, "3 点以上必要"},
+      {{"fit", "--model", "affine", "--exclude",
+        "TH1002,ｷﾀ-201,ｷﾀ-202,HK-12',k7,K7,KD-3-1.,ｶﾞｹ-9,P1,P2,TH1012K,ﾐﾅﾐ-13,IN-1,IN-2,IN-3,IN-4",
+        "--apply", "-o", out, source, target},
+       1,
+       "3 点以上必要"},
       {{"fit", "--model", "helmert", "--apply", source, target}, 2, "-o OUT.SIM"},
       {{"fit", "--model", "helmert", "-o", out, source, target}, 2, "--apply"},
       {{"fit", "--model", "similar", source, target}, 2, "--model"},

@@ -66,12 +66,14 @@ void expect_judged_alike(const CompareTsv& in_place, const CompareTsv& fitted, d
 
 TEST(CliMapFit, LocalMapFittedOntoTheSurveyIsJudgedAsInPlace) {
   const std::string survey = kData + "/registry-survey-fit.SIM";
-  const CliRun in_place = run_cli({"map-compare", "--format", "tsv", survey, kData + "/registry-map.xml"});
+  const CliRun in_place =
+      run_cli({"map-compare", "--format", "tsv", survey, kData + "/registry-map.xml"});
   ASSERT_EQ(in_place.status, 0) << in_place.err;
   const std::string local = kData + "/registry-map-local.xml";
   for (const char* model : {"rigid", "helmert", "affine"}) {
     SCOPED_TRACE(model);
-    const CliRun fitted = run_cli({"map-compare", "--fit", model, "--format", "tsv", survey, local});
+    const CliRun fitted =
+        run_cli({"map-compare", "--fit", model, "--format", "tsv", survey, local});
     ASSERT_EQ(fitted.status, 0) << fitted.err;
     const CompareTsv got = read_compare(fitted.out);
     expect_judged_alike(read_compare(in_place.out), got, 3);
@@ -92,7 +94,8 @@ TEST(CliMapFit, LocalMapFittedOntoTheSurveyIsJudgedAsInPlace) {
   EXPECT_NE(table.out.find("地図の合わせ込み"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("ヘルマート変換"), std::string::npos) << table.out;
   // One lot alone: its corners give the first transform.
-  const CliRun one = run_cli({"map-compare", "--fit", "helmert", "--name", "1-1", "--format", "tsv", survey, local});
+  const CliRun one = run_cli(
+      {"map-compare", "--fit", "helmert", "--name", "1-1", "--format", "tsv", survey, local});
   ASSERT_EQ(one.status, 0) << one.err;
   EXPECT_EQ(read_compare(one.out).rows.at("1-1").first, "適合");
 }
@@ -106,7 +109,9 @@ TEST(CliMapFit, WithoutAFitOrCommonLotsThereIsNoComparison) {
   };
   const Case cases[] = {
       {{"map-compare", kData + "/registry-survey-fit.SIM", local}, 1, "--fit"},
-      {{"map-compare", "--fit", "helmert", "--name", "9", kData + "/registry-survey.SIM", local}, 1, "地番の同じ筆がない"},
+      {{"map-compare", "--fit", "helmert", "--name", "9", kData + "/registry-survey.SIM", local},
+       1,
+       "地番の同じ筆がない"},
       {{"map-compare", "--fit", "similar", kData + "/registry-survey.SIM", local}, 2, "--fit"},
   };
   for (const Case& k : cases) {
@@ -134,8 +139,8 @@ struct Helmert {
 // A survey of every k-th lot of the map, its corners moved by `move` (to the millimetre), one
 // corner of the lot named `disturbed` put `by` metres north.
 template <typename Move>
-std::vector<std::string> survey_of(const registry_map::RegistryMap& map, std::size_t every, Move move,
-                                   const std::string& disturbed = "", double by = 0) {
+std::vector<std::string> survey_of(const registry_map::RegistryMap& map, std::size_t every,
+                                   Move move, const std::string& disturbed = "", double by = 0) {
   std::vector<std::string> points = {"G00,01,", "A00,"}, parcels;
   std::map<std::int32_t, int> numbers;
   int k = 0;
@@ -148,10 +153,11 @@ std::vector<std::string> survey_of(const registry_map::RegistryMap& map, std::si
       if (fresh) {
         Position q = move(map.points[static_cast<std::size_t>(v)].at);
         if (p.lot == disturbed && v == p.exterior.front()) q.north += by;
-        points.push_back("A01," + std::to_string(at->second) + ",M" + std::to_string(at->second) + "," +
-                         fmt_fixed(q.north, 0, 3) + "," + fmt_fixed(q.east, 0, 3) + ",,");
+        points.push_back("A01," + std::to_string(at->second) + ",M" + std::to_string(at->second) +
+                         "," + fmt_fixed(q.north, 0, 3) + "," + fmt_fixed(q.east, 0, 3) + ",,");
       }
-      parcels.push_back("B01," + std::to_string(at->second) + ",M" + std::to_string(at->second) + ",");
+      parcels.push_back("B01," + std::to_string(at->second) + ",M" + std::to_string(at->second) +
+                        ",");
     }
     parcels.push_back("D99,");
   }
@@ -165,7 +171,8 @@ std::vector<std::string> survey_of(const registry_map::RegistryMap& map, std::si
 std::string moved_xml(std::string text, const Helmert& move, const std::string& system) {
   std::string out;
   std::size_t at = 0;
-  const std::string x_open = "<zmn:X>", x_close = "</zmn:X>", y_open = "<zmn:Y>", y_close = "</zmn:Y>";
+  const std::string x_open = "<zmn:X>", x_close = "</zmn:X>", y_open = "<zmn:Y>",
+                    y_close = "</zmn:Y>";
   while (true) {
     const std::size_t x = text.find(x_open, at);
     if (x == std::string::npos) break;
@@ -193,7 +200,8 @@ TEST(CliMapFit, RealArbitraryMapFittedOntoAPublicFrameSurveyOfItsLots) {
   ASSERT_FALSE(maps.error);
   const Helmert into_zone{-33.3, 1.0, -35200.0, -9800.0};
   testing::TempDir dir;
-  const std::string survey = testing::write_sima(dir, "survey.SIM", survey_of(maps.maps.front(), 9, into_zone));
+  const std::string survey =
+      testing::write_sima(dir, "survey.SIM", survey_of(maps.maps.front(), 9, into_zone));
   const CliRun run = run_cli({"map-compare", "--fit", "helmert", "--format", "tsv", survey, path});
   ASSERT_EQ(run.status, 0) << run.err;
   const CompareTsv got = read_compare(run.out);
@@ -218,17 +226,21 @@ TEST(CliMapFit, RealMapMovedIntoAnArbitraryFrameIsJudgedAsInPlace) {
   testing::TempDir dir;
   // A survey of some lots in place, one corner of one lot 0.60 m off (beyond 甲三's 0.45 m).
   const std::string lot = map.parcels[12].lot;
-  const std::string survey = testing::write_sima(
-      dir, "survey.SIM", survey_of(map, 4, [](const Position& p) { return p; }, lot, 0.60));
+  const std::string survey =
+      testing::write_sima(dir, "survey.SIM",
+                          survey_of(
+                              map, 4, [](const Position& p) { return p; }, lot, 0.60));
   const std::string moved = testing::write_bytes(
-      dir, "moved.xml", moved_xml(testing::read_bytes(path), Helmert{123.4, 0.9997, 1500, -700}, "任意座標系"));
+      dir, "moved.xml",
+      moved_xml(testing::read_bytes(path), Helmert{123.4, 0.9997, 1500, -700}, "任意座標系"));
   const CliRun in_place = run_cli({"map-compare", "--format", "tsv", survey, path});
   ASSERT_EQ(in_place.status, 0) << in_place.err;
   const CompareTsv expected = read_compare(in_place.out);
   ASSERT_EQ(expected.rows.at(lot).first, "超過");
   for (const char* model : {"helmert", "affine"}) {
     SCOPED_TRACE(model);
-    const CliRun fitted = run_cli({"map-compare", "--fit", model, "--format", "tsv", survey, moved});
+    const CliRun fitted =
+        run_cli({"map-compare", "--fit", model, "--format", "tsv", survey, moved});
     ASSERT_EQ(fitted.status, 0) << fitted.err;
     const CompareTsv got = read_compare(fitted.out);
     expect_judged_alike(expected, got, 3);

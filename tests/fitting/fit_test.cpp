@@ -1,13 +1,13 @@
 // Fitting one frame onto another: the three models recovered from synthetic transforms, the
 // sense of the rotation, noise, a blunder among a dozen points, and the inputs that cannot fix a
 // model.
+#include "fitting/fit.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <numbers>
 #include <random>
-
-#include "fitting/fit.h"
 
 namespace kelvara::fitting {
 namespace {
@@ -224,14 +224,14 @@ TEST(Fit, InputsThatCannotFixTheModelAreRefused) {
     EXPECT_NE(outcome.error.find(k.says), std::string::npos) << outcome.error;
   }
   // Points on a line fix a similarity, with a word when they are fewer than four.
-  const FitOutcome helmert = fit_points(Model::kHelmert, {line[0], line[1], line[2]},
-                                        {{1, 1}, {11, 11}, {21, 21}});
+  const FitOutcome helmert =
+      fit_points(Model::kHelmert, {line[0], line[1], line[2]}, {{1, 1}, {11, 11}, {21, 21}});
   ASSERT_TRUE(helmert.fit);
   EXPECT_EQ(helmert.warnings.size(), 1u);
   EXPECT_FALSE(helmert.fit->points[0].left_out_residual);  // no redundancy left to judge by
   // Exactly as many equations as unknowns: no standard deviation at all.
-  const FitOutcome exact = fit_points(Model::kAffine, {{0, 0}, {10, 0}, {0, 10}},
-                                      {{1, 1}, {11, 1}, {1, 11.5}});
+  const FitOutcome exact =
+      fit_points(Model::kAffine, {{0, 0}, {10, 0}, {0, 10}}, {{1, 1}, {11, 1}, {1, 11.5}});
   ASSERT_TRUE(exact.fit);
   EXPECT_FALSE(exact.fit->sigma0);
 }
