@@ -18,7 +18,7 @@ struct Sums {
   double sx = 0, sy = 0, tx = 0, ty = 0;      // source x, y; target X, Y
   double sxx = 0, sxy = 0, syy = 0;           // source moments
   double sxX = 0, sxY = 0, syX = 0, syY = 0;  // cross moments
-  double sXX = 0, sYY = 0;                    // target moments
+  double sXX = 0, sXY = 0, sYY = 0;           // target moments
 
   void add(double x, double y, double X, double Y, double w) {
     n += w;
@@ -34,6 +34,7 @@ struct Sums {
     syX += w * y * X;
     syY += w * y * Y;
     sXX += w * X * X;
+    sXY += w * X * Y;
     sYY += w * Y * Y;
   }
 };
@@ -52,7 +53,9 @@ struct SumFit {
 constexpr double kLeastSpread = 1e-12;  // m² a point
 constexpr double kFlatness = 1e-8;      // ratio of the spread's two axes, squared
 
-enum class Degenerate { kNone, kOnePlace, kOneLine };
+// The target's points must spread as well: a transform onto one place (or, affine, onto one
+// line) would crush whatever it is applied to.
+enum class Degenerate { kNone, kOnePlace, kOneLine, kTargetOnePlace, kTargetOneLine };
 
 Degenerate solve(Model model, const Sums& s, SumFit& f) {
   const double n = s.n;
@@ -69,8 +72,14 @@ Degenerate solve(Model model, const Sums& s, SumFit& f) {
   const double cyY = s.syY - n * f.my * f.mY;
   const double cXX = s.sXX - n * f.mX * f.mX;
   const double cYY = s.sYY - n * f.mY * f.mY;
+  const double cXY = s.sXY - n * f.mX * f.mY;
   const double spread = cxx + cyy;
   if (!(spread > kLeastSpread * n)) return Degenerate::kOnePlace;
+  const double target_spread = cXX + cYY;
+  if (!(target_spread > kLeastSpread * n)) return Degenerate::kTargetOnePlace;
+  if (model == Model::kAffine &&
+      !(cXX * cYY - cXY * cXY > kFlatness * target_spread * target_spread))
+    return Degenerate::kTargetOneLine;
   double* m = f.m;
   switch (model) {
     case Model::kRigid: {
@@ -253,6 +262,12 @@ FitOutcome fit_points(Model model, const std::vector<Point>& source,
       return outcome;
     case Degenerate::kOneLine:
       outcome.error = "共通点が一直線上に並んでいるため、アフィン変換を決められません";
+      return outcome;
+    case Degenerate::kTargetOnePlace:
+      outcome.error = "変換先の共通点がすべて同じ位置にあるため、変換を決められません";
+      return outcome;
+    case Degenerate::kTargetOneLine:
+      outcome.error = "変換先の共通点が一直線上に並んでいるため、アフィン変換を決められません";
       return outcome;
     case Degenerate::kNone:
       break;

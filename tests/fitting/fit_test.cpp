@@ -223,6 +223,18 @@ TEST(Fit, InputsThatCannotFixTheModelAreRefused) {
     EXPECT_FALSE(outcome.fit);
     EXPECT_NE(outcome.error.find(k.says), std::string::npos) << outcome.error;
   }
+  // Targets that would fold the source onto a point or a line (the same point named everywhere
+  // in the target file) give no transform: applied, it would crush the survey.
+  const std::vector<Point> spread = {{0, 0}, {10, 0}, {0, 10}, {10, 10}};
+  for (const Model model : {Model::kHelmert, Model::kAffine}) {
+    const FitOutcome onto_one = fit_points(model, spread, {{7, 7}, {7, 7}, {7, 7}, {7, 7}});
+    EXPECT_FALSE(onto_one.fit) << model_key(model);
+    EXPECT_NE(onto_one.error.find("変換先"), std::string::npos) << onto_one.error;
+  }
+  const FitOutcome onto_line =
+      fit_points(Model::kAffine, spread, {{0, 0}, {10, 10}, {5, 5}, {15, 15}});
+  EXPECT_FALSE(onto_line.fit);
+  EXPECT_NE(onto_line.error.find("変換先"), std::string::npos) << onto_line.error;
   // Points on a line fix a similarity, with a word when they are fewer than four.
   const FitOutcome helmert =
       fit_points(Model::kHelmert, {line[0], line[1], line[2]}, {{1, 1}, {11, 11}, {21, 21}});
