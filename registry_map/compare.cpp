@@ -86,7 +86,8 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
         c.outline.push_back(map.points[static_cast<std::size_t>(i)].at);
         c.box.add(c.outline.back());
       }
-      c.judged = map.header.zone != 0 && to_narrow(p.coordinate_kind) != "図上測量" &&
+      c.judged = (map.header.zone != 0 || map.header.fitted_to_survey) &&
+                 to_narrow(p.coordinate_kind) != "図上測量" &&
                  boundary_point_tolerance(p.precision).has_value();
       map_box.add(c.box);
       const std::size_t index = candidates.size();

@@ -40,6 +40,9 @@ struct Header {
   std::string datum_kind;   // 測地系判別: 測量 (surveyed) or 変換 (converted), or empty
   // Further header elements (the conversion program and its parameters), name and text.
   std::vector<std::pair<std::string, std::string>> other;
+  // Set on a copy whose coordinates a fit has moved onto a survey's (registry_map/map_fit.h): it
+  // then lies in the survey's frame, whatever system it was drawn in.
+  bool fitted_to_survey = false;
 };
 
 // A point of the map: a GM_Point, or a position written inline in a curve (no id).

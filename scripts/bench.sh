@@ -110,6 +110,13 @@ $timing versus 1 "kelvara-cli map-list, 100 MB map" "floor: xmllint --noout --st
 $timing memory 1.5 "kelvara-cli map-list, 100 MB map" "$map" -- "$cli" map-list "$map"
 $timing best 2 "kelvara-cli map-compare, 1,000 parcels against 100 MB" -- \
   "$cli" map-compare "$map_survey" "$map"
+# The map fitted onto the survey before the comparison: a first transform from the lots'
+# centroids, the boundary points paired through R-trees, the least squares with each point
+# judged against the fit without it; time and peak memory.
+$timing best 2.5 "kelvara-cli map-compare --fit helmert, 1,000 parcels against 100 MB" -- \
+  "$cli" map-compare --fit helmert "$map_survey" "$map"
+$timing memory 1.5 "kelvara-cli map-compare --fit helmert, 100 MB map" "$map" -- \
+  "$cli" map-compare --fit helmert "$map_survey" "$map"
 
 
 # The drawing for the registry of the real district's largest lot (1,130 corners: 21 sheets),

@@ -17,6 +17,9 @@ struct SimaExportOptions {
   // numbers parcels from 1 when the parcel start is 0.
   std::int32_t point_start = 0;
   std::int32_t parcel_start = 0;
+  // Every point of the data set, not only the selection's and those found near it: a whole
+  // survey carried into another frame keeps its control points and loose points too.
+  bool every_point = false;
 };
 
 inline constexpr std::int32_t kMaxPointStart = 489'999;

@@ -45,6 +45,12 @@ bool written(const SurveyStore& store, std::int32_t p, bool every_point) {
 SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                        const SimaExportOptions& options, Progress& progress, bool every_point) {
   mark_export_points(store, list, settings);
+  if (options.every_point) {
+    for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+      std::int32_t& state = store.pt_state[SurveyStore::idx(p)];
+      if (state == kLoaded || state == kBoundary) state = kFoundInRange;
+    }
+  }
   const std::vector<std::int32_t> rows = selected_parcel_rows(store, list);
   const bool renumber = options.renumber;
 

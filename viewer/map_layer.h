@@ -103,6 +103,9 @@ bool registry_map_built();
 // the reader's message in error and nothing to draw.
 MapLayer open_map_layer(const std::string& path);
 
+// The layer of maps already read (the map moved onto a survey by a fit); path names the file.
+MapLayer map_layer_from(std::shared_ptr<const registry_map::MapSet> maps, const std::string& path);
+
 // Whether a dropped or chosen file is a registry map rather than a survey: .xml or .zip.
 bool looks_like_map_file(const std::string& path);
 

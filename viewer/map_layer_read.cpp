@@ -137,6 +137,14 @@ MapLayer open_map_layer(const std::string& path) {
     layer.error = split_path(path).name + " には地図XML（.xml）がありません";
     return layer;
   }
+  MapLayer shown = map_layer_from(std::move(maps), path);
+  shown.warnings = std::move(layer.warnings);
+  return shown;
+}
+
+MapLayer map_layer_from(std::shared_ptr<const rm::MapSet> maps, const std::string& path) {
+  MapLayer layer;
+  layer.source = path;
   add_header_facts(*maps, path, layer);
   add_shapes(*maps, layer);
   add_label_points(layer);

@@ -14,6 +14,10 @@ MapLayer open_map_layer(const std::string& path) {
   return layer;
 }
 
+MapLayer map_layer_from(std::shared_ptr<const registry_map::MapSet>, const std::string& path) {
+  return open_map_layer(path);
+}
+
 MapComparison compare_with_layer(const SurveyStore&, const DrawingModel&, const MapLayer&) {
   return {};
 }

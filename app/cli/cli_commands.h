@@ -81,6 +81,7 @@ int cmd_divide(Context& ctx);          // cli_divide.cpp
 // only with --force; told otherwise).
 bool lots_known(Context& ctx, const std::vector<std::string>& unknown);
 bool free_to_write(Context& ctx, const std::optional<std::string>& path);
+int cmd_fit(Context& ctx);             // cli_fit.cpp
 // The report of that kind on the surface that cmd_print has set up, after its check
 // (cli_print.cpp); print_precision is the precision table's. With nothing_fails, a report that
 // printed nothing (no point in range) fails: a PDF file was asked for and none is written.

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "app/cli/cli_commands.h"
+#include "app/cli/cli_map_fit.h"
 #include "app/cli/cli_text.h"
 #include "core/numeric.h"
 #include "registry_map/compare.h"
@@ -107,8 +108,10 @@ int cmd_map_compare(Context& ctx) {
   }
   std::vector<rm::SurveyParcel> survey;
   for (const std::int32_t k : parcels) survey.push_back(rm::survey_parcel(ctx.store, k));
-  const auto maps = read_map(ctx);
+  auto maps = read_map(ctx);
   if (!maps) return kFailed;
+  std::optional<rm::MapFit> fit;
+  if (!fit_map_option(ctx, survey, *maps, fit)) return kFailed;
   const rm::Comparison comparison = rm::compare_with_map(survey, *maps);
   if (comparison.no_overlap) {
     ctx.message(*comparison.no_overlap);
@@ -134,6 +137,7 @@ int cmd_map_compare(Context& ctx) {
   if (!tsv) {
     ctx.out << rm::comparison_summary(comparison) << '\n';
   }
+  if (fit) write_map_fit(ctx.out, *fit, tsv);
   if (!ctx.out) return kFailed;
   return o.fail_on == "exceed" && beyond ? kFindings : kDone;
 }

@@ -18,6 +18,7 @@ const char* const kUsage =
     "usage: kelvara-cli COMMAND [OPTIONS] FILE.SIM\n"
     "       kelvara-cli map-list|map-export [OPTIONS] MAP\n"
     "       kelvara-cli map-compare [OPTIONS] FILE.SIM MAP\n"
+    "       kelvara-cli fit [OPTIONS] SOURCE.SIM TARGET.SIM\n"
     "       kelvara-cli --help | --version\n"
     "\n"
     "commands:\n"
@@ -42,11 +43,13 @@ const char* const kUsage =
     "  map-list [--all] [--format table|tsv] MAP\n"
     "                                        the parcels of a registry map (地図XML, or a zip\n"
     "                                        of them); --all keeps 地区外 and 別図\n"
-    "  map-compare [--format table|tsv] [--fail-on exceed] FILE.SIM MAP\n"
+    "  map-compare [--format table|tsv] [--fail-on exceed] [--fit rigid|helmert|affine]\n"
+    "              FILE.SIM MAP\n"
     "                                        the selected parcels (every parcel without a\n"
     "                                        selection) against the map: areas, the largest\n"
     "                                        offset of a boundary point, the class's tolerance;\n"
-    "                                        exit 3 with --fail-on when one is beyond it\n"
+    "                                        exit 3 with --fail-on when one is beyond it;\n"
+    "                                        --fit fits the map onto the survey first\n"
     "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
     "                                        needs a map in a plane rectangular zone\n"
@@ -67,6 +70,12 @@ const char* const kUsage =
     "                                        P1-P2's side, holding P1, or holding corner Q; the\n"
     "                                        survey with the pieces into OUT.SIM, their areas\n"
     "                                        on standard output\n"
+    "  fit --model rigid|helmert|affine [--exclude NAME,...] [--format table|tsv]\n"
+    "      [--apply -o OUT.SIM [--force]] SOURCE.SIM TARGET.SIM\n"
+    "                                        SOURCE fitted onto TARGET through the points of\n"
+    "                                        the same name: each point's residual, 要確認 when\n"
+    "                                        it misses the fit of the others; --apply writes\n"
+    "                                        the whole of SOURCE in TARGET's frame\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -135,7 +144,8 @@ constexpr OptionRule kOptionRules[] = {
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
     {"--force",
-     forms({Command::kExport, Command::kDrawing, Command::kDrawingInfo, Command::kDivide}),
+     forms({Command::kExport, Command::kDrawing, Command::kDrawingInfo, Command::kDivide,
+            Command::kFit}),
      &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },
@@ -209,6 +219,19 @@ constexpr OptionRule kOptionRules[] = {
     {"--class", forms({Command::kDivide}), &Options::precision_class, 0, false,
      [](std::string_view v) { return precision_class_named(v) != PrecisionClass::kNone; },
      "--class は 甲一、甲二、甲三、乙一、乙二、乙三 のいずれかを指定してください"},
+    {"--fit", forms({Command::kMapCompare}), &Options::fit, 0, false,
+     [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },
+     "map-compare の --fit には rigid、helmert、affine のいずれかを指定してください"},
+    // Fitting one survey onto another.
+    {"--model", forms({Command::kFit}), &Options::model, 0, true,
+     [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },
+     "fit には --model rigid、helmert、affine のいずれかを指定してください"},
+    {"--exclude", forms({Command::kFit}), &Options::exclude},
+    {"--format", forms({Command::kFit}), &Options::format, 0, false,
+     [](std::string_view v) { return v == "table" || v == "tsv"; },
+     "fit は --format table か --format tsv をとります"},
+    {"--apply", forms({Command::kFit}), &Options::apply},
+    {"-o", forms({Command::kFit}), &Options::output, 0, false, nullptr, nullptr, true},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -248,7 +271,7 @@ const char* gis_options_agree(const Options& o) {
 // the rows of the shared ones it takes, such as -o), its function in cli_commands.h and its
 // lines in kUsage.
 // The files a command reads: a SIMA file, a registry map, or both (the SIMA file first).
-enum class Inputs { kSima, kMap, kSimaAndMap };
+enum class Inputs { kSima, kMap, kSimaAndMap, kTwoSima };
 
 struct CommandRule {
   std::string_view name;
@@ -300,6 +323,13 @@ const char* divide_options_agree(const Options& o) {
   return nullptr;
 }
 
+// fit writes a file only with --apply, and --apply needs the file.
+const char* fit_options_agree(const Options& o) {
+  if (o.apply && !o.output) return "fit --apply には -o OUT.SIM が必要です";
+  if (!o.apply && o.output) return "fit の -o は --apply と一緒に指定してください";
+  return nullptr;
+}
+
 constexpr CommandRule kCommandRules[] = {
     {"list", "", Command::kList, cmd_list},
     {"area-list", "", Command::kAreaList, cmd_area_list},
@@ -323,6 +353,7 @@ constexpr CommandRule kCommandRules[] = {
     {"drawing", "", Command::kDrawing, cmd_drawing, drawing_options_agree},
     {"drawing-info", "", Command::kDrawingInfo, cmd_drawing_info},
     {"divide", "", Command::kDivide, cmd_divide, divide_options_agree},
+    {"fit", "", Command::kFit, cmd_fit, fit_options_agree, kNoReport, Inputs::kTwoSima},
 };
 
 const CommandRule* command_named(std::string_view name) {
@@ -572,6 +603,14 @@ ParseResult parse_options(const std::vector<std::string>& args) {
       }
       o.file = scan.positional[0];
       o.map_file = scan.positional[1];
+      break;
+    case Inputs::kTwoSima:
+      if (scan.positional.size() != 2) {
+        result.error = "fit needs two SIMA files: SOURCE.SIM TARGET.SIM";
+        return result;
+      }
+      o.file = scan.positional[0];
+      o.target_file = scan.positional[1];
       break;
   }
   if (const char* error = refusal_of(*command, o, scan.given)) {

@@ -35,6 +35,7 @@ enum class Command : unsigned {
   kDrawing,
   kDrawingInfo,
   kDivide,
+  kFit,
 };
 
 struct Options {
@@ -88,6 +89,13 @@ struct Options {
   std::optional<std::string> divide_lot, divide_area, divide_parts;
   std::optional<std::string> parallel, perpendicular, through, toward;
   std::optional<std::string> piece_names, point_names, land_category, registered, precision_class;
+  // fit: the second survey (the frame to fit onto), the model, the names left out, and whether
+  // to write the first survey in that frame (-o).
+  std::string target_file;
+  std::optional<std::string> model;
+  std::vector<std::string> exclude;
+  bool apply = false;
+  std::optional<std::string> fit;  // map-compare: the model to fit the map onto the survey
 };
 
 struct ParseResult {
@@ -101,7 +109,8 @@ struct ParseResult {
 // Reads the arguments after the program name. Options may stand anywhere; a value is the rest
 // of "--name=value" or the next argument. After "--" every argument is positional. The first
 // positional argument is the command (print takes its kind as the second), the one left is the
-// SIMA file; the map commands take the map file instead, map-compare the SIMA file and the map.
+// SIMA file; the map commands take the map file instead, map-compare the SIMA file and the map,
+// fit two SIMA files.
 ParseResult parse_options(const std::vector<std::string>& args);
 
 extern const char* const kUsage;

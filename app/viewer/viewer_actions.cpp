@@ -46,6 +46,13 @@ void ViewerWindow::build_actions() {
   file->addAction(clip);
   file->addAction(open_map);
   file->addAction(close_map_);
+  QMenu* fit_map_menu = file->addMenu(QStringLiteral("地図を合わせる(&G)"));
+  for (const char* model : {"rigid", "helmert", "affine"}) {
+    fit_map_menu->addAction(
+        action(to_qstring(fit_model_label(model)) + QStringLiteral("で合わせる"), {},
+               [this, model] { fit_map(model); }));
+  }
+  fit_map_menu->menuAction()->setVisible(registry_map_built());
   open_map->setVisible(registry_map_built());
   close_map_->setVisible(registry_map_built());
   file->addSeparator();

@@ -21,6 +21,7 @@
 #include "platform/services.h"
 #include "viewer/document.h"
 #include "viewer/findings.h"
+#include "viewer/map_fit_layer.h"
 #include "viewer/map_layer.h"
 #include "viewer/qt/map_painter.h"
 #include "viewer/spatial_index.h"
@@ -68,6 +69,10 @@ class ViewerWindow : public QMainWindow {
   void wait_for_checks();
   // Blocks until the map's reading and its comparison with the survey have ended.
   void wait_for_map();
+  // 地図を合わせる (viewer_map_fit.cpp): fits the map onto the survey (rigid, helmert or
+  // affine) in the background, then draws it fitted with the residuals and compares again.
+  void fit_map(const std::string& model);
+  void wait_for_fit();
 
   const Document* document() const { return doc_.get(); }
   // What the window shows, for an output that runs beside it.
@@ -193,6 +198,11 @@ class ViewerWindow : public QMainWindow {
   QList<QAction*> needs_view_;    // enabled while a survey or a map is shown
   void update_actions();
   QString measure_text_;
+  // The map fitted onto the survey (viewer_map_fit.cpp).
+  void map_fit_finished();
+  void show_map_fit();
+  QFutureWatcher<MapFitView>* fitting_ = nullptr;
+  std::shared_ptr<const MapFitView> map_fit_;
 };
 
 }  // namespace kelvara::viewer

@@ -12,12 +12,18 @@ registry's map XML files are):
 - registry-survey.SIM: a survey (Shift_JIS, CR LF) of lots 1-1 (every corner within 0.20 m of
   the map), 1-2 (one corner 0.30 m off: beyond 甲二's 0.20 m), 2 (within 甲三's 0.45 m) and 9
   (not on the map).
+- registry-map-local.xml: the same map in an arbitrary local system (任意座標系): every position
+  turned by 150 degrees and moved to about (2000, 5000), to the millimetre.
+  registry-survey-fit.SIM: a survey in zone IX of lots 1-1, 1-2 and 2 whose corners lie within
+  4 mm of the map but for corner F of 1-2, 0.30 m off; fitted onto it, the local map is judged
+  as the map in zone IX is.
 
 Offsets are metres from the district's origin; the exact areas (shoelace on the coordinates)
 are printed for the tests.
 Usage: tests/data/make_registry_map.py [FOLDER]
 """
 import io
+import math
 import pathlib
 import sys
 import zipfile
@@ -65,17 +71,32 @@ def m(v):
     return "%.3f" % float(v)
 
 
-def xml():
+# The arbitrary system of registry-map-local.xml: the district turned by LOCAL_TURN from north
+# toward east about its origin and moved to LOCAL_ORIGIN.
+LOCAL_TURN = math.radians(150)
+LOCAL_ORIGIN = (Fraction(2000), Fraction(5000))
+
+
+def place(n, e, local):
+    if not local:
+        return n, e
+    dn, de = float(n - X0), float(e - Y0)
+    c, s = math.cos(LOCAL_TURN), math.sin(LOCAL_TURN)
+    return (LOCAL_ORIGIN[0] + Fraction(c * dn - s * de), LOCAL_ORIGIN[1] + Fraction(s * dn + c * de))
+
+
+def xml(local=False):
     out = ['<?xml version="1.0" encoding="UTF-8"?>\n',
            '<地図 xmlns="http://www.moj.go.jp/MINJI/tizuxml" '
            'xmlns:zmn="http://www.moj.go.jp/MINJI/tizuzumen">\n',
            '\t<version>ver1.0</version>\n\t<地図名>試験（数値）</地図名>\n',
            '\t<市区町村コード>99999</市区町村コード>\n\t<市区町村名>試験市</市区町村名>\n',
-           '\t<座標系>公共座標9系</座標系>\n\t<測地系判別>測量</測地系判別>\n\t<空間属性>\n']
+           '\t<座標系>%s</座標系>\n\t<測地系判別>測量</測地系判別>\n\t<空間属性>\n'
+           % ("任意座標系" if local else "公共座標9系")]
     for pid in POINTS:
         if pid in ("G", "H"):
             continue  # only inline in C9 and C10
-        n, e = pos(pid)
+        n, e = place(*pos(pid), local)
         out.append('\t\t<zmn:GM_Point id="P%s">\n\t\t\t<zmn:GM_Point.position>\n'
                    '\t\t\t\t<zmn:DirectPosition>\n\t\t\t\t\t<zmn:X>%s</zmn:X>\n'
                    '\t\t\t\t\t<zmn:Y>%s</zmn:Y>\n\t\t\t\t</zmn:DirectPosition>\n'
@@ -86,7 +107,7 @@ def xml():
                    '\t\t\t\t<zmn:GM_LineString>\n\t\t\t\t\t<zmn:GM_LineString.controlPoint>\n' % cid)
         for p in pts:
             if direct:
-                n, e = pos(p)
+                n, e = place(*pos(p), local)
                 out.append('\t\t\t\t\t\t<zmn:GM_PointArray.column><zmn:GM_Position.direct>'
                            '<zmn:X>%s</zmn:X><zmn:Y>%s</zmn:Y></zmn:GM_Position.direct>'
                            '</zmn:GM_PointArray.column>\n' % (m(n), m(e)))
@@ -132,6 +153,7 @@ def xml():
         out.append('\t<図郭>\n\t\t<地図番号>%s</地図番号>\n\t\t<縮尺分母>500</縮尺分母>\n'
                    '\t\t<方位不明フラグ>false</方位不明フラグ>\n' % num)
         for tag, n, e in corners:
+            n, e = place(n, e, local)
             out.append('\t\t<%s>\n\t\t\t<zmn:X>%s</zmn:X>\n\t\t\t<zmn:Y>%s</zmn:Y>\n\t\t</%s>\n'
                        % (tag, m(n), m(e), tag))
         out.append('\t\t<地図種類>地籍図</地図種類>\n\t\t<地図作成年月日>\n\t\t\t<年>2020</年>\n'
@@ -186,6 +208,34 @@ def survey():
     return ("\r\n".join(lines) + "\r\n").encode("cp932"), coords
 
 
+# The survey fitted onto the local map: every corner of lots 1-1, 1-2 and 2 within 4 mm of the
+# map, but F, 0.30 m off.
+FIT_SURVEY = [("1-1", ["A", "B", "C", "D"]), ("1-2", ["B", "E", "F", "C"]), ("2", ["D", "C", "G", "H"])]
+FIT_SHIFTS = {"A": ("0.002", "-0.001"), "B": ("-0.003", "0.002"), "C": ("0.001", "0.003"),
+              "D": ("-0.002", "-0.002"), "E": ("0.004", "0.000"), "F": ("0.300", "0.000"),
+              "G": ("0.000", "0.002"), "H": ("-0.001", "0.000")}
+
+
+def fit_survey():
+    numbers = {}
+    lines = ["G00,01,合わせ込み試験,", "A00,"]
+    for _, corners in FIT_SURVEY:
+        for pid in corners:
+            if pid in numbers:
+                continue
+            numbers[pid] = len(numbers) + 1
+            n, e = pos(pid)
+            dn, de = FIT_SHIFTS[pid]
+            lines.append("A01,%d,T%s,%s,%s,," % (numbers[pid], pid, m(n + Fraction(dn)), m(e + Fraction(de))))
+    lines.append("A99,")
+    for k, (lot, corners) in enumerate(FIT_SURVEY, 1):
+        lines.append("D00,%d,%s,1," % (k, lot))
+        for pid in corners:
+            lines.append("B01,%d,T%s," % (numbers[pid], pid))
+        lines.append("D99,")
+    return ("\r\n".join(lines) + "\r\n").encode("cp932")
+
+
 def main():
     folder = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else pathlib.Path(__file__).parent)
     text = xml().encode("utf-8")
@@ -202,6 +252,8 @@ def main():
     with zipfile.ZipFile(empty, "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr(zipfile.ZipInfo("README.txt", (2020, 1, 1, 0, 0, 0)), "no map here\n")
     (folder / "registry-no-map.zip").write_bytes(empty.getvalue())
+    (folder / "registry-map-local.xml").write_bytes(xml(local=True).encode("utf-8"))
+    (folder / "registry-survey-fit.SIM").write_bytes(fit_survey())
     sima, coords = survey()
     (folder / "registry-survey.SIM").write_bytes(sima)
     for hid, lot, sid, _, _ in PARCELS:

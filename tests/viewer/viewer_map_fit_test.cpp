@@ -1,0 +1,105 @@
+// 地図を合わせる in the viewer window: a map in an arbitrary local system fitted onto the survey,
+// drawn fitted with the residual arrows, the fit's figures in the information panel and the
+// comparison run again on the fitted map.
+#include <gtest/gtest.h>
+
+#include <QStatusBar>
+
+#include "app/viewer/comparison_panel.h"
+#include "app/viewer/map_widget.h"
+#include "app/viewer/viewer_window.h"
+#include "platform/scripted.h"
+
+namespace kelvara::viewer {
+namespace {
+
+#if KELVARA_WITH_MAP
+const std::string kLocalMap = std::string(KELVARA_TEST_DATA) + "/registry-map-local.xml";
+const std::string kFitSurvey = std::string(KELVARA_TEST_DATA) + "/registry-survey-fit.SIM";
+
+class ViewerMapFitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    window = std::make_unique<ViewerWindow>(platform.services());
+    window->resize(1000, 700);
+    window->show();
+    window->open_any(QString::fromStdString(kFitSurvey));
+    window->wait_for_load();
+    ASSERT_TRUE(window->document()->loaded());
+    window->open_map_path(QString::fromStdString(kLocalMap));
+    window->wait_for_map();
+    ASSERT_NE(window->map_layer(), nullptr);
+  }
+  ScriptedServices platform;
+  std::unique_ptr<ViewerWindow> window;
+};
+
+TEST_F(ViewerMapFitTest, TheFittedMapIsDrawnWithItsResidualsAndComparedAgain) {
+  // In its own system the map shares no ground with the survey.
+  ASSERT_NE(window->comparison(), nullptr);
+  EXPECT_EQ(window->comparison_panel()->rows(), 0);
+  const Bounds before = window->map_layer()->bounds;
+  EXPECT_FALSE(before.meets(window->document()->model.bounds));
+
+  window->fit_map("helmert");
+  window->wait_for_fit();
+  window->wait_for_map();
+  ASSERT_TRUE(platform.messages.shown.empty()) << platform.messages.shown.front();
+  const MapLayer* fitted = window->map_layer();
+  ASSERT_NE(fitted, nullptr);
+  EXPECT_TRUE(fitted->bounds.meets(window->document()->model.bounds));
+  // The five pairs used, drawn enlarged by the factor the panel and the status line state.
+  const MapOptions& shown = window->map()->options();
+  EXPECT_EQ(shown.offsets.size(), 5u);
+  EXPECT_GT(shown.exaggeration, 1);
+  const QString factor = QString::number(shown.exaggeration, 'g', 6) + QStringLiteral(" 倍");
+  for (const QString& fact : {QStringLiteral("ヘルマート変換"), QStringLiteral("除外点数"),
+                              QStringLiteral("回転角"), factor}) {
+    EXPECT_TRUE(window->info_text().contains(fact))
+        << fact.toStdString() << window->info_text().toStdString();
+  }
+  EXPECT_TRUE(window->statusBar()->currentMessage().contains(factor));
+  // The comparison follows the fitted map: 1-2, its corner 0.30 m off, beyond 甲二's 0.20 m.
+  ASSERT_NE(window->comparison(), nullptr);
+  ASSERT_EQ(window->comparison_panel()->rows(), 3);
+  int beyond = 0;
+  for (const MapComparisonRow& row : window->comparison()->rows) {
+    beyond += row.beyond ? 1 : 0;
+    if (row.fields[0] == "1-2") {
+      EXPECT_TRUE(row.beyond);
+    }
+  }
+  EXPECT_EQ(beyond, 1);
+  // The map's header still says what it was, and the fit is among its facts.
+  bool fit_fact = false;
+  for (const auto& [name, value] : fitted->facts)
+    fit_fact = fit_fact || name == "合わせ込み・モデル";
+  EXPECT_TRUE(fit_fact);
+}
+
+TEST_F(ViewerMapFitTest, AFitThatCannotBeMadeIsToldAndTheMapStays) {
+  window->close_map();
+  window->open_map_path(
+      QString::fromStdString(std::string(KELVARA_TEST_DATA) + "/registry-map.xml"));
+  window->wait_for_map();
+  const MapLayer* before = window->map_layer();
+  // Lots 1-1, 1-2 and 2 are on this map too, in place: the fit is close to the identity.
+  window->fit_map("affine");
+  window->wait_for_fit();
+  EXPECT_TRUE(platform.messages.shown.empty());
+  EXPECT_NE(window->map_layer(), before);
+  // Without a survey there is nothing to fit onto.
+  auto alone = std::make_unique<ViewerWindow>(platform.services());
+  alone->open_map_path(QString::fromStdString(kLocalMap));
+  alone->wait_for_map();
+  const MapLayer* kept = alone->map_layer();
+  alone->fit_map("rigid");
+  alone->wait_for_fit();
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  EXPECT_NE(platform.messages.shown.front().find("両方"), std::string::npos);
+  EXPECT_EQ(alone->map_layer(), kept);
+}
+#endif
+
+}  // namespace
+}  // namespace kelvara::viewer
