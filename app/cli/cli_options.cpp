@@ -45,13 +45,16 @@ const char* const kUsage =
     "                                        selection) against the map: areas, the largest\n"
     "                                        offset of a boundary point, the class's tolerance;\n"
     "                                        exit 3 with --fail-on when one is beyond it\n"
-    "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
+    "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] [--force] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
-    "                                        needs a map in a plane rectangular zone\n"
+    "                                        needs a map in a plane rectangular zone; an\n"
+    "                                        existing PATH is replaced only with --force\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
-    "  --rows LIST  --name TEXT  --all\n";
+    "  --rows LIST  --name TEXT  --all\n"
+    "  (map-list and map-export read no survey: --rows and --name are refused there,\n"
+    "  --all keeps 地区外 and 別図)\n";
 
 namespace {
 
@@ -64,6 +67,7 @@ constexpr Forms forms(std::initializer_list<Command> commands) {
   return set;
 }
 constexpr Forms kEvery = ~Forms{0};
+constexpr Forms kNotMapOnly = ~forms({Command::kMapList, Command::kMapExport});
 constexpr Forms kAnyPrint = forms(
     {Command::kPrintSheet, Command::kPrintRange, Command::kPrintList, Command::kPrintPrecision});
 
@@ -104,8 +108,9 @@ constexpr OptionRule kOptionRules[] = {
     {"--include-parcel-points", kEvery, &Options::include_parcel_points},
     {"--title", kEvery, &Options::title, 20},
     {"--label", kEvery, &Options::label},
-    {"--rows", kEvery, &Options::rows},
-    {"--name", kEvery, &Options::names},
+    // map-list and map-export read no survey, so there is no list to select rows or names of.
+    {"--rows", kNotMapOnly, &Options::rows},
+    {"--name", kNotMapOnly, &Options::names},
     {"--all", kEvery, &Options::all},
     // The outputs' answers to what the window would ask.
     {"-o",
@@ -115,7 +120,7 @@ constexpr OptionRule kOptionRules[] = {
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
-    {"--force", forms({Command::kExport}), &Options::force},
+    {"--force", forms({Command::kExport, Command::kMapExport}), &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },
      "tally needs --variant table or --variant text"},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include "tests/gis_export/ogr_read.h"
 #include "tests/support/cli_run.h"
@@ -119,6 +120,15 @@ TEST(CliMapCommands, RefuseBadCommandLinesAndFiles) {
       {{"map-export", "-o", "x.SIM", kMap}, 2, "map-export の出力形式は"},
       {{"map-export", "--format", "sima", "-o", "-", kMap}, 2, "標準出力には書き出せません"},
       {{"map-list", kData + "/registry-survey.SIM"}, 1, "XML として読めません"},
+      // The map commands but map-compare load no survey: a row or a name selects nothing.
+      {{"map-list", "--rows", "1", kMap}, 2, "option --rows is not taken by this command"},
+      {{"map-list", "--rows", "1-1", kMap}, 2, "option --rows is not taken by this command"},
+      {{"map-export", "--format", "sima", "-o", "x.SIM", "--rows", "1,1", kMap},
+       2,
+       "option --rows is not taken by this command"},
+      {{"map-export", "--format", "sima", "-o", "x.SIM", "--name", "1-1", kMap},
+       2,
+       "option --name is not taken by this command"},
   };
   for (const Case& c : cases) {
     const CliRun run = run_cli(c.args);
@@ -155,6 +165,74 @@ TEST(CliMapExport, WritesTheMapThroughTheSimaWriterAndTheGisExport) {
   EXPECT_EQ(geojson.status, 1);
   EXPECT_NE(geojson.err.find("任意座標系のため経緯度に直せず"), std::string::npos) << geojson.err;
   EXPECT_FALSE(std::filesystem::exists(dir.file("a.geojson")));
+}
+
+// The map is the loaded input: no export replaces it, by its own name, through a link or as a
+// file of a shapefile folder, --force or not. An existing output is kept without --force, as
+// export keeps it.
+TEST(CliMapExport, NeverReplacesTheMapAndKeepsAnExistingOutputWithoutForce) {
+  const std::string good = testing::read_bytes(kMap);
+  struct Case {
+    const char* what;
+    const char* format;
+    // Makes the map and the output in dir: {map, output}.
+    std::function<std::pair<std::string, std::string>(testing::TempDir&)> make;
+    bool force;
+    std::string message;
+  };
+  const auto map_in = [&](testing::TempDir& dir, const std::string& name) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    return testing::write_bytes(dir, name, good);
+  };
+  const Case cases[] = {
+      {"the map itself", "sima",
+       [&](testing::TempDir& d) {
+         const std::string m = map_in(d, "map.xml");
+         return std::pair{m, m};
+       },
+       true, "読み込んだ地図ファイルそのものです"},
+      {"a link to the map", "gpkg",
+       [&](testing::TempDir& d) {
+         const std::string m = map_in(d, "map.xml");
+         std::filesystem::create_symlink(m, d.file("link.gpkg"));
+         return std::pair{m, d.file("link.gpkg")};
+       },
+       true, "読み込んだ地図ファイルそのものです"},
+      {"the map in the shapefile folder", "shp",
+       [&](testing::TempDir& d) {
+         return std::pair{map_in(d, "shp/parcels.dbf"), d.file("shp")};
+       },
+       true, "読み込んだ地図ファイルそのものです"},
+      {"another existing file", "sima",
+       [&](testing::TempDir& d) {
+         return std::pair{map_in(d, "map.xml"), testing::write_bytes(d, "old.SIM", "old")};
+       },
+       false, "既存ファイルです。上書きするには --force を指定してください"},
+      {"another existing GeoPackage", "gpkg",
+       [&](testing::TempDir& d) {
+         return std::pair{map_in(d, "map.xml"), testing::write_bytes(d, "old.gpkg", "old")};
+       },
+       false, "既存ファイルです。上書きするには --force を指定してください"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::TempDir dir;
+    const auto [map, output] = c.make(dir);
+    std::vector<std::string> args = {"map-export", "--format", c.format, "-o", output, map};
+    if (c.force) args.insert(args.begin() + 1, "--force");
+    const CliRun run = run_cli(args);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    EXPECT_EQ(testing::read_bytes(map), good);
+    if (!c.force) {
+      EXPECT_EQ(testing::read_bytes(output), "old");
+    }
+  }
+  // With --force an earlier output of another name is replaced.
+  testing::TempDir dir;
+  const std::string old = testing::write_bytes(dir, "old.SIM", "old");
+  EXPECT_EQ(run_cli({"map-export", "--force", "--format", "sima", "-o", old, kMap}).status, 0);
+  EXPECT_NE(testing::read_bytes(old), "old");
 }
 
 // The registry's real files, when beside the working copy: the arbitrary system's parcels are
