@@ -1,6 +1,7 @@
 #include "registry_map/registry_map.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cmath>
 #include <filesystem>
@@ -116,6 +117,7 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
     bool refused;         // an error, no map; otherwise a warning and the record left out
     std::string message;  // part of the message
     const char* lot_left_out = nullptr;  // the parcel without a shape, for a warning
+    std::size_t parcels = 4;             // the parcels read
   };
   const Case cases[] = {
       {"broken XML", [&] { return good.substr(0, good.size() / 2); }, true, "XML として読めません"},
@@ -139,8 +141,38 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
        },
        true, "公共座標9系の原点から離れすぎています"},
       {"not a number",
-       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>abc</zmn:X>"); }, true,
-       "zmn:X: 座標が数ではありません（「abc」）"},
+       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>abc</zmn:X>"); }, false,
+       "zmn:X: 座標が数ではありません（「abc」）。zmn:GM_Point PA は読みませんでした", "1-1"},
+      {"a number with an element inside",
+       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>-5<b/>-36120.0</zmn:X>"); },
+       false, "zmn:X: 中に要素「b」があります", "1-1"},
+      {"two X",
+       [&] {
+         return replaced(good, "<zmn:X>-36120.000</zmn:X>",
+                         "<zmn:X>-36120.000</zmn:X><zmn:X>-36000.000</zmn:X>");
+       },
+       false, "zmn:X: X が 2 つあります", "1-1"},
+      {"a lot with text and an element mixed",
+       [&] { return replaced(good, "<地番>2</地番>", "<地番>2<b/>-1</地番>"); }, false,
+       "地番: 文字と要素「b」が混ざっています。筆 H3", nullptr, 3},
+      {"a text beyond what any field holds",
+       [&] {
+         return replaced(good, "<地番>2</地番>", "<地番>2" + std::string(5000, '9') + "</地番>");
+       },
+       false, "行目の 地番: 文字列が 4096 バイトを超えています。筆 H3 は読みませんでした", nullptr,
+       3},
+      {"a parcel id twice", [&] { return replaced(good, "<筆 id=\"H2\">", "<筆 id=\"H1\">"); },
+       false, "筆: id H1 が 2 度定義されています。筆 H1（地番 1-2） は読みませんでした", nullptr,
+       3},
+      {"a point id twice",
+       [&] { return replaced(good, "<zmn:GM_Point id=\"PB\">", "<zmn:GM_Point id=\"PA\">"); },
+       false, "zmn:GM_Point: id PA が 2 度定義されています", nullptr},
+      {"two coordinate systems",
+       [&] {
+         return replaced(good, "<座標系>公共座標9系</座標系>",
+                         "<座標系>公共座標9系</座標系><座標系>公共座標2系</座標系>");
+       },
+       true, "座標系が 2 つあります（「公共座標9系」と「公共座標2系」）"},
       {"not a map", [&] { return std::string("<?xml version=\"1.0\"?><html/>"); }, true,
        "地図XML ではありません"},
       {"entity declaration",
@@ -184,7 +216,8 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
       continue;
     }
     ASSERT_FALSE(set.error) << c.what << ": " << *set.error;
-    if (c.lot_left_out == nullptr) {
+    EXPECT_EQ(set.maps[0].parcels.size(), c.parcels) << c.what;
+    if (c.message.empty()) {
       EXPECT_TRUE(set.warnings.empty()) << c.what;
       continue;
     }
@@ -195,10 +228,130 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
       said = said || w.find(c.message) != std::string::npos;
     }
     EXPECT_TRUE(said) << c.what << ": " << set.warnings[0];
-    const Parcel* p = parcel(set.maps[0], c.lot_left_out);
-    ASSERT_NE(p, nullptr) << c.what;
-    EXPECT_TRUE(p->exterior.empty()) << c.what;
-    EXPECT_EQ(set.maps[0].parcels.size(), 4u) << c.what;
+    if (c.lot_left_out != nullptr) {
+      const Parcel* p = parcel(set.maps[0], c.lot_left_out);
+      ASSERT_NE(p, nullptr) << c.what;
+      EXPECT_TRUE(p->exterior.empty()) << c.what;
+    }
+    // What the fault does not touch stands: lot 2's curves give their positions inline.
+    if (c.lot_left_out == nullptr || std::string(c.lot_left_out) != "2") {
+      const Parcel* two = parcel(set.maps[0], "2");
+      if (two != nullptr) {
+        EXPECT_EQ(area2(two->area), "300.00") << c.what;
+      }
+    }
+  }
+}
+
+// Ids are texts: P01 and P001 are two points, however the reader files numbered ids.
+TEST(RegistryMapReader, IdsThatDifferInLeadingZerosAreDistinct) {
+  std::string text = testing::read_bytes(kFixture);
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"PA\"", "\"P01\""}, {"\"PB\"", "\"P001\""}}) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+      text.replace(at, from.size(), to);
+  }
+  const MapSet set = read_registry_map_bytes(text, "ids.xml");
+  ASSERT_FALSE(set.error) << *set.error;
+  EXPECT_TRUE(set.warnings.empty()) << set.warnings.front();
+  EXPECT_EQ(area2(parcel(set.maps.at(0), "1-1")->area), "384.00");
+}
+
+// A coordinate that the reader's pieces of 256 KB split is read whole, however many blanks
+// stand before it.
+TEST(RegistryMapReader, NumbersAreNeverCutWherePiecesOfTheFileMeet) {
+  const std::string good = testing::read_bytes(kFixture);
+  const std::string head = "<zmn:X>";
+  const std::size_t at = good.find(head + "-36120.000</zmn:X>") + head.size();
+  for (const std::size_t before : {std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+    // "-36120.000" begins `before` bytes ahead of the end of the first piece.
+    const std::size_t blanks = (std::size_t{1} << 18) - before - at;
+    std::string text = good;
+    text.insert(at, std::string(blanks, ' '));
+    testing::TempDir dir;
+    const MapSet set = read_registry_maps(testing::write_bytes(dir, "split.xml", text));
+    ASSERT_FALSE(set.error) << *set.error;
+    EXPECT_TRUE(set.warnings.empty()) << set.warnings.front();
+    EXPECT_EQ(area2(parcel(set.maps.at(0), "1-1")->area), "384.00") << before;
+  }
+}
+
+// A zip of the entries (deflated), as its bytes.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+  testing::TempDir dir;
+  const std::string path = dir.file("made.zip");
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(z, nullptr);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    EXPECT_GE(zip_file_add(z, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+  return testing::read_bytes(path);
+}
+
+// A map in a zip that cannot be read is left out with a warning naming it; the others stand.
+TEST(RegistryMapReader, LeavesOutTheUnreadableMapsOfAZip) {
+  const std::string good = testing::read_bytes(kFixture);
+  const std::string broken = good.substr(0, good.size() / 2);
+  const MapSet set = read_registry_map_bytes(
+      zip_of({{"a.xml", good}, {"b.xml", broken}, {"c.zip", "PK\x03\x04 not a zip"}}), "z.zip");
+  ASSERT_FALSE(set.error) << *set.error;
+  ASSERT_EQ(set.maps.size(), 1u);
+  EXPECT_EQ(set.maps[0].parcels.size(), 4u);
+  ASSERT_EQ(set.warnings.size(), 2u);
+  EXPECT_NE(set.warnings[0].find("z.zip の中の b.xml: "), std::string::npos) << set.warnings[0];
+  EXPECT_NE(set.warnings[0].find("この地図は読みませんでした"), std::string::npos);
+  EXPECT_NE(set.warnings[1].find("z.zip の中の c.zip: zip として読めません"), std::string::npos)
+      << set.warnings[1];
+  // No map at all: the input is refused with the reason of the first.
+  const MapSet none = read_registry_map_bytes(zip_of({{"b.xml", broken}}), "z.zip");
+  ASSERT_TRUE(none.error);
+  EXPECT_NE(none.error->find("z.zip の中の b.xml: "), std::string::npos) << *none.error;
+  EXPECT_TRUE(none.maps.empty());
+}
+
+// What one input unpacks to is capped, zips within zips and map text together, and a plain map
+// file has the same limit as the map zipped. The limits are lowered here so that a few
+// megabytes of blanks stand for a bomb of gigabytes.
+TEST(RegistryMapReader, CapsWhatOneInputUnpacksTo) {
+  std::string map = testing::read_bytes(kFixture);
+  map.insert(map.rfind("</地図>"), std::string(std::size_t{3} << 20, ' '));  // 3 MB of blanks
+  const std::string zipped = zip_of({{"a.xml", map}});
+  const std::string nested = zip_of({{"b.zip", zip_of({{"c.zip", zipped}})}});
+  testing::TempDir dir;
+  const std::string plain_file = testing::write_bytes(dir, "plain.xml", map);
+  const std::string nested_file = testing::write_bytes(dir, "nested.zip", nested);
+  ASSERT_LT(nested.size(), std::size_t{64} << 10);
+
+  const ReadLimits roomy{std::uint64_t{8} << 20, std::uint64_t{1} << 20};
+  for (const std::string& file : {plain_file, nested_file}) {
+    const MapSet set = read_registry_maps(file, roomy);
+    ASSERT_FALSE(set.error) << file << ": " << *set.error;
+    EXPECT_EQ(set.maps.at(0).parcels.size(), 4u);
+  }
+  struct Case {
+    std::string file;
+    ReadLimits limits;
+    std::string message;
+  };
+  const Case cases[] = {
+      {plain_file,
+       {std::uint64_t{2} << 20, std::uint64_t{1} << 20},
+       "plain.xml: 大きさが上限（2 MB）を超えるため読みません"},
+      {nested_file,
+       {std::uint64_t{2} << 20, std::uint64_t{1} << 20},
+       "の中の a.xml: 展開した大きさが上限（2 MB）を超えるため読みません"},
+      {nested_file,
+       {std::uint64_t{8} << 20, 1024},
+       "b.zip: 入れ子の zip が上限（1 KB）を超えるため読みません"},
+  };
+  for (const Case& c : cases) {
+    const MapSet set = read_registry_maps(c.file, c.limits);
+    ASSERT_TRUE(set.error) << c.file;
+    EXPECT_NE(set.error->find(c.message), std::string::npos) << *set.error;
+    EXPECT_TRUE(set.maps.empty());
   }
 }
 
