@@ -820,6 +820,26 @@ struct MapParser::State {
     map.points = std::move(points);
     const auto at = [&](std::int32_t i) { return map.points[static_cast<std::size_t>(i)].at; };
 
+    // A boundary curve lies between two grounds at most (two parcels, or a parcel and the
+    // courtyard it surrounds), and a surface is the shape of one parcel: a ring that walks a
+    // curve twice, or a curve or a surface used more often, would count ground twice, and
+    // many such references would make rings of far more points than the file holds.
+    std::vector<std::uint8_t> curve_users(curves.size(), 0);
+    std::vector<std::int32_t> curve_seen_in(curves.size(), -1);
+    std::vector<bool> surface_taken(surface_slots.ids.size(), false);
+    const auto curves_problem = [&](const RawSurface& surface, std::int32_t in) -> std::string {
+      for (const std::vector<std::int32_t>& ring : surface.rings) {
+        for (const std::int32_t c : ring) {
+          const auto k = static_cast<std::size_t>(c);
+          if (curve_seen_in[k] == in) return "線 " + curve_slots.ids[k] + " を 2 度使っています";
+          curve_seen_in[k] = in;
+          if (++curve_users[k] > 2) {
+            return "線 " + curve_slots.ids[k] + " はすでにほかの 2 つの面の境界です";
+          }
+        }
+      }
+      return {};
+    };
     for (RawParcel& raw : parcels) {
       Parcel& p = raw.parcel;
       const std::string element =
@@ -837,6 +857,12 @@ struct MapParser::State {
       }
       const RawSurface& surface = surfaces[s];
       std::string problem;
+      if (surface_taken[s]) {
+        problem = "面 " + surface_slots.ids[s] + " はほかの筆の形です";
+      } else {
+        surface_taken[s] = true;
+        problem = curves_problem(surface, static_cast<std::int32_t>(s));
+      }
       std::vector<Ring> rings;
       for (std::size_t r = 0; r < surface.rings.size() && problem.empty(); ++r) {
         std::vector<CurvePiece> pieces;
@@ -857,6 +883,12 @@ struct MapParser::State {
         }
       }
       if (problem.empty() && (rings.empty() || rings.front().empty())) problem = "外周がありません";
+      if (problem.empty() && rings.size() > 1) {
+        std::vector<std::vector<Position>> holes;
+        for (std::size_t r = 1; r < rings.size(); ++r)
+          holes.push_back(ring_positions(map, rings[r]));
+        if (auto why = holes_problem(ring_positions(map, rings.front()), holes)) problem = *why;
+      }
       if (!problem.empty()) {
         warn(element + "（面 " + surface_slots.ids[s] + "）: " + problem +
              "。形を読みませんでした");

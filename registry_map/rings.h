@@ -29,4 +29,11 @@ inline constexpr double kSamePlace = 0.0005;
 RingResult build_ring(const std::vector<CurvePiece>& pieces,
                       const std::function<Position(std::int32_t)>& at);
 
+// Why the holes cannot be holes of the exterior, or nothing: a hole outside the exterior, or
+// holes that together are as large as the exterior or larger (their area would be taken off a
+// ground that does not hold them). Each hole is tested against an index of the exterior's edges,
+// so that a parcel of thousands of courtyards costs what its rings hold, not their product.
+std::optional<std::string> holes_problem(const std::vector<Position>& exterior,
+                                         const std::vector<std::vector<Position>>& holes);
+
 }  // namespace kelvara::registry_map

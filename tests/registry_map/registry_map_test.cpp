@@ -167,6 +167,35 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
       {"a point id twice",
        [&] { return replaced(good, "<zmn:GM_Point id=\"PB\">", "<zmn:GM_Point id=\"PA\">"); },
        false, "zmn:GM_Point: id PA が 2 度定義されています", nullptr},
+      // Rings that would count ground twice, or take off ground the parcel does not hold.
+      {"the same hole twice",
+       [&] {
+         const std::string hole =
+             "<zmn:GM_SurfaceBoundary.interior><zmn:GM_Ring>\n\t\t\t\t\t"
+             "<zmn:GM_CompositeCurve.generator idref=\"C5\"/>\n\t\t\t\t"
+             "</zmn:GM_Ring></zmn:GM_SurfaceBoundary.interior>";
+         return replaced(good, hole, hole + hole);
+       },
+       false, "筆 H1（地番 1-1）（面 F1）: 線 C5 を 2 度使っています", "1-1"},
+      {"a ring that walks its curves twice",
+       [&] {
+         const std::string c4 = "<zmn:GM_CompositeCurve.generator idref=\"C4\"/>";
+         std::string again;
+         for (const char* c : {"C1", "C2", "C3", "C4"})
+           again += std::string("<zmn:GM_CompositeCurve.generator idref=\"") + c + "\"/>";
+         return replaced(good, c4, c4 + again);
+       },
+       false, "線 C1 を 2 度使っています", "1-1"},
+      {"one surface for two parcels",
+       [&] { return replaced(good, "<形状 idref=\"F3\"/>", "<形状 idref=\"F1\"/>"); }, false,
+       "筆 H3（地番 2）（面 F1）: 面 F1 はほかの筆の形です", "2"},
+      {"a hole outside its exterior",
+       [&] {
+         return replaced(good, "<zmn:GM_CompositeCurve.generator idref=\"C5\"/>",
+                         "<zmn:GM_CompositeCurve.generator idref=\"C9\"/>"
+                         "<zmn:GM_CompositeCurve.generator idref=\"C10\"/>");
+       },
+       false, "筆 H1（地番 1-1）（面 F1）: 内周 1 が外周の外にあります", "1-1"},
       {"two coordinate systems",
        [&] {
          return replaced(good, "<座標系>公共座標9系</座標系>",
@@ -200,9 +229,20 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
        "筆 H3（地番 2）: 形状 F9 の面がない", "2"},
       {"fewer than 3 points",
        [&] {
-         return replaced(
-             good, "idref=\"C12\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C7\"/>",
-             "idref=\"C11\"/>");
+         // C11 runs E, I and back to E, alone the ring of 地区外-1.
+         const std::string i =
+             "<zmn:GM_PointRef.point idref=\"PI\"/></zmn:GM_Position.indirect>"
+             "</zmn:GM_PointArray.column>";
+         const std::string e =
+             "<zmn:GM_PointArray.column><zmn:GM_Position.indirect>"
+             "<zmn:GM_PointRef.point idref=\"PE\"/></zmn:GM_Position.indirect>"
+             "</zmn:GM_PointArray.column>";
+         return replaced(replaced(good,
+                                  "idref=\"C11\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator "
+                                  "idref=\"C12\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator "
+                                  "idref=\"C7\"/>",
+                                  "idref=\"C11\"/>"),
+                         i, i + e);
        },
        false, "外周の点が 2 つしかありません（3 つ以上要ります）", "地区外-1"},
   };
