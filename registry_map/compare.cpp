@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "geometry/box_tree.h"
 #include "geometry/ring.h"
+#include "registry_map/rings.h"
 
 namespace kelvara::registry_map {
 namespace {
@@ -21,16 +24,38 @@ std::string extent_text(const Box& b) {
          fmt_fixed(b.min_east, 0, 3) + "〜" + fmt_fixed(b.max_east, 0, 3);
 }
 
+// The corners of an outline in the geometry core's index, for the nearest corner to each
+// survey point: a survey lot of thousands of points against a map parcel of a million costs
+// what the points hold, not their product.
+geometry::BoxTree<std::size_t> corner_index(const std::vector<Position>& outline) {
+  std::vector<geometry::BoxTree<std::size_t>::Entry> corners;
+  corners.reserve(outline.size());
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    corners.emplace_back(Box::around(outline[i], 0), i);
+  return geometry::BoxTree<std::size_t>(corners);
+}
+
+// A closed outline with its corners and its edges indexed.
+struct IndexedOutline {
+  explicit IndexedOutline(const std::vector<Position>& o)
+      : outline(o), corners(corner_index(o)), edges(o) {}
+  const std::vector<Position>& outline;
+  geometry::BoxTree<std::size_t> corners;
+  OutlineIndex edges;
+};
+
 // Whether two closed outlines come within reach of each other: a corner of one near the other's
-// boundary, or inside it (the two overlap).
-bool outlines_meet(const std::vector<Position>& p, const std::vector<Position>& q, double reach) {
-  for (const Position& a : p) {
-    if (geometry::distance_to_ring(q, a) <= reach || geometry::inside_ring(q, a)) return true;
-  }
-  for (const Position& b : q) {
-    if (geometry::distance_to_ring(p, b) <= reach || geometry::inside_ring(p, b)) return true;
-  }
-  return false;
+// boundary, or inside it (the two overlap). Only the corners within reach of the other's box
+// are looked at, each against the index of the other's edges.
+bool outlines_meet(const IndexedOutline& p, const IndexedOutline& q, double reach) {
+  const auto any_corner = [reach](const IndexedOutline& a, const IndexedOutline& b) {
+    bool meets = false;
+    a.corners.query(b.edges.box().grown(reach), [&](std::size_t i) {
+      meets = meets || b.edges.within(a.outline[i], reach) || b.edges.inside(a.outline[i]);
+    });
+    return meets;
+  };
+  return !p.outline.empty() && !q.outline.empty() && (any_corner(p, q) || any_corner(q, p));
 }
 
 // A map parcel with its outline, ready for the comparison.
@@ -97,6 +122,13 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     }
   }
   const geometry::BoxTree<std::size_t> tree(boxes);
+  // The map parcels' indexed outlines, made when a comparison first needs one.
+  std::vector<std::unique_ptr<IndexedOutline>> indexed(candidates.size());
+  const auto indexed_of = [&](const Candidate& c) -> const IndexedOutline& {
+    auto& slot = indexed[static_cast<std::size_t>(&c - candidates.data())];
+    if (!slot) slot = std::make_unique<IndexedOutline>(c.outline);
+    return *slot;
+  };
   Box survey_box;
   for (const SurveyParcel& s : survey) {
     for (const Position& p : s.boundary) survey_box.add(p);
@@ -128,15 +160,13 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
       if (!match->outline.empty()) {
         row.map_area = match->parcel->area;
         double largest = 0;
+        const IndexedOutline& map_outline = indexed_of(*match);
         for (const Position& p : s.boundary) {
           Offset o{p, match->outline.front(), std::numeric_limits<double>::infinity()};
-          for (const Position& q : match->outline) {
-            const double d = distance(p, q);
-            if (d < o.distance) {
-              o.distance = d;
-              o.map = q;
-            }
-          }
+          map_outline.corners.nearest(p, 1, [&](std::size_t i) {
+            o.map = match->outline[i];
+            o.distance = distance(p, o.map);
+          });
           largest = std::max(largest, o.distance);
           row.offsets.push_back(o);
         }
@@ -163,13 +193,15 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
       tree.query(match->box.grown(kTouching), [&](std::size_t i) { near.push_back(i); });
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::optional<IndexedOutline> survey_outline;
+    if (!near.empty() && s.boundary.size() >= 2) survey_outline.emplace(s.boundary);
     for (const std::size_t i : near) {
       const Candidate& c = candidates[i];
       if (&c == match || c.outline.empty()) continue;
-      const bool touches = (s.boundary.size() >= 2 && box.grown(reach).meets(c.box) &&
-                            outlines_meet(s.boundary, c.outline, reach)) ||
+      const bool touches = (survey_outline && box.grown(reach).meets(c.box) &&
+                            outlines_meet(*survey_outline, indexed_of(c), reach)) ||
                            (shaped_match && match->box.grown(kTouching).meets(c.box) &&
-                            outlines_meet(match->outline, c.outline, kTouching));
+                            outlines_meet(indexed_of(*match), indexed_of(c), kTouching));
       if (touches) row.neighbours.push_back(c.parcel->lot);
     }
     result.rows.push_back(std::move(row));

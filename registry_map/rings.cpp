@@ -1,6 +1,7 @@
 #include "registry_map/rings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/numeric.h"
@@ -60,59 +61,41 @@ RingResult build_ring(const std::vector<CurvePiece>& pieces,
   return result;
 }
 
-namespace {
+OutlineIndex::OutlineIndex(const std::vector<Position>& outline) : outline_(outline) {
+  std::vector<geometry::BoxTree<std::size_t>::Entry> edges;
+  edges.reserve(outline.size());
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    geometry::Box b;
+    b.add(outline[i]);
+    b.add(outline[(i + 1) % outline.size()]);
+    edges.emplace_back(b, i);
+    box_.add(outline[i]);
+  }
+  tree_ = geometry::BoxTree<std::size_t>(edges);
+}
 
-// The edges of a closed outline in the geometry core's index: whether a place lies inside
-// (even-odd, a ray cast north as the core's inside_ring does) or on an edge, at the cost of the
-// edges near it.
-class OutlineIndex {
- public:
-  explicit OutlineIndex(const std::vector<Position>& outline) : outline_(outline) {
-    std::vector<geometry::BoxTree<std::size_t>::Entry> edges;
-    edges.reserve(outline.size());
-    for (std::size_t i = 0; i < outline.size(); ++i) {
-      geometry::Box b;
-      b.add(outline[i]);
-      b.add(outline[(i + 1) % outline.size()]);
-      edges.emplace_back(b, i);
-      box_.add(outline[i]);
+bool OutlineIndex::inside(const Position& p) const {
+  bool in = false;
+  const geometry::Box ray{p.north, p.east, std::max(p.north, box_.max_north), p.east};
+  tree_.query(ray, [&](std::size_t i) {
+    const Position& a = outline_[i];
+    const Position& b = outline_[(i + 1) % outline_.size()];
+    if ((a.east > p.east) != (b.east > p.east) &&
+        p.north < (b.north - a.north) * (p.east - a.east) / (b.east - a.east) + a.north) {
+      in = !in;
     }
-    tree_ = geometry::BoxTree<std::size_t>(edges);
-  }
+  });
+  return in;
+}
 
-  const geometry::Box& box() const { return box_; }
-
-  bool inside(const Position& p) const {
-    bool in = false;
-    const geometry::Box ray{p.north, p.east, std::max(p.north, box_.max_north), p.east};
-    tree_.query(ray, [&](std::size_t i) {
-      const Position& a = outline_[i];
-      const Position& b = outline_[(i + 1) % outline_.size()];
-      if ((a.east > p.east) != (b.east > p.east) &&
-          p.north < (b.north - a.north) * (p.east - a.east) / (b.east - a.east) + a.north) {
-        in = !in;
-      }
-    });
-    return in;
-  }
-
-  bool on_edge(const Position& p) const {
-    bool on = false;
-    tree_.query(geometry::Box::around(p, kSamePlace), [&](std::size_t i) {
-      const Position& a = outline_[i];
-      const Position& b = outline_[(i + 1) % outline_.size()];
-      on = on || geometry::distance_to_ring(std::vector<Position>{a, b}, p) <= kSamePlace;
-    });
-    return on;
-  }
-
- private:
-  const std::vector<Position>& outline_;
-  geometry::Box box_;
-  geometry::BoxTree<std::size_t> tree_;
-};
-
-}  // namespace
+bool OutlineIndex::within(const Position& p, double reach) const {
+  bool near = false;
+  tree_.query(geometry::Box::around(p, reach), [&](std::size_t i) {
+    const std::array<Position, 2> edge{outline_[i], outline_[(i + 1) % outline_.size()]};
+    near = near || geometry::distance_to_ring(edge, p) <= reach;
+  });
+  return near;
+}
 
 std::optional<std::string> holes_problem(const std::vector<Position>& exterior,
                                          const std::vector<std::vector<Position>>& holes) {
@@ -129,7 +112,7 @@ std::optional<std::string> holes_problem(const std::vector<Position>& exterior,
     // exterior (a hole may touch the exterior at a corner).
     bool outside = !index.box().grown(kSamePlace).contains(box);
     for (std::size_t k = 0; k < hole.size() && !outside; ++k) {
-      if (index.on_edge(hole[k])) continue;
+      if (index.within(hole[k], kSamePlace)) continue;
       outside = !index.inside(hole[k]);
       break;
     }
