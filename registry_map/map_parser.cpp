@@ -14,6 +14,8 @@
 #include <unordered_map>
 
 #include "core/numeric.h"
+#include "platform/clean_text.h"
+#include "platform/utf8.h"
 #include "registry_map/rings.h"
 
 namespace kelvara::registry_map {
@@ -206,6 +208,13 @@ std::optional<int> zone_of_system(std::string_view text) {
   return zone;
 }
 
+// A message as one line: it quotes the map's texts, whose line ends and control characters
+// would otherwise start a line of their own on a terminal or in a log.
+std::string one_line(std::string_view text) {
+  TextNotes ignored;
+  return clean_text(utf8::single_line(text), false, ignored);
+}
+
 // Japan's plane rectangular zones reach no farther than about 700 km north or south of their
 // origins (the southern islands of zone I) and a few hundred kilometres east or west: a map
 // whose middle lies beyond these is in another system than its header says.
@@ -270,13 +279,13 @@ struct MapParser::State {
   int line() const { return ctxt != nullptr ? xmlSAX2GetLineNumber(ctxt) : 0; }
 
   void fail(const std::string& reason) {
-    if (error.empty()) error = source + ": " + reason;
+    if (error.empty()) error = one_line(source + ": " + reason);
     xmlStopParser(ctxt);
   }
   void fail_at(const std::string& element, const std::string& reason) {
     fail(std::to_string(line()) + " 行目の " + element + ": " + reason);
   }
-  void warn(const std::string& message) { warnings.push_back(source + ": " + message); }
+  void warn(const std::string& message) { warnings.push_back(one_line(source + ": " + message)); }
 
   // A fault of the record being read leaves that record out (with a warning once it ends);
   // outside a record (the header) it refuses the text.

@@ -155,4 +155,17 @@ StoreOutcome map_to_store(const MapSet& maps, bool with_pseudo, SurveyStore& sto
   return outcome;
 }
 
+TextNotes clean_for_sima(SurveyStore& store) {
+  TextNotes notes;
+  for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
+    std::string& label = store.parcel_label[SurveyStore::idx(k)];
+    label = clean_text(label, true, notes, ',');
+  }
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    std::string& name = store.pt_name[SurveyStore::idx(p)];
+    name = clean_text(name, true, notes, ',');
+  }
+  return notes;
+}
+
 }  // namespace kelvara::registry_map

@@ -47,6 +47,7 @@ int cmd_map_export(Context& ctx) {
   settings.range_text = "0";  // the map's own points, nothing searched around them
 
   if (o.format == "sima") {
+    const TextNotes cleaned = registry_map::clean_for_sima(ctx.store);
     const SimaFileText text = sima_file_text(ctx.store, ctx.list, settings);
     if (text.error) {
       ctx.message(*text.error);
@@ -57,6 +58,7 @@ int cmd_map_export(Context& ctx) {
     if (status == kDone) {
       ctx.message(o.output.value_or("") + " に " + std::to_string(ctx.store.parcel_count) +
                   " 筆と " + std::to_string(ctx.store.max_point_no) + " 点を書き出しました");
+      if (const std::string notes = text_notes_message(cleaned); !notes.empty()) ctx.message(notes);
     }
     if (status == kDone && stored.long_lots > 0) {
       ctx.message(std::to_string(stored.long_lots) +

@@ -235,6 +235,54 @@ TEST(CliMapExport, NeverReplacesTheMapAndKeepsAnExistingOutputWithoutForce) {
   EXPECT_NE(testing::read_bytes(old), "old");
 }
 
+// The map's texts are outside input: a line end or a comma in a 地番 or a 点番名 never starts a
+// record of the SIMA file or a row of a table, and a character that CP932 cannot hold is named.
+TEST(CliMapExport, TextsOfTheMapNeverBreakARecordOrARow) {
+  testing::TempDir dir;
+  std::string text = testing::read_bytes(kMap);
+  const std::pair<std::string, std::string> changes[] = {
+      {"<地番>1-1</地番>", "<地番>1,1</地番>"},
+      {"<地番>1-2</地番>", "<地番>1\nA00,𠮷</地番>"},
+      {"<点番名>101</点番名>", "<点番名>10,1</点番名>"},
+      {"<形状 idref=\"F3\"/>", ""},  // 2 without a shape: a warning that names its 地番
+      {"<地番>2</地番>", "<地番>2\nforged</地番>"},
+  };
+  for (const auto& [from, to] : changes) {
+    ASSERT_NE(text.find(from), std::string::npos) << from;
+    text.replace(text.find(from), from.size(), to);
+  }
+  const std::string map = testing::write_bytes(dir, "map.xml", text);
+  const std::string sima = dir.file("map.SIM");
+  const CliRun run = run_cli({"map-export", "--format", "sima", "-o", sima, map});
+  ASSERT_EQ(run.status, 0) << run.err;
+  for (const char* said : {"「𠮷」 は「?」に置き換えて", "制御文字 2 個は除いて",
+                           "区切りの「,」3 個は全角の「，」にして"}) {
+    EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+  }
+  const auto loaded = testing::load_path(sima);
+  ASSERT_EQ(loaded->store->parcel_count, 3);
+  const std::string body = testing::read_bytes(sima);
+  EXPECT_EQ(body.find("A00,?"), std::string::npos);
+  const auto label = [&](int k) {
+    return std::string(trim_blanks(loaded->store->parcel_label[SurveyStore::idx(k)]));
+  };
+  // The file holds the full-width comma (CP932 81 43), which the load keeps in half-width form.
+  EXPECT_NE(body.find(",1\x81\x43"
+                      "1,"),
+            std::string::npos);
+  EXPECT_EQ(label(1), "1,1");
+  EXPECT_EQ(label(2), "1A00,?");
+  // Each message is one line, and each row of a table one line.
+  EXPECT_EQ(run.err.find("\nforged"), std::string::npos) << run.err;
+  for (const char* format : {"table", "tsv"}) {
+    const CliRun list = run_cli({"map-list", "--format", format, map});
+    EXPECT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.out.find("\nA00"), std::string::npos) << list.out;
+    EXPECT_EQ(list.out.find("\nforged"), std::string::npos) << list.out;
+    EXPECT_EQ(list.err.find("\nforged"), std::string::npos) << list.err;
+  }
+}
+
 // The registry's real files, when beside the working copy: the arbitrary system's parcels are
 // shown, never judged.
 TEST(CliMapCompare, RealMapsListEveryParcel) {
