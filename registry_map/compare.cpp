@@ -10,6 +10,7 @@
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "geometry/box_tree.h"
+#include "geometry/label_point.h"
 #include "geometry/ring.h"
 #include "registry_map/rings.h"
 
@@ -58,6 +59,15 @@ bool outlines_meet(const IndexedOutline& p, const IndexedOutline& q, double reac
   return !p.outline.empty() && !q.outline.empty() && (any_corner(p, q) || any_corner(q, p));
 }
 
+// Why a map parcel's offsets are shown for reference and not judged against a tolerance.
+std::string why_not_judged(const Header& header, const Parcel& p) {
+  if (header.zone == 0) return "任意座標系の地図で公共座標がないため、判定しません";
+  if (to_narrow(p.coordinate_kind) == "図上測量")
+    return "図上測量（図面から読み取った座標）の地図のため、判定しません";
+  if (p.precision_text.empty()) return "精度区分がないため、判定しません";
+  return "精度区分「" + p.precision_text + "」には公差がないため、判定しません";
+}
+
 // A map parcel with its outline, ready for the comparison.
 struct Candidate {
   MapParcelRef ref;
@@ -97,7 +107,8 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
   Comparison result;
   std::vector<Candidate> candidates;
   std::vector<geometry::BoxTree<std::size_t>::Entry> boxes;
-  std::unordered_map<std::string, std::size_t> by_lot, by_full_lot;
+  // Every parcel of a 地番, in file order: lot numbers repeat across the 大字 of a municipality.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_lot, by_full_lot;
   Box map_box;
   for (std::size_t m = 0; m < maps.maps.size(); ++m) {
     const RegistryMap& map = maps.maps[m];
@@ -115,8 +126,8 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
                  boundary_point_tolerance(p.precision).has_value();
       map_box.add(c.box);
       const std::size_t index = candidates.size();
-      by_lot.try_emplace(plain_lot(p.lot), index);
-      by_full_lot.try_emplace(plain_lot(p.oaza_name + p.chome_name + p.lot), index);
+      by_lot[plain_lot(p.lot)].push_back(index);
+      by_full_lot[plain_lot(p.oaza_name + p.chome_name + p.lot)].push_back(index);
       boxes.emplace_back(c.box, index);
       candidates.push_back(std::move(c));
     }
@@ -134,9 +145,16 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     for (const Position& p : s.boundary) survey_box.add(p);
   }
   if (!survey_box.empty() && !map_box.empty() && !survey_box.meets(map_box)) {
+    const bool local = std::any_of(maps.maps.begin(), maps.maps.end(),
+                                   [](const RegistryMap& m) { return m.header.zone == 0; });
+    // A map in a local system has no public coordinates: no zone makes it meet the survey, only
+    // a fit of the map onto the survey's points does.
     result.no_overlap =
         "測量の座標（" + extent_text(survey_box) + "）と地図の座標（" + extent_text(map_box) +
-        "）が重なりません。地図の座標系と測量の座標系（系）が同じか確かめてください";
+        "）が重なりません。" +
+        (local ? "地図は任意座標系で公共座標を持たないため、そのままでは重なりません。"
+                 "map-compare --fit で地図を測量の境界点に合わせて比べてください"
+               : "地図の座標系と測量の座標系（系）が同じか確かめてください");
     return result;
   }
 
@@ -145,14 +163,67 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     row.label = s.label;
     row.survey_area = s.area;
     const std::string lot = plain_lot(s.label);
-    const Candidate* match = nullptr;
-    if (const auto full = by_full_lot.find(lot); full != by_full_lot.end()) {
-      match = &candidates[full->second];
-    } else if (const auto plain = by_lot.find(lot); plain != by_lot.end()) {
-      match = &candidates[plain->second];
-    }
     Box box;
     for (const Position& p : s.boundary) box.add(p);
+    // Whether a map parcel lies under the survey lot: the point well inside the survey lot
+    // where its label goes lies inside the map parcel (a neighbour that only shares a boundary
+    // does not hold it).
+    std::optional<Position> inner;
+    if (s.boundary.size() >= 3) inner = geometry::label_point(s.boundary);
+    const auto under = [&](const Candidate& c) {
+      return inner && !c.outline.empty() && c.box.contains(*inner) &&
+             indexed_of(c).edges.inside(*inner);
+    };
+    // The map parcel of the lot is the one under the survey lot among every parcel of that
+    // 地番 (the survey may write the 大字 before it); a survey without a shape takes the first.
+    const Candidate* match = nullptr;
+    const std::vector<std::size_t>* same = nullptr;
+    if (const auto full = by_full_lot.find(lot); full != by_full_lot.end()) {
+      same = &full->second;
+    } else if (const auto plain = by_lot.find(lot); plain != by_lot.end()) {
+      same = &plain->second;
+    }
+    if (same != nullptr) {
+      bool shaped = false;
+      for (const std::size_t i : *same) {
+        shaped = shaped || !candidates[i].outline.empty();
+        if (match == nullptr && under(candidates[i])) match = &candidates[i];
+      }
+      if (match == nullptr && (!inner || !shaped)) match = &candidates[same->front()];
+      if (match == nullptr) {
+        std::vector<std::string> places;
+        for (const std::size_t i : *same) {
+          const Parcel& p = *candidates[i].parcel;
+          const std::string place = p.oaza_name.empty() && p.chome_name.empty()
+                                        ? "大字名のない地区"
+                                        : p.oaza_name + p.chome_name;
+          if (std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+        }
+        std::string where;
+        for (const std::string& place : places) where += (where.empty() ? "" : "・") + place;
+        row.note = "地番 " + lot + " の筆は地図の " + where +
+                   " にありますが、この画地の位置にはありません";
+      }
+    }
+    if (match == nullptr && inner) {
+      // What the map has where the survey lot lies.
+      const Candidate* beneath = nullptr;
+      std::vector<std::size_t> here = tree.query(Box::around(*inner, 0));
+      std::sort(here.begin(), here.end());
+      for (const std::size_t i : here) {
+        if (under(candidates[i])) {
+          beneath = &candidates[i];
+          break;
+        }
+      }
+      if (beneath != nullptr) {
+        const Parcel& p = *beneath->parcel;
+        const std::string place = p.oaza_name + p.chome_name;
+        row.note += std::string(row.note.empty() ? "" : "。") + "この位置の地図の筆は " +
+                    (place.empty() ? "" : place + " ") + "地番 " + p.lot + " です";
+      }
+    }
     if (match != nullptr) {
       row.match = match->ref;
       row.precision_text = match->parcel->precision_text;
@@ -172,6 +243,8 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
         }
         if (!s.boundary.empty()) row.max_offset = largest;
       }
+      if (!match->judged)
+        row.note = why_not_judged(maps.maps[match->ref.map].header, *match->parcel);
       if (match->judged) {
         row.tolerance = boundary_point_tolerance(match->parcel->precision);
         if (row.max_offset) {

@@ -131,6 +131,7 @@ int cmd_map_compare(Context& ctx) {
   const bool tsv = o.format == "tsv";
   std::vector<Line> lines = {Line(rm::kComparisonHeads.begin(), rm::kComparisonHeads.end())};
   if (!tsv) lines.front().push_back("隣接地");
+  lines.front().push_back("備考");
   bool beyond = false;
   for (const rm::ComparisonRow& row : comparison.rows) {
     beyond = beyond || row.verdict == rm::Verdict::kBeyond;
@@ -142,9 +143,11 @@ int cmd_map_compare(Context& ctx) {
         neighbours += (neighbours.empty() ? "" : "・") + n;
       line.push_back(neighbours);
     }
+    line.push_back(row.note);
     lines.push_back(std::move(line));
   }
-  write_lines(ctx.out, lines, tsv, {false, true, true, true, true, false, true, false, false});
+  write_lines(ctx.out, lines, tsv,
+              {false, true, true, true, true, false, true, false, false, false});
   if (!tsv) {
     ctx.out << rm::comparison_summary(comparison) << '\n';
   }

@@ -2,6 +2,7 @@
 // make_registry_map.py writes them and prints their exact areas).
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <functional>
 
@@ -45,11 +46,11 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
   const CliRun tsv = run_cli({"map-compare", "--format", "tsv", kSurvey, kMap});
   EXPECT_EQ(tsv.status, 0) << tsv.err;
   EXPECT_EQ(tsv.out,
-            "地番\t測量面積\t地図面積\t面積差\t最大較差\t精度区分\t公差\t判定\n"
-            "1-1\t401.70\t384.00\t17.70\t0.150\t甲二\t0.20\t適合\n"
-            "1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t0.20\t超過\n"
-            "2\t298.02\t300.00\t-1.98\t0.150\t甲三\t0.45\t適合\n"
-            "9\t100.00\t\t\t\t\t\t地図になし\n");
+            "地番\t測量面積\t地図面積\t面積差\t最大較差\t精度区分\t公差\t判定\t備考\n"
+            "1-1\t401.70\t384.00\t17.70\t0.150\t甲二\t0.20\t適合\t\n"
+            "1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t0.20\t超過\t\n"
+            "2\t298.02\t300.00\t-1.98\t0.150\t甲三\t0.45\t適合\t\n"
+            "9\t100.00\t\t\t\t\t\t地図になし\t\n");
   EXPECT_EQ(
       run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, kMap}).status, 3);
   // Only parcel 2 selected: nothing beyond its tolerance.
@@ -58,23 +59,26 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
   // The table adds the neighbours a survey drawing records: the map parcels that touch.
   const CliRun table = run_cli({"map-compare", kSurvey, kMap});
   EXPECT_EQ(table.status, 0);
-  EXPECT_EQ(table.out,
-            "地番  測量面積  地図面積  面積差  最大較差  精度区分  公差  判定        隣接地\n"
-            "1-1     401.70    384.00   17.70     0.150  甲二      0.20  適合        1-2・2\n"
-            "1-2     402.78    400.00    2.78     0.300  甲二      0.20  超過        1-1・2\n"
-            "2       298.02    300.00   -1.98     0.150  甲三      0.45  適合        1-1・1-2\n"
-            "9       100.00                                              地図になし\n"
-            "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1\n");
+  EXPECT_EQ(
+      table.out,
+      "地番  測量面積  地図面積  面積差  最大較差  精度区分  公差  判定        隣接地    備考\n"
+      "1-1     401.70    384.00   17.70     0.150  甲二      0.20  適合        1-2・2\n"
+      "1-2     402.78    400.00    2.78     0.300  甲二      0.20  超過        1-1・2\n"
+      "2       298.02    300.00   -1.98     0.150  甲三      0.45  適合        1-1・1-2\n"
+      "9       100.00                                              地図になし\n"
+      "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1\n");
 }
 
-// A digitised map, and one in an arbitrary local system, are shown beside the survey and not
-// judged.
+// A digitised map, one in an arbitrary local system and a parcel without a class are shown
+// beside the survey and not judged, and the row says why.
 TEST(CliMapCompare, ShowsUnjudgedMapsForReference) {
   testing::TempDir dir;
   const std::string good = testing::read_bytes(kMap);
-  const std::pair<std::string, std::string> changes[] = {{"公共座標9系", "任意座標系"},
-                                                         {"測量成果", "図上測量"}};
-  for (const auto& [from, to] : changes) {
+  const std::array<std::string, 3> changes[] = {
+      {"公共座標9系", "任意座標系", "任意座標系の地図で公共座標がないため、判定しません"},
+      {"測量成果", "図上測量", "図上測量（図面から読み取った座標）の地図のため、判定しません"},
+      {"甲二", "", "精度区分がないため、判定しません"}};
+  for (const auto& [from, to, why] : changes) {
     std::string text = good;
     for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size()) {
       text.replace(at, from.size(), to);
@@ -83,10 +87,28 @@ TEST(CliMapCompare, ShowsUnjudgedMapsForReference) {
     const CliRun run =
         run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, map});
     EXPECT_EQ(run.status, 0) << to << run.err;
-    EXPECT_NE(run.out.find("1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t\t参考\n"), std::string::npos)
+    EXPECT_NE(run.out.find(std::string("1-2\t402.78\t400.00\t2.78\t0.300\t") +
+                           (to.empty() ? "" : "甲二") + "\t\t参考\t" + why + "\n"),
+              std::string::npos)
         << to << "\n"
         << run.out;
   }
+}
+
+// A map in an arbitrary local system lies wherever its own origin is: no zone brings it over the
+// survey, and the message says what does.
+TEST(CliMapCompare, SaysALocalMapHasNoPublicCoordinates) {
+  testing::TempDir dir;
+  std::string text = testing::read_bytes(kMap);
+  text.replace(text.find("公共座標9系"), std::string("公共座標9系").size(), "任意座標系");
+  for (std::size_t at = 0; (at = text.find("<zmn:X>-36", at)) != std::string::npos;)
+    text.replace(at, 10, "<zmn:X>-6");
+  const CliRun run =
+      run_cli({"map-compare", kSurvey, testing::write_bytes(dir, "local.xml", text)});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("地図は任意座標系で公共座標を持たないため"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("map-compare --fit で"), std::string::npos) << run.err;
+  EXPECT_EQ(run.err.find("系）が同じか確かめてください"), std::string::npos) << run.err;
 }
 
 TEST(CliMapCompare, SaysSoWhenSurveyAndMapShareNoGround) {

@@ -395,6 +395,66 @@ TEST(RegistryMapReader, CapsWhatOneInputUnpacksTo) {
   }
 }
 
+// A municipality's zip holds many 大字 and lot numbers repeat across them: the parcel compared
+// is the one of that 地番 beneath the survey lot, wherever it stands in the file.
+TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
+  const std::string good = testing::read_bytes(kFixture);
+  // 東町, first in the zip, lies 1000 m north of 西町, whose 1-2 the registry writes as 1番2.
+  std::string east = good, west = good;
+  for (std::size_t at = 0; (at = east.find("<zmn:X>-36", at)) != std::string::npos;)
+    east.replace(at, 10, "<zmn:X>-35");
+  east = replaced(east, "試験町", "東町");
+  for (std::string* map : {&east, &west}) {
+    for (std::size_t at = 0; (at = map->find("<大字名>試験町", at)) != std::string::npos;)
+      map->replace(at, std::string("<大字名>試験町").size(), "<大字名>西町");
+  }
+  for (std::size_t at = 0; (at = east.find("<大字名>西町", at)) != std::string::npos;)
+    east.replace(at, std::string("<大字名>西町").size(), "<大字名>東町");
+  west = replaced(west, "<地番>1-2</地番>", "<地番>1番2</地番>");
+  const MapSet maps =
+      read_registry_map_bytes(zip_of({{"east.xml", east}, {"west.xml", west}}), "城.zip");
+  ASSERT_FALSE(maps.error) << *maps.error;
+  ASSERT_EQ(maps.maps.size(), 2u);
+  const RegistryMap& w = maps.maps[1];
+  const auto outline = [&](const std::string& lot) {
+    return ring_positions(w, parcel(w, lot)->exterior);
+  };
+
+  struct Case {
+    const char* label;
+    std::vector<Position> boundary;
+    std::optional<std::size_t> map;  // the map of the parcel chosen, or none
+    std::string note;                // part of the row's note ("" for none)
+  };
+  const Case cases[] = {
+      {"1-1", outline("1-1"), 1, ""},
+      {"西町1-1", outline("1-1"), 1, ""},
+      {"1-2", outline("1番2"), 1, ""},
+      {"1番地2", outline("1番2"), 1, ""},
+      {"東町1-1", outline("1-1"), std::nullopt,
+       "地番 東町1-1 の筆は地図の 東町 "
+       "にありますが、この画地の位置にはありません。この位置の地図の筆は 西町 地番 1-1 です"},
+      {"1-1", outline("2"), std::nullopt,
+       "地番 1-1 の筆は地図の 東町・西町 "
+       "にありますが、この画地の位置にはありません。この位置の地図の筆は 西町 地番 2 です"},
+      {"9", outline("1番2"), std::nullopt, "この位置の地図の筆は 西町 地番 1番2 です"},
+  };
+  for (const Case& c : cases) {
+    const Comparison result = compare_with_map({SurveyParcel{c.label, 0, c.boundary}}, maps);
+    ASSERT_EQ(result.rows.size(), 1u) << c.label;
+    const ComparisonRow& row = result.rows[0];
+    EXPECT_EQ(row.match.has_value(), c.map.has_value()) << c.label;
+    if (row.match && c.map) {
+      EXPECT_EQ(row.match->map, *c.map) << c.label;
+      EXPECT_EQ(row.verdict, Verdict::kWithin) << c.label;
+      EXPECT_EQ(fmt_fixed(row.max_offset.value_or(-1), 0, 3), "0.000") << c.label;
+    } else {
+      EXPECT_EQ(row.verdict, Verdict::kNotInMap) << c.label;
+    }
+    EXPECT_EQ(row.note, c.note) << c.label;
+  }
+}
+
 TEST(RegistryMapReader, RefusesWhatIsNotAReadableMapFile) {
   testing::TempDir dir;
   EXPECT_NE(read_registry_maps(dir.file("none.xml")).error.value_or("").find("none.xml"),
