@@ -913,6 +913,9 @@ struct MapParser::State {
       for (const Ring& hole : kept.holes) area -= std::fabs(ring_signed_area(map, hole));
       kept.area = area;
     }
+    // A boundary line is drawn once: each 筆界線 holds a copy of its curve's points, so many
+    // records of one long curve would make far more points than the file holds.
+    std::vector<bool> curve_drawn(curves.size(), false);
     for (auto& [s, line] : pending_lines) {
       const auto found = curve_slots.find(s.id);
       if (!found || !curve_problem[static_cast<std::size_t>(*found)].empty()) {
@@ -920,6 +923,12 @@ struct MapParser::State {
              " の線がないため読みませんでした");
         continue;
       }
+      if (curve_drawn[static_cast<std::size_t>(*found)]) {
+        warn(std::to_string(s.line) + " 行目の筆界線: 線 " + s.id +
+             " はほかの筆界線がすでに使っているため読みませんでした");
+        continue;
+      }
+      curve_drawn[static_cast<std::size_t>(*found)] = true;
       line.points = curves[static_cast<std::size_t>(*found)].points;
       map.lines.push_back(std::move(line));
     }

@@ -196,6 +196,12 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
                          "<zmn:GM_CompositeCurve.generator idref=\"C10\"/>");
        },
        false, "筆 H1（地番 1-1）（面 F1）: 内周 1 が外周の外にあります", "1-1"},
+      {"one curve drawn by two boundary lines",
+       [&] {
+         return replaced(good, "<形状 idref=\"C2\"/>\n\t\t\t<線種別>",
+                         "<形状 idref=\"C1\"/>\n\t\t\t<線種別>");
+       },
+       false, "行目の筆界線: 線 C1 はほかの筆界線がすでに使っているため読みませんでした", nullptr},
       {"two coordinate systems",
        [&] {
          return replaced(good, "<座標系>公共座標9系</座標系>",
