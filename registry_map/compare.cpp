@@ -190,6 +190,12 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
         if (match == nullptr && under(candidates[i])) match = &candidates[i];
       }
       if (match == nullptr && (!inner || !shaped)) match = &candidates[same->front()];
+      // A map in a local system has no place to compare with the survey's: its lot is known
+      // by the number alone (and only shown for reference).
+      for (std::size_t k = 0; k < same->size() && match == nullptr; ++k) {
+        const Candidate& c = candidates[(*same)[k]];
+        if (maps.maps[c.ref.map].header.zone == 0) match = &c;
+      }
       if (match == nullptr) {
         std::vector<std::string> places;
         for (const std::size_t i : *same) {

@@ -459,6 +459,12 @@ TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
     }
     EXPECT_EQ(row.note, c.note) << c.label;
   }
+  // A map in a local system has no place to compare: its lot is known by the number alone.
+  const MapSet local =
+      read_registry_map_bytes(replaced(west, "公共座標9系", "任意座標系"), "local.xml");
+  const Comparison shown = compare_with_map({SurveyParcel{"1-1", 0, outline("2")}}, local);
+  ASSERT_TRUE(shown.rows.at(0).match);
+  EXPECT_EQ(shown.rows[0].verdict, Verdict::kReference);
 }
 
 TEST(RegistryMapReader, RefusesWhatIsNotAReadableMapFile) {
