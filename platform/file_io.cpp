@@ -173,7 +173,12 @@ std::string describe(const Error& error, Access access) {
     case Fault::kTooLarge:
       return std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB を超えています";
     case Fault::kSameAsInput:
-      return "読み込んだ" + protected_kind + "そのものです";
+      // A blank between Japanese and a Latin word, as every message writes it.
+      return std::string("読み込んだ") +
+             (!protected_kind.empty() && static_cast<unsigned char>(protected_kind[0]) < 0x80
+                  ? " "
+                  : "") +
+             protected_kind + "そのものです";
     case Fault::kBadName:
       return "この名前はシステムで使えません";
     case Fault::kNameTooLong:
