@@ -361,6 +361,8 @@ struct MapParser::State {
     } else if (!tags.empty() && !trimmed(text).empty()) {
       bad(std::string(names.back()), "文字と要素「" + std::string(name) + "」が混ざっています");
     }
+    // Outside a record that refuses the text, and a stopped parser has let go of the attributes.
+    if (!error.empty()) return;
     text.clear();
     text_too_long = false;
     const Tag up = tags.empty() ? Tag::kOther : tags.back();
