@@ -64,16 +64,7 @@ std::string about_the_notes(const GisRequest& request, const WriteNotes& notes) 
     text += "形式の上限（" + std::to_string(limit) + " バイト）を超える文字列 " +
             std::to_string(notes.texts_cut) + " 件は、上限で切って書き出しました。";
   }
-  if (!notes.not_in_cp932.empty()) {
-    text += "文字コード CP932（Shift_JIS）で表せない文字 ";
-    for (const std::string& c : notes.not_in_cp932) text += "「" + c + "」";
-    text += " は「?」に置き換えて書き出しました。";
-  }
-  if (notes.controls_removed > 0) {
-    text += "名前などに含まれていた制御文字 " + std::to_string(notes.controls_removed) +
-            " 個は除いて書き出しました。";
-  }
-  return text;
+  return text + text_notes_message(notes);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
-#include "platform/cp932.h"
+#include "platform/clean_text.h"
 #include "platform/utf8.h"
 #include "reports/range_coordinates.h"
 #include "sima_export/point_search.h"
@@ -36,37 +36,6 @@ ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
   }
   return layers;
 }
-
-namespace {
-
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
-std::string clean_text(std::string_view text, bool cp932, WriteNotes& notes) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size();) {
-    const std::size_t start = i;
-    const char32_t c = utf8::next(text, i);
-    if (is_control(c)) {
-      ++notes.controls_removed;
-      continue;
-    }
-    const std::string_view character = text.substr(start, i - start);
-    if (cp932 && c >= 0x80 && encode_cp932(character).unmappable > 0) {
-      const std::string named(character);
-      if (std::find(notes.not_in_cp932.begin(), notes.not_in_cp932.end(), named) ==
-          notes.not_in_cp932.end()) {
-        notes.not_in_cp932.push_back(named);
-      }
-      out += '?';
-      continue;
-    }
-    out += character;
-  }
-  return out;
-}
-
-}  // namespace
 
 void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, WriteNotes& notes) {
   for (ParcelFeature& p : layers.parcels) {

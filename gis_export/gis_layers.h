@@ -10,6 +10,7 @@
 #include "core/survey_store.h"
 #include "geometry/point.h"
 #include "geometry/ring.h"
+#include "platform/clean_text.h"
 
 namespace kelvara {
 
@@ -36,14 +37,11 @@ struct ExportLayers {
 ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings);
 
-// What a writer had to do that the user should hear about.
-struct WriteNotes {
+// What a writer had to do that the user should hear about: besides what cleaning the texts
+// changed (control characters taken out, characters that code page 932 cannot hold),
+struct WriteNotes : TextNotes {
   std::int32_t texts_cut = 0;              // texts longer than the format can hold
   std::int32_t parcels_without_shape = 0;  // fewer than 3 vertices: written without a shape
-  std::int32_t controls_removed = 0;       // control characters taken out of the texts
-  // Characters that code page 932 cannot hold, each once, in the order first met; a file in
-  // that code page has '?' in their place.
-  std::vector<std::string> not_in_cp932;
 };
 
 // The texts as every file may hold them: the point names are filled in afresh for the points

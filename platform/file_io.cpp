@@ -13,9 +13,13 @@ namespace kelvara::file_io {
 
 namespace {
 std::string protected_input;
+std::string protected_kind = "SIMA ファイル";
 }  // namespace
 
-void protect_input(const std::string& path) { protected_input = path; }
+void protect_input(const std::string& path, std::string_view kind) {
+  protected_input = path;
+  protected_kind = kind;
+}
 
 std::optional<Error> write_whole_file(const std::string& path, std::string_view bytes,
                                       Existing existing) {
@@ -169,7 +173,12 @@ std::string describe(const Error& error, Access access) {
     case Fault::kTooLarge:
       return std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB を超えています";
     case Fault::kSameAsInput:
-      return "読み込んだ SIMA ファイルそのものです";
+      // A blank between Japanese and a Latin word, as every message writes it.
+      return std::string("読み込んだ") +
+             (!protected_kind.empty() && static_cast<unsigned char>(protected_kind[0]) < 0x80
+                  ? " "
+                  : "") +
+             protected_kind + "そのものです";
     case Fault::kBadName:
       return "この名前はシステムで使えません";
     case Fault::kNameTooLong:

@@ -87,8 +87,8 @@ bool exists(const std::string& path);
 // The file the program works from: no write replaces the file that this path leads to, by
 // whatever name or link the write is given. One at a time (the last loaded); an empty path
 // clears it. The protection follows the path, so a file deleted since leaves nothing
-// protected.
-void protect_input(const std::string& path);
+// protected. kind names the file in the refusal ("読み込んだ地図ファイルそのものです").
+void protect_input(const std::string& path, std::string_view kind = "SIMA ファイル");
 
 // A SIMA file at the limits of the data set is a few tens of megabytes; nothing a surveyor
 // loads comes near this.

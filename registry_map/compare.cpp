@@ -3,12 +3,16 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "geometry/box_tree.h"
+#include "geometry/label_point.h"
 #include "geometry/ring.h"
+#include "registry_map/rings.h"
 
 namespace kelvara::registry_map {
 namespace {
@@ -21,16 +25,47 @@ std::string extent_text(const Box& b) {
          fmt_fixed(b.min_east, 0, 3) + "〜" + fmt_fixed(b.max_east, 0, 3);
 }
 
+// The corners of an outline in the geometry core's index, for the nearest corner to each
+// survey point: a survey lot of thousands of points against a map parcel of a million costs
+// what the points hold, not their product.
+geometry::BoxTree<std::size_t> corner_index(const std::vector<Position>& outline) {
+  std::vector<geometry::BoxTree<std::size_t>::Entry> corners;
+  corners.reserve(outline.size());
+  for (std::size_t i = 0; i < outline.size(); ++i)
+    corners.emplace_back(Box::around(outline[i], 0), i);
+  return geometry::BoxTree<std::size_t>(corners);
+}
+
+// A closed outline with its corners and its edges indexed.
+struct IndexedOutline {
+  explicit IndexedOutline(const std::vector<Position>& o)
+      : outline(o), corners(corner_index(o)), edges(o) {}
+  const std::vector<Position>& outline;
+  geometry::BoxTree<std::size_t> corners;
+  OutlineIndex edges;
+};
+
 // Whether two closed outlines come within reach of each other: a corner of one near the other's
-// boundary, or inside it (the two overlap).
-bool outlines_meet(const std::vector<Position>& p, const std::vector<Position>& q, double reach) {
-  for (const Position& a : p) {
-    if (geometry::distance_to_ring(q, a) <= reach || geometry::inside_ring(q, a)) return true;
-  }
-  for (const Position& b : q) {
-    if (geometry::distance_to_ring(p, b) <= reach || geometry::inside_ring(p, b)) return true;
-  }
-  return false;
+// boundary, or inside it (the two overlap). Only the corners within reach of the other's box
+// are looked at, each against the index of the other's edges.
+bool outlines_meet(const IndexedOutline& p, const IndexedOutline& q, double reach) {
+  const auto any_corner = [reach](const IndexedOutline& a, const IndexedOutline& b) {
+    bool meets = false;
+    a.corners.query(b.edges.box().grown(reach), [&](std::size_t i) {
+      meets = meets || b.edges.within(a.outline[i], reach) || b.edges.inside(a.outline[i]);
+    });
+    return meets;
+  };
+  return !p.outline.empty() && !q.outline.empty() && (any_corner(p, q) || any_corner(q, p));
+}
+
+// Why a map parcel's offsets are shown for reference and not judged against a tolerance.
+std::string why_not_judged(const Header& header, const Parcel& p) {
+  if (header.zone == 0) return "任意座標系の地図で公共座標がないため、判定しません";
+  if (to_narrow(p.coordinate_kind) == "図上測量")
+    return "図上測量（図面から読み取った座標）の地図のため、判定しません";
+  if (p.precision_text.empty()) return "精度区分がないため、判定しません";
+  return "精度区分「" + p.precision_text + "」には公差がないため、判定しません";
 }
 
 // A map parcel with its outline, ready for the comparison.
@@ -72,7 +107,8 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
   Comparison result;
   std::vector<Candidate> candidates;
   std::vector<geometry::BoxTree<std::size_t>::Entry> boxes;
-  std::unordered_map<std::string, std::size_t> by_lot, by_full_lot;
+  // Every parcel of a 地番, in file order: lot numbers repeat across the 大字 of a municipality.
+  std::unordered_map<std::string, std::vector<std::size_t>> by_lot, by_full_lot;
   Box map_box;
   for (std::size_t m = 0; m < maps.maps.size(); ++m) {
     const RegistryMap& map = maps.maps[m];
@@ -91,21 +127,35 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
                  boundary_point_tolerance(p.precision).has_value();
       map_box.add(c.box);
       const std::size_t index = candidates.size();
-      by_lot.try_emplace(plain_lot(p.lot), index);
-      by_full_lot.try_emplace(plain_lot(p.oaza_name + p.chome_name + p.lot), index);
+      by_lot[plain_lot(p.lot)].push_back(index);
+      by_full_lot[plain_lot(p.oaza_name + p.chome_name + p.lot)].push_back(index);
       boxes.emplace_back(c.box, index);
       candidates.push_back(std::move(c));
     }
   }
   const geometry::BoxTree<std::size_t> tree(boxes);
+  // The map parcels' indexed outlines, made when a comparison first needs one.
+  std::vector<std::unique_ptr<IndexedOutline>> indexed(candidates.size());
+  const auto indexed_of = [&](const Candidate& c) -> const IndexedOutline& {
+    auto& slot = indexed[static_cast<std::size_t>(&c - candidates.data())];
+    if (!slot) slot = std::make_unique<IndexedOutline>(c.outline);
+    return *slot;
+  };
   Box survey_box;
   for (const SurveyParcel& s : survey) {
     for (const Position& p : s.boundary) survey_box.add(p);
   }
   if (!survey_box.empty() && !map_box.empty() && !survey_box.meets(map_box)) {
+    const bool local = std::any_of(maps.maps.begin(), maps.maps.end(),
+                                   [](const RegistryMap& m) { return m.header.zone == 0; });
+    // A map in a local system has no public coordinates: no zone makes it meet the survey, only
+    // a fit of the map onto the survey's points does.
     result.no_overlap =
         "測量の座標（" + extent_text(survey_box) + "）と地図の座標（" + extent_text(map_box) +
-        "）が重なりません。地図の座標系と測量の座標系（系）が同じか確かめてください";
+        "）が重なりません。" +
+        (local ? "地図は任意座標系で公共座標を持たないため、そのままでは重なりません。"
+                 "map-compare --fit で地図を測量の境界点に合わせて比べてください"
+               : "地図の座標系と測量の座標系（系）が同じか確かめてください");
     return result;
   }
 
@@ -114,14 +164,73 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     row.label = s.label;
     row.survey_area = s.area;
     const std::string lot = plain_lot(s.label);
-    const Candidate* match = nullptr;
-    if (const auto full = by_full_lot.find(lot); full != by_full_lot.end()) {
-      match = &candidates[full->second];
-    } else if (const auto plain = by_lot.find(lot); plain != by_lot.end()) {
-      match = &candidates[plain->second];
-    }
     Box box;
     for (const Position& p : s.boundary) box.add(p);
+    // Whether a map parcel lies under the survey lot: the point well inside the survey lot
+    // where its label goes lies inside the map parcel (a neighbour that only shares a boundary
+    // does not hold it).
+    std::optional<Position> inner;
+    if (s.boundary.size() >= 3) inner = geometry::label_point(s.boundary);
+    const auto under = [&](const Candidate& c) {
+      return inner && !c.outline.empty() && c.box.contains(*inner) &&
+             indexed_of(c).edges.inside(*inner);
+    };
+    // The map parcel of the lot is the one under the survey lot among every parcel of that
+    // 地番 (the survey may write the 大字 before it); a survey without a shape takes the first.
+    const Candidate* match = nullptr;
+    const std::vector<std::size_t>* same = nullptr;
+    if (const auto full = by_full_lot.find(lot); full != by_full_lot.end()) {
+      same = &full->second;
+    } else if (const auto plain = by_lot.find(lot); plain != by_lot.end()) {
+      same = &plain->second;
+    }
+    if (same != nullptr) {
+      bool shaped = false;
+      for (const std::size_t i : *same) {
+        shaped = shaped || !candidates[i].outline.empty();
+        if (match == nullptr && under(candidates[i])) match = &candidates[i];
+      }
+      if (match == nullptr && (!inner || !shaped)) match = &candidates[same->front()];
+      // A map in a local system has no place to compare with the survey's: its lot is known
+      // by the number alone (and only shown for reference).
+      for (std::size_t k = 0; k < same->size() && match == nullptr; ++k) {
+        const Candidate& c = candidates[(*same)[k]];
+        if (maps.maps[c.ref.map].header.zone == 0) match = &c;
+      }
+      if (match == nullptr) {
+        std::vector<std::string> places;
+        for (const std::size_t i : *same) {
+          const Parcel& p = *candidates[i].parcel;
+          const std::string place = p.oaza_name.empty() && p.chome_name.empty()
+                                        ? "大字名のない地区"
+                                        : p.oaza_name + p.chome_name;
+          if (std::find(places.begin(), places.end(), place) == places.end())
+            places.push_back(place);
+        }
+        std::string where;
+        for (const std::string& place : places) where += (where.empty() ? "" : "・") + place;
+        row.note = "地番 " + lot + " の筆は地図の " + where +
+                   " にありますが、この画地の位置にはありません";
+      }
+    }
+    if (match == nullptr && inner) {
+      // What the map has where the survey lot lies.
+      const Candidate* beneath = nullptr;
+      std::vector<std::size_t> here = tree.query(Box::around(*inner, 0));
+      std::sort(here.begin(), here.end());
+      for (const std::size_t i : here) {
+        if (under(candidates[i])) {
+          beneath = &candidates[i];
+          break;
+        }
+      }
+      if (beneath != nullptr) {
+        const Parcel& p = *beneath->parcel;
+        const std::string place = p.oaza_name + p.chome_name;
+        row.note += std::string(row.note.empty() ? "" : "。") + "この位置の地図の筆は " +
+                    (place.empty() ? "" : place + " ") + "地番 " + p.lot + " です";
+      }
+    }
     if (match != nullptr) {
       row.match = match->ref;
       row.precision_text = match->parcel->precision_text;
@@ -129,20 +238,20 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
       if (!match->outline.empty()) {
         row.map_area = match->parcel->area;
         double largest = 0;
+        const IndexedOutline& map_outline = indexed_of(*match);
         for (const Position& p : s.boundary) {
           Offset o{p, match->outline.front(), std::numeric_limits<double>::infinity()};
-          for (const Position& q : match->outline) {
-            const double d = distance(p, q);
-            if (d < o.distance) {
-              o.distance = d;
-              o.map = q;
-            }
-          }
+          map_outline.corners.nearest(p, 1, [&](std::size_t i) {
+            o.map = match->outline[i];
+            o.distance = distance(p, o.map);
+          });
           largest = std::max(largest, o.distance);
           row.offsets.push_back(o);
         }
         if (!s.boundary.empty()) row.max_offset = largest;
       }
+      if (!match->judged)
+        row.note = why_not_judged(maps.maps[match->ref.map].header, *match->parcel);
       if (match->judged) {
         row.tolerance = boundary_point_tolerance(match->parcel->precision);
         if (row.max_offset) {
@@ -164,13 +273,15 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
       tree.query(match->box.grown(kTouching), [&](std::size_t i) { near.push_back(i); });
     std::sort(near.begin(), near.end());
     near.erase(std::unique(near.begin(), near.end()), near.end());
+    std::optional<IndexedOutline> survey_outline;
+    if (!near.empty() && s.boundary.size() >= 2) survey_outline.emplace(s.boundary);
     for (const std::size_t i : near) {
       const Candidate& c = candidates[i];
       if (&c == match || c.outline.empty()) continue;
-      const bool touches = (s.boundary.size() >= 2 && box.grown(reach).meets(c.box) &&
-                            outlines_meet(s.boundary, c.outline, reach)) ||
+      const bool touches = (survey_outline && box.grown(reach).meets(c.box) &&
+                            outlines_meet(*survey_outline, indexed_of(c), reach)) ||
                            (shaped_match && match->box.grown(kTouching).meets(c.box) &&
-                            outlines_meet(match->outline, c.outline, kTouching));
+                            outlines_meet(indexed_of(*match), indexed_of(c), kTouching));
       if (touches) row.neighbours.push_back(c.parcel->lot);
     }
     result.rows.push_back(std::move(row));

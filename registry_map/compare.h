@@ -55,6 +55,10 @@ struct ComparisonRow {
   Verdict verdict = Verdict::kNotInMap;
   std::vector<Offset> offsets;          // one per survey boundary point, for drawing
   std::vector<std::string> neighbours;  // 地番 of the map parcels that touch the parcel
+  // Why the row is as it is, where its figures do not say: a lot whose parcels lie elsewhere
+  // on the map (and which 大字 hold them), the map parcel beneath a lot the map does not hold,
+  // why a row is shown for reference and not judged. Empty when nothing needs saying.
+  std::string note;
 };
 
 struct Comparison {

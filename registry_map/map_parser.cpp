@@ -14,6 +14,8 @@
 #include <unordered_map>
 
 #include "core/numeric.h"
+#include "platform/clean_text.h"
+#include "platform/utf8.h"
 #include "registry_map/rings.h"
 
 namespace kelvara::registry_map {
@@ -96,6 +98,7 @@ struct Slots {
   std::unordered_map<std::string, std::int32_t> by_id;
   std::vector<std::int32_t> by_number;  // slot by the id's number, -1 for none
   char letter = 0;                      // the letter of this kind's numbered ids
+  std::size_t width = 0;                // and their length: P01 and P001 are two ids
   std::vector<std::string> ids;
   std::vector<bool> defined;
 
@@ -103,14 +106,17 @@ struct Slots {
   // the numbers seen that the table stays small.
   std::optional<std::size_t> number_of(std::string_view id) {
     if (id.size() < 2 || id.size() > 10 || id[0] < 'A' || id[0] > 'Z') return std::nullopt;
-    if (letter == 0) letter = id[0];
-    if (id[0] != letter) return std::nullopt;
+    if (letter != 0 && (id[0] != letter || id.size() != width)) return std::nullopt;
     std::size_t n = 0;
     for (const char c : id.substr(1)) {
       if (c < '0' || c > '9') return std::nullopt;
       n = n * 10 + static_cast<std::size_t>(c - '0');
     }
     if (n > 2 * ids.size() + 65536) return std::nullopt;
+    if (letter == 0) {
+      letter = id[0];
+      width = id.size();
+    }
     return n;
   }
 
@@ -202,11 +208,22 @@ std::optional<int> zone_of_system(std::string_view text) {
   return zone;
 }
 
+// A message as one line: it quotes the map's texts, whose line ends and control characters
+// would otherwise start a line of their own on a terminal or in a log.
+std::string one_line(std::string_view text) {
+  TextNotes ignored;
+  return clean_text(utf8::single_line(text), false, ignored);
+}
+
 // Japan's plane rectangular zones reach no farther than about 700 km north or south of their
 // origins (the southern islands of zone I) and a few hundred kilometres east or west: a map
 // whose middle lies beyond these is in another system than its header says.
 constexpr double kZoneReachNorth = 1'000'000.0;
 constexpr double kZoneReachEast = 500'000.0;
+
+// The longest text of an element that the reader takes: the longest fields (names, 地番 with
+// their 大字) are a few dozen characters.
+constexpr std::size_t kMaxText = 4096;
 
 }  // namespace
 
@@ -225,6 +242,7 @@ struct MapParser::State {
   std::vector<std::string_view> names;
   std::unordered_map<const void*, Tag> tag_cache;  // by the parser's copy of the name
   std::string text;                                // character data since the last start tag
+  bool text_too_long = false;                      // more than kMaxText bytes came
 
   RegistryMap map;
   Slots point_slots, curve_slots, surface_slots, parcel_slots;
@@ -239,7 +257,9 @@ struct MapParser::State {
   // The record being read.
   Tag record = Tag::kOther;
   std::size_t record_depth = 0;
-  std::int32_t current = -1;  // slot of the point, curve or surface being read
+  std::string record_id;       // its id, for the message when it is left out
+  std::string record_problem;  // why it cannot be read: it is then left out with a warning
+  std::int32_t current = -1;   // slot of the point, curve or surface being read
   std::optional<double> x, y;
   std::string x_text, y_text;
   RawParcel parcel;
@@ -259,13 +279,23 @@ struct MapParser::State {
   int line() const { return ctxt != nullptr ? xmlSAX2GetLineNumber(ctxt) : 0; }
 
   void fail(const std::string& reason) {
-    if (error.empty()) error = source + ": " + reason;
+    if (error.empty()) error = one_line(source + ": " + reason);
     xmlStopParser(ctxt);
   }
   void fail_at(const std::string& element, const std::string& reason) {
     fail(std::to_string(line()) + " 行目の " + element + ": " + reason);
   }
-  void warn(const std::string& message) { warnings.push_back(source + ": " + message); }
+  void warn(const std::string& message) { warnings.push_back(one_line(source + ": " + message)); }
+
+  // A fault of the record being read leaves that record out (with a warning once it ends);
+  // outside a record (the header) it refuses the text.
+  void bad(const std::string& element, const std::string& reason) {
+    if (record == Tag::kOther) {
+      fail_at(element, reason);
+    } else if (record_problem.empty()) {
+      record_problem = std::to_string(line()) + " 行目の " + element + ": " + reason;
+    }
+  }
 
   Tag parent(std::size_t up = 1) const {
     return tags.size() > up ? tags[tags.size() - 1 - up] : Tag::kOther;
@@ -276,11 +306,11 @@ struct MapParser::State {
     double value = 0;
     const auto res = std::from_chars(t.data(), t.data() + t.size(), value);
     if (t.empty() || res.ec != std::errc{} || res.ptr != t.data() + t.size() || std::isnan(value)) {
-      fail_at(element, "座標が数ではありません（「" + std::string(t) + "」）");
+      bad(element, "座標が数ではありません（「" + std::string(t) + "」）");
       return std::nullopt;
     }
     if (!geometry::usable_coordinate(value)) {
-      fail_at(element, "座標 " + std::string(t) + " m は使えない大きさです");
+      bad(element, "座標 " + std::string(t) + " m は使えない大きさです");
       return std::nullopt;
     }
     return value;
@@ -324,16 +354,49 @@ struct MapParser::State {
       }
       started = true;
     }
+    // A coordinate is one number: an element within it, or text beside an element, would have
+    // a part of it read as the whole.
+    if (!tags.empty() && (tags.back() == Tag::kX || tags.back() == Tag::kY)) {
+      bad("zmn:" + std::string(names.back()), "中に要素「" + std::string(name) + "」があります");
+    } else if (!tags.empty() && !trimmed(text).empty()) {
+      bad(std::string(names.back()), "文字と要素「" + std::string(name) + "」が混ざっています");
+    }
+    // Outside a record that refuses the text, and a stopped parser has let go of the attributes.
+    if (!error.empty()) return;
     text.clear();
+    text_too_long = false;
+    const Tag up = tags.empty() ? Tag::kOther : tags.back();
     tags.push_back(tag);
     names.push_back(name);
     const std::size_t depth = tags.size();
     const auto id = [&] { return attribute(attributes, attribute_count, "id"); };
     const auto idref = [&] { return attribute(attributes, attribute_count, "idref"); };
 
+    // Records: the geometry under 空間属性, the meanings under 主題属性, sheets under the root;
+    // never one within another.
+    const bool record_start =
+        record == Tag::kOther &&
+        (((tag == Tag::kPoint || tag == Tag::kCurve || tag == Tag::kSurface) &&
+          up == Tag::kSpatial) ||
+         ((tag == Tag::kParcel || tag == Tag::kBoundaryPoint || tag == Tag::kBoundaryLine ||
+           tag == Tag::kControlPoint) &&
+          up == Tag::kThematic) ||
+         (tag == Tag::kSheet && depth == 2));
+    if (record_start) {
+      record = tag;
+      record_depth = depth;
+      record_id = id();
+      record_problem.clear();
+      shape = PendingShape{};
+      point_name.clear();
+      line_record = BoundaryLine{};
+      control = ControlPoint{};
+      if (tag == Tag::kSheet) sheet = RawSheet{};
+    }
+
     switch (tag) {
       case Tag::kPoint:
-        if (parent() == Tag::kSpatial) {
+        if (record_start) {
           current = define(point_slots, id(), "zmn:GM_Point");
           if (current >= 0) {
             point_slot(point_slots.ids[static_cast<std::size_t>(current)]);
@@ -344,7 +407,7 @@ struct MapParser::State {
         }
         break;
       case Tag::kCurve:
-        if (parent() == Tag::kSpatial) {
+        if (record_start) {
           current = define(curve_slots, id(), "zmn:GM_Curve");
           if (current >= 0) {
             curves.resize(curve_slots.ids.size());
@@ -360,14 +423,14 @@ struct MapParser::State {
         if (record == Tag::kCurve && current >= 0) {
           const std::string ref = idref();
           if (ref.empty()) {
-            fail_at("zmn:GM_PointRef.point", "idref がありません");
-            return;
+            bad("zmn:GM_PointRef.point", "idref がありません");
+            break;
           }
           curves[static_cast<std::size_t>(current)].points.push_back(point_slot(ref));
         }
         break;
       case Tag::kSurface:
-        if (parent() == Tag::kSpatial) {
+        if (record_start) {
           current = define(surface_slots, id(), "zmn:GM_Surface");
           if (current >= 0) {
             surfaces.resize(surface_slots.ids.size());
@@ -380,8 +443,8 @@ struct MapParser::State {
         if (record == Tag::kSurface && current >= 0) {
           auto& rings = surfaces[static_cast<std::size_t>(current)].rings;
           if (tag == Tag::kExterior && !rings.empty()) {
-            fail_at("zmn:GM_SurfaceBoundary.exterior", "外周が 2 つあります");
-            return;
+            bad("zmn:GM_SurfaceBoundary.exterior", "外周が 2 つあります");
+            break;
           }
           if (tag == Tag::kInterior && rings.empty()) rings.emplace_back();  // no exterior yet
           rings.emplace_back();
@@ -392,15 +455,15 @@ struct MapParser::State {
           auto& rings = surfaces[static_cast<std::size_t>(current)].rings;
           const std::string ref = idref();
           if (rings.empty() || ref.empty()) {
-            fail_at("zmn:GM_CompositeCurve.generator",
-                    "外周か内周の中にない、または idref がありません");
-            return;
+            bad("zmn:GM_CompositeCurve.generator",
+                "外周か内周の中にない、または idref がありません");
+            break;
           }
           rings.back().push_back(curve_slots.slot(ref));
         }
         break;
       case Tag::kParcel:
-        if (parent() == Tag::kThematic) {
+        if (record_start) {
           parcel = RawParcel{};
           parcel.parcel.id = id();
           parcel.line = line();
@@ -427,32 +490,16 @@ struct MapParser::State {
       default:
         break;
     }
-    // Records: the geometry under 空間属性, the meanings under 主題属性, sheets under the root.
-    const bool record_start = ((tag == Tag::kPoint || tag == Tag::kCurve || tag == Tag::kSurface) &&
-                               parent() == Tag::kSpatial) ||
-                              ((tag == Tag::kParcel || tag == Tag::kBoundaryPoint ||
-                                tag == Tag::kBoundaryLine || tag == Tag::kControlPoint) &&
-                               parent() == Tag::kThematic) ||
-                              (tag == Tag::kSheet && depth == 2);
-    if (record_start) {
-      record = tag;
-      record_depth = depth;
-      shape = PendingShape{};
-      point_name.clear();
-      line_record = BoundaryLine{};
-      control = ControlPoint{};
-      if (tag == Tag::kSheet) sheet = RawSheet{};
-    }
   }
 
   std::int32_t define(Slots& slots, const std::string& id, const char* element) {
     if (id.empty()) {
-      fail_at(element, "id がありません");
+      bad(element, "id がありません");
       return -1;
     }
     const std::int32_t s = slots.slot(id);
     if (slots.defined[static_cast<std::size_t>(s)]) {
-      fail_at(element, "id " + id + " が 2 度定義されています");
+      bad(element, "id " + id + " が 2 度定義されています");
       return -1;
     }
     slots.defined[static_cast<std::size_t>(s)] = true;
@@ -466,32 +513,43 @@ struct MapParser::State {
     const std::size_t depth = tags.size();
     tags.pop_back();
     names.pop_back();
+    if (text_too_long) {
+      // No field of a map comes near this; a longer text is not read in part.
+      bad(std::string(name), "文字列が " + std::to_string(kMaxText) + " バイトを超えています");
+      text.clear();
+      text_too_long = false;
+      if (!error.empty()) return;
+    }
 
     switch (tag) {
       case Tag::kX:
       case Tag::kY: {
         const Tag p = tags.empty() ? Tag::kOther : tags.back();
         if (p != Tag::kDirectPosition && p != Tag::kDirect && p != Tag::kCorner) break;
-        const auto value = number("zmn:" + std::string(name));
-        if (!value) return;
+        const std::string element = "zmn:" + std::string(name);
+        if ((tag == Tag::kX ? x : y).has_value()) {
+          bad(element, std::string(name) + " が 2 つあります");
+          break;
+        }
+        const auto value = number(element);
+        if (!value) break;
         (tag == Tag::kX ? x : y) = *value;
         break;
       }
       case Tag::kPoint:
         if (record == Tag::kPoint && depth == record_depth) {
           if (!x || !y) {
-            fail_at("zmn:GM_Point", "X か Y がありません");
-            return;
+            bad("zmn:GM_Point", "X か Y がありません");
+          } else if (current >= 0) {
+            points[static_cast<std::size_t>(current)].at = Position{*x, *y};
           }
-          if (current >= 0) points[static_cast<std::size_t>(current)].at = Position{*x, *y};
-          record = Tag::kOther;
         }
         break;
       case Tag::kDirect:
         if (record == Tag::kCurve && current >= 0) {
           if (!x || !y) {
-            fail_at("zmn:GM_Position.direct", "X か Y がありません");
-            return;
+            bad("zmn:GM_Position.direct", "X か Y がありません");
+            break;
           }
           curves[static_cast<std::size_t>(current)].points.push_back(direct_point(*x, *y));
         }
@@ -500,9 +558,9 @@ struct MapParser::State {
         if (record == Tag::kCurve && current >= 0) {
           const std::string_view o = trimmed(text);
           if (o != "+" && o != "-") {
-            fail_at("zmn:GM_OrientablePrimitive.orientation",
-                    "向きは + か - です（「" + std::string(o) + "」）");
-            return;
+            bad("zmn:GM_OrientablePrimitive.orientation",
+                "向きは + か - です（「" + std::string(o) + "」）");
+            break;
           }
           curves[static_cast<std::size_t>(current)].reversed = o == "-";
         }
@@ -510,8 +568,8 @@ struct MapParser::State {
       case Tag::kCorner:
         if (record == Tag::kSheet) {
           if (!x || !y) {
-            fail_at(std::string(name), "X か Y がありません");
-            return;
+            bad(std::string(name), "X か Y がありません");
+            break;
           }
           const std::size_t corner = name == "左下座標"   ? 0
                                      : name == "左上座標" ? 1
@@ -567,6 +625,10 @@ struct MapParser::State {
     } else if (name == "市区町村名") {
       h.city_name = value;
     } else if (name == "座標系") {
+      if (!h.system_text.empty()) {
+        fail_at("座標系", "座標系が 2 つあります（「" + h.system_text + "」と「" + value + "」）");
+        return;
+      }
       h.system_text = value;
       const auto zone = zone_of_system(value);
       if (!zone) {
@@ -641,7 +703,49 @@ struct MapParser::State {
     }
   }
 
+  // The record's kind and id as a message names it: "筆 H1（地番 1-1）".
+  std::string record_named() const {
+    const char* kind = record == Tag::kPoint           ? "zmn:GM_Point"
+                       : record == Tag::kCurve         ? "zmn:GM_Curve"
+                       : record == Tag::kSurface       ? "zmn:GM_Surface"
+                       : record == Tag::kParcel        ? "筆"
+                       : record == Tag::kBoundaryPoint ? "筆界点"
+                       : record == Tag::kBoundaryLine  ? "筆界線"
+                       : record == Tag::kControlPoint  ? "基準点"
+                                                       : "図郭";
+    std::string named = kind;
+    if (!record_id.empty()) named += " " + record_id;
+    if (record == Tag::kParcel && !parcel.parcel.lot.empty())
+      named += "（地番 " + parcel.parcel.lot + "）";
+    return named;
+  }
+
+  // A record that could not be read is left out, and so is the geometry it defines: what
+  // refers to that is left out in its turn, each with its own warning.
+  void leave_record_out() {
+    warn(record_problem + "。" + record_named() + " は読みませんでした");
+    if (current >= 0) {
+      Slots* slots = record == Tag::kPoint     ? &point_slots
+                     : record == Tag::kCurve   ? &curve_slots
+                     : record == Tag::kSurface ? &surface_slots
+                                               : nullptr;
+      if (slots != nullptr) slots->defined[static_cast<std::size_t>(current)] = false;
+    }
+    record = Tag::kOther;
+    current = -1;
+    record_problem.clear();
+  }
+
   void end_record() {
+    if (record == Tag::kParcel && !parcel.parcel.id.empty()) {
+      const auto known = parcel_slots.find(parcel.parcel.id);
+      if (known && parcel_slots.defined[static_cast<std::size_t>(*known)])
+        bad("筆", "id " + parcel.parcel.id + " が 2 度定義されています");
+    }
+    if (!record_problem.empty()) {
+      leave_record_out();
+      return;
+    }
     switch (record) {
       case Tag::kParcel: {
         Parcel& p = parcel.parcel;
@@ -649,10 +753,6 @@ struct MapParser::State {
         p.pseudo = narrow.starts_with("地区外") || narrow.starts_with("別図");
         if (!p.id.empty()) {
           const std::int32_t s = parcel_slots.slot(p.id);
-          if (parcel_slots.defined[static_cast<std::size_t>(s)]) {
-            fail_at("筆", "id " + p.id + " が 2 度定義されています");
-            return;
-          }
           parcel_slots.defined[static_cast<std::size_t>(s)] = true;
           parcel_of_slot.resize(parcel_slots.ids.size(), -1);
           parcel_of_slot[static_cast<std::size_t>(s)] = static_cast<std::int32_t>(parcels.size());
@@ -731,6 +831,26 @@ struct MapParser::State {
     map.points = std::move(points);
     const auto at = [&](std::int32_t i) { return map.points[static_cast<std::size_t>(i)].at; };
 
+    // A boundary curve lies between two grounds at most (two parcels, or a parcel and the
+    // courtyard it surrounds), and a surface is the shape of one parcel: a ring that walks a
+    // curve twice, or a curve or a surface used more often, would count ground twice, and
+    // many such references would make rings of far more points than the file holds.
+    std::vector<std::uint8_t> curve_users(curves.size(), 0);
+    std::vector<std::int32_t> curve_seen_in(curves.size(), -1);
+    std::vector<bool> surface_taken(surface_slots.ids.size(), false);
+    const auto curves_problem = [&](const RawSurface& surface, std::int32_t in) -> std::string {
+      for (const std::vector<std::int32_t>& ring : surface.rings) {
+        for (const std::int32_t c : ring) {
+          const auto k = static_cast<std::size_t>(c);
+          if (curve_seen_in[k] == in) return "線 " + curve_slots.ids[k] + " を 2 度使っています";
+          curve_seen_in[k] = in;
+          if (++curve_users[k] > 2) {
+            return "線 " + curve_slots.ids[k] + " はすでにほかの 2 つの面の境界です";
+          }
+        }
+      }
+      return {};
+    };
     for (RawParcel& raw : parcels) {
       Parcel& p = raw.parcel;
       const std::string element =
@@ -748,6 +868,12 @@ struct MapParser::State {
       }
       const RawSurface& surface = surfaces[s];
       std::string problem;
+      if (surface_taken[s]) {
+        problem = "面 " + surface_slots.ids[s] + " はほかの筆の形です";
+      } else {
+        surface_taken[s] = true;
+        problem = curves_problem(surface, static_cast<std::int32_t>(s));
+      }
       std::vector<Ring> rings;
       for (std::size_t r = 0; r < surface.rings.size() && problem.empty(); ++r) {
         std::vector<CurvePiece> pieces;
@@ -768,6 +894,12 @@ struct MapParser::State {
         }
       }
       if (problem.empty() && (rings.empty() || rings.front().empty())) problem = "外周がありません";
+      if (problem.empty() && rings.size() > 1) {
+        std::vector<std::vector<Position>> holes;
+        for (std::size_t r = 1; r < rings.size(); ++r)
+          holes.push_back(ring_positions(map, rings[r]));
+        if (auto why = holes_problem(ring_positions(map, rings.front()), holes)) problem = *why;
+      }
       if (!problem.empty()) {
         warn(element + "（面 " + surface_slots.ids[s] + "）: " + problem +
              "。形を読みませんでした");
@@ -783,6 +915,9 @@ struct MapParser::State {
       for (const Ring& hole : kept.holes) area -= std::fabs(ring_signed_area(map, hole));
       kept.area = area;
     }
+    // A boundary line is drawn once: each 筆界線 holds a copy of its curve's points, so many
+    // records of one long curve would make far more points than the file holds.
+    std::vector<bool> curve_drawn(curves.size(), false);
     for (auto& [s, line] : pending_lines) {
       const auto found = curve_slots.find(s.id);
       if (!found || !curve_problem[static_cast<std::size_t>(*found)].empty()) {
@@ -790,6 +925,12 @@ struct MapParser::State {
              " の線がないため読みませんでした");
         continue;
       }
+      if (curve_drawn[static_cast<std::size_t>(*found)]) {
+        warn(std::to_string(s.line) + " 行目の筆界線: 線 " + s.id +
+             " はほかの筆界線がすでに使っているため読みませんでした");
+        continue;
+      }
+      curve_drawn[static_cast<std::size_t>(*found)] = true;
       line.points = curves[static_cast<std::size_t>(*found)].points;
       map.lines.push_back(std::move(line));
     }
@@ -868,10 +1009,18 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
 
 void on_characters(void* ctx, const xmlChar* chars, int length) {
   MapParser::State* s = state_of(ctx);
-  // Only the text of elements without children is ever used; long runs between records are
-  // whitespace that the next start tag drops.
-  if (s->text.size() < 4096) {
-    s->text.append(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(length));
+  // Only the text of elements without children is ever used, and always trimmed: blanks
+  // before it (the runs between elements) are not kept. The parser hands a text over in
+  // pieces as its input arrives; the pieces are joined whole, never cut.
+  std::string_view piece(reinterpret_cast<const char*>(chars), static_cast<std::size_t>(length));
+  if (s->text.empty()) {
+    const auto first = piece.find_first_not_of(" \t\r\n");
+    piece.remove_prefix(first == std::string_view::npos ? piece.size() : first);
+  }
+  if (s->text.size() + piece.size() > kMaxText) {
+    s->text_too_long = true;
+  } else {
+    s->text.append(piece);
   }
 }
 

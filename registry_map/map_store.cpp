@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "core/ordering.h"
+#include "geometry/box_tree.h"
 #include "platform/utf8.h"
 
 namespace kelvara::registry_map {
@@ -15,33 +16,49 @@ double squared(const Position& a, const Position& b) {
   return dn * dn + de * de;
 }
 
-// The exterior with each hole joined in along the shortest bridge from an exterior vertex, the
-// hole walked against the exterior's sense.
+// The exterior with each hole joined in along a short bridge: from the hole's corner nearest to
+// an exterior corner (found through the geometry core's index of the exterior's corners) out to
+// that corner and back, the hole walked against the exterior's sense. Every hole goes out to
+// the exterior itself, so the walk is built in one pass whatever the number of holes.
 Ring keyhole_boundary(const RegistryMap& map, const Parcel& p) {
-  Ring walk = p.exterior;
+  if (p.holes.empty()) return p.exterior;
   const double sense = ring_signed_area(map, p.exterior);
   const auto at = [&](std::int32_t i) { return map.points[static_cast<std::size_t>(i)].at; };
+  std::vector<geometry::BoxTree<std::size_t>::Entry> corners;
+  corners.reserve(p.exterior.size());
+  for (std::size_t w = 0; w < p.exterior.size(); ++w)
+    corners.emplace_back(geometry::Box::around(at(p.exterior[w]), 0), w);
+  const geometry::BoxTree<std::size_t> tree(corners);
+  std::vector<std::vector<Ring>> detours(p.exterior.size());
+  std::size_t size = p.exterior.size();
   for (const Ring& h : p.holes) {
     Ring hole = h;
     if ((ring_signed_area(map, hole) > 0) == (sense > 0)) std::reverse(hole.begin(), hole.end());
     std::size_t best_w = 0, best_h = 0;
     double best = INFINITY;
-    for (std::size_t w = 0; w < walk.size(); ++w) {
-      for (std::size_t j = 0; j < hole.size(); ++j) {
-        const double d = squared(at(walk[w]), at(hole[j]));
+    for (std::size_t j = 0; j < hole.size(); ++j) {
+      tree.nearest(at(hole[j]), 1, [&](std::size_t w) {
+        const double d = squared(at(p.exterior[w]), at(hole[j]));
         if (d < best) {
           best = d;
           best_w = w;
           best_h = j;
         }
-      }
+      });
     }
     Ring detour;
+    detour.reserve(hole.size() + 2);
     for (std::size_t j = 0; j <= hole.size(); ++j)
       detour.push_back(hole[(best_h + j) % hole.size()]);
-    detour.push_back(walk[best_w]);
-    walk.insert(walk.begin() + static_cast<std::ptrdiff_t>(best_w) + 1, detour.begin(),
-                detour.end());
+    detour.push_back(p.exterior[best_w]);
+    size += detour.size();
+    detours[best_w].push_back(std::move(detour));
+  }
+  Ring walk;
+  walk.reserve(size);
+  for (std::size_t w = 0; w < p.exterior.size(); ++w) {
+    walk.push_back(p.exterior[w]);
+    for (const Ring& detour : detours[w]) walk.insert(walk.end(), detour.begin(), detour.end());
   }
   return walk;
 }
@@ -136,6 +153,19 @@ StoreOutcome map_to_store(const MapSet& maps, bool with_pseudo, SurveyStore& sto
   }
   SHELLSORTx(store);
   return outcome;
+}
+
+TextNotes clean_for_sima(SurveyStore& store) {
+  TextNotes notes;
+  for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
+    std::string& label = store.parcel_label[SurveyStore::idx(k)];
+    label = clean_text(label, true, notes, ',');
+  }
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    std::string& name = store.pt_name[SurveyStore::idx(p)];
+    name = clean_text(name, true, notes, ',');
+  }
+  return notes;
 }
 
 }  // namespace kelvara::registry_map

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/survey_store.h"
+#include "platform/clean_text.h"
 #include "registry_map/registry_map.h"
 
 namespace kelvara::registry_map {
@@ -17,6 +18,11 @@ struct StoreOutcome {
   std::optional<std::string> error;  // the map does not fit the data set's tables
   std::int32_t long_lots = 0;        // 地番 longer than a SIMA label's 10 characters
 };
+
+// The texts of the data set (lot labels, point names) as a SIMA file holds them, through the
+// writers' one cleaning: no control character, no comma that would end a field of the record,
+// only what code page 932 holds. What was changed comes back for the message.
+TextNotes clean_for_sima(SurveyStore& store);
 
 // Fills store (reset first) with the parcels of every map in the set (pseudo-parcels only when
 // with_pseudo) and their points, and orders the list in file order.

@@ -116,10 +116,25 @@ struct MapSet {
   std::optional<std::string> error;
 };
 
-// Reads a map file (地図XML) or a zip of them, zips within zips included.
-MapSet read_registry_maps(const std::string& path);
+// How much one input may unpack to. A zip holding a small file that unpacks to gigabytes (a zip
+// within a zip within a zip ...) is refused once it passes these, with a message naming the
+// limit; the registry's zip of a whole municipality stays well inside them.
+struct ReadLimits {
+  // Every byte of map text and of zips within the zip, at every level, together; a plain map
+  // file, which is read as a stream, may be as large.
+  std::uint64_t unpacked = std::uint64_t{4} << 30;
+  // The zips within zips held in memory at one time (a zip can only be read once its directory,
+  // at its end, is there), from the outermost to the one being read.
+  std::uint64_t inner_zips = std::uint64_t{1} << 30;
+};
+
+// Reads a map file (地図XML) or a zip of them, zips within zips included. A map in a zip that
+// cannot be read is left out with a warning and the others stand; the input is refused when
+// no map in it can be read or it passes the limits.
+MapSet read_registry_maps(const std::string& path, const ReadLimits& limits = {});
 // The same from bytes already in memory; name stands for the file in messages.
-MapSet read_registry_map_bytes(std::string_view bytes, const std::string& name);
+MapSet read_registry_map_bytes(std::string_view bytes, const std::string& name,
+                               const ReadLimits& limits = {});
 
 // The ring's places, in order.
 std::vector<Position> ring_positions(const RegistryMap& map, const Ring& ring);
@@ -127,7 +142,8 @@ std::vector<Position> ring_positions(const RegistryMap& map, const Ring& ring);
 // map, north up).
 double ring_signed_area(const RegistryMap& map, const Ring& ring);
 
-// The plain lot for comparing with a survey's label: half-width, blanks trimmed.
+// The plain lot for comparing with a survey's label: half-width, blanks trimmed, and the
+// registry's 26番102 and 26番地102 (and 26番) in the survey's form 26-102 (26).
 std::string plain_lot(std::string_view text);
 
 }  // namespace kelvara::registry_map

@@ -1,9 +1,12 @@
 #include "registry_map/rings.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 #include "core/numeric.h"
+#include "geometry/box_tree.h"
+#include "geometry/ring.h"
 
 namespace kelvara::registry_map {
 
@@ -56,6 +59,70 @@ RingResult build_ring(const std::vector<CurvePiece>& pieces,
     return result;
   }
   return result;
+}
+
+OutlineIndex::OutlineIndex(const std::vector<Position>& outline) : outline_(outline) {
+  std::vector<geometry::BoxTree<std::size_t>::Entry> edges;
+  edges.reserve(outline.size());
+  for (std::size_t i = 0; i < outline.size(); ++i) {
+    geometry::Box b;
+    b.add(outline[i]);
+    b.add(outline[(i + 1) % outline.size()]);
+    edges.emplace_back(b, i);
+    box_.add(outline[i]);
+  }
+  tree_ = geometry::BoxTree<std::size_t>(edges);
+}
+
+bool OutlineIndex::inside(const Position& p) const {
+  bool in = false;
+  const geometry::Box ray{p.north, p.east, std::max(p.north, box_.max_north), p.east};
+  tree_.query(ray, [&](std::size_t i) {
+    const Position& a = outline_[i];
+    const Position& b = outline_[(i + 1) % outline_.size()];
+    if ((a.east > p.east) != (b.east > p.east) &&
+        p.north < (b.north - a.north) * (p.east - a.east) / (b.east - a.east) + a.north) {
+      in = !in;
+    }
+  });
+  return in;
+}
+
+bool OutlineIndex::within(const Position& p, double reach) const {
+  bool near = false;
+  tree_.query(geometry::Box::around(p, reach), [&](std::size_t i) {
+    const std::array<Position, 2> edge{outline_[i], outline_[(i + 1) % outline_.size()]};
+    near = near || geometry::distance_to_ring(edge, p) <= reach;
+  });
+  return near;
+}
+
+std::optional<std::string> holes_problem(const std::vector<Position>& exterior,
+                                         const std::vector<std::vector<Position>>& holes) {
+  if (holes.empty()) return std::nullopt;
+  const double outer = std::fabs(geometry::twice_signed_area(exterior)) / 2;
+  const OutlineIndex index(exterior);
+  double inner = 0;
+  for (std::size_t h = 0; h < holes.size(); ++h) {
+    const std::vector<Position>& hole = holes[h];
+    inner += std::fabs(geometry::twice_signed_area(hole)) / 2;
+    geometry::Box box;
+    for (const Position& p : hole) box.add(p);
+    // Outside: beyond the exterior's box, or a corner that is neither inside nor on the
+    // exterior (a hole may touch the exterior at a corner).
+    bool outside = !index.box().grown(kSamePlace).contains(box);
+    for (std::size_t k = 0; k < hole.size() && !outside; ++k) {
+      if (index.within(hole[k], kSamePlace)) continue;
+      outside = !index.inside(hole[k]);
+      break;
+    }
+    if (outside) return "内周 " + std::to_string(h + 1) + " が外周の外にあります";
+  }
+  if (inner >= outer) {
+    return "内周の面積（計 " + fmt_fixed(inner, 0, 2) + " m²）が外周の面積（" +
+           fmt_fixed(outer, 0, 2) + " m²）以上です";
+  }
+  return std::nullopt;
 }
 
 }  // namespace kelvara::registry_map

@@ -140,6 +140,22 @@ if [ -f "$real_survey" ]; then
 else
   echo "skipped: the real survey ($real_survey) is not beside this working copy"
 fi
+# Registry maps whose shapes work the reader hard (bench/gen_hard_maps.py): the SIMA of one
+# parcel with 20,000 courtyards, and a survey lot of 10,000 points against a map parcel of
+# 1,000,000 (152 MB, so most of that figure is the parse of map-list beside it).
+holes_map="$data/map-holes-20000.xml"
+ring_map="$data/map-ring-1000000.xml"
+ring_survey="$data/map-ring-10000.SIM"
+if [ ! -f "$holes_map" ] || [ bench/gen_hard_maps.py -nt "$holes_map" ]; then
+  python3 bench/gen_hard_maps.py holes --holes 20000 --out "$holes_map"
+  python3 bench/gen_hard_maps.py ring --points 1000000 --out "$ring_map" \
+    --survey "$ring_survey" --survey-points 10000
+fi
+$timing best 3 "kelvara-cli map-export --format sima, 20,000 courtyards" -- \
+  "$cli" map-export --force --format sima -o "$data/map-holes.SIM" "$holes_map"
+$timing best 20 "kelvara-cli map-list, 1,000,000-point parcel" -- "$cli" map-list "$ring_map"
+$timing best 20 "kelvara-cli map-compare, 10,000 points against 1,000,000" -- \
+  "$cli" map-compare "$ring_survey" "$ring_map"
 
 echo
 echo "in one process, largest district, best of $repeats:"

@@ -1,5 +1,6 @@
 #include "app/cli/cli.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <new>
@@ -33,6 +34,9 @@ bool select_rows(const std::string& row_list, ListSelection& list, std::int32_t 
       error = "bad row list: " + row_list;
       return false;
     }
+    // The list bounds the rows too: a data set filled by a command of its own (a map) has
+    // parcels that no loaded list shows.
+    parcels = std::min(parcels, list.row_count);
     if (from < 1 || to > parcels) {
       error = "row outside 1 to " + std::to_string(parcels) + ": " + std::string(item);
       return false;

@@ -6,6 +6,7 @@
 #include "app/cli/cli_map_fit.h"
 #include "app/cli/cli_text.h"
 #include "core/numeric.h"
+#include "platform/clean_text.h"
 #include "registry_map/compare.h"
 #include "registry_map/registry_map.h"
 
@@ -16,23 +17,35 @@ namespace rm = registry_map;
 
 using Line = std::vector<std::string>;
 
+// A text of the map as one field of one line: a line end or a control character in a 地番
+// would start a row of its own.
+std::string one_line(std::string_view text) {
+  TextNotes ignored;
+  return clean_text(utf8::single_line(text), false, ignored);
+}
+
 // The lines as tab-separated fields, or as a table whose columns line up; right_aligned names
 // the columns of figures.
 void write_lines(std::ostream& out, const std::vector<Line>& lines, bool tsv,
                  const std::vector<bool>& right_aligned) {
   if (tsv) {
     for (const Line& line : lines) {
-      for (std::size_t c = 0; c < line.size(); ++c) out << (c > 0 ? "\t" : "") << field(line[c]);
+      for (std::size_t c = 0; c < line.size(); ++c)
+        out << (c > 0 ? "\t" : "") << field(one_line(line[c]));
       out << '\n';
     }
     return;
   }
+  std::vector<Line> cleaned = lines;
+  for (Line& line : cleaned) {
+    for (std::string& cell : line) cell = one_line(cell);
+  }
   std::vector<std::size_t> width;
-  for (const Line& line : lines) {
+  for (const Line& line : cleaned) {
     width.resize(std::max(width.size(), line.size()));
     for (std::size_t c = 0; c < line.size(); ++c) width[c] = std::max(width[c], columns(line[c]));
   }
-  for (const Line& line : lines) {
+  for (const Line& line : cleaned) {
     std::string text;
     for (std::size_t c = 0; c < line.size(); ++c) {
       const std::string pad(width[c] - columns(line[c]), ' ');
@@ -69,9 +82,10 @@ int cmd_map_list(Context& ctx) {
   double total = 0;
   for (const rm::RegistryMap& map : maps->maps) {
     if (!tsv) {
-      ctx.out << map.source << ": " << map.header.map_name << "（" << map.header.city_name << "）"
-              << map.header.system_text
-              << (map.header.datum_kind.empty() ? "" : "・" + map.header.datum_kind) << '\n';
+      ctx.out << one_line(map.source + ": " + map.header.map_name + "（" + map.header.city_name +
+                          "）" + map.header.system_text +
+                          (map.header.datum_kind.empty() ? "" : "・" + map.header.datum_kind))
+              << '\n';
     }
     for (const rm::Parcel& p : map.parcels) {
       if (p.pseudo && !ctx.options.all) {
@@ -120,6 +134,7 @@ int cmd_map_compare(Context& ctx) {
   const bool tsv = o.format == "tsv";
   std::vector<Line> lines = {Line(rm::kComparisonHeads.begin(), rm::kComparisonHeads.end())};
   if (!tsv) lines.front().push_back("隣接地");
+  lines.front().push_back("備考");
   bool beyond = false;
   for (const rm::ComparisonRow& row : comparison.rows) {
     beyond = beyond || row.verdict == rm::Verdict::kBeyond;
@@ -131,9 +146,11 @@ int cmd_map_compare(Context& ctx) {
         neighbours += (neighbours.empty() ? "" : "・") + n;
       line.push_back(neighbours);
     }
+    line.push_back(row.note);
     lines.push_back(std::move(line));
   }
-  write_lines(ctx.out, lines, tsv, {false, true, true, true, true, false, true, false, false});
+  write_lines(ctx.out, lines, tsv,
+              {false, true, true, true, true, false, true, false, false, false});
   if (!tsv) {
     ctx.out << rm::comparison_summary(comparison) << '\n';
   }

@@ -11,6 +11,15 @@ namespace kelvara::cli {
 
 int cmd_map_export(Context& ctx) {
   const Options& o = ctx.options;
+  // The map is this command's loaded input: no output replaces it, by any name or link.
+  file_io::protect_input(o.map_file, "地図ファイル");
+  // As export: an existing output (a file, or a shapefile folder) is replaced only with --force.
+  const std::string& path = o.output.value_or("");
+  if (!o.force && file_io::identity(path)) {
+    ctx.message(path + (file_io::exists(path) ? " は既存ファイルです" : " は既存のフォルダーです") +
+                "。上書きするには --force を指定してください");
+    return kFailed;
+  }
   registry_map::MapSet maps = registry_map::read_registry_maps(o.map_file);
   for (const std::string& warning : maps.warnings) ctx.message(warning);
   if (maps.error) {
@@ -38,15 +47,18 @@ int cmd_map_export(Context& ctx) {
   settings.range_text = "0";  // the map's own points, nothing searched around them
 
   if (o.format == "sima") {
+    const TextNotes cleaned = registry_map::clean_for_sima(ctx.store);
     const SimaFileText text = sima_file_text(ctx.store, ctx.list, settings);
     if (text.error) {
       ctx.message(*text.error);
       return kFailed;
     }
-    const int status = write_output(ctx, o.output.value_or(""), text.text);
+    const int status = write_output(
+        ctx, path, text.text, o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep);
     if (status == kDone) {
       ctx.message(o.output.value_or("") + " に " + std::to_string(ctx.store.parcel_count) +
                   " 筆と " + std::to_string(ctx.store.max_point_no) + " 点を書き出しました");
+      if (const std::string notes = text_notes_message(cleaned); !notes.empty()) ctx.message(notes);
     }
     if (status == kDone && stored.long_lots > 0) {
       ctx.message(std::to_string(stored.long_lots) +

@@ -50,9 +50,10 @@ const char* const kUsage =
     "                                        offset of a boundary point, the class's tolerance;\n"
     "                                        exit 3 with --fail-on when one is beyond it;\n"
     "                                        --fit fits the map onto the survey first\n"
-    "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
+    "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] [--force] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
-    "                                        needs a map in a plane rectangular zone\n"
+    "                                        needs a map in a plane rectangular zone; an\n"
+    "                                        existing PATH is replaced only with --force\n"
     "  drawing --lot L [--lot L2 ...] [--info PATH] [--map MAP] [--scale N] [--portrait]\n"
     "          [--draft] [--pdf PATH] [--tiff PATH] [--force]\n"
     "                                        the drawing of the lots for the registry "
@@ -79,7 +80,9 @@ const char* const kUsage =
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
-    "  --rows LIST  --name TEXT  --all\n";
+    "  --rows LIST  --name TEXT  --all\n"
+    "  (map-list and map-export read no survey: --rows and --name are refused there,\n"
+    "  --all keeps 地区外 and 別図)\n";
 
 namespace {
 
@@ -92,6 +95,7 @@ constexpr Forms forms(std::initializer_list<Command> commands) {
   return set;
 }
 constexpr Forms kEvery = ~Forms{0};
+constexpr Forms kNotMapOnly = ~forms({Command::kMapList, Command::kMapExport});
 constexpr Forms kAnyPrint = forms(
     {Command::kPrintSheet, Command::kPrintRange, Command::kPrintList, Command::kPrintPrecision});
 
@@ -132,8 +136,9 @@ constexpr OptionRule kOptionRules[] = {
     {"--include-parcel-points", kEvery, &Options::include_parcel_points},
     {"--title", kEvery, &Options::title, 20},
     {"--label", kEvery, &Options::label},
-    {"--rows", kEvery, &Options::rows},
-    {"--name", kEvery, &Options::names},
+    // map-list and map-export read no survey, so there is no list to select rows or names of.
+    {"--rows", kNotMapOnly, &Options::rows},
+    {"--name", kNotMapOnly, &Options::names},
     {"--all", kEvery, &Options::all},
     // The outputs' answers to what the window would ask.
     {"-o",
@@ -144,8 +149,8 @@ constexpr OptionRule kOptionRules[] = {
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
     {"--force",
-     forms({Command::kExport, Command::kDrawing, Command::kDrawingInfo, Command::kDivide,
-            Command::kFit}),
+     forms({Command::kExport, Command::kMapExport, Command::kDrawing, Command::kDrawingInfo,
+            Command::kDivide, Command::kFit}),
      &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },

@@ -1,6 +1,7 @@
 #include "registry_map/registry_map.h"
 
 #include <gtest/gtest.h>
+#include <zip.h>
 
 #include <cmath>
 #include <filesystem>
@@ -116,6 +117,7 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
     bool refused;         // an error, no map; otherwise a warning and the record left out
     std::string message;  // part of the message
     const char* lot_left_out = nullptr;  // the parcel without a shape, for a warning
+    std::size_t parcels = 4;             // the parcels read
   };
   const Case cases[] = {
       {"broken XML", [&] { return good.substr(0, good.size() / 2); }, true, "XML として読めません"},
@@ -139,8 +141,73 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
        },
        true, "公共座標9系の原点から離れすぎています"},
       {"not a number",
-       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>abc</zmn:X>"); }, true,
-       "zmn:X: 座標が数ではありません（「abc」）"},
+       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>abc</zmn:X>"); }, false,
+       "zmn:X: 座標が数ではありません（「abc」）。zmn:GM_Point PA は読みませんでした", "1-1"},
+      {"a number with an element inside",
+       [&] { return replaced(good, "<zmn:X>-36120.000</zmn:X>", "<zmn:X>-5<b/>-36120.0</zmn:X>"); },
+       false, "zmn:X: 中に要素「b」があります", "1-1"},
+      {"two X",
+       [&] {
+         return replaced(good, "<zmn:X>-36120.000</zmn:X>",
+                         "<zmn:X>-36120.000</zmn:X><zmn:X>-36000.000</zmn:X>");
+       },
+       false, "zmn:X: X が 2 つあります", "1-1"},
+      {"a lot with text and an element mixed",
+       [&] { return replaced(good, "<地番>2</地番>", "<地番>2<b/>-1</地番>"); }, false,
+       "地番: 文字と要素「b」が混ざっています。筆 H3", nullptr, 3},
+      {"a text beyond what any field holds",
+       [&] {
+         return replaced(good, "<地番>2</地番>", "<地番>2" + std::string(5000, '9') + "</地番>");
+       },
+       false, "行目の 地番: 文字列が 4096 バイトを超えています。筆 H3 は読みませんでした", nullptr,
+       3},
+      {"a parcel id twice", [&] { return replaced(good, "<筆 id=\"H2\">", "<筆 id=\"H1\">"); },
+       false, "筆: id H1 が 2 度定義されています。筆 H1（地番 1-2） は読みませんでした", nullptr,
+       3},
+      {"a point id twice",
+       [&] { return replaced(good, "<zmn:GM_Point id=\"PB\">", "<zmn:GM_Point id=\"PA\">"); },
+       false, "zmn:GM_Point: id PA が 2 度定義されています", nullptr},
+      // Rings that would count ground twice, or take off ground the parcel does not hold.
+      {"the same hole twice",
+       [&] {
+         const std::string hole =
+             "<zmn:GM_SurfaceBoundary.interior><zmn:GM_Ring>\n\t\t\t\t\t"
+             "<zmn:GM_CompositeCurve.generator idref=\"C5\"/>\n\t\t\t\t"
+             "</zmn:GM_Ring></zmn:GM_SurfaceBoundary.interior>";
+         return replaced(good, hole, hole + hole);
+       },
+       false, "筆 H1（地番 1-1）（面 F1）: 線 C5 を 2 度使っています", "1-1"},
+      {"a ring that walks its curves twice",
+       [&] {
+         const std::string c4 = "<zmn:GM_CompositeCurve.generator idref=\"C4\"/>";
+         std::string again;
+         for (const char* c : {"C1", "C2", "C3", "C4"})
+           again += std::string("<zmn:GM_CompositeCurve.generator idref=\"") + c + "\"/>";
+         return replaced(good, c4, c4 + again);
+       },
+       false, "線 C1 を 2 度使っています", "1-1"},
+      {"one surface for two parcels",
+       [&] { return replaced(good, "<形状 idref=\"F3\"/>", "<形状 idref=\"F1\"/>"); }, false,
+       "筆 H3（地番 2）（面 F1）: 面 F1 はほかの筆の形です", "2"},
+      {"a hole outside its exterior",
+       [&] {
+         return replaced(good, "<zmn:GM_CompositeCurve.generator idref=\"C5\"/>",
+                         "<zmn:GM_CompositeCurve.generator idref=\"C9\"/>"
+                         "<zmn:GM_CompositeCurve.generator idref=\"C10\"/>");
+       },
+       false, "筆 H1（地番 1-1）（面 F1）: 内周 1 が外周の外にあります", "1-1"},
+      {"one curve drawn by two boundary lines",
+       [&] {
+         return replaced(good, "<形状 idref=\"C2\"/>\n\t\t\t<線種別>",
+                         "<形状 idref=\"C1\"/>\n\t\t\t<線種別>");
+       },
+       false, "行目の筆界線: 線 C1 はほかの筆界線がすでに使っているため読みませんでした", nullptr},
+      {"two coordinate systems",
+       [&] {
+         return replaced(good, "<座標系>公共座標9系</座標系>",
+                         "<座標系>公共座標9系</座標系><座標系>公共座標2系</座標系>");
+       },
+       true, "座標系が 2 つあります（「公共座標9系」と「公共座標2系」）"},
       {"not a map", [&] { return std::string("<?xml version=\"1.0\"?><html/>"); }, true,
        "地図XML ではありません"},
       {"entity declaration",
@@ -168,9 +235,20 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
        "筆 H3（地番 2）: 形状 F9 の面がない", "2"},
       {"fewer than 3 points",
        [&] {
-         return replaced(
-             good, "idref=\"C12\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator idref=\"C7\"/>",
-             "idref=\"C11\"/>");
+         // C11 runs E, I and back to E, alone the ring of 地区外-1.
+         const std::string i =
+             "<zmn:GM_PointRef.point idref=\"PI\"/></zmn:GM_Position.indirect>"
+             "</zmn:GM_PointArray.column>";
+         const std::string e =
+             "<zmn:GM_PointArray.column><zmn:GM_Position.indirect>"
+             "<zmn:GM_PointRef.point idref=\"PE\"/></zmn:GM_Position.indirect>"
+             "</zmn:GM_PointArray.column>";
+         return replaced(replaced(good,
+                                  "idref=\"C11\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator "
+                                  "idref=\"C12\"/>\n\t\t\t\t\t<zmn:GM_CompositeCurve.generator "
+                                  "idref=\"C7\"/>",
+                                  "idref=\"C11\"/>"),
+                         i, i + e);
        },
        false, "外周の点が 2 つしかありません（3 つ以上要ります）", "地区外-1"},
   };
@@ -184,7 +262,8 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
       continue;
     }
     ASSERT_FALSE(set.error) << c.what << ": " << *set.error;
-    if (c.lot_left_out == nullptr) {
+    EXPECT_EQ(set.maps[0].parcels.size(), c.parcels) << c.what;
+    if (c.message.empty()) {
       EXPECT_TRUE(set.warnings.empty()) << c.what;
       continue;
     }
@@ -195,11 +274,197 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
       said = said || w.find(c.message) != std::string::npos;
     }
     EXPECT_TRUE(said) << c.what << ": " << set.warnings[0];
-    const Parcel* p = parcel(set.maps[0], c.lot_left_out);
-    ASSERT_NE(p, nullptr) << c.what;
-    EXPECT_TRUE(p->exterior.empty()) << c.what;
-    EXPECT_EQ(set.maps[0].parcels.size(), 4u) << c.what;
+    if (c.lot_left_out != nullptr) {
+      const Parcel* p = parcel(set.maps[0], c.lot_left_out);
+      ASSERT_NE(p, nullptr) << c.what;
+      EXPECT_TRUE(p->exterior.empty()) << c.what;
+    }
+    // What the fault does not touch stands: lot 2's curves give their positions inline.
+    if (c.lot_left_out == nullptr || std::string(c.lot_left_out) != "2") {
+      const Parcel* two = parcel(set.maps[0], "2");
+      if (two != nullptr) {
+        EXPECT_EQ(area2(two->area), "300.00") << c.what;
+      }
+    }
   }
+}
+
+// Ids are texts: P01 and P001 are two points, however the reader files numbered ids.
+TEST(RegistryMapReader, IdsThatDifferInLeadingZerosAreDistinct) {
+  std::string text = testing::read_bytes(kFixture);
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"\"PA\"", "\"P01\""}, {"\"PB\"", "\"P001\""}}) {
+    for (std::size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
+      text.replace(at, from.size(), to);
+  }
+  const MapSet set = read_registry_map_bytes(text, "ids.xml");
+  ASSERT_FALSE(set.error) << *set.error;
+  EXPECT_TRUE(set.warnings.empty()) << set.warnings.front();
+  EXPECT_EQ(area2(parcel(set.maps.at(0), "1-1")->area), "384.00");
+}
+
+// A coordinate that the reader's pieces of 256 KB split is read whole, however many blanks
+// stand before it.
+TEST(RegistryMapReader, NumbersAreNeverCutWherePiecesOfTheFileMeet) {
+  const std::string good = testing::read_bytes(kFixture);
+  const std::string head = "<zmn:X>";
+  const std::size_t at = good.find(head + "-36120.000</zmn:X>") + head.size();
+  for (const std::size_t before : {std::size_t{1}, std::size_t{3}, std::size_t{7}}) {
+    // "-36120.000" begins `before` bytes ahead of the end of the first piece.
+    const std::size_t blanks = (std::size_t{1} << 18) - before - at;
+    std::string text = good;
+    text.insert(at, std::string(blanks, ' '));
+    testing::TempDir dir;
+    const MapSet set = read_registry_maps(testing::write_bytes(dir, "split.xml", text));
+    ASSERT_FALSE(set.error) << *set.error;
+    EXPECT_TRUE(set.warnings.empty()) << set.warnings.front();
+    EXPECT_EQ(area2(parcel(set.maps.at(0), "1-1")->area), "384.00") << before;
+  }
+}
+
+// A zip of the entries (deflated), as its bytes.
+std::string zip_of(const std::vector<std::pair<std::string, std::string>>& entries) {
+  testing::TempDir dir;
+  const std::string path = dir.file("made.zip");
+  int error = 0;
+  zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+  EXPECT_NE(z, nullptr);
+  for (const auto& [name, bytes] : entries) {
+    zip_source_t* source = zip_source_buffer(z, bytes.data(), bytes.size(), 0);
+    EXPECT_GE(zip_file_add(z, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+  }
+  EXPECT_EQ(zip_close(z), 0);
+  return testing::read_bytes(path);
+}
+
+// A map in a zip that cannot be read is left out with a warning naming it; the others stand.
+TEST(RegistryMapReader, LeavesOutTheUnreadableMapsOfAZip) {
+  const std::string good = testing::read_bytes(kFixture);
+  const std::string broken = good.substr(0, good.size() / 2);
+  const MapSet set = read_registry_map_bytes(
+      zip_of({{"a.xml", good}, {"b.xml", broken}, {"c.zip", "PK\x03\x04 not a zip"}}), "z.zip");
+  ASSERT_FALSE(set.error) << *set.error;
+  ASSERT_EQ(set.maps.size(), 1u);
+  EXPECT_EQ(set.maps[0].parcels.size(), 4u);
+  ASSERT_EQ(set.warnings.size(), 2u);
+  EXPECT_NE(set.warnings[0].find("z.zip の中の b.xml: "), std::string::npos) << set.warnings[0];
+  EXPECT_NE(set.warnings[0].find("この地図は読みませんでした"), std::string::npos);
+  EXPECT_NE(set.warnings[1].find("z.zip の中の c.zip: zip として読めません"), std::string::npos)
+      << set.warnings[1];
+  // No map at all: the input is refused with the reason of the first.
+  const MapSet none = read_registry_map_bytes(zip_of({{"b.xml", broken}}), "z.zip");
+  ASSERT_TRUE(none.error);
+  EXPECT_NE(none.error->find("z.zip の中の b.xml: "), std::string::npos) << *none.error;
+  EXPECT_TRUE(none.maps.empty());
+}
+
+// What one input unpacks to is capped, zips within zips and map text together, and a plain map
+// file has the same limit as the map zipped. The limits are lowered here so that a few
+// megabytes of blanks stand for a bomb of gigabytes.
+TEST(RegistryMapReader, CapsWhatOneInputUnpacksTo) {
+  std::string map = testing::read_bytes(kFixture);
+  map.insert(map.rfind("</地図>"), std::string(std::size_t{3} << 20, ' '));  // 3 MB of blanks
+  const std::string zipped = zip_of({{"a.xml", map}});
+  const std::string nested = zip_of({{"b.zip", zip_of({{"c.zip", zipped}})}});
+  testing::TempDir dir;
+  const std::string plain_file = testing::write_bytes(dir, "plain.xml", map);
+  const std::string nested_file = testing::write_bytes(dir, "nested.zip", nested);
+  ASSERT_LT(nested.size(), std::size_t{64} << 10);
+
+  const ReadLimits roomy{std::uint64_t{8} << 20, std::uint64_t{1} << 20};
+  for (const std::string& file : {plain_file, nested_file}) {
+    const MapSet set = read_registry_maps(file, roomy);
+    ASSERT_FALSE(set.error) << file << ": " << *set.error;
+    EXPECT_EQ(set.maps.at(0).parcels.size(), 4u);
+  }
+  struct Case {
+    std::string file;
+    ReadLimits limits;
+    std::string message;
+  };
+  const Case cases[] = {
+      {plain_file,
+       {std::uint64_t{2} << 20, std::uint64_t{1} << 20},
+       "plain.xml: 大きさが上限（2 MB）を超えるため読みません"},
+      {nested_file,
+       {std::uint64_t{2} << 20, std::uint64_t{1} << 20},
+       "の中の a.xml: 展開した大きさが上限（2 MB）を超えるため読みません"},
+      {nested_file,
+       {std::uint64_t{8} << 20, 1024},
+       "b.zip: 入れ子の zip が上限（1 KB）を超えるため読みません"},
+  };
+  for (const Case& c : cases) {
+    const MapSet set = read_registry_maps(c.file, c.limits);
+    ASSERT_TRUE(set.error) << c.file;
+    EXPECT_NE(set.error->find(c.message), std::string::npos) << *set.error;
+    EXPECT_TRUE(set.maps.empty());
+  }
+}
+
+// A municipality's zip holds many 大字 and lot numbers repeat across them: the parcel compared
+// is the one of that 地番 beneath the survey lot, wherever it stands in the file.
+TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
+  const std::string good = testing::read_bytes(kFixture);
+  // 東町, first in the zip, lies 1000 m north of 西町, whose 1-2 the registry writes as 1番2.
+  std::string east = good, west = good;
+  for (std::size_t at = 0; (at = east.find("<zmn:X>-36", at)) != std::string::npos;)
+    east.replace(at, 10, "<zmn:X>-35");
+  east = replaced(east, "試験町", "東町");
+  for (std::string* map : {&east, &west}) {
+    for (std::size_t at = 0; (at = map->find("<大字名>試験町", at)) != std::string::npos;)
+      map->replace(at, std::string("<大字名>試験町").size(), "<大字名>西町");
+  }
+  for (std::size_t at = 0; (at = east.find("<大字名>西町", at)) != std::string::npos;)
+    east.replace(at, std::string("<大字名>西町").size(), "<大字名>東町");
+  west = replaced(west, "<地番>1-2</地番>", "<地番>1番2</地番>");
+  const MapSet maps =
+      read_registry_map_bytes(zip_of({{"east.xml", east}, {"west.xml", west}}), "城.zip");
+  ASSERT_FALSE(maps.error) << *maps.error;
+  ASSERT_EQ(maps.maps.size(), 2u);
+  const RegistryMap& w = maps.maps[1];
+  const auto outline = [&](const std::string& lot) {
+    return ring_positions(w, parcel(w, lot)->exterior);
+  };
+
+  struct Case {
+    const char* label;
+    std::vector<Position> boundary;
+    std::optional<std::size_t> map;  // the map of the parcel chosen, or none
+    std::string note;                // part of the row's note ("" for none)
+  };
+  const Case cases[] = {
+      {"1-1", outline("1-1"), 1, ""},
+      {"西町1-1", outline("1-1"), 1, ""},
+      {"1-2", outline("1番2"), 1, ""},
+      {"1番地2", outline("1番2"), 1, ""},
+      {"東町1-1", outline("1-1"), std::nullopt,
+       "地番 東町1-1 の筆は地図の 東町 "
+       "にありますが、この画地の位置にはありません。この位置の地図の筆は 西町 地番 1-1 です"},
+      {"1-1", outline("2"), std::nullopt,
+       "地番 1-1 の筆は地図の 東町・西町 "
+       "にありますが、この画地の位置にはありません。この位置の地図の筆は 西町 地番 2 です"},
+      {"9", outline("1番2"), std::nullopt, "この位置の地図の筆は 西町 地番 1番2 です"},
+  };
+  for (const Case& c : cases) {
+    const Comparison result = compare_with_map({SurveyParcel{c.label, 0, c.boundary}}, maps);
+    ASSERT_EQ(result.rows.size(), 1u) << c.label;
+    const ComparisonRow& row = result.rows[0];
+    EXPECT_EQ(row.match.has_value(), c.map.has_value()) << c.label;
+    if (row.match && c.map) {
+      EXPECT_EQ(row.match->map, *c.map) << c.label;
+      EXPECT_EQ(row.verdict, Verdict::kWithin) << c.label;
+      EXPECT_EQ(fmt_fixed(row.max_offset.value_or(-1), 0, 3), "0.000") << c.label;
+    } else {
+      EXPECT_EQ(row.verdict, Verdict::kNotInMap) << c.label;
+    }
+    EXPECT_EQ(row.note, c.note) << c.label;
+  }
+  // A map in a local system has no place to compare: its lot is known by the number alone.
+  const MapSet local =
+      read_registry_map_bytes(replaced(west, "公共座標9系", "任意座標系"), "local.xml");
+  const Comparison shown = compare_with_map({SurveyParcel{"1-1", 0, outline("2")}}, local);
+  ASSERT_TRUE(shown.rows.at(0).match);
+  EXPECT_EQ(shown.rows[0].verdict, Verdict::kReference);
 }
 
 TEST(RegistryMapReader, RefusesWhatIsNotAReadableMapFile) {
