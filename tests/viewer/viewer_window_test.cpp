@@ -355,6 +355,23 @@ TEST_F(ViewerWindowTest, TheWheelZoomsAboutTheCursor) {
 
 // The geometry checks and the GIS export, in a build that has them.
 #if KELVARA_WITH_GIS
+// The scale bar's pale ground lets the drawing under it show through.
+TEST(MapScaleBar, TheDrawingShowsThroughItsGround) {
+  QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(MapStyle::parcel_line());
+  const MapStyle style = MapStyle::for_device(image);
+  {
+    QPainter painter(&image);
+    MapPainter::paint_scale_and_north(painter,
+                                      MapTransform(QRectF(0, 0, 400, 300), geometry::Point{}, 1.0));
+  }
+  // Inside the ground, left of the bar and its figures.
+  const QColor under =
+      image.pixelColor(static_cast<int>(style.mm(3.5)), static_cast<int>(300 - style.mm(10.5)));
+  EXPECT_NE(under, MapStyle::parcel_line());  // the ground is there
+  EXPECT_LT(under.lightness(), 200);          // and the line still shows
+}
+
 // The survey opens whole on the map and stays whole when the findings take their room below
 // it; once the user has zoomed, a change of the map's size keeps the user's view.
 TEST_F(ViewerWindowTest, TheSurveyStaysWholeWhenTheFindingsPanelOpens) {
@@ -667,6 +684,11 @@ TEST_F(ViewerWindowTest, TheLayerListChoosesWhatIsDrawn) {
   window->open_map_path(QString::fromStdString(kRegistryMap));
   window->wait_for_map();
   ASSERT_NE(window->map_layer(), nullptr);
+  // The list is the legend: the map's parcels and its boundary points have swatches of their own.
+  const auto swatch = [this](const char* box) {
+    return window->layer_panel()->box(QString::fromUtf8(box))->icon().pixmap(14, 14).toImage();
+  };
+  EXPECT_NE(swatch("地図の筆"), swatch("筆界点"));
   const Document& doc = *window->document();
   const SpatialIndex index(doc.model);
   const auto draw = [&](const MapOptions& options) {
