@@ -1,6 +1,7 @@
 #include "core/gates.h"
 
 #include "core/messages.h"
+#include "core/numeric.h"
 
 namespace kelvara {
 
@@ -37,6 +38,17 @@ Gate report_gate(ReportKind kind) {
       break;
   }
   return Gate::kPrintSelected;
+}
+
+std::optional<std::string> check_range_text(std::string_view text) {
+  if (trim_blanks(text).empty() || begins_with_number(text)) return std::nullopt;
+  return msg::range_not_a_number(text);
+}
+
+std::optional<std::string> check_report_range(std::string_view text) {
+  if (const auto refused = check_range_text(text)) return refused;
+  if (leading_number(text) > 0) return std::nullopt;
+  return msg::range_prints_nothing(trim_blanks(text));
 }
 
 }  // namespace kelvara

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/parcel_list.h"
 
@@ -29,5 +30,15 @@ enum ReportKind : std::int16_t {
 
 // The check that the report's button (and kelvara-cli print) makes before the report runs.
 Gate report_gate(ReportKind kind);
+
+// The extraction range as typed, before an output that reads it: a text that is no number at
+// all ("abc") is refused with a message that says so. An empty box or a number runs: a range
+// of 0 or less searches nothing, so the SIMA text and the plot hold the selected parcels' own
+// points.
+std::optional<std::string> check_range_text(std::string_view text);
+
+// The coordinates-in-range report lists what lies near the selection, so it prints nothing for
+// a range of 0 or less: the message says so and what such a range is for.
+std::optional<std::string> check_report_range(std::string_view text);
 
 }  // namespace kelvara

@@ -18,4 +18,17 @@ inline std::string no_lot_named(std::string_view name) {
   return "「" + std::string(name) + "」という地番は一覧にありません";
 }
 
+// The extraction range typed is no number; nothing is made.
+inline std::string range_not_a_number(std::string_view text) {
+  return "座標抽出範囲「" + std::string(text) +
+         "」は数ではありません。\n距離を m 単位の数で入力してください。";
+}
+
+// The coordinates-in-range report with a range of 0 or less (or an empty box).
+inline std::string range_prints_nothing(std::string_view text) {
+  return "座標抽出範囲が " + std::string(text.empty() ? "0" : text) +
+         " m なので、範囲内座標は印刷しません。\n0 より大きい距離を入力してください"
+         "（0 は、ＳＩＭＡテキストとプロットに画地の点だけを出力する指定です）。";
+}
+
 }  // namespace kelvara::msg

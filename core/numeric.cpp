@@ -335,6 +335,21 @@ double leading_number_general(std::string_view text) {
 
 }  // namespace
 
+bool begins_with_number(std::string_view text) {
+  std::size_t i = 0;
+  const auto skip = [&] {
+    while (i < text.size() && ignorable(text[i])) ++i;
+  };
+  skip();
+  if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  skip();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    skip();
+  }
+  return i < text.size() && is_digit(text[i]);
+}
+
 double leading_number(std::string_view text) {
   // Exact fast path for the common short decimals (coordinates, lot numbers): at most 15
   // significant digits and a power of ten up to 10^22 are exact doubles, so one multiplication

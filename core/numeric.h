@@ -24,6 +24,9 @@ std::string fmt_fixed(double value, int width, int decimals);
 // stand; then an optional sign, digits with at most one period, an optional exponent (E or D,
 // either case). Reading stops at the first character that cannot continue; no number gives 0.
 double leading_number(std::string_view text);
+// Whether the text begins with a number as leading_number reads it (blanks, a sign, then a
+// digit or a period and a digit); "abc" and an empty text do not.
+bool begins_with_number(std::string_view text);
 
 // General decimal text of up to 15 significant digits: no trailing zeros, no point for a whole
 // number. number_text puts a blank before a positive number or zero; plain_number_text does not.

@@ -94,6 +94,7 @@ void SHELLSORT(SurveyStore& store) {
 }
 
 void SHELLSORTx(SurveyStore& store) {
+  store.x_index_ordered = true;
   const std::int32_t n = store.max_point_no;
   if (n < 2) return;
   // Sorting packed pairs gives exactly the exchanges of the two parallel columns, with far
@@ -126,6 +127,10 @@ void SHELLSORTx(SurveyStore& store) {
     store.xsort_x[SurveyStore::idx(i)] = slots[SurveyStore::idx(i)].x;
     store.xsort_pt[SurveyStore::idx(i)] = slots[SurveyStore::idx(i)].pt;
   }
+}
+
+void order_x_index(SurveyStore& store) {
+  if (!store.x_index_ordered) SHELLSORTx(store);
 }
 
 }  // namespace kelvara

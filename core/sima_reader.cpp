@@ -6,8 +6,6 @@
 #include <limits>
 #include <new>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include "core/messages.h"
 #include "core/numeric.h"
@@ -301,17 +299,9 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   }
   store.loaded_file = path;
   reader.rewind();
-  // The X index is ordered on a second thread while the parcels are read, ordered and listed:
-  // none of that reads the index, and the sort touches nothing else. Without a thread to spare
-  // the sort runs first.
-  std::jthread sorter;
-  try {
-    sorter = std::jthread([&store] { SHELLSORTx(store); });
-  } catch (const std::system_error&) {
-    SHELLSORTx(store);
-  }
+  // The X index stays in point order until the range search or the export first reads it
+  // (order_x_index): listing the parcels does not need it.
   if (!read_parcels(reader, store, name_order, messages, undefined)) {
-    if (sorter.joinable()) sorter.join();
     store.reset();
     outcome.status = LoadStatus::kLimitExceeded;
     return outcome;
@@ -319,7 +309,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   SHELLSORT(store);
   outcome.rows = build_parcel_list(store, name_order);
   outcome.status = LoadStatus::kLoaded;
-  return outcome;  // once the sort has ended: the thread is joined here
+  return outcome;
 }
 
 }  // namespace

@@ -69,6 +69,7 @@ void SurveyStore::reset() {
   clear(pt_state, points, kNoCoordinate);
   clear(xsort_x, points, 0.0f);
   clear(xsort_pt, points, 0);
+  x_index_ordered = false;
 
   clear(parcel_first, parcels, 0);
   clear(parcel_last, parcels, 0);

@@ -55,9 +55,11 @@ struct SurveyStore {
   std::vector<std::string> pt_name;
   std::vector<std::int32_t> pt_state;
 
-  // X index: slots 1..max_point_no, ordered by descending X after a load.
+  // X index: slots 1..max_point_no, filled in point order by a load and ordered by descending
+  // X when first read (order_x_index): only the range search and the export read it.
   std::vector<float> xsort_x;
   std::vector<std::int32_t> xsort_pt;
+  bool x_index_ordered = false;
 
   // Vertex list: the accepted B01 point numbers of the whole file in file order, from slot 1.
   std::vector<std::int32_t> vertex_pt;

@@ -147,9 +147,13 @@ std::optional<Error> write_whole_file(const std::string& path, std::string_view 
 
 // For programs that use the standard streams: a closed standard descriptor is reopened on the
 // null device for reading only, so that no file the program opens takes its number and a write
-// to it fails instead of vanishing; on Windows the console speaks UTF-8 and standard output
-// passes bytes unchanged.
+// to it fails instead of vanishing. On Windows standard output passes bytes unchanged to a pipe
+// or a file, and standard output and error that are a console take the program's UTF-8 text
+// in wide characters, leaving the console's code page as it was.
 void prepare_standard_streams();
+
+// Whether standard output is a console (a terminal) that a person reads, not a pipe or a file.
+bool standard_output_is_console();
 
 // The program's arguments after its name, as UTF-8 on Windows, as given elsewhere.
 std::vector<std::string> program_arguments(int argc, char** argv);

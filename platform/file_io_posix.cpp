@@ -409,6 +409,8 @@ void prepare_standard_streams() {
   }
 }
 
+bool standard_output_is_console() { return ::isatty(STDOUT_FILENO) == 1; }
+
 std::vector<std::string> program_arguments(int argc, char** argv) {
   return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
 }

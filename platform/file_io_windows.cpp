@@ -13,8 +13,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cwchar>
+#include <iostream>
 #include <iterator>
+#include <memory>
 #include <mutex>
+#include <streambuf>
+#include <string>
+#include <vector>
 
 #include "platform/file_io.h"
 #include "platform/file_io_internal.h"
@@ -439,10 +444,89 @@ std::optional<Error> OutputFile::commit() {
 
 // ---- Standard streams and arguments ----------------------------------------------------------
 
+namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode);
+}
+
+// A standard stream that is a console: the program's UTF-8 text is written as wide characters
+// (WriteConsoleW), which every console shows whatever its code page, so the console's code page
+// is never changed and nothing is left behind when the program ends, however it ends. A
+// character cut between two writes waits for its other bytes.
+class ConsoleBuffer : public std::streambuf {
+ public:
+  explicit ConsoleBuffer(HANDLE console) : console_(console) {}
+
+ protected:
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pending_ += traits_type::to_char_type(c);
+    if (traits_type::to_char_type(c) == '\n' || pending_.size() >= kChunk) write_out();
+    return c;
+  }
+  std::streamsize xsputn(const char* text, std::streamsize count) override {
+    pending_.append(text, static_cast<std::size_t>(count));
+    if (pending_.size() >= kChunk || pending_.find('\n') != std::string::npos) write_out();
+    return count;
+  }
+  int sync() override {
+    write_out();
+    return 0;
+  }
+
+ private:
+  static constexpr std::size_t kChunk = 4096;
+
+  // Writes what forms whole characters; the bytes of a character not yet complete stay.
+  void write_out() {
+    std::size_t whole = pending_.size();
+    std::size_t back = 0;
+    while (back < 4 && back < whole &&
+           (static_cast<unsigned char>(pending_[whole - 1 - back]) & 0xC0) == 0x80)
+      ++back;
+    if (back < whole) {
+      const auto lead = static_cast<unsigned char>(pending_[whole - 1 - back]);
+      const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+      if (length > back + 1) whole -= back + 1;
+    }
+    if (whole == 0) return;
+    const int size = static_cast<int>(whole);
+    const int n = ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), size, nullptr, 0);
+    if (n > 0) {
+      std::wstring text(static_cast<std::size_t>(n), L'\0');
+      ::MultiByteToWideChar(CP_UTF8, 0, pending_.data(), size, text.data(), n);
+      DWORD written = 0;
+      ::WriteConsoleW(console_, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    }
+    pending_.erase(0, whole);
+  }
+
+  HANDLE console_;
+  std::string pending_;
+};
+
+// Standard output or error on a console gets a console buffer for the rest of the process.
+void write_console_in_wide_characters(std::ostream& stream, DWORD which) {
+  const HANDLE handle = ::GetStdHandle(which);
+  if (!is_console(handle)) return;
+  static std::vector<std::unique_ptr<ConsoleBuffer>> buffers;  // as long as the streams
+  buffers.push_back(std::make_unique<ConsoleBuffer>(handle));
+  stream.flush();
+  stream.rdbuf(buffers.back().get());
+}
+
+}  // namespace
+
+bool standard_output_is_console() { return is_console(::GetStdHandle(STD_OUTPUT_HANDLE)); }
+
 void prepare_standard_streams() {
-  ::SetConsoleOutputCP(CP_UTF8);
-  // Output files written to standard output are bytes: no LF becomes CR LF on the way.
+  // Output files written to standard output are bytes: no LF becomes CR LF on the way to a pipe
+  // or a file. A console gets the text in wide characters instead.
   _setmode(_fileno(stdout), _O_BINARY);
+  write_console_in_wide_characters(std::cout, STD_OUTPUT_HANDLE);
+  write_console_in_wide_characters(std::cerr, STD_ERROR_HANDLE);
 }
 
 std::vector<std::string> program_arguments(int /*argc*/, char** /*argv*/) {

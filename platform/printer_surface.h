@@ -35,9 +35,14 @@ class PrinterSurface {
   virtual PageMetrics page_metrics() = 0;
 
   // Asks what the next job needs from the user before the report starts working, such as the
-  // name of the PDF file to print into: the dialog must come before the report's progress, which
-  // would otherwise cover it. False when the user declined; the report then prints nothing.
-  virtual bool prepare_job() { return true; }
+  // name of the PDF file to print into (file_preset: the name offered first, made with
+  // output_file_preset from the survey and the report): the dialog must come before the report's
+  // progress, which would otherwise cover it. False when the user declined; the report then
+  // prints nothing.
+  virtual bool prepare_job(const std::string& file_preset) {
+    static_cast<void>(file_preset);
+    return true;
+  }
 
   virtual void set_font_name(const std::string& face) = 0;
   virtual void set_font_size(int points) = 0;
@@ -63,6 +68,12 @@ class RecordingPrinter : public PrinterSurface {
   PageMetrics metrics{4.0, 297.0, 289.0, 210.0, "A4"};  // the PDF printer's A4 page: H = 289
   std::vector<std::string> ops;
   std::vector<std::string> properties_shown;
+  std::vector<std::string> file_presets;  // what each prepare_job offered
+
+  bool prepare_job(const std::string& file_preset) override {
+    file_presets.push_back(file_preset);
+    return true;
+  }
 
   std::vector<std::string> list_printers() override { return printers; }
   std::string current_printer_name() override { return current; }

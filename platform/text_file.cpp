@@ -130,4 +130,19 @@ std::string file_name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string output_file_preset(const std::string& survey_path, std::string_view output,
+                               std::string_view suffix) {
+  const auto slash = survey_path.find_last_of("/\\");
+  const std::size_t name_at = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = survey_path.substr(name_at);
+  // The survey's name without its kind (".SIM"); a name that is nothing but a dot keeps it.
+  if (const auto dot = name.find_last_of('.'); dot != std::string::npos && dot > 0)
+    name.resize(dot);
+  std::string preset = survey_path.substr(0, name_at) + name;
+  if (!name.empty() && !output.empty()) preset += '_';
+  preset += output;
+  if (!suffix.empty()) preset += '.' + std::string(suffix);
+  return preset;
+}
+
 }  // namespace kelvara

@@ -93,4 +93,12 @@ std::string folder_of(const std::string& path);
 // The last component of a path ("C:/a/b.SIM" and "/a/b.SIM" give "b.SIM").
 std::string file_name_of(const std::string& path);
 
+// The name a save dialog offers for an output of the survey at survey_path: beside the survey,
+// named from it and from the output ("/jobs/a/sample.SIM", "面積計算書", "pdf" give
+// "/jobs/a/sample_面積計算書.pdf"; an empty output gives "/jobs/a/sample.pdf"). Each survey's
+// outputs are thus offered in its own job folder, never under another job's name. No survey
+// loaded: the output's name alone.
+std::string output_file_preset(const std::string& survey_path, std::string_view output,
+                               std::string_view suffix);
+
 }  // namespace kelvara

@@ -8,6 +8,7 @@
 
 #include "core/numeric.h"
 #include "platform/cp932.h"
+#include "platform/text_file.h"
 #include "platform/utf8.h"
 #include "precision/tally.h"
 
@@ -101,7 +102,7 @@ void add_district_lines(std::vector<TableLine>& body, const std::string& value,
 
 void print_precision_table(const SurveyStore& store, const PrecisionSettings& settings,
                            PrinterSurface& printer) {
-  if (!printer.prepare_job()) return;
+  if (!printer.prepare_job(output_file_preset(store.loaded_file, "精度管理表", "pdf"))) return;
   const CategoryTally tally =
       tally_categories(store, TallyVariant::kTable, settings.merge_roads, settings.merge_rivers);
   const int digits = store.area_digits;

@@ -37,7 +37,8 @@ void write_precision_text(SurveyStore& store, const Services& services, TextFile
   const std::string answer = services.input.ask("外周の面積", "外周面積入力",
                                                 outer_area_default(store), kBoxLeft, kBoxTop);
   const std::string text = precision_text(store, answer);
-  const std::optional<std::string> path = dialog.choose(services.files);
+  const std::optional<std::string> path =
+      dialog.choose(services.files, store.loaded_file, "精度管理表");
   if (!path) return;
   if (const auto error = write_text_file(*path, text)) services.messages.show(*error);
 }

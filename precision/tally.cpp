@@ -23,9 +23,9 @@ struct SlotNames {
   const char* text;
 };
 
-// Slot labels before any parcel is classified, by slot. The municipal road slot takes its table
-// label from the kind of road met last; slots 13 to 18 are reached by lot numbers alone and have
-// no name.
+// Slot labels before any parcel is classified, by slot. The municipal road slot's table label
+// names what it counts: the kind of road when one kind is met, 市町村道 when several are; slots
+// 13 to 18 are reached by lot numbers alone and have no name.
 constexpr std::array<SlotNames, CategoryTally::kSlots> kSlotNames = {{
     {"通常地目", "普通地番"},
     {"道", "道"},
@@ -49,6 +49,8 @@ constexpr std::array<SlotNames, CategoryTally::kSlots> kSlotNames = {{
     {"筆界未定", "筆界未定"},
     {nullptr, nullptr},
 }};
+
+constexpr const char* kMunicipalRoadsTogether = "市町村道";
 
 struct Classified {
   std::optional<int> slot;
@@ -124,6 +126,7 @@ CategoryTally tally_categories(const SurveyStore& store, TallyVariant variant, b
     if (name != nullptr) tally.slots[s].label = table ? table_label(name) : name;
   }
 
+  const char* municipal = nullptr;  // the one kind of municipal road met so far
   for (std::int32_t p = 1; p <= store.parcel_count; ++p) {
     const std::int32_t k = parcel_at(store, p);
     const Classified c = classify(store.parcel_label[SurveyStore::idx(k)], variant);
@@ -131,7 +134,11 @@ CategoryTally tally_categories(const SurveyStore& store, TallyVariant variant, b
     CategorySlot& slot = slot_at(tally, *c.slot);
     slot.count += 1;
     slot.area += store.parcel_area[SurveyStore::idx(k)];
-    if (table && c.municipal_name != nullptr) slot.label = table_label(c.municipal_name);
+    if (!table || c.municipal_name == nullptr) continue;
+    const bool another_kind =
+        municipal != nullptr && std::string_view(municipal) != c.municipal_name;
+    municipal = another_kind ? kMunicipalRoadsTogether : c.municipal_name;
+    slot.label = table_label(municipal);
   }
 
   if (table && merge_roads) {

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "core/numeric.h"
+#include "core/ordering.h"
 #include "core/parcel_list.h"
 #include "geometry/box_tree.h"
 #include "geometry/label_point.h"
@@ -284,6 +285,14 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
                             outlines_meet(indexed_of(*match), indexed_of(c), kTouching));
       if (touches) row.neighbours.push_back(c.parcel->lot);
     }
+    // In lot order, as a surveyor lists them (1-2 before 1-10, lots before 道 and 水), whatever
+    // order the map file holds its parcels in.
+    std::stable_sort(row.neighbours.begin(), row.neighbours.end(),
+                     [](const std::string& a, const std::string& b) {
+                       const double ka = compute_sort_key(to_narrow(a), 0, true);
+                       const double kb = compute_sort_key(to_narrow(b), 0, true);
+                       return ka != kb ? ka < kb : a < b;
+                     });
     result.rows.push_back(std::move(row));
   }
   return result;

@@ -1030,16 +1030,42 @@ void on_internal_subset(void* ctx, const xmlChar*, const xmlChar*, const xmlChar
   state_of(ctx)->fail_at("DOCTYPE", "文書型宣言は地図XML にないため読みません");
 }
 
+// What is wrong with the XML, in the user's words: the parser's own messages are English.
+std::string xml_fault(int code) {
+  switch (code) {
+    case XML_ERR_TAG_NAME_MISMATCH:
+      return "開始タグと終了タグの名前が合っていません";
+    case XML_ERR_TAG_NOT_FINISHED:
+    case XML_ERR_LTSLASH_REQUIRED:
+    case XML_ERR_GT_REQUIRED:
+      return "閉じていないタグがあります（ファイルが途中で切れているかもしれません）";
+    case XML_ERR_DOCUMENT_END:
+    case XML_ERR_EXTRA_CONTENT:
+      return "文書の終わりのあとに余分な内容があります";
+    case XML_ERR_DOCUMENT_EMPTY:
+      return "文書が空です";
+    case XML_ERR_UNDECLARED_ENTITY:
+    case XML_WAR_UNDECLARED_ENTITY:
+    case XML_ERR_ENTITYREF_SEMICOL_MISSING:
+      return "定義されていない文字参照か実体参照があります";
+    case XML_ERR_NAME_REQUIRED:
+    case XML_ERR_ATTRIBUTE_NOT_STARTED:
+    case XML_ERR_ATTRIBUTE_WITHOUT_VALUE:
+    case XML_ERR_ATTRIBUTE_REDEFINED:
+      return "タグか属性の書き方に誤りがあります";
+    default:
+      return "XML の書き方に誤りがあります（エラー番号 " + std::to_string(code) + "）";
+  }
+}
+
 void on_error(void* ctx, xmlErrorPtr e) {
   MapParser::State* s = state_of(ctx);
   if (e == nullptr || e->level < XML_ERR_ERROR || !s->error.empty()) return;
-  std::string message = e->message != nullptr ? e->message : "";
-  while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) message.pop_back();
   const std::string where = std::to_string(e->line) + " 行目";
   if (e->code == XML_ERR_INVALID_CHAR || e->code == XML_ERR_INVALID_ENCODING) {
     s->fail(where + ": UTF-8 でない文字があります（地図XML は UTF-8 で書かれています）");
   } else {
-    s->fail(where + ": XML として読めません（" + message + "）");
+    s->fail(where + ": XML として読めません（" + xml_fault(e->code) + "）");
   }
 }
 

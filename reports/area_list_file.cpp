@@ -25,7 +25,7 @@ std::string area_list_file_text(const SurveyStore& store, bool name_order) {
 
 bool write_area_list_file(const SurveyStore& store, bool name_order, FileChooser& files,
                           MessageBox& messages, TextFileDialog& dialog) {
-  const auto path = dialog.choose(files);
+  const auto path = dialog.choose(files, store.loaded_file, "面積一覧");
   if (!path || path->empty()) return false;
   if (const auto error = write_text_file(*path, area_list_file_text(store, name_order))) {
     messages.show(*error);

@@ -2,6 +2,7 @@
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
+#include "platform/text_file.h"
 #include "reports/print_common.h"
 
 namespace kelvara {
@@ -20,7 +21,7 @@ void print_area_list(const SurveyStore& store, const MainSettings& settings,
   // The running total is rounded after every addition, as an area is, so that each printed
   // figure is the one a surveyor gets by adding the printed areas down the page.
   double total = 0;
-  if (!printer.prepare_job()) return;
+  if (!printer.prepare_job(output_file_preset(store.loaded_file, "面積一覧", "pdf"))) return;
   ProgressTask task(progress, "面積一覧を印刷しています", store.parcel_count);
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
     if (!task.step(n - 1)) {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/numeric.h"
+#include "platform/text_file.h"
 #include "platform/utf8.h"
 #include "reports/print_common.h"
 
@@ -45,7 +46,7 @@ void print_area_sheet(const SurveyStore& store, const ListSelection& list, Print
                       Progress& progress) {
   const std::int32_t capacity = page_capacity(kAreaSheetReport, prtsize(printer));
   const std::int32_t parcels = std::min(list.row_count - 1, store.parcel_count);
-  if (!printer.prepare_job()) return;
+  if (!printer.prepare_job(output_file_preset(store.loaded_file, "面積計算書", "pdf"))) return;
   ProgressTask task(progress, "面積計算書を印刷しています", parcels);
   for (std::int32_t r = 0; r < parcels; ++r) {
     if (!task.step(r)) {

@@ -4,8 +4,11 @@
 #include <cmath>
 #include <vector>
 
+#include "core/gates.h"
 #include "core/marks.h"
 #include "core/numeric.h"
+#include "core/ordering.h"
+#include "platform/text_file.h"
 #include "platform/utf8.h"
 #include "reports/print_common.h"
 
@@ -138,6 +141,7 @@ bool mark_points_in_range_by_pairs(SurveyStore& store, bool exclude_parcel_point
 bool mark_points_in_range(SurveyStore& store, bool exclude_parcel_points, double range) {
   // No distance is less than a range of 0, a negative one or one that is no number.
   if (!(range > 0)) return false;
+  order_x_index(store);
   if (!x_index_usable(store)) {
     return mark_points_in_range_by_pairs(store, exclude_parcel_points, range);
   }
@@ -153,6 +157,10 @@ bool mark_points_in_range(SurveyStore& store, bool exclude_parcel_points, double
 bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
                              const MainSettings& settings, PrinterSurface& printer,
                              MessageBox& messages, Progress& progress) {
+  if (const auto refused = check_report_range(settings.range_text)) {
+    messages.show(*refused);
+    return false;
+  }
   mark_boundary_points(store, list);
   const double range = leading_number(settings.range_text);
   if (!mark_points_in_range(store, settings.exclude_parcel_points, range)) {
@@ -162,7 +170,7 @@ bool print_range_coordinates(SurveyStore& store, const ListSelection& list,
 
   const std::int32_t capacity = page_capacity(kRangeCoordinatesReport, prtsize(printer));
   std::int32_t lines = 0;
-  if (!printer.prepare_job()) {
+  if (!printer.prepare_job(output_file_preset(store.loaded_file, "範囲内座標", "pdf"))) {
     release_found_points(store);
     return false;
   }

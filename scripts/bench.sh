@@ -7,7 +7,8 @@
 # process the load, the window's load and each output; the registry map reader on the largest
 # real map and a generated 100 MB map (bench/gen_regmap.py) against xmllint, its peak memory
 # and map-compare. Not a test: run it on a quiet machine.
-# KELVARA_BENCH_REPEATS sets how often each figure is measured (the best run counts).
+# KELVARA_BENCH_REPEATS sets how often each figure is measured (the best run counts);
+# KELVARA_BENCH_BEFORE names an earlier build's kelvara-cli to measure list against.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -85,6 +86,25 @@ $timing best 1 "kelvara-cli divide --parts 10, lot of 1,000 corners" -- \
 $timing best 0.5 "kelvara-cli divide --through, lot of 1,000 corners" -- \
   "$cli" divide --lot 500 --area 3000 --through B1 --toward B2 --force -o "$data/divided.SIM" \
   "$lot1000"
+# kelvara-cli list against an earlier build of it (KELVARA_BENCH_BEFORE names its kelvara-cli,
+# for instance the main branch's): the same bytes out, both timed, and the instructions each
+# runs as callgrind counts them (a figure a busy machine does not disturb).
+before=${KELVARA_BENCH_BEFORE:-}
+if [ -n "$before" ] && [ -x "$before" ]; then
+  echo
+  echo "kelvara-cli list against $before:"
+  cmp -s <("$before" list "$big") <("$cli" list "$big") ||
+    echo "kelvara-cli list: the output differs from the earlier build's"
+  $timing versus 1 "kelvara-cli list, largest district" "earlier build" -- \
+    "$before" list "$big" -- "$cli" list "$big"
+  if command -v valgrind >/dev/null; then
+    for program in "$before" "$cli"; do
+      instructions=$(valgrind --tool=callgrind --callgrind-out-file=/dev/null "$program" list \
+        "$big" 2>&1 >/dev/null | sed -n 's/.*Collected : *\([0-9]*\).*/\1/p')
+      echo "instructions, $program list: $instructions"
+    done
+  fi
+fi
 
 # The registry map: a generated map of 100 MB (about 20,000 lots) and a survey of 1,000 of its
 # lots; the XML parse alone (xmllint --stream) is the floor of map-list.

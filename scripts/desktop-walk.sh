@@ -147,7 +147,7 @@ expect_cp932_text() {
   grep -q -- "$text" <<<"$content" || fail "$file does not hold 「$text」"
 }
 # The save or open dialog that has come up: the file's name typed into its name box, then
-# Enter.
+# Enter; with no name, Enter alone takes the name the dialog offers.
 answer_file_dialog() {
   local title=$1 path=$2
   local id
@@ -155,8 +155,10 @@ answer_file_dialog() {
   activate "$id"
   pause
   shot "$3"
-  key ctrl+a
-  type_text "$path"
+  if [ -n "$path" ]; then
+    key ctrl+a
+    type_text "$path"
+  fi
   key Return
   wait_gone "$title"
 }
@@ -182,6 +184,7 @@ print_to_pdf() {
   key Tab Tab
   key Return
   answer_file_dialog 'PDF ファイルに保存' "$pdf" "$name-save-dialog"
+  info_box "$name-saved"
 }
 info_box() {
   local id
@@ -372,8 +375,43 @@ difference=$(pdftotext -layout "$work/out/precision.pdf" - | grep '較差' || tr
 grep -q ' 0\.0*$\| 0$' <<<"$difference" || fail "the difference is not nought: $difference"
 shot "precision-done"
 
+# Two jobs in two folders: each survey's save dialogs start in its own folder, under a name made
+# from the survey and the output; one Enter saves there, never in the other job's folder.
+mkdir -p "$work/job1" "$work/job2"
+cp tests/data/district-600.SIM "$work/job1/first-district.SIM"
+cp tests/data/field-district.SIM "$work/job2/sample-district.SIM"
+
+step "two jobs: the first job's sheet with one Enter"
+activate "$main"
+key ctrl+o
+answer_file_dialog '^開く$' "$work/job1/first-district.SIM" "job1-open"
+wait_window '^first-district.SIM - Kelvara$' 30 >/dev/null
+activate "$main"
+key Home shift+Down
+menu o 1
+print_to_pdf "" "job1-sheet"
+expect_pdf_text "$work/job1/first-district_面積計算書.pdf" "面"
+
+step "two jobs: the second job's sheet and area list with one Enter each"
+activate "$main"
+key ctrl+o
+answer_file_dialog '^開く$' "$work/job2/sample-district.SIM" "job2-open"
+wait_window '^sample-district.SIM - Kelvara$' 30 >/dev/null
+activate "$main"
+key Home shift+Down
+menu o 1
+print_to_pdf "" "job2-sheet"
+expect_pdf_text "$work/job2/sample-district_面積計算書.pdf" "面"
+menu f a
+answer_file_dialog '^テキスト登録$' "" "job2-areas-save-dialog"
+info_box "job2-areas-confirmed"
+expect_cp932_text "$work/job2/sample-district_面積一覧.txt" "^1,"
+[ -z "$(find "$work/job1" -newer "$work/job2/sample-district.SIM" -name 'sample-district*')" ] ||
+  fail "the second job's files went into the first job's folder"
+shot "two-jobs-done"
+
 step "the program closes"
 activate "$main"
 key ctrl+q
-wait_gone '^field.SIM - Kelvara$' 30
+wait_gone ' - Kelvara$' 30
 log "desktop walk passed: $step_no steps; screenshots in $shots"

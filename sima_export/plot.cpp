@@ -1,5 +1,6 @@
 #include "sima_export/plot.h"
 
+#include "core/gates.h"
 #include "core/marks.h"
 #include "core/numeric.h"
 #include "platform/utf8.h"
@@ -69,6 +70,10 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
 
 void plot_selected_parcels(SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings, const Services& services) {
+  if (const auto refused = check_range_text(settings.range_text)) {
+    services.messages.show(*refused);
+    return;
+  }
   const std::string text = plot_text(store, list, settings);
   services.clipboard.clear();
   services.clipboard.set_text(text);

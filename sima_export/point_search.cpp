@@ -6,6 +6,7 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
+#include "core/ordering.h"
 
 namespace kelvara {
 namespace {
@@ -253,6 +254,7 @@ class CandidateGrid {
 
 void find_points_in_range_by_walk(SurveyStore& store, double range, bool exclude_parcel_points) {
   if (!(range > 0)) return;
+  order_x_index(store);
   const std::int32_t slots = store.max_point_no;
   const auto x_of = [&store](std::int32_t point) { return store.pt_x[SurveyStore::idx(point)]; };
   const auto point_at = [&store](std::int32_t slot) {
@@ -286,6 +288,7 @@ void find_points_in_range_by_walk(SurveyStore& store, double range, bool exclude
 
 void find_points_in_range(SurveyStore& store, double range, bool exclude_parcel_points) {
   if (!(range > 0)) return;
+  order_x_index(store);
   IndexView index(store);
   if (!index.load()) {
     find_points_in_range_by_walk(store, range, exclude_parcel_points);

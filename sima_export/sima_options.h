@@ -8,9 +8,10 @@
 
 namespace kelvara {
 
-// The options of the SIMA export. The desktop window keeps one set for the whole session (an
-// export advances the start numbers past those it used, so the next file goes on from there,
-// whatever file is loaded in between); kelvara-cli makes one per export from its arguments.
+// The options of the SIMA export. The desktop window keeps one set, which the next start of the
+// program takes up again (an export advances the start numbers past those it used, so the next
+// file goes on from there, whatever file is loaded in between, also on another day; the export's
+// message and the options dialog say so); kelvara-cli makes one per export from its arguments.
 struct SimaExportOptions {
   bool renumber = false;  // 座標を圧縮する: points numbered afresh from point_start, in order
   // The next free numbers; 0 until first set. The dialog shows a 0 as 1, and the export

@@ -5,6 +5,7 @@
 #include <limits>
 #include <string_view>
 
+#include "core/gates.h"
 #include "core/marks.h"
 #include "core/numeric.h"
 #include "platform/text_file.h"
@@ -161,11 +162,25 @@ SimaFileText sima_survey_text(SurveyStore& store) {
   return sima_text(store, list, settings, SimaExportOptions{}, Progress::none(), true);
 }
 
+std::string sima_registered_message(const std::string& path, const SimaExportOptions& next) {
+  std::string numbers = "画地 " + std::to_string(next.parcel_start);
+  if (next.renumber) numbers += "・座標 " + std::to_string(next.point_start);
+  return std::string(kSimaRegistered) + "：\n" + path + "\n次の書き出しの開始番号は " + numbers +
+         " です（次回の起動にも引き継ぎます）。";
+}
+
 void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                SimaExportOptions& options, const Services& services) {
+  if (const auto refused = check_range_text(settings.range_text)) {
+    services.messages.show(*refused);
+    return;
+  }
   // The export asks about an existing file itself, so the dialog does not.
   const std::optional<std::string> path = services.files.choose(
-      FileChoice{.filter = kSimaFileFilter, .save = true, .default_suffix = "SIM"});
+      FileChoice{.filter = kSimaFileFilter,
+                 .preset_name = output_file_preset(store.loaded_file, "抽出", "SIM"),
+                 .save = true,
+                 .default_suffix = "SIM"});
   if (!path || path->empty()) return;
   const bool existed = file_exists(*path);
   if (existed && !services.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
@@ -186,7 +201,7 @@ void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings
     return;
   }
   options = file.next;
-  services.messages.inform(kSimaRegistered);
+  services.messages.inform(sima_registered_message(*path, options));
 }
 
 }  // namespace kelvara

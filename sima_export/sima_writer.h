@@ -16,6 +16,10 @@ namespace kelvara {
 inline constexpr const char* kSimaFileFilter = "*.SIM|*.SIM";
 inline constexpr const char* kOverwriteQuestion = " は既存ファイルです。上書きしますか？";
 inline constexpr const char* kSimaRegistered = "登録しました";
+
+// What the desktop says after an export: the file, and the numbers the next export starts
+// from, which the program keeps for its next start too.
+std::string sima_registered_message(const std::string& path, const SimaExportOptions& next);
 inline constexpr const char* kSimaPointNumbersTooLarge =
     "付ける座標ナンバーが 499999 を超えるため登録できません（読み込めないファイルになります）。"
     "SIMA オプションの座標登録開始番号を直してください";

@@ -177,7 +177,13 @@ void MainWindow::build_controls() {
   range_box_->setMaxLength(4);
   range_box_->setAcceptDrops(false);
   place(range_box_, 1680, 600, 495, 270);
-  label("Label2", QStringLiteral("m （０は画地使用のみ抽出）"), 2280, 620, 2415, 255);
+  // 0 searches nothing: the SIMA text and the plot hold the parcels' own points, the
+  // coordinates-in-range report prints nothing (and says so).
+  label("Label2", QStringLiteral("m （０は画地の点だけ）"), 2280, 620, 2415, 255);
+  range_box_->setToolTip(QStringLiteral(
+      "選択した画地の点からこの距離（m）より近い座標を、範囲内座標・ＳＩＭＡテキスト・"
+      "プロットに含めます。\n0 のとき、ＳＩＭＡテキストとプロットは画地の点だけを出力し、"
+      "範囲内座標は印刷しません。"));
 
   // The check boxes have no caption of their own; their captions are the labels beside them.
   name_order_box_ = check("Check1", 4920, 600, 255, 255);
@@ -197,6 +203,14 @@ void MainWindow::build_controls() {
   parcel_list_->setModel(list_rows_);
   parcel_list_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   parcel_list_->setUniformItemSizes(true);
+  parcel_list_->viewport()->setAcceptDrops(true);  // a survey file dropped here is loaded
+  // The selected rows are what the outputs take: they stay plain to see while a button has the
+  // focus (some systems draw that selection near white), in a paler colour than while the list
+  // has the focus, so the selection also shows where the focus is.
+  QPalette rows = parcel_list_->palette();
+  rows.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xB4, 0xCD, 0xEB));
+  rows.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
+  parcel_list_->setPalette(rows);
   parcel_list_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
   place(parcel_list_, 120, 1320, 4335, 6720);
 
@@ -206,8 +220,8 @@ void MainWindow::build_controls() {
   place(image1, 4560, 1320, 2535, 4935);
 
   label("Label4", QStringLiteral("選択した地番が対象"), 4680, 1440, 2775, 375);
-  button("Command5", QStringLiteral("面積計算書 print out"), 4680, 1800, 2295, 375);
-  button("Command7", QStringLiteral("範囲内座標 print out"), 4680, 2400, 2292, 372);
+  button("Command5", QStringLiteral("面積計算書 印刷"), 4680, 1800, 2295, 375);
+  button("Command7", QStringLiteral("範囲内座標 印刷"), 4680, 2400, 2292, 372);
   button("Command6", QStringLiteral("ＳＩＭＡテキスト作成"), 4680, 3000, 1215, 615);
   button("Command13", QStringLiteral("条件"), 6240, 3000, 735, 615);
   button("Command12", QStringLiteral("プロット"), 4680, 3840, 2295, 375);
@@ -645,7 +659,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
       }
     }
   }
-  if (watched == file_label_) {
+  // A survey file dropped on the path box or on the parcel list is loaded.
+  if (watched == file_label_ || watched == parcel_list_->viewport()) {
     if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
       auto* drag = static_cast<QDropEvent*>(event);
       const QList<QUrl> urls = drag->mimeData()->urls();

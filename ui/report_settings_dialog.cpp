@@ -48,7 +48,7 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
                                            SettingsStore* remembered, MessageBox* messages)
     : QDialog(parent), remembered_(remembered), messages_(messages), outer_total_(total_area) {
   ReportSettingsLoad load = load_report_settings(today, total_area);
-  if (remembered_ != nullptr) recall_report_settings(load.texts, *remembered_);
+  if (remembered_ != nullptr) district_for_ = recall_report_settings(load.texts, *remembered_);
   setObjectName("HYOU");
   setWindowTitle(QStringLiteral("帳票配置"));
   setFixedSize(twips_to_pixels(10140), twips_to_pixels(6990));
@@ -68,7 +68,7 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
   checker_ = combo(this, "Combo5", 2520, load.checker_items, load.texts.checker);
   label(this, "Label2", "外周面積", 120, 3120, 1380, true);
   outer_ = place(new QLineEdit(to_qstring(load.texts.outer), this), "Text2", 1560, 3120, 2400, 300);
-  label(this, "Label3", "ｍ2", 4020, 3120, 600, false);
+  label(this, "Label3", "m²", 4020, 3120, 600, false);
 
   auto* roads =
       place(new QGroupBox(QStringLiteral("長狭物の道"), this), "Frame1", 120, 3600, 3960, 2640);
@@ -89,9 +89,9 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
   separate_waters->setChecked(true);
   merge_rivers_->setChecked(load.texts.merge_rivers);
 
-  ok_ = place(new QPushButton(QStringLiteral("ｏｋ"), this), "Command1", 120, 6480, 1335, 375);
+  ok_ = place(new QPushButton(QStringLiteral("ＯＫ"), this), "Command1", 120, 6480, 1335, 375);
   cancel_ =
-      place(new QPushButton(QStringLiteral("Cancel"), this), "Command2", 3960, 6480, 1335, 375);
+      place(new QPushButton(QStringLiteral("キャンセル"), this), "Command2", 3960, 6480, 1335, 375);
   // Enter anywhere answers OK (a focused Cancel answers Cancel); Escape answers Cancel.
   ok_->setDefault(true);
   connect(ok_, &QPushButton::clicked, this, &ReportSettingsDialog::ok);
@@ -99,6 +99,11 @@ ReportSettingsDialog::ReportSettingsDialog(const Date& today, double total_area,
 }
 
 void ReportSettingsDialog::follow_file(const std::string& file, double total_area) {
+  // The district typed for another survey is not this one's: the box asks again.
+  if (file != district_for_) {
+    district_->setText(to_qstring(load_report_settings(Date{}, total_area).texts.district));
+    district_for_ = file;
+  }
   if (file == outer_file_ && total_area == outer_total_) return;
   outer_file_ = file;
   outer_total_ = total_area;
@@ -127,7 +132,7 @@ void ReportSettingsDialog::ok() {
     return;
   }
   outer_->setText(to_qstring(*outer_area_number(to_utf8(outer_->text()))));
-  if (remembered_ != nullptr) remember_report_settings(settings(), *remembered_);
+  if (remembered_ != nullptr) remember_report_settings(settings(), district_for_, *remembered_);
   cancelled_ = false;
   accept();
 }

@@ -35,6 +35,8 @@ class ReportSettingsDialog : public QDialog {
 
   // The outer area box follows the loaded file: another file (or the same file with another
   // total area) puts its total area there; for the same file the box keeps what was typed.
+  // The district box keeps what was typed (in this session or, remembered, in an earlier one)
+  // only for the survey it was typed for: another survey's table must not print it.
   void follow_file(const std::string& file, double total_area);
 
   // The boxes' texts and the merge choices as they stand.
@@ -64,6 +66,7 @@ class ReportSettingsDialog : public QDialog {
   // The file and total area whose total the outer area box was last given.
   std::string outer_file_;
   double outer_total_ = 0;
+  std::string district_for_;  // the survey the district box's text was typed for
 };
 
 // Command11 after its gate: shows the window's HYOU (ctx.dialogs.report_settings) modally,

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #include <charconv>
@@ -17,6 +18,8 @@ constexpr const char* kRenumberKey = "export/renumber";
 constexpr const char* kPointStartKey = "export/point_start";
 constexpr const char* kParcelStartKey = "export/parcel_start";
 constexpr const char* kWindowKey = "window/geometry";
+constexpr const char* kFrameKey = "window/frame";  // "x,y": the frame's top-left corner
+constexpr const char* kDistrictSurveyKey = "report/district_survey";
 
 // The remembered report settings: a text each, and the merge choices as 0 or 1.
 struct RememberedText {
@@ -73,19 +76,22 @@ void save_export_options(const SimaExportOptions& options, SettingsStore& settin
     settings.set_value(kParcelStartKey, std::to_string(options.parcel_start));
 }
 
-void recall_report_settings(PrecisionSettings& texts, const SettingsStore& settings) {
+std::string recall_report_settings(PrecisionSettings& texts, const SettingsStore& settings) {
   for (const RememberedText& t : kReportTexts) {
     if (const auto value = settings.value(t.key)) texts.*t.field = *value;
   }
   for (const RememberedChoice& c : kReportChoices) {
     if (const auto value = stored_number(settings, c.key, 0, 1)) texts.*c.field = *value == 1;
   }
+  return settings.value(kDistrictSurveyKey).value_or(std::string());
 }
 
-void remember_report_settings(const PrecisionSettings& texts, SettingsStore& settings) {
+void remember_report_settings(const PrecisionSettings& texts, const std::string& district_survey,
+                              SettingsStore& settings) {
   for (const RememberedText& t : kReportTexts) settings.set_value(t.key, texts.*t.field);
   for (const RememberedChoice& c : kReportChoices)
     settings.set_value(c.key, texts.*c.field ? "1" : "0");
+  settings.set_value(kDistrictSurveyKey, district_survey);
 }
 
 void restore_window_place(QWidget& window, const SettingsStore& settings) {
@@ -114,6 +120,37 @@ void restore_window_place(QWidget& window, const SettingsStore& settings) {
 
 void save_window_place(const QWidget& window, SettingsStore& settings) {
   settings.set_value(kWindowKey, window.saveGeometry().toBase64().toStdString());
+  const QPoint frame = window.frameGeometry().topLeft();
+  settings.set_value(kFrameKey, std::to_string(frame.x()) + "," + std::to_string(frame.y()));
+}
+
+void settle_window_place(QWidget& window, const SettingsStore& settings) {
+  const auto stored = settings.value(kFrameKey);
+  if (!stored || window.isMaximized() || window.isFullScreen()) return;
+  int x = 0;
+  int y = 0;
+  const char* end = stored->data() + stored->size();
+  const auto [comma, x_error] = std::from_chars(stored->data(), end, x);
+  if (x_error != std::errc{} || comma == end || *comma != ',') return;
+  const auto [last, y_error] = std::from_chars(comma + 1, end, y);
+  if (y_error != std::errc{} || last != end) return;
+  // The frame is known once it differs from the window's own area; a window system that draws
+  // no frame never says so, and the place is set after a while all the same.
+  constexpr int kTries = 20;
+  constexpr int kTryMs = 50;
+  auto* timer = new QTimer(&window);
+  timer->setInterval(kTryMs);
+  QObject::connect(timer, &QTimer::timeout, &window, [&window, timer, x, y, tries = 0]() mutable {
+    if (window.frameGeometry() == window.geometry() && ++tries < kTries) return;
+    timer->deleteLater();
+    const QScreen* screen = window.screen();
+    if (screen == nullptr) return;
+    const QRect area = screen->availableGeometry();
+    const QSize frame = window.frameGeometry().size().boundedTo(area.size());
+    window.move(std::clamp(x, area.left(), area.right() - frame.width() + 1),
+                std::clamp(y, area.top(), area.bottom() - frame.height() + 1));
+  });
+  timer->start();
 }
 
 }  // namespace kelvara

@@ -28,7 +28,7 @@ SimaOptionDialog::SimaOptionDialog(SimaExportOptions& options, MessageBox& messa
       renumber_box_(new QCheckBox(QStringLiteral("座標を圧縮する"), this)),
       point_start_box_(new QLineEdit(this)),
       parcel_start_box_(new QLineEdit(this)),
-      ok_button_(new QPushButton(QStringLiteral("OK"), this)) {
+      ok_button_(new QPushButton(QStringLiteral("ＯＫ"), this)) {
   setObjectName(QStringLiteral("simaoption"));
   setWindowTitle(QStringLiteral("SIMA オプション"));
   setModal(false);
@@ -50,7 +50,13 @@ SimaOptionDialog::SimaOptionDialog(SimaExportOptions& options, MessageBox& messa
   layout->addWidget(point_start_box_, 1, 1);
   layout->addWidget(new QLabel(QStringLiteral("画地登録開始番号"), this), 2, 0);
   layout->addWidget(parcel_start_box_, 2, 1);
-  layout->addWidget(ok_button_, 3, 1);
+  // The numbers are the surveyor's running numbers: said here, as the export says it.
+  auto* carried = new QLabel(QStringLiteral("開始番号は書き出すたびに次の番号へ進み、\n"
+                                            "次回の起動にも引き継がれます。"),
+                             this);
+  carried->setObjectName(QStringLiteral("carried_over"));
+  layout->addWidget(carried, 3, 0, 1, 2);
+  layout->addWidget(ok_button_, 4, 1);
   layout->setSizeConstraint(QLayout::SetFixedSize);
 
   connect(renumber_box_, &QCheckBox::toggled, this, &SimaOptionDialog::on_check_changed);

@@ -62,6 +62,12 @@ Document finish(std::unique_ptr<SurveyStore> store, const LoadOutcome& outcome,
   return doc;
 }
 
+// The first bytes of a file as text: UTF-8 as they are, else decoded from Shift_JIS.
+std::string head_text(std::string_view bytes) {
+  if (is_utf8_beyond_ascii(bytes)) return std::string(bytes.substr(0, kHeadBytes));
+  return decode_cp932(bytes.substr(0, kHeadBytes)).text;
+}
+
 std::string file_title(std::string_view head_text, const std::string& path) {
   std::string title = head_title(head_text);
   return title.empty() ? file_name_of(path) : title;
@@ -130,12 +136,7 @@ PathParts split_path(std::string_view path) {
 }
 
 std::string survey_file(const Document& doc) {
-  if (!doc.source.empty()) return doc.source;
-  // A plot text's head record holds the path of the survey file the main window loaded; a
-  // SIMA file's holds the work's title, which is no path.
-  const std::string& head = doc.model.title;
-  if (doc.loaded() && head.find_first_of("/\\") != std::string::npos) return head;
-  return {};
+  return doc.source.empty() ? doc.plotted_from : doc.source;
 }
 
 std::string protected_source(const Document& doc) {
@@ -151,7 +152,7 @@ std::string document_caption(const Document& doc) {
   const std::string folder = split_path(parts.folder).name;
   if (!folder.empty()) caption += "（" + folder + "）";
   // A SIMA file with a work title of its own shows it first.
-  if (!doc.source.empty() && doc.model.title != parts.name && !doc.model.title.empty()) {
+  if (doc.model.title != parts.name && !doc.model.title.empty()) {
     caption = doc.model.title + " — " + caption;
   }
   return caption;
@@ -164,11 +165,22 @@ Document open_text(std::string utf8_text) {
     return doc;
   }
   std::string title = head_title(utf8_text);
+  // A plot text's head record holds the path of the survey file the main window loaded (a
+  // SIMA file's holds the work's title, which is no path): the title is that file's own.
+  std::string plotted_from;
+  if (title.find_first_of("/\\") != std::string::npos) {
+    plotted_from = std::move(title);
+    const file_io::FileBytes file = file_io::read_whole_file(plotted_from, kMaxInputBytes);
+    const std::string head = file.error ? std::string() : head_text(file.bytes);
+    title = file_title(head, plotted_from);
+  }
   if (title.empty()) title = kClipboardName;
   auto store = std::make_unique<SurveyStore>();
   CollectedMessages said;
   const LoadOutcome outcome = load_sima_text(*store, std::move(utf8_text), "", true, said);
-  return finish(std::move(store), outcome, said, title, "");
+  Document doc = finish(std::move(store), outcome, said, title, "");
+  if (doc.loaded()) doc.plotted_from = std::move(plotted_from);
+  return doc;
 }
 
 Document open_file(const std::string& path) {
@@ -202,12 +214,10 @@ Document open_file(const std::string& path) {
   auto store = std::make_unique<SurveyStore>();
   CollectedMessages said;
   LoadOutcome outcome;
-  std::string title;
+  const std::string title = file_title(head_text(bytes), path);
   if (is_utf8_beyond_ascii(bytes)) {
-    title = file_title(bytes, path);
     outcome = load_sima_text(*store, std::move(bytes), path, true, said);
   } else {
-    title = file_title(decode_cp932(std::string_view(bytes).substr(0, kHeadBytes)).text, path);
     outcome = load_sima_bytes(*store, bytes, path, true, said);
   }
   return finish(std::move(store), outcome, said, title, path);

@@ -22,7 +22,10 @@ struct Document {
   std::unique_ptr<SurveyStore> store;  // the loaded data set; empty when nothing loaded
   DrawingModel model;
   std::string source;  // the file's path, or empty for the clipboard
-  std::string error;   // why nothing can be shown; empty when loaded
+  // For a plot text (the main window's plot), the survey file it was made from, as its head
+  // record names it; the model's title is then that file's work title.
+  std::string plotted_from;
+  std::string error;  // why nothing can be shown; empty when loaded
 
   bool loaded() const { return store != nullptr && error.empty(); }
 };

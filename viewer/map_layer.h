@@ -76,6 +76,7 @@ struct MapLayer {
   std::vector<MapBoundaryMark> points;
   std::vector<MapSheetShape> sheets;
   Bounds bounds;  // of every parcel, boundary point and sheet
+  int zone = 0;   // the plane rectangular zone (系) of every data set; 0 when none or several
   // First index into parcels of each data set of maps.
   std::vector<std::size_t> first_parcel;
 

@@ -26,8 +26,10 @@ void add_header_facts(const rm::MapSet& maps, const std::string& path, MapLayer&
   }
   Facts& facts = layer.facts;
   // A zip may hold several data sets: each one's header, numbered when there are more.
+  layer.zone = maps.maps.empty() ? 0 : maps.maps.front().header.zone;
   for (std::size_t m = 0; m < maps.maps.size(); ++m) {
     const rm::Header& h = maps.maps[m].header;
+    if (h.zone != layer.zone) layer.zone = 0;
     const std::string more = maps.maps.size() > 1 ? "（" + std::to_string(m + 1) + "）" : "";
     facts.emplace_back("地図名" + more, h.map_name);
     facts.emplace_back("市区町村",

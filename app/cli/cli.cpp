@@ -6,6 +6,7 @@
 #include <new>
 
 #include "app/cli/cli_commands.h"
+#include "core/gates.h"
 #include "core/sima_reader.h"
 #include "kelvara_version.h"
 #include "platform/file_io.h"
@@ -75,7 +76,13 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
   MainSettings settings;
   settings.name_order = !options.regno_order;
   settings.exclude_parcel_points = !options.include_parcel_points;
-  if (options.range) settings.range_text = *options.range;
+  if (options.range) {
+    if (const auto refused = check_range_text(*options.range)) {
+      err << "kelvara-cli: " << *refused << "\n";
+      return kUsageError;
+    }
+    settings.range_text = *options.range;
+  }
   settings.title_text = options.title;
   settings.label_caption = options.label.value_or(options.file);
 

@@ -57,6 +57,7 @@ int main(int argc, char* argv[]) {
   services.set_parent(&window);
   kelvara::restore_window_place(window, settings);
   window.show();
+  kelvara::settle_window_place(window, settings);
 
   // Qt has taken its own options out of the arguments; the first one left is a file to load.
   const QStringList arguments = QCoreApplication::arguments();

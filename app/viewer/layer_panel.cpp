@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include "viewer/qt/map_painter.h"
@@ -10,12 +11,20 @@ namespace kelvara::viewer {
 namespace {
 
 // A small swatch of the layer's colour before its caption, so that the list doubles as the
-// legend.
-QCheckBox* layer_box(const QString& caption, const QColor& colour, QWidget* parent) {
+// legend; a layer of points shows its mark (a white square in the colour's outline) instead.
+QCheckBox* layer_box(const QString& caption, const QColor& colour, QWidget* parent,
+                     bool point_mark = false) {
   auto* box = new QCheckBox(caption, parent);
   box->setChecked(true);
   QPixmap swatch(14, 14);
   swatch.fill(colour);
+  if (point_mark) {
+    swatch.fill(Qt::transparent);
+    QPainter painter(&swatch);
+    painter.setPen(QPen(colour, 2));
+    painter.setBrush(Qt::white);
+    painter.drawRect(QRectF(3, 3, 8, 8));
+  }
   box->setIcon(QIcon(swatch));
   return box;
 }
@@ -29,7 +38,7 @@ LayerPanel::LayerPanel(QWidget* parent) : QDockWidget(QStringLiteral("レイヤ�
   survey_ = layer_box(QStringLiteral("測量"), MapStyle::parcel_line(), body);
   parcels_ = layer_box(QStringLiteral("地図の筆"), MapStyle::map_line(), body);
   lots_ = layer_box(QStringLiteral("地番"), MapStyle::map_text(), body);
-  points_ = layer_box(QStringLiteral("筆界点"), MapStyle::map_line(), body);
+  points_ = layer_box(QStringLiteral("筆界点"), MapStyle::map_line(), body, true);
   sheets_ = layer_box(QStringLiteral("図郭"), MapStyle::sheet_line(), body);
   layout->addWidget(survey_);
   auto* map = new QLabel(QStringLiteral("登記所備付地図"), body);

@@ -82,8 +82,8 @@ void MapWidget::set_survey(const DrawingModel* model, const SpatialIndex* index)
     message_.clear();
     empty_panel_->hide();
     // A survey opens on itself, also over a map that reaches far beyond it (Home shows both).
-    view_ = MapTransform::fit(model_->bounds.empty() ? fit_bounds() : model_->bounds,
-                              QRectF(rect()), kFitMargin);
+    fitted_ = model_->bounds.empty() ? fit_bounds() : model_->bounds;
+    view_ = MapTransform::fit(*fitted_, QRectF(rect()), kFitMargin);
   }
   update();
   emit view_changed();
@@ -99,8 +99,10 @@ void MapWidget::set_map_layer(const MapLayer* layer) {
     message_.clear();
     empty_panel_->hide();
     // A map opened beside a survey leaves the view where it is; on its own it is shown whole.
-    if (model_ == nullptr || !had_anything)
-      view_ = MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin);
+    if (model_ == nullptr || !had_anything) {
+      fitted_ = fit_bounds();
+      view_ = MapTransform::fit(*fitted_, QRectF(rect()), kFitMargin);
+    }
   }
   update();
   emit view_changed();
@@ -176,6 +178,7 @@ void MapWidget::set_markers(std::vector<MapMarker> markers) {
 
 void MapWidget::set_view(const MapTransform& view, bool interactive) {
   view_ = view;
+  fitted_.reset();  // the user's own view from now on
   if (interactive && last_draw_ms_ > kSlowDrawMs) {
     settle_.start();  // keep moving the drawn image until the hand rests
   } else {
@@ -188,6 +191,7 @@ void MapWidget::set_view(const MapTransform& view, bool interactive) {
 void MapWidget::fit_all() {
   if (!shows_anything()) return;
   set_view(MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin), false);
+  fitted_ = fit_bounds();
 }
 
 void MapWidget::zoom_by(double factor) {
@@ -272,8 +276,9 @@ void MapWidget::resizeEvent(QResizeEvent*) {
   view_ = view_.valid() ? view_.resized(QRectF(rect()))
                         : MapTransform(QRectF(rect()), geometry::Point{}, 1.0);
   if (shows_anything() && !cache_valid_ && cache_.isNull()) {
-    view_ = MapTransform::fit(fit_bounds(), QRectF(rect()), kFitMargin);
+    fitted_ = fit_bounds();
   }
+  if (shows_anything() && fitted_) view_ = MapTransform::fit(*fitted_, QRectF(rect()), kFitMargin);
   cache_valid_ = false;
   if (!message_.isEmpty()) set_message(message_, open_button_->isVisible());
 }

@@ -106,6 +106,9 @@ class MapWidget : public QWidget {
   MapOptions options_;
   std::vector<MapMarker> markers_;
   MapTransform view_;
+  // What the view was last fitted to, until the user zooms or pans: a panel that opens beside
+  // the map later (the findings) shrinks it, and the fit is made again for the new size.
+  std::optional<Bounds> fitted_;
 
   QImage cache_;
   MapTransform cache_view_;

@@ -169,13 +169,17 @@ void ViewerWindow::print_sheet() {
   start.title = to_qstring(doc_->model.title);
   SheetDialog dialog(start, this);
   if (dialog.exec() != QDialog::Accepted) return;
-  SheetOptions options = dialog.options();
-  options.map = map_->options();
-  options.map.selected_point.reset();
+  SheetOptions options = sheet_options(dialog.options());
   if (options.scale > 0) options.centre = map_->transform().centre();
   output_sheet(options, dialog.choice() == SheetDialog::kPdf       ? SheetChoice::kPdf
                         : dialog.choice() == SheetDialog::kPreview ? SheetChoice::kPreview
                                                                    : SheetChoice::kPrint);
+}
+
+SheetOptions ViewerWindow::sheet_options(SheetOptions chosen) const {
+  chosen.map = map_->options();
+  chosen.map_layer = map_layer_;
+  return chosen;
 }
 
 void ViewerWindow::output_sheet(SheetOptions options, SheetChoice choice) {
@@ -199,6 +203,9 @@ void ViewerWindow::output_sheet(SheetOptions options, SheetChoice choice) {
 void ViewerWindow::export_survey_file(GisFormat offered) {
   if (!has_survey()) return;
   export_choice_.format = offered;
+  // The survey lies in the open map's zone: offered until the user chooses another.
+  if (!export_choice_.zone && map_layer_ && map_layer_->zone > 0)
+    export_choice_.zone = map_layer_->zone;
   ExportDialog dialog(export_choice_, services_.messages, this);
   if (dialog.exec() != QDialog::Accepted) return;
   export_choice_ = dialog.request();  // offered again next time in this session

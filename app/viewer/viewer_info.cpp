@@ -53,8 +53,12 @@ void ViewerWindow::show_overview() {
   std::size_t boundary = 0;
   for (const PointMark& p : m.points) boundary += p.boundary ? 1 : 0;
   QString html = QStringLiteral("<h3>%1</h3><table>").arg(html_escape(to_qstring(m.title)));
-  html += info_row(QStringLiteral("読込元"), doc_->source.empty() ? QStringLiteral("クリップボード")
-                                                                  : to_qstring(doc_->source));
+  // A plot comes through the clipboard from the survey file the main window loaded.
+  const QString source = !doc_->source.empty() ? to_qstring(doc_->source)
+                         : !doc_->plotted_from.empty()
+                             ? QStringLiteral("プロット（%1）").arg(to_qstring(doc_->plotted_from))
+                             : QStringLiteral("クリップボード");
+  html += info_row(QStringLiteral("読込元"), source);
   html += info_row(QStringLiteral("画地"), QString::number(m.parcels.size()));
   html += info_row(QStringLiteral("点"),
                    QStringLiteral("%1（境界点 %2）").arg(m.points.size()).arg(boundary));

@@ -206,6 +206,10 @@ void ViewerWindow::show_comparison_row(std::size_t row) {
     statusBar()->showMessage(QStringLiteral("%1：最大較差 %2 m（矢印は %3 倍に拡大）")
                                  .arg(to_qstring(r.fields[0]), to_qstring(r.fields[4]),
                                       QString::number(factor, 'g', 6)));
+  } else {
+    // A row without offsets (the map lacks the parcel): its verdict, not the last row's line.
+    statusBar()->showMessage(
+        QStringLiteral("%1：%2").arg(to_qstring(r.fields[0]), to_qstring(r.fields[7])));
   }
 }
 

@@ -14,6 +14,7 @@
 #include "app/viewer/background_work.h"
 #include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
+#include "platform/text_file.h"
 #include "viewer/survey_export.h"
 
 namespace kelvara::viewer {
@@ -35,12 +36,14 @@ std::string output_preset(const Document& doc, std::string_view suffix) {
   const std::string file = survey_file(doc);
   if (!file.empty()) {
     const PathParts parts = split_path(file);
-    base = QFileInfo(to_qstring(parts.name)).completeBaseName();
     // Beside the survey file when its folder is on this machine; else the name alone, and the
-    // file dialog starts in the folder chosen last.
+    // file dialog starts in the folder the survey was opened from.
     const QFileInfo folder(to_qstring(parts.folder));
-    if (!parts.folder.empty() && folder.isDir())
-      base = QDir(folder.absoluteFilePath()).filePath(base);
+    const bool here = !parts.folder.empty() && folder.isDir();
+    return output_file_preset(
+        here ? to_utf8(QDir(folder.absoluteFilePath()).filePath(to_qstring(parts.name)))
+             : parts.name,
+        "", suffix);
   } else {
     base = to_qstring(doc.model.title).trimmed();
     static const QRegularExpression kNotInAName(QStringLiteral(R"([\\/:*?"<>|\x00-\x1f])"));

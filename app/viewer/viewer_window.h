@@ -95,6 +95,9 @@ class ViewerWindow : public QMainWindow {
   // File > 印刷・PDF with the dialog's choices made: the sheet of what the map shows.
   enum class SheetChoice { kPreview, kPrint, kPdf };
   void output_sheet(SheetOptions options, SheetChoice choice);
+  // The sheet as chosen in its dialog, with what the map shows now: its layers and the
+  // registry map.
+  SheetOptions sheet_options(SheetOptions chosen) const;
 
   // The size and place the window opens with: its usual size, or less on a small screen, so
   // that its frame, status line and panels lie within the screen's free area.

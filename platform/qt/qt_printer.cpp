@@ -151,12 +151,13 @@ PageMetrics QtPrinterSurface::page_metrics() {
                      to_utf8(printer.pageLayout().pageSize().key())};
 }
 
-std::optional<std::string> QtPrinterSurface::choose_pdf_path() {
+std::optional<std::string> QtPrinterSurface::choose_pdf_path(const std::string& file_preset) {
   // A save dialog titled with the entry's name, offering PDF files ("PDF (*.pdf)"); it asks
   // before an existing file is replaced.
   if (files_ == nullptr) return std::nullopt;
   std::optional<std::string> chosen = files_->choose(FileChoice{.title = kPdfPrinterName,
                                                                 .filter = "PDF|*.pdf",
+                                                                .preset_name = file_preset,
                                                                 .save = true,
                                                                 .default_suffix = "pdf",
                                                                 .ask_overwrite = true});
@@ -165,10 +166,11 @@ std::optional<std::string> QtPrinterSurface::choose_pdf_path() {
   return chosen;
 }
 
-bool QtPrinterSurface::prepare_job() {
+bool QtPrinterSurface::prepare_job(const std::string& file_preset) {
   chosen_pdf_path_.reset();
+  file_preset_ = file_preset;
   if (current_ != kPdfPrinterName || pdf_path_ || files_ == nullptr) return true;
-  chosen_pdf_path_ = choose_pdf_path();
+  chosen_pdf_path_ = choose_pdf_path(file_preset);
   return chosen_pdf_path_.has_value();
 }
 
@@ -187,7 +189,7 @@ void QtPrinterSurface::open_job() {
       path = *pdf_path_;  // bytes as given, whatever their encoding
     } else {
       std::optional<std::string> chosen = std::exchange(chosen_pdf_path_, std::nullopt);
-      if (!chosen) chosen = choose_pdf_path();
+      if (!chosen) chosen = choose_pdf_path(file_preset_);
       if (!chosen) {  // the user cancelled: this document is not printed
         job_ = Job::kRefused;
         return;
@@ -197,6 +199,7 @@ void QtPrinterSurface::open_job() {
     // The document is made in a temporary file that replaces the target only when it is
     // complete, as every file of the program is written.
     open_pdf_job(path, printer);
+    job_pdf_path_ = path;
     return;
   }
   painter_ = std::make_unique<QPainter>();
@@ -322,7 +325,12 @@ void QtPrinterSurface::end_doc() {
   if (job_ == Job::kOpen && pdf_job_) {
     const auto error = pdf_job_->finish();
     pdf_job_.reset();
-    if (error) fail(*error);
+    if (error) {
+      fail(*error);
+    } else if (files_ != nullptr) {
+      // On the desktop a file chosen in a dialog is said to be there, and where.
+      messages_.inform("PDF を保存しました：\n" + job_pdf_path_);
+    }
   }
   if (job_ == Job::kOpen && painter_) {
     const bool ended = painter_->end();

@@ -38,8 +38,9 @@ class QtPrinterSurface : public PrinterSurface {
   void select_printer(const std::string& name) override;
   void show_printer_properties(const std::string& name) override;
   PageMetrics page_metrics() override;
-  // On the desktop with the PDF entry current: the save dialog for the PDF file.
-  bool prepare_job() override;
+  // On the desktop with the PDF entry current: the save dialog for the PDF file, offering
+  // file_preset.
+  bool prepare_job(const std::string& file_preset) override;
 
   void set_font_name(const std::string& face) override { face_ = face; }
   void set_font_size(int points) override { size_ = points; }
@@ -75,7 +76,9 @@ class QtPrinterSurface : public PrinterSurface {
   PageDocumentOpener open_pdf_;
   // The PDF file chosen for the next job of the PDF entry (prepare_job), taken when it opens.
   std::optional<std::string> chosen_pdf_path_;
-  std::optional<std::string> choose_pdf_path();
+  std::optional<std::string> choose_pdf_path(const std::string& file_preset);
+  std::string file_preset_;                                    // the name prepare_job offered
+  std::string job_pdf_path_;                                   // the PDF file the open job writes
   std::map<std::string, std::unique_ptr<QPrinter>> printers_;  // made on first use
   std::string current_;
   std::unique_ptr<QPainter> painter_;

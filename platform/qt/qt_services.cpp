@@ -7,6 +7,9 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -15,6 +18,7 @@
 #include <QProcess>
 #include <QProgressDialog>
 #include <QScreen>
+#include <QSpacerItem>
 #include <QSplitter>
 #include <QStandardPaths>
 #include <QTimer>
@@ -34,10 +38,10 @@
 namespace kelvara {
 namespace {
 
-// Where the last file was opened, and where the last file was saved: the open dialog starts
-// among the survey files, not among the outputs.
+// Where the last survey was opened: the open dialog starts among the survey files. A save
+// dialog starts where its preset names (the survey's own folder): no folder of another job's
+// output is remembered, not from another survey, not from another program.
 constexpr const char* kLastInputFolderKey = "files/last_input_folder";
-constexpr const char* kLastFolderKey = "files/last_folder";
 constexpr int kFileDialogWidth = 760;
 constexpr int kFileDialogHeight = 460;
 constexpr int kFileDialogPlacesWidth = 150;
@@ -78,6 +82,17 @@ class ProgressAside {
   std::vector<Held> held_;
 };
 
+// A box as wide as its title needs beside the window system's buttons: a short message ("登録
+// しました") otherwise makes a box whose title the window system cuts.
+void wide_enough_for_its_title(QMessageBox& box) {
+  constexpr int kTitleBarButtons = 120;  // close, and the room a window system leaves
+  const int title = box.fontMetrics().horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+  if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+    grid->addItem(new QSpacerItem(title, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+                  grid->rowCount(), 0, 1, grid->columnCount());
+  }
+}
+
 }  // namespace
 
 void QtMessageBox::show(const std::string& text) {
@@ -85,6 +100,7 @@ void QtMessageBox::show(const std::string& text) {
   const ProgressAside aside;
   QMessageBox box(QMessageBox::Warning, QStringLiteral("注意 - Kelvara"), to_qstring(text),
                   QMessageBox::Ok, parent_);
+  wide_enough_for_its_title(box);
   box.exec();
 }
 
@@ -93,6 +109,7 @@ void QtMessageBox::inform(const std::string& text) {
   const ProgressAside aside;
   QMessageBox box(QMessageBox::Information, QStringLiteral("お知らせ - Kelvara"), to_qstring(text),
                   QMessageBox::Ok, parent_);
+  wide_enough_for_its_title(box);
   box.exec();
 }
 
@@ -103,6 +120,7 @@ bool QtMessageBox::ask_ok_cancel(const std::string& text) {
                   QMessageBox::Ok | QMessageBox::Cancel, parent_);
   // The only question is whether to replace a file: Enter must not replace it.
   box.setDefaultButton(QMessageBox::Cancel);
+  wide_enough_for_its_title(box);
   return box.exec() == QMessageBox::Ok;
 }
 
@@ -137,7 +155,6 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   QFileDialog dialog(parent_);
   // Qt's own dialog on every desktop: the same for every user, and one the program sizes.
   dialog.setOption(QFileDialog::DontUseNativeDialog, true);
-  const char* folder_key = choice.save ? kLastFolderKey : kLastInputFolderKey;
   if (!choice.title.empty()) dialog.setWindowTitle(to_qstring(choice.title));
   if (choice.save) {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
@@ -150,20 +167,17 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   }
   if (!choice.filter.empty()) dialog.setNameFilter(to_qstring(qt_filter(choice.filter)));
   const QFileInfo preset(to_qstring(choice.preset_name));
-  if (!choice.preset_name.empty() && preset.dir().exists()) {
+  // A preset with a folder starts the dialog there; a bare name has none (its "." would be the
+  // folder the program happens to run in).
+  if (!choice.preset_name.empty() && preset.isAbsolute() && preset.dir().exists()) {
     dialog.setDirectory(preset.absolutePath());
     dialog.selectFile(preset.fileName());
   } else {
-    // The last folder of this kind; before any output was saved, the survey's folder; else
-    // the user's documents (never the folder the program happens to run in).
+    // Where the last survey was opened; else the user's documents (never the folder the
+    // program happens to run in).
     QString start;
-    for (const char* key : {folder_key, kLastInputFolderKey}) {
-      const auto folder = settings_ ? settings_->value(key) : std::nullopt;
-      if (folder && QFileInfo(to_qstring(*folder)).isDir()) {
-        start = to_qstring(*folder);
-        break;
-      }
-    }
+    const auto folder = settings_ ? settings_->value(kLastInputFolderKey) : std::nullopt;
+    if (folder && QFileInfo(to_qstring(*folder)).isDir()) start = to_qstring(*folder);
     if (start.isEmpty())
       start = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
     if (start.isEmpty() || !QFileInfo(start).isDir()) start = QDir::homePath();
@@ -191,9 +205,10 @@ std::optional<std::string> QtFileChooser::choose(const FileChoice& choice) {
   if (chosen.isEmpty()) return std::nullopt;
   // Qt's dialogs name files with '/' on every system; a Windows user reads (and the messages
   // show) the path with the system's own separator.
-  if (settings_ != nullptr) {
+  if (settings_ != nullptr && !choice.save) {
     settings_->set_value(
-        folder_key, to_utf8(QDir::toNativeSeparators(QFileInfo(chosen.first()).absolutePath())));
+        kLastInputFolderKey,
+        to_utf8(QDir::toNativeSeparators(QFileInfo(chosen.first()).absolutePath())));
   }
   return to_utf8(QDir::toNativeSeparators(chosen.first()));
 }
@@ -240,12 +255,31 @@ bool display_available() {
 #endif
 }
 
+QString japanese_ui_face(const QString& family) {
+  if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese)) return {};
+  // The faces of Japanese desktops' dialogs and menus, newest first, then the free Gothic faces.
+  static const char* const kUiFaces[] = {"Yu Gothic UI",    "Meiryo UI",    "MS UI Gothic",
+                                         "ＭＳ Ｐゴシック", "Noto Sans JP", "Noto Sans CJK JP",
+                                         "IPAPGothic",      "IPAGothic"};
+  const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
+  for (const char* face : kUiFaces) {
+    const QString name = QString::fromUtf8(face);
+    if (installed.contains(name)) return name;
+  }
+  return installed.isEmpty() ? QString() : installed.first();
+}
+
 void install_font_substitutions() {
   for (const FaceStandIns& row : face_stand_ins()) {
     QStringList stand_ins;
     for (const char* name : row.stand_ins) stand_ins << QString::fromUtf8(name);
     QFont::insertSubstitutions(QString::fromUtf8(row.face), stand_ins);
   }
+  QFont font = QGuiApplication::font();
+  const QString face = japanese_ui_face(QFontInfo(font).family());
+  if (face.isEmpty()) return;
+  font.setFamilies({face});
+  QGuiApplication::setFont(font);
 }
 
 }  // namespace kelvara

@@ -1,6 +1,8 @@
 #pragma once
 // The platform interfaces on Qt Widgets: message boxes, the input box, the file dialog, the
 // clipboard, starting another program, the clock and the progress of long tasks.
+#include <QString>
+
 #include "platform/qt/dialog_parent.h"
 #include "platform/qt/qt_progress.h"
 #include "platform/qt/qt_settings.h"
@@ -61,8 +63,15 @@ class SystemClock : public Clock {
 // The Japanese Windows faces that the window and the reports name, mapped to the installed
 // IPA faces: "ＭＳ ゴシック" to IPAGothic (a full-width character exactly two half-width ones, so
 // the list's columns line up), "ＭＳ Ｐゴシック" (the window's captions) to IPAPGothic and
-// "ＭＳ 明朝" to IPAMincho. Call once after the application object exists.
+// "ＭＳ 明朝" to IPAMincho. And one Japanese face for the whole application (message boxes,
+// menus, the viewer) where the system's own face writes no Japanese, so that Latin letters are
+// not drawn in a serif face beside Gothic kana and kanji. Call once after the application
+// object exists.
 void install_font_substitutions();
+
+// The Japanese UI face to use instead of family: empty when family writes Japanese itself (or
+// no Japanese face is installed); else the first of the usual Japanese UI faces that is there.
+QString japanese_ui_face(const QString& family);
 
 // On Windows, holds for the rest of the process the named mutex by which the installer and the
 // uninstaller see that Kelvara or its viewer runs (they refuse to replace the programs under

@@ -69,6 +69,24 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
       "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1\n");
 }
 
+// The neighbours are listed in lot order, whatever order the map file holds its parcels in:
+// lot 2 moved before 1-1 in the file changes no line of the table.
+TEST(CliMapCompare, ListsTheNeighboursInLotOrder) {
+  testing::TempDir dir;
+  std::string text = testing::read_bytes(kMap);
+  const auto lot_2 = text.find("\t\t<筆 id=\"H3\">");
+  const auto after = text.find("\t\t<筆 id=\"H4\">");
+  ASSERT_NE(lot_2, std::string::npos);
+  ASSERT_NE(after, std::string::npos);
+  const std::string moved = text.substr(lot_2, after - lot_2);
+  text.erase(lot_2, after - lot_2);
+  text.insert(text.find("\t\t<筆 id=\"H1\">"), moved);
+  const std::string reordered = testing::write_bytes(dir, "reordered.xml", text);
+  const CliRun table = run_cli({"map-compare", kSurvey, reordered});
+  EXPECT_EQ(table.status, 0);
+  EXPECT_EQ(table.out, run_cli({"map-compare", kSurvey, kMap}).out);
+}
+
 // A digitised map, one in an arbitrary local system and a parcel without a class are shown
 // beside the survey and not judged, and the row says why.
 TEST(CliMapCompare, ShowsUnjudgedMapsForReference) {

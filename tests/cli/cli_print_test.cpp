@@ -73,11 +73,18 @@ TEST(CliPrint, GatesPageHeightAndNothingInRange) {
   EXPECT_EQ(precision.status, 1);
   EXPECT_EQ(precision.err, "名称順並替えにチェックを入れ、ＳＩＭＡファイルを読み直してください\n");
 
-  // Nothing in range: the message, no printing, and no failure.
+  // A range of 0 searches nothing: the message says so, no printing, and no failure. A range
+  // that is no number is a usage error.
   const CliRun none = run_cli({"print", "range", "--ops", "--range", "0", "--all", path});
   EXPECT_EQ(none.status, 0);
   EXPECT_EQ(none.out, "");
-  EXPECT_EQ(none.err, "近くの座標を検索しましたが、範囲内には見つかりませんでした\n");
+  EXPECT_EQ(
+      none.err,
+      "座標抽出範囲が 0 m なので、範囲内座標は印刷しません。\n0 より大きい距離を入力してください"
+      "（0 は、ＳＩＭＡテキストとプロットに画地の点だけを出力する指定です）。\n");
+  const CliRun letters = run_cli({"print", "range", "--ops", "--range", "abc", "--all", path});
+  EXPECT_EQ(letters.status, 2);
+  EXPECT_NE(letters.err.find("座標抽出範囲「abc」は数ではありません"), std::string::npos);
 
   // 50 mm: a capacity of 5 for the area list, three parcel lines a page: two parcels fit.
   EXPECT_EQ(count(run_cli({"print", "list", "--ops", "--page-height", "50", path}).out, "page\n"),
@@ -102,7 +109,10 @@ TEST(CliPrint, PdfFile) {
   const std::string empty = dir.file("range.pdf");
   const CliRun none = run_cli({"print", "range", "--pdf", empty, "--range", "0", "--all", path});
   EXPECT_EQ(none.status, 1);
-  EXPECT_EQ(none.err, "近くの座標を検索しましたが、範囲内には見つかりませんでした\n");
+  EXPECT_EQ(
+      none.err,
+      "座標抽出範囲が 0 m なので、範囲内座標は印刷しません。\n0 より大きい距離を入力してください"
+      "（0 は、ＳＩＭＡテキストとプロットに画地の点だけを出力する指定です）。\n");
   EXPECT_FALSE(std::filesystem::exists(empty));
 
   const std::string missing = dir.file("no/such/folder/list.pdf");

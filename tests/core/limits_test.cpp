@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "core/ordering.h"
 #include "core/sima_reader.h"
 #include "tests/support/test_support.h"
 
@@ -33,6 +34,7 @@ TEST(Limits, EveryPointNumberAndEveryBoundarySlotLoad) {
   auto l = load_bytes(text);
   ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
   EXPECT_TRUE(l->messages.shown.empty());
+  order_x_index(*l->store);
   const SurveyStore& s = *l->store;
   EXPECT_EQ(s.max_point_no, SurveyStore::kMaxPointNo);
   EXPECT_EQ(s.xsort_pt[1], SurveyStore::kMaxPointNo);  // the largest X first

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/messages.h"
+#include "core/ordering.h"
 #include "core/sima_reader.h"
 #include "tests/support/test_support.h"
 
@@ -192,6 +193,10 @@ TEST(Reader, SecondLoadReplacesTheFirst) {
 
 TEST(Reader, XIndexHoldsEveryPointOnceLargestXFirst) {
   auto l = load_lines({"A01,1,a,10,0,", "A01,2,b,30,0,", "A01,4,d,-5,0,", "A01,5,e,30,0,"});
+  // The load leaves the index in point order; it is ordered when first read.
+  EXPECT_FALSE(l->store->x_index_ordered);
+  EXPECT_EQ(l->store->xsort_pt[2], 2);
+  order_x_index(*l->store);
   const SurveyStore& s = *l->store;
   std::vector<int> pts;
   for (int i = 1; i <= s.max_point_no; ++i) pts.push_back(s.xsort_pt[static_cast<std::size_t>(i)]);

@@ -87,7 +87,8 @@ std::vector<Writer> make_writers() {
          SimaExportOptions options;
          sima_make(*l.store, l.list, MainSettings{}, options, s.services());
          WriteOutcome outcome{false, s.messages.shown};
-         for (const std::string& m : s.messages.shown) outcome.succeeded |= m == kSimaRegistered;
+         for (const std::string& m : s.messages.shown)
+           outcome.succeeded |= m.rfind(kSimaRegistered, 0) == 0;
          return outcome;
        }},
       {"area list file (window)",

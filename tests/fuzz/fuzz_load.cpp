@@ -28,6 +28,7 @@
 #include "checks/checks.h"
 #include "core/marks.h"
 #include "core/numeric.h"
+#include "core/ordering.h"
 #include "core/parcel_list.h"
 #include "core/sima_reader.h"
 #include "gis_export/dxf_writer.h"
@@ -153,6 +154,7 @@ void run_outputs(kelvara::SurveyStore& store, std::string_view bytes, std::uint8
   CountingMessages messages;
   const auto outcome = kelvara::load_sima_bytes(store, bytes, "fuzz.SIM", name_order, messages);
   if (outcome.status != kelvara::LoadStatus::kLoaded) return;
+  kelvara::order_x_index(store);
   check_invariants(store, outcome);
   // Every other parcel selected; the extraction range and the order setting from the first
   // byte, as the window's controls would hold them.

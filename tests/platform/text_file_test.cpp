@@ -123,5 +123,26 @@ TEST(FileName, LastComponentOfEitherSeparator) {
   EXPECT_EQ(file_name_of("e.SIM"), "e.SIM");
 }
 
+// An output is offered beside its survey, named from the survey and the output, for either
+// separator; with no survey loaded, the output's name alone.
+TEST(FileName, OutputsAreNamedFromTheSurveyBesideIt) {
+  struct Case {
+    const char* survey;
+    const char* output;
+    const char* suffix;
+    const char* preset;
+  };
+  const Case cases[] = {
+      {"/jobs/b/sample-district.SIM", "面積計算書", "pdf",
+       "/jobs/b/sample-district_面積計算書.pdf"},
+      {"C:\\jobs\\東町.sim", "面積一覧", "txt", "C:\\jobs\\東町_面積一覧.txt"},
+      {"/jobs/a.b/survey.v2.SIM", "抽出", "SIM", "/jobs/a.b/survey.v2_抽出.SIM"},
+      {"/jobs/a/NOSUFFIX", "", "pdf", "/jobs/a/NOSUFFIX.pdf"},
+      {"", "精度管理表", "txt", "精度管理表.txt"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(output_file_preset(c.survey, c.output, c.suffix), c.preset) << c.survey;
+}
+
 }  // namespace
 }  // namespace kelvara

@@ -37,7 +37,8 @@ TEST(PrecisionText, TheFourLineExampleThroughTheBoxAndTheDialog) {
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_EQ(platform.files.requests[0].title, "テキスト登録");
   EXPECT_EQ(platform.files.requests[0].filter, "*.txt|*.txt");
-  EXPECT_EQ(platform.files.requests[0].preset_name, "");
+  // A data set with no survey file behind it: the output's name alone.
+  EXPECT_EQ(platform.files.requests[0].preset_name, "精度管理表.txt");
   EXPECT_TRUE(platform.messages.shown.empty());
 
   // The dialog offers the name chosen last; a cancelled box still writes one empty line.

@@ -113,15 +113,19 @@ TEST(Tally, CountsAreasRowsAndTheRowSum) {
   EXPECT_DOUBLE_EQ(text.slots[0].area, 302.75);
 }
 
-TEST(Tally, MunicipalRoadRowTakesTheKindMetLast) {
+// The municipal road row names what it counts: one kind of road by its name (village roads
+// headed 村 alone, as the table always has), roads of several kinds together as 市町村道.
+TEST(Tally, MunicipalRoadRowNamesTheKindsItCounts) {
   struct Case {
     std::vector<testing::LotEntry> parcels;
     const char* label;
   };
   const Case cases[] = {
-      {{{"市道1", 1}, {"町道1", 1}}, "町道　　　　　　　　"},
-      {{{"町道1", 1}, {"市道1", 1}}, "市道　　　　　　　　"},
-      {{{"市道1", 1}, {"村道1", 1}}, "村　　　　　　　　　"},
+      {{{"市道1", 1}, {"市道2", 1}}, "市道　　　　　　　　"},
+      {{{"町道1", 1}, {"1", 1}}, "町道　　　　　　　　"},
+      {{{"村道1", 1}}, "村　　　　　　　　　"},
+      {{{"市道1", 1}, {"町道1", 1}}, "市町村道　　　　　　"},
+      {{{"市道1", 1}, {"町道1", 1}, {"村道1", 1}}, "市町村道　　　　　　"},
       {{{"村道1", 1}, {"市町村道", 1}, {"1", 1}}, "市町村道　　　　　　"},
   };
   for (const Case& c : cases) {

@@ -120,9 +120,13 @@ TEST(RegistryMapReader, NamesTheFileElementAndReasonOfBadInput) {
     std::size_t parcels = 4;             // the parcels read
   };
   const Case cases[] = {
-      {"broken XML", [&] { return good.substr(0, good.size() / 2); }, true, "XML として読めません"},
+      // The parser's own words are English: the reason is said in Japanese.
+      {"broken XML", [&] { return good.substr(0, good.size() / 2); }, true,
+       "XML "
+       "として読めません（閉じていないタグがあります（ファイルが途中で切れているかもしれません）"
+       "）"},
       {"mismatched tag", [&] { return replaced(good, "</地図名>", "</地名>"); }, true,
-       "4 行目: XML として読めません"},
+       "4 行目: XML として読めません（開始タグと終了タグの名前が合っていません）"},
       {"not UTF-8", [&] { return replaced(good, "試験市", "\x8e\x8e\x8c\xb1"); }, true,
        "UTF-8 でない文字があります"},
       {"Shift_JIS declared",

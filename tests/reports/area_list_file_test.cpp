@@ -45,7 +45,10 @@ TEST(AreaListFile, WritesShiftJisAndOffersTheLastNameNextTime) {
   ASSERT_EQ(files.requests.size(), 3u);
   EXPECT_EQ(files.requests[0].title, "テキスト登録");
   EXPECT_EQ(files.requests[0].filter, "*.txt|*.txt");
-  EXPECT_EQ(files.requests[0].preset_name, "");
+  // First beside the survey, named after it; then the name chosen last for this survey.
+  const std::string& survey = l->store->loaded_file;
+  ASSERT_EQ(survey.substr(survey.size() - 4), ".SIM");
+  EXPECT_EQ(files.requests[0].preset_name, survey.substr(0, survey.size() - 4) + "_面積一覧.txt");
   EXPECT_EQ(files.requests[1].preset_name, path);
   EXPECT_EQ(files.requests[2].preset_name, path);  // a cancel keeps the remembered name
   EXPECT_EQ(dialog.last_chosen(), dir.file("other.txt"));

@@ -103,10 +103,6 @@ TEST(RangeCoordinates, WhatIsFound) {
       {{1}, "11", false, {2, 3, 4, 9, 10, 11}},
       // Nothing near the selection: its own points are not printed either.
       {{1}, "11", true, {}},
-      {{0}, "0", true, {}},
-      {{0}, "-5", false, {}},
-      {{0}, "", false, {}},
-      {{0}, "abc", false, {}},
       {{}, "50", false, {}},
   };
   auto l = district();
@@ -125,6 +121,28 @@ TEST(RangeCoordinates, WhatIsFound) {
     for (std::int32_t p = 1; p <= l->store->max_point_no; ++p) {
       EXPECT_NE(l->store->pt_state[SurveyStore::idx(p)], kFoundInRange) << label << " " << p;
     }
+  }
+}
+
+// A range that searches nothing prints nothing, and the message says why and what such a range
+// is for; a range that is no number says so.
+TEST(RangeCoordinates, ARangeThatSearchesNothingSaysWhy) {
+  const std::string zero =
+      " m なので、範囲内座標は印刷しません。\n0 より大きい距離を入力してください"
+      "（0 は、ＳＩＭＡテキストとプロットに画地の点だけを出力する指定です）。";
+  const std::pair<const char*, std::string> cases[] = {
+      {"0", "座標抽出範囲が 0" + zero},
+      {" -5", "座標抽出範囲が -5" + zero},
+      {"", "座標抽出範囲が 0" + zero},
+      {"abc", "座標抽出範囲「abc」は数ではありません。\n距離を m 単位の数で入力してください。"},
+  };
+  auto l = district();
+  l->select_rows({0});
+  for (const auto& [range, message] : cases) {
+    const RangeRun r = run(*l, range, false);
+    EXPECT_FALSE(r.printed) << range;
+    EXPECT_TRUE(r.ops.empty()) << range;
+    EXPECT_EQ(r.messages, std::vector<std::string>{message}) << range;
   }
 }
 
@@ -232,6 +250,7 @@ TEST(RangeSearch, AnUnusableCoordinateLeavesTheIndexUsable) {
                                 "A01,4,K4,1e300,0,", "A01,5,K5,-1e39,0,", "A01,6,K6,12,12,",
                                 "D00,1,1,1,", "B01,1,", "B01,2,", "B01,3,"});
   ASSERT_EQ(l->outcome.status, LoadStatus::kLoaded);
+  order_x_index(*l->store);
   EXPECT_TRUE(x_index_usable(*l->store));
   l->select_rows({0});
   const RangeRun r = run(*l, "5", true);

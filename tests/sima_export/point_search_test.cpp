@@ -6,6 +6,7 @@
 #include <random>
 
 #include "core/marks.h"
+#include "core/ordering.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
@@ -81,6 +82,7 @@ TEST(PointSearch, AnIndexNoLoadLeavesIsWalked) {
   mark_export_points(store, data->list, settings);
   // Two slots exchanged: the index is no longer in order, and only the walk knows what it
   // finds then.
+  order_x_index(store);
   std::swap(store.xsort_pt[3], store.xsort_pt[400]);
   std::swap(store.xsort_x[3], store.xsort_x[400]);
   const std::vector<std::int32_t> start = store.pt_state;

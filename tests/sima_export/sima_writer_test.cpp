@@ -8,6 +8,7 @@
 #include <limits>
 #include <set>
 
+#include "core/ordering.h"
 #include "platform/text_file.h"
 #include "sima_export/point_search.h"
 #include "sima_export/sima_options.h"
@@ -72,8 +73,12 @@ TEST(SimaWriter, WritesTheExampleFileByteForByte) {
   EXPECT_TRUE(choice.save);
   EXPECT_EQ(choice.default_suffix, "SIM");
   EXPECT_FALSE(choice.ask_overwrite);
-  EXPECT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
-  EXPECT_EQ(platform.messages.informed, std::vector<std::string>{"登録しました"});
+  // Said with the file and the numbers the next export (also after a restart) starts from.
+  const std::string registered =
+      "登録しました：\n" + dir.file("out.SIM") +
+      "\n次の書き出しの開始番号は 画地 2 です（次回の起動にも引き継ぎます）。";
+  EXPECT_EQ(platform.messages.shown, std::vector<std::string>{registered});
+  EXPECT_EQ(platform.messages.informed, std::vector<std::string>{registered});
   EXPECT_EQ(options.parcel_start, 2);  // 0 is taken as 1, then advanced
   EXPECT_EQ(options.point_start, 0);   // untouched without renumbering
 }
@@ -205,6 +210,7 @@ TEST(SimaWriter, StrideStartsTheScanAtTheLastSlotAboveTheWindow) {
   lines.push_back("D00,1,1,1,");
   lines.push_back("B01,202,P,");
   auto data = testing::load_lines(lines);
+  order_x_index(*data->store);
   const SurveyStore& store = *data->store;
   ASSERT_EQ(store.xsort_pt[100], 100);
   ASSERT_EQ(store.xsort_pt[101], 101);
@@ -250,7 +256,7 @@ TEST(SimaWriter, CancelledChoiceOrQuestionLeavesTheFileAndTheMarks) {
   EXPECT_EQ(platform.messages.shown.size(), 1u);
 
   export_to(*data, with_range("50"), options, platform, path);  // OK this time
-  EXPECT_EQ(platform.messages.shown.back(), "登録しました");
+  EXPECT_EQ(platform.messages.shown.back().rfind("登録しました：\n" + path + "\n", 0), 0u);
   EXPECT_EQ(a01_numbers(testing::read_cp932(path)), (std::set<int>{1, 2, 3, 5, 6}));
 }
 
@@ -307,7 +313,7 @@ TEST(SimaWriter, UnwritableFileIsReportedAndUsesNoNumbers) {
 
   // Written, the numbers advance past those used.
   export_to(*data, with_range("50"), options, platform, dir.file("written.SIM"));
-  EXPECT_EQ(platform.messages.shown.back(), "登録しました");
+  EXPECT_NE(platform.messages.shown.back().find("座標 6"), std::string::npos);
   EXPECT_EQ(options.point_start, 6);
   EXPECT_EQ(options.parcel_start, 2);
 }
@@ -348,7 +354,9 @@ void expect_round_trip(const std::string& source, bool renumber, const std::stri
   SimaExportOptions options{.renumber = renumber, .point_start = 1};
   ScriptedServices platform;
   export_to(*original, with_range(range, false), options, platform, dir.file("back.SIM"));
-  ASSERT_EQ(platform.messages.shown, std::vector<std::string>{"登録しました"});
+  ASSERT_EQ(platform.messages.shown.size(), 1u);
+  ASSERT_EQ(platform.messages.shown[0].rfind("登録しました：", 0), 0u)
+      << platform.messages.shown[0];
 
   auto back = testing::load_path(dir.file("back.SIM"));
   EXPECT_TRUE(back->messages.shown.empty());

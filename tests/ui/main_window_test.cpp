@@ -132,7 +132,7 @@ TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
       {"Label1", "", 1560, 120, 5535, 375},
       {"Label3", "　座標抽出範囲", 120, 600, 1695, 255},
       {"Text1", "50", 1680, 600, 495, 270},
-      {"Label2", "m （０は画地使用のみ抽出）", 2280, 620, 2415, 255},
+      {"Label2", "m （０は画地の点だけ）", 2280, 620, 2415, 255},
       {"Check1", "", 4920, 600, 255, 255},
       {"Check2", "", 4920, 960, 255, 255},
       {"Check3", "", 240, 960, 255, 255},
@@ -142,8 +142,8 @@ TEST_F(MainWindowTest, ControlsWithTheirCaptionsAndPlaces) {
       {"List1", "", 120, 1320, 4335, 6720},
       {"Image1", "", 4560, 1320, 2535, 4935},
       {"Label4", "選択した地番が対象", 4680, 1440, 2775, 375},
-      {"Command5", "面積計算書 print out", 4680, 1800, 2295, 375},
-      {"Command7", "範囲内座標 print out", 4680, 2400, 2292, 372},
+      {"Command5", "面積計算書 印刷", 4680, 1800, 2295, 375},
+      {"Command7", "範囲内座標 印刷", 4680, 2400, 2292, 372},
       {"Command6", "ＳＩＭＡテキスト作成", 4680, 3000, 1215, 615},
       {"Command13", "条件", 6240, 3000, 735, 615},
       {"Command12", "プロット", 4680, 3840, 2295, 375},
@@ -317,7 +317,8 @@ TEST_F(MainWindowTest, EachWindowHasItsOwnDialogs) {
   second_platform.files.answers = {std::nullopt};
   click_second("Command9");
   ASSERT_EQ(second_platform.files.requests.size(), 2u);  // the load, then the text file
-  EXPECT_EQ(second_platform.files.requests[1].preset_name, "");
+  // Its own survey's name, not the file the first window chose.
+  EXPECT_EQ(second_platform.files.requests[1].preset_name, dir.file("b_面積一覧.txt"));
 
   window->close();
   EXPECT_EQ(visible_print_dialogs(), 1);
@@ -444,13 +445,25 @@ TEST_F(MainWindowTest, DropThenLoadOffersTheDroppedFile) {
   EXPECT_EQ(window->windowTitle(), QStringLiteral("first.SIM - Kelvara"));
   EXPECT_TRUE(platform.files.requests.empty());
 
-  platform.files.answers.push_back(second);
+  // A file dropped on the parcel list is loaded as well.
+  QMimeData on_list;
+  on_list.setUrls({QUrl::fromLocalFile(QString::fromStdString(second))});
+  QDragEnterEvent enter_list(QPoint(5, 5), Qt::CopyAction, &on_list, Qt::LeftButton,
+                             Qt::NoModifier);
+  QApplication::sendEvent(list()->viewport(), &enter_list);
+  EXPECT_TRUE(enter_list.isAccepted());
+  QDropEvent drop_list(QPointF(5, 5), Qt::CopyAction, &on_list, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(list()->viewport(), &drop_list);
+  EXPECT_TRUE(QTest::qWaitFor([&] { return store->loaded_file == second; }, 2000));
+  EXPECT_EQ(label->text().toStdString(), second);
+
+  platform.files.answers.push_back(first);
   click("Command8");
   ASSERT_EQ(platform.files.requests.size(), 1u);
-  EXPECT_EQ(platform.files.requests[0].preset_name, first);
+  EXPECT_EQ(platform.files.requests[0].preset_name, second);
   EXPECT_EQ(platform.files.requests[0].filter, "*.SIM|*.SIM");
-  EXPECT_EQ(label->text().toStdString(), second);
-  EXPECT_EQ(store->loaded_file, second);
+  EXPECT_EQ(label->text().toStdString(), first);
+  EXPECT_EQ(store->loaded_file, first);
   EXPECT_EQ(row_count(), 4);
   EXPECT_EQ(row_text(3).left(4), QStringLiteral("  合 "));
 }
@@ -762,6 +775,55 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(platform.files.requests[1].default_suffix, "txt");
   EXPECT_TRUE(platform.files.requests[1].ask_overwrite);
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
+}
+
+// The selected rows stay plain to see while a button has the focus, even where the system draws
+// that selection near white, and look otherwise than while the list has the focus.
+TEST(MainWindowSelection, ShowsWhetherTheListHasTheFocus) {
+  const QPalette system = QApplication::palette();
+  QPalette near_white = system;
+  near_white.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xF2, 0xF2, 0xF2));
+  QApplication::setPalette(near_white);
+  SurveyStore store;
+  ScriptedServices platform;
+  RecordingPrinter printer;
+  MainWindow window(store, platform.services(), printer);
+  QApplication::setPalette(system);
+  const QPalette rows = window.findChild<QListView*>(QStringLiteral("List1"))->palette();
+  const QColor base = rows.color(QPalette::Inactive, QPalette::Base);
+  const QColor inactive = rows.color(QPalette::Inactive, QPalette::Highlight);
+  const QColor text = rows.color(QPalette::Inactive, QPalette::HighlightedText);
+  EXPECT_GT(std::abs(base.lightness() - inactive.lightness()), 40);
+  EXPECT_GT(std::abs(text.lightness() - inactive.lightness()), 120);
+  EXPECT_NE(inactive, rows.color(QPalette::Active, QPalette::Highlight));
+}
+
+// Each survey's outputs are offered in its own folder under its own name: after the first
+// job's files, a second survey's save dialogs never offer the first job's folder or file.
+TEST_F(MainWindowTest, ASecondSurveysOutputsAreOfferedInItsOwnFolder) {
+  std::filesystem::create_directories(dir.file("job1"));
+  std::filesystem::create_directories(dir.file("job2"));
+  window->load_path(testing::write_sima(dir, "job1/first.SIM", kLots));
+  select({0, 2});
+  platform.files.answers = {dir.file("job1/first_面積一覧.txt"), dir.file("job1/抽出.SIM")};
+  press("Command9");
+  press("Command6");
+  window->load_path(testing::write_sima(dir, "job2/sample-district.SIM", kLots));
+  select({0, 2});
+  platform.files.requests.clear();
+  platform.files.answers.clear();  // every dialog is cancelled
+  press("Command9");
+  press("Command6");
+  press("Command5");
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w->objectName() == QLatin1String("prtout") && w->isVisible())
+      w->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
+  }
+  ASSERT_EQ(platform.files.requests.size(), 2u);
+  EXPECT_EQ(platform.files.requests[0].preset_name, dir.file("job2/sample-district_面積一覧.txt"));
+  EXPECT_EQ(platform.files.requests[1].preset_name, dir.file("job2/sample-district_抽出.SIM"));
+  ASSERT_FALSE(printer.file_presets.empty());
+  EXPECT_EQ(printer.file_presets.back(), dir.file("job2/sample-district_面積計算書.pdf"));
 }
 
 // Every command that works on the loaded data shows the busy pointer while it works, and the

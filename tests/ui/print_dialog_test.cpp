@@ -146,7 +146,7 @@ TEST(PrintDialog, ReportsReadTheWindowWhenOkIsPressed) {
   // The coordinates in range with nothing near: the message, and nothing printed.
   h.printer.ops.clear();
   h.ctx.report_kind = kRangeCoordinatesReport;
-  h.settings.range_text = "0";
+  h.settings.range_text = "0.001";
   open_print_dialog(h.ctx, false);
   QTest::mouseClick(control<QPushButton>("Command2"), Qt::LeftButton);
   EXPECT_TRUE(h.printer.ops.empty());

@@ -96,7 +96,7 @@ TEST(QtPrinter, JobsPagesAndFailures) {
 
   // On the desktop the PDF entry asks for the file through the file chooser when the job
   // opens: a cancelled choice prints nothing and is no failure; a name without an extension
-  // gets .pdf.
+  // gets .pdf. A saved file is said, with its path; the prepared job offers its preset.
   ScriptedFiles files;
   files.answers = {std::nullopt, dir.file("sheet")};
   QtPrinterSurface desktop(messages, files, report_pdf());
@@ -115,7 +115,12 @@ TEST(QtPrinter, JobsPagesAndFailures) {
   EXPECT_TRUE(files.requests[0].save);
   EXPECT_EQ(pdf_pages(dir.file("sheet.pdf")), 2);
   EXPECT_FALSE(std::filesystem::exists(dir.file("sheet")));
-  EXPECT_TRUE(messages.shown.empty());
+  EXPECT_EQ(messages.informed,
+            std::vector<std::string>{"PDF を保存しました：\n" + dir.file("sheet.pdf")});
+  files.answers = {std::nullopt};
+  EXPECT_FALSE(desktop.prepare_job(dir.file("b_面積計算書.pdf")));
+  EXPECT_EQ(files.requests.back().preset_name, dir.file("b_面積計算書.pdf"));
+  messages.shown.clear();
 
   const std::string unwritable = dir.file("missing/out.pdf");
   QtPrinterSurface bad(messages, unwritable, report_pdf());

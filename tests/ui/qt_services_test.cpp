@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -125,23 +126,24 @@ TEST(QtServices, MessageBoxOkAndCancel) {
   EXPECT_FALSE(messages.ask_ok_cancel("上書きしますか"));
 }
 
-// The open dialog starts where the last file was opened, not where an output was saved; a
-// save dialog starts where the last file was saved, and before any was, where the survey was
-// opened. Both are Qt's own dialog, the same on
-// every desktop.
-TEST(QtServices, OpenAndSaveDialogsEachStartInTheirOwnLastFolder) {
+// The open dialog starts where the last survey was opened. A save dialog starts where its
+// preset names, the survey's own folder, whatever was saved before and wherever; one without a
+// folder starts where the survey was opened, never where an output of another job went nor in
+// the folder the program runs in. Both are Qt's own dialog, the same on every desktop.
+TEST(QtServices, SaveDialogsStartInTheSurveysFolderNotInTheLastOutputs) {
   testing::TempDir dir;
-  std::filesystem::create_directories(dir.file("in"));
-  std::filesystem::create_directories(dir.file("out"));
+  for (const char* folder : {"in", "out", "job2"})
+    std::filesystem::create_directories(dir.file(folder));
   const std::string survey = testing::write_bytes(dir, "in/a.SIM", "");
   MemorySettings remembered;
   QtFileChooser chooser;
   chooser.set_settings(&remembered);
-  QString start;
+  QString start, offered;
   bool native = true;
   const auto answer = [&](const std::string& path) {
     answer_dialog<QFileDialog>([&, path](QFileDialog* dialog) {
       start = dialog->directory().absolutePath();
+      offered = dialog->selectedFiles().value(0);
       native = !dialog->testOption(QFileDialog::DontUseNativeDialog);
       if (path.empty()) {
         dialog->reject();
@@ -155,26 +157,38 @@ TEST(QtServices, OpenAndSaveDialogsEachStartInTheirOwnLastFolder) {
   answer(survey);
   EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"}), survey);
   EXPECT_FALSE(native);
-  answer(dir.file("out/list.txt"));
-  EXPECT_EQ(chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true}),
-            dir.file("out/list.txt"));
+  answer(dir.file("out/a_面積計算書.pdf"));
+  EXPECT_EQ(
+      chooser.choose(FileChoice{
+          .filter = "PDF|*.pdf", .preset_name = dir.file("in/a_面積計算書.pdf"), .save = true}),
+      dir.file("out/a_面積計算書.pdf"));
   answer("");
   chooser.choose(FileChoice{.filter = "*.SIM|*.SIM"});
   EXPECT_EQ(start.toStdString(), dir.file("in"));
-  answer("");
-  chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true});
-  EXPECT_EQ(start.toStdString(), dir.file("out"));
 
-  // Nothing saved yet (a new user, the survey opened in an earlier session): the first output
-  // is offered beside the survey, not in the folder the program was started in (on Windows,
-  // often the program's own folder).
-  std::filesystem::create_directories(dir.file("survey"));
-  MemorySettings first_run;
-  first_run.set_value("files/last_input_folder", dir.file("survey"));
-  chooser.set_settings(&first_run);
+  // The next job: its own folder and name, not the folder the last PDF went to.
   answer("");
-  chooser.choose(FileChoice{.filter = "*.txt|*.txt", .save = true});
-  EXPECT_EQ(start.toStdString(), dir.file("survey"));
+  chooser.choose(FileChoice{
+      .filter = "PDF|*.pdf", .preset_name = dir.file("job2/b_面積計算書.pdf"), .save = true});
+  EXPECT_EQ(start.toStdString(), dir.file("job2"));
+  EXPECT_EQ(offered.toStdString(), dir.file("job2/b_面積計算書.pdf"));
+  // A bare name: where the survey was opened, not the last output's folder nor the folder
+  // the program runs in.
+  answer("");
+  chooser.choose(FileChoice{.filter = "*.txt|*.txt", .preset_name = "面積一覧.txt", .save = true});
+  EXPECT_EQ(start.toStdString(), dir.file("in"));
+  EXPECT_EQ(offered.toStdString(), dir.file("in/面積一覧.txt"));
+}
+
+// Where the system's face writes no Japanese (a dialog face missing), one Japanese face serves
+// the whole application; a face that writes Japanese is kept.
+TEST(QtServices, AJapaneseUiFaceWhereTheSystemsFaceWritesNone) {
+  if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+    GTEST_SKIP() << "no Japanese face is installed";
+  const QString face = japanese_ui_face(QStringLiteral("DejaVu Serif"));
+  ASSERT_FALSE(face.isEmpty());
+  EXPECT_TRUE(QFontDatabase::writingSystems(face).contains(QFontDatabase::Japanese));
+  EXPECT_EQ(japanese_ui_face(face), QString());
 }
 
 // A refusal or a failure is a warning, a finished command is information, a question asks;
@@ -184,10 +198,12 @@ TEST(QtServices, MessageBoxesSayWhatKindOfMessageTheyAre) {
   struct Seen {
     std::string title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
+    bool title_fits = false;  // the box is wider than its title, so no window system cuts it
   };
   const auto record = [](Seen& seen) {
     answer_dialog<QMessageBox>([&seen](QMessageBox* box) {
-      seen = Seen{box->windowTitle().toStdString(), box->icon()};
+      seen = Seen{box->windowTitle().toStdString(), box->icon(),
+                  box->width() > box->fontMetrics().horizontalAdvance(box->windowTitle()) + 100};
       box->button(QMessageBox::Ok)->click();
     });
   };
@@ -203,6 +219,8 @@ TEST(QtServices, MessageBoxesSayWhatKindOfMessageTheyAre) {
   EXPECT_EQ(information.title, "お知らせ - Kelvara");
   EXPECT_EQ(information.icon, QMessageBox::Information);
   EXPECT_EQ(question.icon, QMessageBox::Question);
+  for (const Seen* seen : {&warning, &information, &question})
+    EXPECT_TRUE(seen->title_fits) << seen->title;
 }
 
 // Files to be written are chosen in a save dialog that completes a bare name with the file

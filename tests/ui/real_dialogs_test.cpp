@@ -179,12 +179,13 @@ class RealDialogsTest : public ::testing::Test {
       list->selectionModel()->select(list->model()->index(r, 0), QItemSelectionModel::Select);
   }
   // The print dialog's printer box set to the PDF entry, then its ＯＫ; the file is named in
-  // the save dialog that follows.
+  // the save dialog that follows, and the saved file is said.
   static void print_to_pdf(QWidget* print, const std::string& path, ModalDriver& driver) {
     auto* printers = print->findChild<QComboBox*>(QStringLiteral("Combo1"));
     printers->setCurrentIndex(printers->findText(QString::fromUtf8(kPdfPrinterName)));
     driver.expect<QFileDialog>("the PDF file's save dialog",
                                [path](QFileDialog* d) { type_file_name(d, path); });
+    driver.expect<QMessageBox>("the message that the PDF file is saved", driver.press_default());
     print->findChild<QPushButton*>(QStringLiteral("Command2"))->click();
   }
   static bool is_pdf(const std::string& path) {
@@ -237,6 +238,7 @@ TEST_F(RealDialogsTest, EveryReportIntoAPdfFile) {
                          [this, table](QDialog* print) { print_to_pdf(print, table, driver); });
   click("Command11");
   EXPECT_TRUE(is_pdf(table));
+  EXPECT_EQ(driver.messages().back(), "PDF を保存しました：\n" + table);
 }
 
 // A PDF file that cannot be made (its folder is not there) is refused in a message that nothing
@@ -297,7 +299,9 @@ TEST_F(RealDialogsTest, TextFilesAndTheSimaExport) {
 
   EXPECT_EQ(driver.messages(),
             (std::vector<std::string>{"面積一覧ファイルを作成しました（4 筆）：\n" + areas,
-                                      "登録しました",
+                                      "登録しました：\n" + dir.file("export.SIM") +
+                                          "\n次の書き出しの開始番号は 画地 2 です"
+                                          "（次回の起動にも引き継ぎます）。",
                                       "export.SIM は既存ファイルです。上書きしますか？"}));
 }
 

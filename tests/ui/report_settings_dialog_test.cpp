@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -67,6 +68,10 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
     EXPECT_TRUE(child<QRadioButton>(&d, "Option1")->isChecked());
     EXPECT_TRUE(child<QRadioButton>(&d, "Option3")->isChecked());
     EXPECT_TRUE(child<QPushButton>(&d, "Command1")->isDefault());  // Enter answers OK
+    // Japanese throughout, as the other dialogs.
+    EXPECT_EQ(child<QPushButton>(&d, "Command1")->text(), QStringLiteral("ＯＫ"));
+    EXPECT_EQ(child<QPushButton>(&d, "Command2")->text(), QStringLiteral("キャンセル"));
+    EXPECT_EQ(child<QLabel>(&d, "Label3")->text(), QStringLiteral("m²"));
     EXPECT_FALSE(d.settings_cancelled());
 
     child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("東地区の一部"));
@@ -80,16 +85,18 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
   EXPECT_TRUE(h.prints.empty());
 
   // Another file loaded meanwhile: the dialog keeps what was typed, but the outer area is the
-  // new file's total. Escape leaves it as Cancel does.
+  // new file's total and the district, the first survey's, asks again. Escape leaves it as
+  // Cancel does.
   h.store->total_area = 99;
   h.store->loaded_file = "second.SIM";
   h.command11([first](ReportSettingsDialog& d) {
     EXPECT_EQ(&d, first);
     EXPECT_EQ(child<QComboBox>(&d, "Combo2")->count(), 4);
-    EXPECT_EQ(child<QLineEdit>(&d, "Text1")->text(), QStringLiteral("東地区の一部"));
+    EXPECT_EQ(child<QLineEdit>(&d, "Text1")->text(), QStringLiteral("地区を入力してください。"));
     EXPECT_EQ(child<QLineEdit>(&d, "Text2")->text(), QStringLiteral("99"));
     EXPECT_TRUE(child<QRadioButton>(&d, "Option2")->isChecked());
     child<QLineEdit>(&d, "Text2")->setText(QStringLiteral("100.25"));  // typed for this file
+    child<QLineEdit>(&d, "Text1")->setText(QStringLiteral("東地区の一部"));
     QTest::keyClick(&d, Qt::Key_Escape);
   });
   EXPECT_TRUE(first->settings_cancelled());
@@ -124,11 +131,13 @@ TEST(ReportSettingsDialog, LoadedOnceKeepsItsEntriesAndACancelOpensNoPrintDialog
 }
 
 // The entries a surveyor types once come back in a later session (the dialog of a new
-// program run), as the last OK left them; the year and the date follow the calendar.
+// program run), as the last OK left them; the year and the date follow the calendar. The
+// district comes back for its own survey only.
 TEST(ReportSettingsDialog, TheNextSessionStartsWithTheLastEntries) {
   MemorySettings remembered;
   {
     ReportSettingsDialog first(Date{2026, 12, 13}, 10, nullptr, &remembered);
+    first.follow_file("/jobs/a/east.SIM", 10);
     child<QComboBox>(&first, "Combo1")->setEditText(QStringLiteral("中央市"));
     child<QLineEdit>(&first, "Text1")->setText(QStringLiteral("東地区の一部"));
     child<QComboBox>(&first, "Combo4")->setEditText(QStringLiteral("山田測量　山田"));
@@ -139,6 +148,7 @@ TEST(ReportSettingsDialog, TheNextSessionStartsWithTheLastEntries) {
     child<QPushButton>(&first, "Command1")->click();
   }
   ReportSettingsDialog next(Date{2027, 1, 5}, 20, nullptr, &remembered);
+  next.follow_file("/jobs/a/east.SIM", 20);
   const PrecisionSettings p = next.settings();
   EXPECT_EQ(p.city, "中央市");
   EXPECT_EQ(p.district, "東地区の一部");
@@ -148,6 +158,10 @@ TEST(ReportSettingsDialog, TheNextSessionStartsWithTheLastEntries) {
   EXPECT_TRUE(p.merge_rivers);
   EXPECT_EQ(p.year, "年度を選択してください");
   EXPECT_EQ(p.outer, "20");
+  ReportSettingsDialog other(Date{2027, 1, 5}, 20, nullptr, &remembered);
+  other.follow_file("/jobs/b/west.SIM", 20);
+  EXPECT_EQ(other.settings().district, "地区を入力してください。");
+  EXPECT_EQ(other.settings().city, "中央市");
 
   // A first start, nothing remembered: the prompts as always.
   MemorySettings none;

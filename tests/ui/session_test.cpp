@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 #include <QWidget>
 #include <string>
 
@@ -52,6 +53,24 @@ TEST(Session, TheWindowComesBackWhereItWas) {
   QWidget next;
   restore_window_place(next, settings);
   EXPECT_EQ(next.size(), QSize(300, 200));
+}
+
+// Once shown, the window's frame is put back where it was saved, whatever the restore made of
+// it before the frame was known.
+TEST(Session, TheFrameSettlesWhereItWasSaved) {
+  MemorySettings settings;
+  QWidget window;
+  window.setGeometry(140, 120, 300, 200);
+  save_window_place(window, settings);
+  EXPECT_EQ(settings.values["window/frame"], "140,120");
+  QWidget next;
+  restore_window_place(next, settings);
+  next.move(140, 143);  // as a frame not known at the restore leaves it
+  next.show();
+  settle_window_place(next, settings);
+  EXPECT_TRUE(
+      QTest::qWaitFor([&] { return next.frameGeometry().topLeft() == QPoint(140, 120); }, 3000))
+      << next.frameGeometry().x() << "," << next.frameGeometry().y();
 }
 
 // A stored place that cannot be used: a cut one (a damaged settings file) is passed over; one

@@ -77,7 +77,8 @@ TEST(ViewerLaunch, ThePlotButtonShowsTheSelectedParcelsAndTheirNeighbours) {
   }
   for (const std::int32_t p : boundary) EXPECT_TRUE(m.point_index(p).has_value()) << p;
   EXPECT_GT(m.points.size(), boundary.size());
-  EXPECT_EQ(m.title, settings.label_caption);
+  // The title is the survey file's own; a file not on this machine gives its name.
+  EXPECT_EQ(m.title, "district-600.SIM");
 }
 
 }  // namespace

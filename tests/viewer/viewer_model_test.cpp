@@ -81,7 +81,9 @@ TEST(ViewerDocument, PlotTextAndSimaFileGiveTheSameDrawing) {
     const Document from_plot = open_text(plot_text(*loaded->store, loaded->list, settings));
     ASSERT_TRUE(from_plot.loaded()) << from_plot.error;
 
-    EXPECT_EQ(from_plot.model.title, path);  // the plot text's head names the surveyed file
+    // The plot text's head names the surveyed file; the title is that file's own.
+    EXPECT_EQ(from_plot.plotted_from, path);
+    EXPECT_EQ(from_plot.model.title, from_file.model.title);
     EXPECT_EQ(from_plot.model.points, from_file.model.points) << path;
     EXPECT_EQ(parcel_facts(from_plot.model), parcel_facts(from_file.model)) << path;
     EXPECT_EQ(from_plot.model.bounds, from_file.model.bounds);
@@ -200,7 +202,9 @@ TEST(ViewerDocument, AFileIsReadAsShiftJisOrAsUtf8) {
 }
 
 // The window's caption and the file the viewer protects: the survey file by its name and its
-// folder's name, for a plot text the one its head record names; the whole path nowhere.
+// folder's name, for a plot text the one its head record names; the whole path nowhere. The
+// title (the sheet's title block, the PDF's own title) is the work's, as the survey file's head
+// record holds it, else the file's name; for a plot too.
 TEST(ViewerDocument, TheCaptionNamesTheSurveyFileAndItsFolder) {
   testing::TempDir dir;
   const std::string folder = dir.path().filename().string();
@@ -211,20 +215,24 @@ TEST(ViewerDocument, TheCaptionNamesTheSurveyFileAndItsFolder) {
     std::string caption;
     std::string file;        // survey_file
     std::string protected_;  // protected_source
+    std::string title;
   };
   Case cases[] = {
-      {open_file(titled), "東町 — a.SIM（" + folder + "）", titled, titled},
-      {open_file(untitled), "b.SIM（" + folder + "）", untitled, untitled},
+      {open_file(titled), "東町 — a.SIM（" + folder + "）", titled, titled, "東町"},
+      {open_file(untitled), "b.SIM（" + folder + "）", untitled, untitled, "b.SIM"},
       {open_text("G00,01," + untitled + ",\nA01,1,K1,0,0,\n"), "b.SIM（" + folder + "）", untitled,
-       untitled},
+       untitled, "b.SIM"},
+      {open_text("G00,01," + titled + ",\nA01,1,K1,0,0,\n"), "東町 — a.SIM（" + folder + "）",
+       titled, titled, "東町"},
       // A plot made on another machine: named, but not there to protect.
       {open_text("G00,01,C:\\測量\\c.SIM,\nA01,1,K1,0,0,\n"), "c.SIM（測量）", "C:\\測量\\c.SIM",
-       ""},
-      {open_text("G00,01,東町,\nA01,1,K1,0,0,\n"), "東町", "", ""},
-      {open_text("A01,1,K1,0,0,\n"), "クリップボード", "", ""},
+       "", "c.SIM"},
+      {open_text("G00,01,東町,\nA01,1,K1,0,0,\n"), "東町", "", "", "東町"},
+      {open_text("A01,1,K1,0,0,\n"), "クリップボード", "", "", "クリップボード"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(c.doc.loaded()) << c.doc.error;
+    EXPECT_EQ(c.doc.model.title, c.title) << c.caption;
     EXPECT_EQ(document_caption(c.doc), c.caption);
     EXPECT_EQ(survey_file(c.doc), c.file);
     EXPECT_EQ(protected_source(c.doc), c.protected_);

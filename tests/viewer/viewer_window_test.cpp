@@ -254,7 +254,10 @@ TEST_F(ViewerWindowTest, ThePlotsTitleAndFilesNameTheSurveyFileNotItsWholePath) 
   window->show_document(open_text(plot_text(*loaded->store, loaded->list, settings)));
   ASSERT_TRUE(window->document()->loaded());
   const QString folder = QFileInfo(QString::fromStdString(survey_dir.path().string())).fileName();
-  EXPECT_EQ(window->windowTitle(), QStringLiteral("東町.SIM（%1） — tolvexmini").arg(folder));
+  // Named as the file itself is, its work title (東町) first; the sheet's title is the work's.
+  EXPECT_EQ(window->windowTitle(),
+            QStringLiteral("東町 — 東町.SIM（%1） — tolvexmini").arg(folder));
+  EXPECT_EQ(window->document()->model.title, "東町");
   EXPECT_FALSE(window->windowTitle().contains(QStringLiteral("/")));
   // Its files are offered beside the survey file, under its name.
   platform.files.answers.push_back(std::nullopt);
@@ -352,6 +355,49 @@ TEST_F(ViewerWindowTest, TheWheelZoomsAboutTheCursor) {
 
 // The geometry checks and the GIS export, in a build that has them.
 #if KELVARA_WITH_GIS
+// The scale bar's pale ground lets the drawing under it show through.
+TEST(MapScaleBar, TheDrawingShowsThroughItsGround) {
+  QImage image(400, 300, QImage::Format_ARGB32_Premultiplied);
+  image.fill(MapStyle::parcel_line());
+  const MapStyle style = MapStyle::for_device(image);
+  {
+    QPainter painter(&image);
+    MapPainter::paint_scale_and_north(painter,
+                                      MapTransform(QRectF(0, 0, 400, 300), geometry::Point{}, 1.0));
+  }
+  // Inside the ground, left of the bar and its figures.
+  const QColor under =
+      image.pixelColor(static_cast<int>(style.mm(3.5)), static_cast<int>(300 - style.mm(10.5)));
+  EXPECT_NE(under, MapStyle::parcel_line());  // the ground is there
+  EXPECT_LT(under.lightness(), 200);          // and the line still shows
+}
+
+// The survey opens whole on the map and stays whole when the findings take their room below
+// it; once the user has zoomed, a change of the map's size keeps the user's view.
+TEST_F(ViewerWindowTest, TheSurveyStaysWholeWhenTheFindingsPanelOpens) {
+  window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
+  QApplication::processEvents();
+  const QSize before = window->map()->size();
+  window->wait_for_checks();
+  ASSERT_TRUE(window->findings_panel()->isVisibleTo(window.get()));
+  QApplication::processEvents();
+  ASSERT_LT(window->map()->height(), before.height());  // the panel took room from the map
+  const Bounds& b = window->document()->model.bounds;
+  const QRect shown = window->map()->rect();
+  for (const geometry::Point corner :
+       {geometry::Point{b.min_north, b.min_east}, geometry::Point{b.max_north, b.max_east},
+        geometry::Point{b.min_north, b.max_east}, geometry::Point{b.max_north, b.min_east}}) {
+    EXPECT_TRUE(shown.contains(at(corner)))
+        << corner.north << "," << corner.east << " at " << at(corner).x() << "," << at(corner).y()
+        << " outside " << shown.width() << "x" << shown.height();
+  }
+  window->map()->zoom_by(4);
+  const double scale = window->map()->transform().scale();
+  window->resize(window->width() - 100, window->height());
+  QApplication::processEvents();
+  EXPECT_DOUBLE_EQ(window->map()->transform().scale(), scale);
+}
+
 TEST_F(ViewerWindowTest, TheFindingsAreListedDrawnAndShownWhereTheyAre) {
   window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
   window->wait_for_checks();
@@ -581,11 +627,68 @@ TEST_F(ViewerWindowTest, TheMapAloneIsDrawnListedAndClickable) {
   EXPECT_FALSE(window->map()->options().selected_map_parcel.has_value());
 }
 
+// The sheet prints what the map shows, the registry map under the survey too, and never the
+// on-screen selection.
+TEST_F(ViewerWindowTest, TheSheetPrintsTheMapUnderTheSurveyWithoutTheSelection) {
+  window->show_document(open_file(kRegistrySurvey));
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->map_layer(), nullptr);
+  QTest::mouseClick(window->map(), Qt::LeftButton, {}, at(district(5, 5)));
+  ASSERT_TRUE(window->map()->options().selected_parcel.has_value());
+  const SheetOptions options = window->sheet_options(SheetOptions{});
+  constexpr int kDotsPerMetre = 3937;  // 100 dots an inch: an A4 sheet of 1169 by 827
+  QImage sheet(1169, 827, QImage::Format_ARGB32_Premultiplied);
+  sheet.setDotsPerMeterX(kDotsPerMetre);
+  sheet.setDotsPerMeterY(kDotsPerMetre);
+  sheet.fill(Qt::white);
+  {
+    QPainter painter(&sheet);
+    const Document& doc = *window->document();
+    paint_sheet(painter, doc.model, SpatialIndex(doc.model), options);
+  }
+  const auto dots_of = [&sheet](const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < sheet.height(); ++y) {
+      for (int x = 0; x < sheet.width(); ++x) {
+        const QColor c = sheet.pixelColor(x, y);
+        n += std::abs(c.red() - colour.red()) < 16 && std::abs(c.green() - colour.green()) < 16 &&
+             std::abs(c.blue() - colour.blue()) < 16;
+      }
+    }
+    return n;
+  };
+  EXPECT_GT(dots_of(MapStyle::map_line()), 5);  // the map's outlines, mostly under the survey's
+  EXPECT_EQ(dots_of(MapStyle::selected_line()), 0);
+}
+
+#if KELVARA_WITH_GIS
+// The export offers the open map's zone, in which the survey lies.
+TEST_F(ViewerWindowTest, TheExportOffersTheOpenMapsZone) {
+  window->show_document(open_file(kRegistrySurvey));
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->map_layer(), nullptr);
+  int zone = -1;
+  answer_export_dialog([&zone](ExportDialog* dialog) {
+    zone = dialog->findChild<QComboBox*>(QStringLiteral("zone"))->currentData().toInt();
+    dialog->reject();
+  });
+  window->export_menu()->actions().front()->trigger();
+  EXPECT_EQ(zone, 9);
+}
+#endif
+
 TEST_F(ViewerWindowTest, TheLayerListChoosesWhatIsDrawn) {
   window->show_document(open_file(kRegistrySurvey));
   window->open_map_path(QString::fromStdString(kRegistryMap));
   window->wait_for_map();
   ASSERT_NE(window->map_layer(), nullptr);
+  // The list is the legend: the map's parcels and its boundary points have swatches of their own.
+  const auto swatch = [this](const char* box) {
+    return window->layer_panel()->box(QString::fromUtf8(box))->icon().pixmap(14, 14).toImage();
+  };
+  EXPECT_NE(swatch("地図の筆"), swatch("筆界点"));
   const Document& doc = *window->document();
   const SpatialIndex index(doc.model);
   const auto draw = [&](const MapOptions& options) {
@@ -656,6 +759,16 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
         << fact.toStdString() << window->info_text().toStdString();
   }
   EXPECT_TRUE(window->statusBar()->currentMessage().contains(factor));
+  // A row of a parcel the map lacks has no offsets: the status line says what that row is,
+  // not what the row before said.
+  for (std::size_t i = 0; i < window->comparison()->rows.size(); ++i) {
+    if (window->comparison()->rows[i].map_parcel) continue;
+    panel->choose(static_cast<int>(i));
+    EXPECT_TRUE(window->statusBar()->currentMessage().contains(QStringLiteral("地図になし")))
+        << window->statusBar()->currentMessage().toStdString();
+    EXPECT_FALSE(window->statusBar()->currentMessage().contains(factor));
+  }
+  panel->choose(static_cast<int>(beyond));
   // Home shows the survey and the map together.
   window->map()->fit_all();
   const Bounds all = window->map()->transform().visible();

@@ -397,8 +397,9 @@ void MapPainter::paint_north_arrow(QPainter& painter, const QPointF& top_centre,
 void MapPainter::paint_scale_and_north(QPainter& painter, const MapTransform& view) {
   const MapStyle style = MapStyle::for_device(*painter.device());
   const QRectF r = view.rect();
-  // Each on a pale ground of its own, so that it reads over a dense survey.
-  const QColor ground(255, 255, 255, 215);
+  // Each on a pale ground of its own, so that it reads over a dense survey; the lines under it
+  // still show through.
+  const QColor ground(255, 255, 255, 150);
   const QPointF bar(r.left() + style.mm(6), r.bottom() - style.mm(5));
   const double bar_room = style.mm(30);
   painter.fillRect(

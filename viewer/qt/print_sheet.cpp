@@ -67,9 +67,10 @@ int paint_sheet(QPainter& painter, const DrawingModel& model, const SpatialIndex
   const MapTransform view(map_area, options.centre.value_or(model.bounds.centre()), per_metre);
 
   painter.save();
-  MapPainter map(model, index);
+  // What the map shows, the registry map under the survey too; the selection and the
+  // comparison's arrows mark the screen only, not the drawing.
+  MapPainter map(model, index, options.map_layer.get());
   map.paint(painter, view, options.map);
-  map.paint_selection(painter, view, options.map);
 
   // North arrow over the map's top-right corner, on a white ground.
   const QRectF north(map_area.right() - mm(14), map_area.top() + mm(2), mm(12), mm(16));

@@ -5,6 +5,7 @@
 #include <QPageLayout>
 #include <QString>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,8 +26,9 @@ struct SheetOptions {
   QString title;
   Date date;  // printed as the drawing's date
   std::optional<geometry::Point>
-      centre;  // the survey point at the middle of the map; default its middle
-  MapOptions map;
+      centre;      // the survey point at the middle of the map; default its middle
+  MapOptions map;  // the layers drawn; a selection in it is not printed
+  std::shared_ptr<const MapLayer> map_layer;  // the registry map under the survey, if shown
 };
 
 // The scales offered, as denominators.
