@@ -13,6 +13,7 @@
 #include "app/viewer/layer_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/sheet_dialog.h"
+#include "app/viewer/viewer_drawing.h"
 #include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
@@ -49,6 +50,12 @@ void ViewerWindow::build_actions() {
   close_map_->setVisible(registry_map_built());
   file->addSeparator();
   file->addAction(print);
+  QAction* lot_drawing = action(
+      QStringLiteral("地積測量図(&Z)…"), {},
+      [this] { open_lot_drawing(shown(), map_->options().selected_parcel, services_, this); }, true);
+  file->addAction(lot_drawing);
+  map_->addAction(lot_drawing);  // the map's context menu: the lot clicked last
+  map_->setContextMenuPolicy(Qt::ActionsContextMenu);
   export_menu_ = file->addMenu(QStringLiteral("エクスポート(&E)"));
   // One entry a format; the dialog opens on it and still lets the format be changed.
   for (const ExportFormat& f : kExportFormats) {
