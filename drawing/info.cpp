@@ -131,7 +131,8 @@ class Reader {
 
   bool zone_of(const toml::node& node, const std::string& key, int& out) {
     const auto* value = node.as_integer();
-    if (value == nullptr || value->get() < 1 || value->get() > 19) {
+    // 0 is the template's "not yet given".
+    if (value == nullptr || value->get() < 0 || value->get() > 19) {
       error_ = located(name_, node.source(), key,
                        "座標系の番号は 1 から 19 の整数で書いてください（第Ⅸ系なら 9）");
       return false;
@@ -202,7 +203,14 @@ InfoRead read_info(const std::string& path) {
   return parse_info(bytes.bytes, path);
 }
 
-std::string info_text(const DrawingInfo& info) {
+namespace {
+
+using Entries = std::vector<std::pair<std::string, std::string>>;
+
+// The file's text: the keys with their comments, the tables' entries, and lines commented out
+// under [control_points].
+std::string file_text(const DrawingInfo& info, const Entries& categories, const Entries& markers,
+                      const Entries& controls, const std::vector<std::string>& candidates) {
   std::ostringstream out;
   out << "# 地積測量図の情報（kelvara が読む TOML ファイル。値は \"…\" の中に書きます）\n\n";
   out << "# 地番区域の名称（例: \"長崎県南島原市加津佐町字野田\"）\n";
@@ -219,22 +227,35 @@ std::string info_text(const DrawingInfo& info) {
   out << "author = " << quoted(info.author) << "\n\n";
   out << "# 地番ごとの地目（宅地、田、畑、山林、雑種地 など登記の地目）\n";
   out << "[land_category]\n";
-  for (const auto& [lot, category] : info.land_category) {
-    out << quoted(lot) << " = " << quoted(category) << "\n";
-  }
+  for (const auto& [lot, category] : categories) out << quoted(lot) << " = " << quoted(category) << "\n";
   out << "\n# 筆界点ごとの境界標の種類（例: \"コンクリート杭\", \"金属標\", \"石杭\"）。"
          "境界標のない点は \"なし\" とするか行を消します\n";
   out << "[markers]\n";
-  for (const auto& [point, kind] : info.markers) {
-    out << quoted(point) << " = " << quoted(kind) << "\n";
-  }
+  for (const auto& [point, kind] : markers) out << quoted(point) << " = " << quoted(kind) << "\n";
   out << "\n# 測量に使った基本三角点等（点名 = 名称。例: \"T1\" = \"4級基準点\"）。"
          "どの筆にも属さない観測点を書きます\n";
   out << "[control_points]\n";
-  for (const auto& [point, name] : info.control_points) {
-    out << quoted(point) << " = " << quoted(name) << "\n";
-  }
+  for (const auto& [point, name] : controls) out << quoted(point) << " = " << quoted(name) << "\n";
+  for (const std::string& point : candidates) out << "# " << quoted(point) << " = \"\"\n";
   return out.str();
+}
+
+Entries entries(const std::map<std::string, std::string>& table) { return {table.begin(), table.end()}; }
+
+}  // namespace
+
+std::string info_text(const DrawingInfo& info) {
+  return file_text(info, entries(info.land_category), entries(info.markers),
+                   entries(info.control_points), {});
+}
+
+std::string info_template(const std::vector<std::string>& lots,
+                          const std::vector<std::string>& corners,
+                          const std::vector<std::string>& candidates) {
+  Entries categories, markers;
+  for (const std::string& lot : lots) categories.emplace_back(lot, "");
+  for (const std::string& corner : corners) markers.emplace_back(corner, "");
+  return file_text(DrawingInfo{}, categories, markers, {}, candidates);
 }
 
 std::optional<std::string> write_info(const std::string& path, const DrawingInfo& info,

@@ -55,6 +55,13 @@ InfoRead parse_info(std::string_view text, const std::string& name);
 // is a valid key.
 std::string info_text(const DrawingInfo& info);
 
+// A template to fill in: every key, as info_text writes it for an empty information, with the
+// lots under [land_category] and the corners under [markers] in the order given, each with an
+// empty value, and the points that may be control points as lines commented out.
+std::string info_template(const std::vector<std::string>& lots,
+                          const std::vector<std::string>& corners,
+                          const std::vector<std::string>& candidates);
+
 // Writes info_text through the file layer; the message of a failed write, or nothing.
 std::optional<std::string> write_info(const std::string& path, const DrawingInfo& info,
                                       file_io::Existing existing);

@@ -48,6 +48,10 @@ struct SurveyLots {
 };
 SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>& lot_names);
 
+// The information file's template for the input: its lots, their corners (each once, in
+// order) and the survey's points that are corners of no lot (control points, perhaps).
+std::string info_template(const DrawingInput& input);
+
 // The scales a sheet takes, largest first: 250 unless the land does not fit, then the next
 // that fits; a figure too large for 1/1000 goes on to 1/2500, 1/5000 and 1/10000.
 const std::vector<int>& scale_steps();

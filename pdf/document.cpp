@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <numbers>
 #include <cstdio>
 #include <optional>
 #include <unordered_map>
@@ -184,15 +186,91 @@ void Document::begin_page(double width, double height) {
   page_width_ = width;
   page_height_ = height;
   current_font_ = -1;
+  in_text_ = false;
+  line_width_ = -1;
+  dashes_.clear();
   content_.clear();
 }
 
+void Document::begin_text() {
+  if (in_text_) return;
+  content_ += "BT\n";
+  in_text_ = true;
+}
+
+void Document::end_text() {
+  if (!in_text_) return;
+  content_ += "ET\n";
+  in_text_ = false;
+}
+
+void Document::set_line(double width, const std::vector<double>& dashes) {
+  if (width != line_width_) {
+    put_number(content_, width);
+    content_ += " w\n";
+    line_width_ = width;
+  }
+  if (dashes != dashes_) {
+    content_ += '[';
+    for (std::size_t i = 0; i < dashes.size(); ++i) {
+      if (i > 0) content_ += ' ';
+      put_number(content_, dashes[i]);
+    }
+    content_ += "] 0 d\n";
+    dashes_ = dashes;
+  }
+}
+
+void Document::line(const std::vector<Point>& points, bool closed, double width,
+                    const std::vector<double>& dashes) {
+  if (failed_ || points.size() < 2) return;
+  if (!page_open_) begin_page(595.276, 841.89);
+  end_text();
+  set_line(width, dashes);
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    put_number(content_, points[i].x);
+    content_ += ' ';
+    put_number(content_, page_height_ - points[i].y);
+    content_ += i == 0 ? " m\n" : " l\n";
+  }
+  content_ += closed ? "s\n" : "S\n";
+}
+
+void Document::circle(Point centre, double radius, bool filled, double width) {
+  if (failed_ || !(radius > 0)) return;
+  if (!page_open_) begin_page(595.276, 841.89);
+  end_text();
+  if (!filled) set_line(width, {});
+  // Four cubic curves, each a quarter of the circle.
+  constexpr double kKappa = 0.5522847498;
+  const double cx = centre.x, cy = page_height_ - centre.y, r = radius, k = radius * kKappa;
+  const auto put = [&](std::initializer_list<double> values, const char* op) {
+    for (const double v : values) {
+      put_number(content_, v);
+      content_ += ' ';
+    }
+    content_ += op;
+    content_ += '\n';
+  };
+  put({cx + r, cy}, "m");
+  put({cx + r, cy + k, cx + k, cy + r, cx, cy + r}, "c");
+  put({cx - k, cy + r, cx - r, cy + k, cx - r, cy}, "c");
+  put({cx - r, cy - k, cx - k, cy - r, cx, cy - r}, "c");
+  put({cx + k, cy - r, cx + r, cy - k, cx + r, cy}, "c");
+  content_ += filled ? "f\n" : "s\n";
+}
+
 void Document::text(int font, double size, double x, double y, std::string_view utf8) {
+  text(font, size, x, y, utf8, 0, 1);
+}
+
+void Document::text(int font, double size, double x, double y, std::string_view utf8,
+                    double angle, double stretch) {
   if (failed_ || font < 0 || static_cast<std::size_t>(font) >= fonts_.size() || utf8.empty()) {
     return;
   }
   if (!page_open_) begin_page(595.276, 841.89);  // A4
-  if (content_.empty()) content_ = "BT\n";
+  begin_text();
   if (font != current_font_ || size != current_size_) {
     current_font_ = font;
     current_size_ = size;
@@ -202,7 +280,17 @@ void Document::text(int font, double size, double x, double y, std::string_view 
     put_number(content_, size);
     content_ += " Tf\n";
   }
-  content_ += "1 0 0 1 ";
+  if (angle == 0 && stretch == 1) {
+    content_ += "1 0 0 1 ";
+  } else {
+    // The text matrix stretches along the baseline, then turns.
+    const double r = angle * std::numbers::pi / 180;
+    for (const double v : {stretch * std::cos(r), stretch * std::sin(r), -std::sin(r),
+                           std::cos(r)}) {
+      put_number(content_, std::fabs(v) < 5e-4 ? 0.0 : v);
+      content_ += ' ';
+    }
+  }
   put_number(content_, x);
   content_ += ' ';
   put_number(content_, page_height_ - y);
@@ -237,7 +325,7 @@ void Document::text(int font, double size, double x, double y, std::string_view 
 void Document::end_page() {
   if (!page_open_) return;
   page_open_ = false;
-  if (!content_.empty()) content_ += "ET\n";
+  end_text();
   const int contents = new_object();
   write_stream(contents, content_);
   const int page = new_object();

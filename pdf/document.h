@@ -44,6 +44,23 @@ class Document {
   // top-left corner, in the font at the size in points. A character the font lacks shows the
   // font's box for a missing glyph (whoever writes the text looks for a font that has it).
   void text(int font, double size, double x, double y, std::string_view utf8);
+  // The same turned by angle degrees counter-clockwise about the baseline's start, its
+  // advances stretched by stretch (1 keeps the font's own).
+  void text(int font, double size, double x, double y, std::string_view utf8, double angle,
+            double stretch);
+
+  // A place on the page in points from its top-left corner.
+  struct Point {
+    double x = 0;
+    double y = 0;
+  };
+  // A line through the points (closed back to the first when closed), width points wide, in
+  // dashes of the lengths in points (drawn, gap, drawn, ...; empty for a solid line). Lines
+  // end and join square-cut, as drawn lines of a survey do.
+  void line(const std::vector<Point>& points, bool closed, double width,
+            const std::vector<double>& dashes = {});
+  // A circle: filled, or outlined width points wide.
+  void circle(Point centre, double radius, bool filled, double width);
   // Completes the open page, if any.
   void end_page();
   // Completes the document; false when any write failed or a font could not be made smaller.
@@ -71,8 +88,15 @@ class Document {
   std::string content_;  // of the open page
   bool page_open_ = false;
   double page_width_ = 0, page_height_ = 0;
+  void begin_text();
+  void end_text();
+  void set_line(double width, const std::vector<double>& dashes);
+
   int current_font_ = -1;
   double current_size_ = 0;
+  bool in_text_ = false;       // between BT and ET
+  double line_width_ = -1;     // of the open page's graphics state; -1 unset
+  std::vector<double> dashes_;
   bool failed_ = false;
   bool finished_ = false;
   bool needs_version_16_ = false;  // a CFF font is embedded as an OpenType program

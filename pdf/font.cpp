@@ -3,6 +3,8 @@
 #include <hb-subset.h>
 #include <hb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <string_view>
 
 namespace kelvara::pdf {
@@ -59,7 +61,90 @@ std::string name_for_postscript(hb_face_t* face) {
 struct Font::Face {
   std::string bytes;
   FacePtr face;
+  FontPtr font;  // at a scale of font units, for outlines
 };
+
+namespace {
+
+// Collects a glyph's outline from HarfBuzz's drawing calls, flattening each curve into
+// straight pieces no further than the tolerance from it.
+struct OutlineSink {
+  std::vector<Font::Contour> contours;
+  double tolerance = 1;
+
+  void move_to(double x, double y) { contours.push_back({{x, y}}); }
+  void line_to(double x, double y) {
+    if (contours.empty()) contours.push_back({});
+    contours.back().push_back({x, y});
+  }
+  // Pieces for a curve whose control polygon departs from its chord by at most `bend`.
+  int pieces(double bend) const {
+    const double n = std::ceil(std::sqrt(std::max(bend, 0.0) / (4 * tolerance)));
+    return static_cast<int>(std::clamp(n, 1.0, 64.0));
+  }
+  void cubic_to(double x0, double y0, double x1, double y1, double x2, double y2, double x3,
+                double y3) {
+    const double bend = std::max(std::hypot(x0 - 2 * x1 + x2, y0 - 2 * y1 + y2),
+                                 std::hypot(x1 - 2 * x2 + x3, y1 - 2 * y2 + y3)) *
+                        3;
+    const int n = pieces(bend);
+    for (int i = 1; i <= n; ++i) {
+      const double t = static_cast<double>(i) / n, u = 1 - t;
+      line_to(u * u * u * x0 + 3 * u * u * t * x1 + 3 * u * t * t * x2 + t * t * t * x3,
+              u * u * u * y0 + 3 * u * u * t * y1 + 3 * u * t * t * y2 + t * t * t * y3);
+    }
+  }
+};
+
+void sink_move(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  static_cast<OutlineSink*>(data)->move_to(x, y);
+}
+void sink_line(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
+  static_cast<OutlineSink*>(data)->line_to(x, y);
+}
+void sink_quadratic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float cx, float cy,
+                    float x, float y, void*) {
+  // A quadratic curve as the cubic of the same shape.
+  const double x0 = st->current_x, y0 = st->current_y;
+  static_cast<OutlineSink*>(data)->cubic_to(x0, y0, x0 + 2.0 / 3 * (cx - x0),
+                                            y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
+                                            y + 2.0 / 3 * (cy - y), x, y);
+}
+void sink_cubic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float c1x, float c1y,
+                float c2x, float c2y, float x, float y, void*) {
+  static_cast<OutlineSink*>(data)->cubic_to(st->current_x, st->current_y, c1x, c1y, c2x, c2y, x,
+                                            y);
+}
+void sink_close(hb_draw_funcs_t*, void*, hb_draw_state_t*, void*) {}
+
+hb_draw_funcs_t* outline_funcs() {
+  static hb_draw_funcs_t* funcs = [] {
+    hb_draw_funcs_t* f = hb_draw_funcs_create();
+    hb_draw_funcs_set_move_to_func(f, sink_move, nullptr, nullptr);
+    hb_draw_funcs_set_line_to_func(f, sink_line, nullptr, nullptr);
+    hb_draw_funcs_set_quadratic_to_func(f, sink_quadratic, nullptr, nullptr);
+    hb_draw_funcs_set_cubic_to_func(f, sink_cubic, nullptr, nullptr);
+    hb_draw_funcs_set_close_path_func(f, sink_close, nullptr, nullptr);
+    hb_draw_funcs_make_immutable(f);
+    return f;
+  }();
+  return funcs;
+}
+
+}  // namespace
+
+std::vector<Font::Contour> Font::outline(std::uint32_t glyph, double tolerance) const {
+  OutlineSink sink;
+  sink.tolerance = tolerance > 0 ? tolerance : 1;
+  if (face_ && face_->font && glyph < glyph_count()) {
+#if HB_VERSION_ATLEAST(7, 0, 0)
+    hb_font_draw_glyph(face_->font.get(), glyph, outline_funcs(), &sink);
+#else
+    hb_font_get_glyph_shape(face_->font.get(), glyph, outline_funcs(), &sink);
+#endif
+  }
+  return std::move(sink.contours);
+}
 
 Font::Font(Font&&) noexcept = default;
 Font& Font::operator=(Font&&) noexcept = default;
@@ -114,8 +199,9 @@ std::optional<Font> Font::from_bytes(std::string bytes, unsigned index, std::str
   }
 
   // The character map, read once: a report asks for a glyph for every character it prints.
-  const FontPtr font(hb_font_create(face));
-  hb_font_set_scale(font.get(), f.units_per_em_, f.units_per_em_);  // advances in font units
+  f.face_->font.reset(hb_font_create(face));
+  hb_font_t* const font_ptr = f.face_->font.get();
+  hb_font_set_scale(font_ptr, f.units_per_em_, f.units_per_em_);  // advances in font units
   const SetPtr unicodes(hb_set_create());
   hb_face_collect_unicodes(face, unicodes.get());
   if (hb_set_get_population(unicodes.get()) == 0) return refuse("Unicode の文字の表がありません");
@@ -123,7 +209,7 @@ std::optional<Font> Font::from_bytes(std::string bytes, unsigned index, std::str
   hb_codepoint_t c = HB_SET_VALUE_INVALID;
   while (hb_set_next(unicodes.get(), &c)) {
     hb_codepoint_t glyph = 0;
-    if (!hb_font_get_nominal_glyph(font.get(), c, &glyph) || glyph == 0 || glyph >= glyphs) {
+    if (!hb_font_get_nominal_glyph(font_ptr, c, &glyph) || glyph == 0 || glyph >= glyphs) {
       continue;
     }
     if (c < 0x10000) {
@@ -134,7 +220,7 @@ std::optional<Font> Font::from_bytes(std::string bytes, unsigned index, std::str
   }
   f.advances_.resize(glyphs);
   for (unsigned g = 0; g < glyphs; ++g) {
-    f.advances_[g] = static_cast<int>(hb_font_get_glyph_h_advance(font.get(), g));
+    f.advances_[g] = static_cast<int>(hb_font_get_glyph_h_advance(font_ptr, g));
   }
   f.name_ = name_for_postscript(face);
   return f;

@@ -53,6 +53,12 @@ class Font {
   // nothing when the subsetter failed.
   std::optional<FontSubset> subset(const std::vector<std::uint32_t>& glyphs) const;
 
+  // A glyph's outline in font units (y upwards from the baseline): closed contours, each a
+  // polygon whose curves were flattened to within tolerance font units. For drawing text
+  // where no PDF reader does it (an image of the page).
+  using Contour = std::vector<std::array<double, 2>>;
+  std::vector<Contour> outline(std::uint32_t glyph, double tolerance) const;
+
  private:
   struct Face;
   Font() = default;

@@ -73,6 +73,8 @@ int cmd_check(Context& ctx);           // cli_check.cpp
 int cmd_map_list(Context& ctx);        // cli_map.cpp
 int cmd_map_compare(Context& ctx);     // cli_map.cpp
 int cmd_map_export(Context& ctx);      // cli_map_export.cpp
+int cmd_drawing(Context& ctx);         // cli_drawing.cpp
+int cmd_drawing_info(Context& ctx);    // cli_drawing.cpp
 // The report of that kind on the surface that cmd_print has set up, after its check
 // (cli_print.cpp); print_precision is the precision table's. With nothing_fails, a report that
 // printed nothing (no point in range) fails: a PDF file was asked for and none is written.

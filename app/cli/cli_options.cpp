@@ -1,6 +1,7 @@
 #include "app/cli/cli_options.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <initializer_list>
 #include <string_view>
@@ -48,6 +49,15 @@ const char* const kUsage =
     "  map-export --format sima|gpkg|shp|geojson|dxf -o PATH [--all] MAP\n"
     "                                        the map's parcels and boundary points; geojson\n"
     "                                        needs a map in a plane rectangular zone\n"
+    "  drawing --lot L [--lot L2 ...] [--info PATH] [--map MAP] [--scale N] [--portrait]\n"
+    "          [--draft] [--pdf PATH] [--tiff PATH] [--force]\n"
+    "                                        the drawing of the lots for the registry (地積測量図)\n"
+    "                                        on B4, as PDF and/or 1-bit TIFF (400 dpi, G4); the\n"
+    "                                        information is read from NAME.drawing.toml unless\n"
+    "                                        --info names it; nothing is written while an item\n"
+    "                                        is missing, unless --draft\n"
+    "  drawing-info --lot L [--lot L2 ...] -o PATH [--force]\n"
+    "                                        a commented template of the drawing's information\n"
     "\n"
     "settings and selection (every command):\n"
     "  --regno-order  --range TEXT  --include-parcel-points  --title TEXT  --label TEXT\n"
@@ -110,12 +120,13 @@ constexpr OptionRule kOptionRules[] = {
     // The outputs' answers to what the window would ask.
     {"-o",
      forms({Command::kAreaList, Command::kExport, Command::kPrecisionText, Command::kGisExport,
-            Command::kMapExport}),
+            Command::kMapExport, Command::kDrawingInfo}),
      &Options::output, 0, true, nullptr, "this command needs -o PATH", true},
     {"--renumber", forms({Command::kExport}), &Options::renumber},
     {"--point-start", forms({Command::kExport}), &Options::point_start},
     {"--parcel-start", forms({Command::kExport}), &Options::parcel_start},
-    {"--force", forms({Command::kExport}), &Options::force},
+    {"--force", forms({Command::kExport, Command::kDrawing, Command::kDrawingInfo}),
+     &Options::force},
     {"--variant", forms({Command::kTally}), &Options::variant, 0, true,
      [](std::string_view v) { return v == "table" || v == "text"; },
      "tally needs --variant table or --variant text"},
@@ -155,6 +166,23 @@ constexpr OptionRule kOptionRules[] = {
      "map-export の出力形式は sima、gpkg、shp、geojson、dxf のいずれかを指定してください"},
     {"--fail-on", forms({Command::kMapCompare}), &Options::fail_on, 0, false,
      [](std::string_view v) { return v == "exceed"; }, "map-compare takes --fail-on exceed"},
+    // The drawing of lots for the registry.
+    {"--lot", forms({Command::kDrawing, Command::kDrawingInfo}), &Options::lots, 0, true, nullptr,
+     "drawing と drawing-info には --lot で地番を指定してください"},
+    {"--info", forms({Command::kDrawing}), &Options::info, 0, false, nullptr, nullptr, true},
+    {"--map", forms({Command::kDrawing}), &Options::map_file, 0, false, nullptr, nullptr, true},
+    {"--scale", forms({Command::kDrawing}), &Options::scale, 0, false,
+     [](std::string_view v) {
+       int n = 0;
+       const auto res = std::from_chars(v.data(), v.data() + v.size(), n);
+       return res.ec == std::errc{} && res.ptr == v.data() + v.size() && n >= 1 && n <= 100000;
+     },
+     "--scale には縮尺の分母を 1 から 100000 の整数で指定してください（1/250 なら 250）"},
+    {"--portrait", forms({Command::kDrawing}), &Options::portrait},
+    {"--draft", forms({Command::kDrawing}), &Options::draft},
+    {"--pdf", forms({Command::kDrawing}), &Options::drawing_pdf, 0, false, nullptr, nullptr, true},
+    {"--tiff", forms({Command::kDrawing}), &Options::drawing_tiff, 0, false, nullptr, nullptr,
+     true},
     // The scan.
     {"--help", kEvery, Control::kHelp},
     {"--version", kEvery, Control::kVersion},
@@ -213,6 +241,14 @@ const char* map_export_options_agree(const Options& o) {
   return nullptr;
 }
 
+// A drawing is written to at least one file; neither is standard output.
+const char* drawing_options_agree(const Options& o) {
+  if (!o.drawing_pdf && !o.drawing_tiff) return "drawing には --pdf PATH か --tiff PATH を指定してください";
+  if (o.drawing_pdf == "-" || o.drawing_tiff == "-")
+    return "drawing は標準出力には書き出せません。ファイルを指定してください";
+  return nullptr;
+}
+
 constexpr CommandRule kCommandRules[] = {
     {"list", "", Command::kList, cmd_list},
     {"area-list", "", Command::kAreaList, cmd_area_list},
@@ -233,6 +269,8 @@ constexpr CommandRule kCommandRules[] = {
      Inputs::kSimaAndMap},
     {"map-export", "", Command::kMapExport, cmd_map_export, map_export_options_agree, kNoReport,
      Inputs::kMap},
+    {"drawing", "", Command::kDrawing, cmd_drawing, drawing_options_agree},
+    {"drawing-info", "", Command::kDrawingInfo, cmd_drawing_info},
 };
 
 const CommandRule* command_named(std::string_view name) {

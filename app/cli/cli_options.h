@@ -32,6 +32,8 @@ enum class Command : unsigned {
   kMapList,
   kMapCompare,
   kMapExport,
+  kDrawing,
+  kDrawingInfo,
 };
 
 struct Options {
@@ -72,6 +74,14 @@ struct Options {
   std::optional<std::string> format;
   std::optional<std::string> zone, datum;  // gis-export
   std::string fail_on;                     // check: error or warning; map-compare: exceed; or empty
+  // drawing and drawing-info: the lots, the information file, the registry map (map_file), the
+  // scale's denominator, the sheet's orientation, a draft, and the two files.
+  std::vector<std::string> lots;
+  std::optional<std::string> info;
+  std::optional<std::string> scale;
+  bool portrait = false;
+  bool draft = false;
+  std::optional<std::string> drawing_pdf, drawing_tiff;
 };
 
 struct ParseResult {

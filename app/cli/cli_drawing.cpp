@@ -1,0 +1,144 @@
+// drawing and drawing-info: the drawing of lots for the registry (地積測量図) as PDF and TIFF,
+// and the template of its information file.
+#include <charconv>
+
+#include "app/cli/cli_commands.h"
+#include "core/parcel_list.h"
+#include "drawing/info.h"
+#include "drawing/layout.h"
+#include "drawing/writers.h"
+#include "platform/fonts.h"
+#ifdef KELVARA_REGISTRY_MAP
+#include "registry_map/registry_map.h"
+#endif
+
+namespace kelvara::cli {
+namespace {
+
+namespace dw = drawing;
+
+bool say_unknown_lots(Context& ctx, const std::vector<std::string>& unknown) {
+  for (const std::string& lot : unknown) {
+    ctx.message("地番「" + lot + "」の筆は " + ctx.options.file + " にありません");
+  }
+  return unknown.empty();
+}
+
+// The registry map's parcels as neighbours; false after saying why the map cannot be used.
+bool add_map_parcels(Context& ctx, dw::DrawingInput& input) {
+  if (ctx.options.map_file.empty()) return true;
+#ifdef KELVARA_REGISTRY_MAP
+  registry_map::MapSet maps = registry_map::read_registry_maps(ctx.options.map_file);
+  for (const std::string& warning : maps.warnings) ctx.message(warning);
+  if (maps.error) {
+    ctx.message(*maps.error);
+    return false;
+  }
+  for (const registry_map::RegistryMap& map : maps.maps) {
+    for (const registry_map::Parcel& parcel : map.parcels) {
+      if (parcel.pseudo || parcel.exterior.size() < 3) continue;
+      dw::Neighbour n{parcel.lot, {}};
+      for (const std::int32_t p : parcel.exterior) {
+        if (p >= 0 && static_cast<std::size_t>(p) < map.points.size()) {
+          n.ring.push_back(map.points[static_cast<std::size_t>(p)].at);
+        }
+      }
+      input.map.push_back(std::move(n));
+    }
+  }
+  return true;
+#else
+  ctx.message("この kelvara-cli は登記所備付地図の読み込みなしで作られているため、--map は使えません");
+  return false;
+#endif
+}
+
+// An output that exists is replaced only with --force; refused before anything is written.
+bool free_to_write(Context& ctx, const std::optional<std::string>& path) {
+  if (!path || ctx.options.force || !file_io::exists(*path)) return true;
+  ctx.message(*path + " は既存ファイルです。上書きするには --force を指定してください");
+  return false;
+}
+
+}  // namespace
+
+int cmd_drawing(Context& ctx) {
+  const Options& o = ctx.options;
+  dw::SurveyLots lots = dw::survey_input(ctx.store, o.lots);
+  if (!say_unknown_lots(ctx, lots.unknown)) return kFailed;
+
+  // The information: the file named, or NAME.drawing.toml beside the survey when there is one.
+  dw::DrawingInfo info;
+  const std::string info_path = o.info.value_or(dw::default_info_path(o.file));
+  if (o.info || file_io::exists(info_path)) {
+    dw::InfoRead read = dw::read_info(info_path);
+    if (!read.info) {
+      ctx.message(read.error);
+      return kFailed;
+    }
+    info = std::move(*read.info);
+  } else {
+    ctx.message("図面の情報ファイル " + info_path +
+                " がありません（kelvara-cli drawing-info で雛形を作れます）");
+  }
+  if (!add_map_parcels(ctx, lots.input)) return kFailed;
+
+  const std::vector<std::string> missing = dw::missing_items(lots.input, info);
+  if (!missing.empty()) {
+    if (!o.draft) {
+      ctx.message("地積測量図に必要な次の項目がないため、何も書き出しませんでした（--draft で下書きを作れます）:");
+      for (const std::string& item : missing) ctx.message("  " + item);
+      return kFailed;
+    }
+    ctx.message("下書きとして書き出します。次の項目がありません:");
+    for (const std::string& item : missing) ctx.message("  " + item);
+  }
+  if (!free_to_write(ctx, o.drawing_pdf) || !free_to_write(ctx, o.drawing_tiff)) return kFailed;
+
+  dw::LayoutOptions options;
+  if (o.scale) std::from_chars(o.scale->data(), o.scale->data() + o.scale->size(), options.scale);
+  options.portrait = o.portrait;
+  options.draft = o.draft;
+  const dw::Layout layout = dw::lay_out(lots.input, info, options);
+  for (const std::string& note : layout.notes) ctx.message(note);
+
+  const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  const std::unique_ptr<FontFinder> fonts = system_font_finder();
+  if (o.drawing_pdf) {
+    if (const auto error = dw::write_pdf(layout.sheets, *o.drawing_pdf, *fonts, existing)) {
+      ctx.message(*error);
+      return kFailed;
+    }
+  }
+  if (o.drawing_tiff) {
+    if (const auto error = dw::write_tiff(layout.sheets, *o.drawing_tiff, *fonts, existing)) {
+      ctx.message(*error);
+      return kFailed;
+    }
+  }
+  ctx.out << "縮尺 1/" << layout.scale << "\n"
+          << "枚数 " << layout.sheets.size() << "\n";
+  return kDone;
+}
+
+int cmd_drawing_info(Context& ctx) {
+  const Options& o = ctx.options;
+  const dw::SurveyLots lots = dw::survey_input(ctx.store, o.lots);
+  if (!say_unknown_lots(ctx, lots.unknown)) return kFailed;
+  const std::string& path = *o.output;
+  if (path != "-" && !free_to_write(ctx, path)) return kFailed;
+  // TOML is UTF-8, on standard output as in the file.
+  const std::string text = dw::info_template(lots.input);
+  if (path == "-") {
+    ctx.out << text;
+    return flush_standard_output(ctx.out, ctx.err) ? kDone : kFailed;
+  }
+  const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  if (const auto error = file_io::write_whole_file(path, text, existing)) {
+    ctx.message(file_io::write_failure(path, *error));
+    return kFailed;
+  }
+  return kDone;
+}
+
+}  // namespace kelvara::cli
