@@ -149,7 +149,9 @@ void DrawingDialog::build(const DrawingInfo& info) {
     auto* row = new QHBoxLayout;
     row->addWidget(edit, 1);
     row->addWidget(era, 1);
-    form->addRow(caption, row);
+    auto* label = new QLabel(caption, fields);
+    label->setBuddy(edit);
+    form->addRow(label, row);
     return edit;
   };
   surveyed_ = date_row("surveyed", QStringLiteral("測量年月日(&S)"), info.surveyed, surveyed_era_);
@@ -227,7 +229,9 @@ void DrawingDialog::build(const DrawingInfo& info) {
   control_buttons->addWidget(remove_point);
   control_buttons->addStretch(1);
   control_box->addLayout(control_buttons);
-  form->addRow(QStringLiteral("基準点(&C)"), control_box);
+  auto* control_label = new QLabel(QStringLiteral("基準点(&C)"), fields);
+  control_label->setBuddy(control_points_);
+  form->addRow(control_label, control_box);
 
   scale_ = new QComboBox(fields);
   scale_->setObjectName(QStringLiteral("scale"));
@@ -249,7 +253,8 @@ void DrawingDialog::build(const DrawingInfo& info) {
   auto* scroll = new QScrollArea;
   scroll->setWidget(fields);
   scroll->setWidgetResizable(true);
-  scroll->setMinimumWidth(380);
+  scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroll->setMinimumWidth(fields->sizeHint().width() + 20);
 
   // The preview with the sheet's place in the set, the scale used and what is missing.
   auto* right = new QWidget;
