@@ -57,11 +57,6 @@ QComboBox* kind_box(const std::vector<QString>& offered, const QString& current,
   return box;
 }
 
-QString cell_box_text(const QTableWidget* table, int row) {
-  const auto* box = qobject_cast<const QComboBox*>(table->cellWidget(row, 1));
-  return box != nullptr ? box->currentText() : QString();
-}
-
 QTableWidget* two_columns(const QString& first, const QString& second, const char* name,
                           QWidget* parent) {
   auto* table = new QTableWidget(0, 2, parent);
@@ -72,12 +67,6 @@ QTableWidget* two_columns(const QString& first, const QString& second, const cha
   table->setSelectionMode(QAbstractItemView::SingleSelection);
   table->setMinimumHeight(90);
   return table;
-}
-
-QTableWidgetItem* fixed_item(const QString& text) {
-  auto* item = new QTableWidgetItem(text);
-  item->setFlags(item->flags() & ~Qt::ItemIsEditable);
-  return item;
 }
 
 }  // namespace
@@ -161,43 +150,45 @@ void DrawingDialog::build(const DrawingInfo& info) {
   author_ = line("author", info.author);
   form->addRow(QStringLiteral("作成者(&W)"), author_);
 
+  // One row a lot and one a corner, each an editable list: the keyboard reaches every box in
+  // turn, and a kind not offered may be typed.
+  const auto kind_rows = [&](const QString& title, const char* name, const std::vector<QString>& offered,
+                             const std::vector<std::string>& keys,
+                             const std::map<std::string, std::string>& values,
+                             std::vector<std::pair<std::string, QComboBox*>>& boxes) {
+    auto* group = new QGroupBox(title, fields);
+    group->setObjectName(QString::fromLatin1(name));
+    auto* rows = new QFormLayout(group);
+    for (const std::string& key : keys) {
+      const auto found = values.find(key);
+      QComboBox* box =
+          kind_box(offered, found == values.end() ? QString() : to_q(found->second), group);
+      box->setObjectName(QString::fromLatin1(name) + QLatin1Char(':') + to_q(key));
+      connect(box, &QComboBox::currentTextChanged, this, &DrawingDialog::changed);
+      rows->addRow(to_q(key), box);
+      boxes.emplace_back(key, box);
+    }
+    form->addRow(group);
+  };
   std::vector<QString> categories;
   for (const std::string_view c : land_categories()) categories.push_back(to_q(std::string(c)));
-  categories_ = two_columns(QStringLiteral("地番"), QStringLiteral("地目"), "land_category", fields);
-  for (const Lot& lot : subject_.input.lots) {
-    const int row = categories_->rowCount();
-    categories_->insertRow(row);
-    categories_->setItem(row, 0, fixed_item(to_q(lot.number)));
-    const auto found = info.land_category.find(lot.number);
-    QComboBox* box = kind_box(categories,
-                              found == info.land_category.end() ? QString() : to_q(found->second),
-                              categories_);
-    connect(box, &QComboBox::currentTextChanged, this, &DrawingDialog::changed);
-    categories_->setCellWidget(row, 1, box);
-  }
-  categories_->setMaximumHeight(40 + 30 * std::min(categories_->rowCount(), 4));
-  form->addRow(QStringLiteral("地目(&L)"), categories_);
+  std::vector<std::string> lots;
+  for (const Lot& lot : subject_.input.lots) lots.push_back(lot.number);
+  kind_rows(QStringLiteral("地目"), "land_category", categories, lots, info.land_category,
+            categories_);
 
   std::vector<QString> kinds;
   for (const char* k : kMarkerKinds) kinds.push_back(QString::fromUtf8(k));
-  markers_ = two_columns(QStringLiteral("筆界点"), QStringLiteral("境界標"), "markers", fields);
+  std::vector<std::string> corners;
   std::set<std::string> listed;
   for (const Lot& lot : subject_.input.lots) {
     for (const Corner& corner : lot.corners) {
-      const std::string name(trim_blanks(corner.name));
-      if (name.empty() || !listed.insert(name).second) continue;
-      const int row = markers_->rowCount();
-      markers_->insertRow(row);
-      markers_->setItem(row, 0, fixed_item(to_q(name)));
-      const auto found = info.markers.find(name);
-      QComboBox* box = kind_box(
-          kinds, found == info.markers.end() ? QString() : to_q(found->second), markers_);
-      connect(box, &QComboBox::currentTextChanged, this, &DrawingDialog::changed);
-      markers_->setCellWidget(row, 1, box);
+      std::string corner_name(trim_blanks(corner.name));
+      if (!corner_name.empty() && listed.insert(corner_name).second) corners.push_back(corner_name);
     }
   }
-  markers_->setMinimumHeight(150);
-  form->addRow(QStringLiteral("境界標(&K)"), markers_);
+  kind_rows(QStringLiteral("境界標（筆界点ごと）"), "markers", kinds, corners, info.markers,
+            markers_);
 
   control_points_ =
       two_columns(QStringLiteral("点名"), QStringLiteral("名称"), "control_points", fields);
@@ -331,6 +322,7 @@ void DrawingDialog::build(const DrawingInfo& info) {
   if (const QScreen* s = screen()) size = size.boundedTo(s->availableSize() - QSize(16, 48));
   resize(size);
   splitter->setSizes({420, size.width() - 420});
+  district_->setFocus(Qt::OtherFocusReason);  // the fields are filled from the top
 }
 
 DrawingRequest DrawingDialog::request() const {
@@ -351,10 +343,8 @@ DrawingRequest DrawingDialog::request() const {
       table[to_s(key)] = to_s(value);
     }
   };
-  for (int row = 0; row < categories_->rowCount(); ++row)
-    put(info.land_category, categories_->item(row, 0)->text(), cell_box_text(categories_, row));
-  for (int row = 0; row < markers_->rowCount(); ++row)
-    put(info.markers, markers_->item(row, 0)->text(), cell_box_text(markers_, row));
+  for (const auto& [lot, box] : categories_) put(info.land_category, to_q(lot), box->currentText());
+  for (const auto& [corner, box] : markers_) put(info.markers, to_q(corner), box->currentText());
   info.control_points.clear();
   for (int row = 0; row < control_points_->rowCount(); ++row) {
     const QTableWidgetItem* name = control_points_->item(row, 0);
@@ -394,6 +384,8 @@ void DrawingDialog::refresh() {
                                   chosen ? QStringLiteral("（自動）") : QString())
                             : QString());
   QStringList lines;
+  if (layout_.missing.empty() && subject_.unknown_lots.empty())
+    lines << QStringLiteral("必要な項目はそろっています。");
   for (const std::string& name : subject_.unknown_lots)
     lines << QStringLiteral("地番「%1」の画地は測量ファイルにありません").arg(to_q(name));
   if (!layout_.missing.empty()) {
@@ -404,8 +396,7 @@ void DrawingDialog::refresh() {
   if (!layout_.scale_fits)
     lines << QStringLiteral("図形はこの縮尺では図面の半分に収まりません。");
   for (const std::string& note : layout_.notes) lines << to_q(note);
-  missing_->setText(lines.isEmpty() ? QStringLiteral("必要な項目はそろっています。")
-                                    : lines.join(QLatin1Char('\n')));
+  missing_->setText(lines.join(QLatin1Char('\n')));
   QPalette colours = missing_->palette();
   colours.setColor(QPalette::WindowText,
                    layout_.missing.empty() ? palette().color(QPalette::WindowText) : QColor(180, 0, 0));

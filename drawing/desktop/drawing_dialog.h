@@ -7,6 +7,7 @@
 #include <QDialog>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/survey_store.h"
@@ -61,8 +62,9 @@ class DrawingDialog : public QDialog {
   QLabel* drawn_era_ = nullptr;
   QLineEdit* applicant_ = nullptr;
   QLineEdit* author_ = nullptr;
-  QTableWidget* categories_ = nullptr;
-  QTableWidget* markers_ = nullptr;
+  // Each drawn lot's land category and each corner's kind of mark: the key and its box.
+  std::vector<std::pair<std::string, QComboBox*>> categories_;
+  std::vector<std::pair<std::string, QComboBox*>> markers_;
   QTableWidget* control_points_ = nullptr;
   QComboBox* scale_ = nullptr;
   QComboBox* orientation_ = nullptr;
