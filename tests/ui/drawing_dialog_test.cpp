@@ -82,11 +82,9 @@ TEST_F(DrawingDialogTest, FieldsComeFromTheFileAndTheMissingItemFollowsThem) {
   EXPECT_EQ(child<QLabel>("surveyed_era")->text(), QStringLiteral("令和8年11月20日"));
   // No date of drawing in the file: today's, which the clock gives.
   EXPECT_EQ(child<QLineEdit>("drawn")->text(), QStringLiteral("2026-12-13"));
-  auto* markers = child<QTableWidget>("markers");
-  ASSERT_EQ(markers->rowCount(), 4);
-  EXPECT_EQ(markers->item(0, 0)->text(), QStringLiteral("K1"));
-  EXPECT_EQ(qobject_cast<QComboBox*>(markers->cellWidget(0, 1))->currentText(),
-            QStringLiteral("コンクリート杭"));
+  EXPECT_EQ(child<QComboBox>("land_category:12-3")->currentText(), QStringLiteral("宅地"));
+  EXPECT_EQ(child<QComboBox>("markers:K1")->currentText(), QStringLiteral("コンクリート杭"));
+  EXPECT_TRUE(child<QComboBox>("markers:K4")->currentText().isEmpty());
   EXPECT_EQ(child<QTableWidget>("control_points")->item(0, 1)->text(),
             QStringLiteral("4級基準点T1"));
 
