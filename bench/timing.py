@@ -10,6 +10,8 @@
       the same against another command as the floor (xmllint for the map reader)
   timing.py memory GOAL_RATIO LABEL FILE -- COMMAND...
       the peak memory (resident set) of the command beside the size of FILE
+  timing.py peak GOAL_MB LABEL -- COMMAND...
+      the peak memory (resident set) of the command in megabytes
 
 The goal is judged on the wall time; the processor time (user and system, every thread)
 is printed beside it, as a figure that a busy machine disturbs less.
@@ -69,6 +71,12 @@ def memory(goal, label, path, command):
           % (label, peak / 1e6, size / 1e6, peak / size, goal, verdict(peak / size, goal)))
 
 
+def peak(goal, label, command):
+    top = min(run_once(command, True)[2] for _ in range(REPEATS))
+    print("%-56s %7.1f MB peak   goal < %g MB   %s"
+          % (label, top / 1e6, goal, verdict(top / 1e6, goal)))
+
+
 def versus(goal, label, floor_label, decode, command):
     decodes, runs = [], []
     for _ in range(REPEATS):
@@ -94,6 +102,8 @@ def main(argv):
             best(float(head[1]), head[2], command)
         elif head[0] == "ratio" and len(head) == 4:
             ratio(float(head[1]), head[2], head[3], command)
+        elif head[0] == "peak" and len(head) == 3:
+            peak(float(head[1]), head[2], command)
         elif head[0] == "memory" and len(head) == 4:
             memory(float(head[1]), head[2], head[3], command)
         elif head[0] == "versus" and len(head) == 4 and "--" in command:

@@ -67,6 +67,23 @@ std::string quoted(std::string_view text) {
   return out + "\"";
 }
 
+// The key a line of the file sets ("zone" for "zone = 20"), or nothing when it sets none.
+std::string key_on_line(std::string_view text, std::uint32_t line) {
+  for (std::uint32_t n = 1; n < line; ++n) {
+    const auto end = text.find('\n');
+    if (end == std::string_view::npos) return {};
+    text.remove_prefix(end + 1);
+  }
+  text = text.substr(0, text.find('\n'));
+  const auto equals = text.find('=');
+  if (equals == std::string_view::npos) return {};
+  std::string_view key = text.substr(0, equals);
+  while (!key.empty() && (key.front() == ' ' || key.front() == '\t')) key.remove_prefix(1);
+  while (!key.empty() && (key.back() == ' ' || key.back() == '\t')) key.remove_suffix(1);
+  if (key.empty() || key.size() > 200 || key.find('#') != std::string_view::npos) return {};
+  return utf8::single_line(key);
+}
+
 class Reader {
  public:
   explicit Reader(std::string name) : name_(std::move(name)) {}
@@ -77,8 +94,8 @@ class Reader {
     try {
       root = toml::parse(text, name_);
     } catch (const toml::parse_error& e) {
-      result.error = located(name_, e.source(), "", "TOML として読めません（" +
-                                                        std::string(e.description()) + "）");
+      result.error = located(name_, e.source(), key_on_line(text, e.source().begin.line),
+                             "TOML として読めません（" + std::string(e.description()) + "）");
       return result;
     }
     DrawingInfo info;

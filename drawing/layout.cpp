@@ -558,6 +558,7 @@ class Figure {
 
   void draw_control_points() {
     for (const auto& [name, title] : info_.control_points) {
+      if (title.empty()) continue;  // a template's line not filled in
       for (const Corner& c : input_.named_points) {
         if (c.name != name) continue;
         const Pos p = page(c.at);
@@ -616,23 +617,28 @@ class Figure {
     static constexpr Anchor kAround[8] = {Anchor::kLeft,     Anchor::kBottomLeft, Anchor::kBottom,
                                           Anchor::kBottomRight, Anchor::kRight,  Anchor::kTopRight,
                                           Anchor::kTop,      Anchor::kTopLeft};
-    for (const double reach : {start, start + 1.2, start + 3, start + 5, start + 8, start + 12}) {
-      for (int k = 0; k < 16; ++k) {
-        // Directions starting from the preferred one (outward), alternating either side.
-        const double base = std::isnan(preferred) ? 0 : preferred;
-        const double step = (k + 1) / 2 * (k % 2 == 0 ? 1 : -1) * std::numbers::pi / 8;
-        const double dir = base + step;
-        const Pos at{p.x + std::cos(dir) * reach, p.y - std::sin(dir) * reach};
-        // The anchor on the side of the text that faces the point.
-        double deg = std::fmod(dir * 180 / std::numbers::pi + 360.0 + 22.5, 360.0);
-        const Anchor anchor = kAround[static_cast<int>(deg / 45) % 8];
-        const Text t = place(text, size, at, anchor, 0, role);
-        if (try_place(t)) {
-          if (reach > start + 1.5) {
-            const Pos from{p.x + std::cos(dir) * 0.8, p.y - std::sin(dir) * 0.8};
-            sheet_.strokes.push_back(Stroke{{from, at}, false, kThinLine, Dash::kSolid, Role::kOther});
+    const bool outward = !std::isnan(preferred);
+    const double base = outward ? preferred : 0;
+    // With a preferred direction (out of the lot), every distance on that side is tried before
+    // the other side: a name stays outside its lot when there is room there at all.
+    for (const bool far_side : {false, true}) {
+      if (far_side && !outward) break;
+      for (const double reach : {start, start + 1.2, start + 3, start + 5, start + 8, start + 12}) {
+        for (int k = 0; k < 16; ++k) {
+          const int steps = (k + 1) / 2 * (k % 2 == 0 ? 1 : -1);  // 0, -1, 1, -2, 2, ... 8
+          if (outward && (std::abs(steps) > 4) != far_side) continue;
+          const double dir = base + steps * std::numbers::pi / 8;
+          const Pos at{p.x + std::cos(dir) * reach, p.y - std::sin(dir) * reach};
+          const double deg = std::fmod(dir * 180 / std::numbers::pi + 720.0 + 22.5, 360.0);
+          const Anchor anchor = kAround[static_cast<int>(deg / 45) % 8];
+          const Text t = place(text, size, at, anchor, 0, role);
+          if (try_place(t)) {
+            if (reach > start + 1.5) {
+              const Pos from{p.x + std::cos(dir) * 0.8, p.y - std::sin(dir) * 0.8};
+              sheet_.strokes.push_back(Stroke{{from, at}, false, kThinLine, Dash::kSolid, Role::kOther});
+            }
+            return true;
           }
-          return true;
         }
       }
     }
@@ -713,8 +719,10 @@ class Figure {
       const auto& lot = input_.lots[static_cast<std::size_t>(s.lot)];
       std::vector<Point> ring;
       for (const Corner& k : lot.corners) ring.push_back(k.at);
-      const Point probe{(s.a.north + s.b.north) / 2 - normal.y * 0.5 * scale_ / 1000.0 * -1,
-                        (s.a.east + s.b.east) / 2 + normal.x * 0.5 * scale_ / 1000.0};
+      // Half a millimetre up from the side's middle, in metres (the page's y runs south).
+      const double probe_step = 0.5 * scale_ / 1000.0;
+      const Point probe{(s.a.north + s.b.north) / 2 - normal.y * probe_step,
+                        (s.a.east + s.b.east) / 2 + normal.x * probe_step};
       const bool up_is_inside = geometry::inside_ring(ring, probe);
       bool placed = false;
       const double side_length = std::hypot(b.x - a.x, b.y - a.y);
@@ -722,7 +730,7 @@ class Figure {
         if (placed) break;
         if (s.split && !outside) break;
         const bool above = outside != up_is_inside;
-        for (const double gap : {0.5, 1.2, 2.5}) {
+        for (const double gap : {0.8, 1.5, 2.5}) {
           if (placed) break;
           for (const double shift : {0.0, 0.2, -0.2, 0.35, -0.35}) {
             const Pos at{mid.x + (b.x - a.x) * shift + normal.x * (above ? gap : -gap),
@@ -885,11 +893,14 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
   }
   tables.push_back(std::move(legend));
   // Control points.
-  if (!info.control_points.empty()) {
+  const bool any_control = std::any_of(info.control_points.begin(), info.control_points.end(),
+                                       [](const auto& entry) { return !entry.second.empty(); });
+  if (any_control) {
     Table control;
     control.caption = "基本三角点等";
     control.columns = {{"符号", false}, {"名称", false}, {"X", true}, {"Y", true}};
     for (const auto& [name, title] : info.control_points) {
+      if (title.empty()) continue;
       std::string x = "（座標なし）", y;
       for (const Corner& c : input.named_points) {
         if (c.name == name) {

@@ -96,6 +96,29 @@ $timing memory 1.5 "kelvara-cli map-list, 100 MB map" "$map" -- "$cli" map-list 
 $timing best 2 "kelvara-cli map-compare, 1,000 parcels against 100 MB" -- \
   "$cli" map-compare "$map_survey" "$map"
 
+
+# The drawing for the registry of the real district's largest lot (1,130 corners: 21 sheets),
+# beside an information file made here.
+real_survey=../shared/realdata/sample-district.SIM
+echo
+echo "drawing for the registry, whole processes, best of $repeats:"
+if [ -f "$real_survey" ]; then
+  cp "$real_survey" "$data/real.SIM"
+  printf '%s\n' 'district = "試験"' 'zone = 1' 'surveyed = 2026-11-20' 'drawn = 2026-11-25' \
+    'applicant = "申請人"' 'author = "作成者"' '[land_category]' '"野田第５" = "田"' \
+    >"$data/real.drawing.toml"
+  for kind in pdf tiff; do
+    goal=2
+    [ "$kind" = tiff ] && goal=5  # 21 pages of 23 million pixels, each coded in Group 4
+    $timing best "$goal" "kelvara-cli drawing --$kind, largest real lot" -- \
+      "$cli" drawing --lot 野田第５ --force --"$kind" "$data/real-drawing.$kind" "$data/real.SIM"
+    $timing peak 150 "kelvara-cli drawing --$kind, largest real lot" -- \
+      "$cli" drawing --lot 野田第５ --force --"$kind" "$data/real-drawing.$kind" "$data/real.SIM"
+  done
+else
+  echo "skipped: the real survey ($real_survey) is not beside this working copy"
+fi
+
 echo
 echo "in one process, largest district, best of $repeats:"
 for scenario in load window range export list-pdf tally gis-gpkg check viewer-index; do

@@ -1,0 +1,108 @@
+#include "drawing/info.h"
+
+#include <gtest/gtest.h>
+
+namespace kelvara::drawing {
+namespace {
+
+constexpr const char* kGood = R"(district = "試験市試験町"
+zone = 9
+surveyed = 2026-11-20
+drawn = "2026-11-25"
+applicant = "山田太郎"
+author = "土地家屋調査士 鈴木一郎"
+[land_category]
+"1-1" = "宅地"
+[markers]
+K1 = "コンクリート杭"
+"K2'" = "なし"
+[control_points]
+T1 = "4級基準点"
+)";
+
+TEST(DrawingInfo, ReadsEveryKeyAndWritesItBack) {
+  const InfoRead read = parse_info(kGood, "a.drawing.toml");
+  ASSERT_TRUE(read.info) << read.error;
+  const DrawingInfo& info = *read.info;
+  EXPECT_EQ(info.district, "試験市試験町");
+  EXPECT_EQ(info.zone, 9);
+  ASSERT_TRUE(info.surveyed && info.drawn);
+  EXPECT_EQ(era_date_text(*info.surveyed), "令和8年11月20日");
+  EXPECT_EQ(info.drawn->day, 25);
+  EXPECT_EQ(info.land_category.at("1-1"), "宅地");
+  EXPECT_EQ(info.markers.at("K2'"), "なし");
+  EXPECT_EQ(info.control_points.at("T1"), "4級基準点");
+  // The written form reads back the same, quotes and all.
+  DrawingInfo odd = info;
+  odd.applicant = "株式会社 \"山田\" \\ 支店";
+  const InfoRead again = parse_info(info_text(odd), "b");
+  ASSERT_TRUE(again.info) << again.error;
+  EXPECT_EQ(*again.info, odd);
+}
+
+// A malformed file is refused with the file, the line and the key.
+TEST(DrawingInfo, ErrorsNameTheFileLineAndKey) {
+  struct Case {
+    const char* text;
+    std::vector<const char*> expected;
+  };
+  const Case cases[] = {
+      {"district = \"x\"\nzone = 20\n", {"f.toml の 2 行目", "キー「zone」", "1 から 19"}},
+      {"zone = \"9\"\n", {"1 行目", "キー「zone」"}},
+      {"\n\nsurveyed = 2026-02-30\n", {"3 行目", "キー「surveyed」"}},
+      {"drawn = \"2026-02-30\"\n", {"1 行目", "キー「drawn」", "2026-11-20 の形"}},
+      {"drawn = \"R8.11.25\"\n", {"1 行目", "キー「drawn」"}},
+      {"author = 3\n", {"1 行目", "キー「author」", "文字列"}},
+      {"writer = \"x\"\n", {"1 行目", "キー「writer」", "使えません"}},
+      {"[markers]\nK1 = 1\n", {"2 行目", "キー「markers.K1」"}},
+      {"markers = \"K1\"\n", {"1 行目", "キー「markers」", "表"}},
+      {"district = \"x\n", {"f.toml の 1 行目", "キー「district」", "TOML として読めません"}},
+  };
+  for (const Case& c : cases) {
+    const InfoRead read = parse_info(c.text, "f.toml");
+    EXPECT_FALSE(read.info) << c.text;
+    for (const char* part : c.expected) {
+      EXPECT_NE(read.error.find(part), std::string::npos) << c.text << " -> " << read.error;
+    }
+  }
+  const InfoRead missing = read_info("/nonexistent/x.drawing.toml");
+  EXPECT_FALSE(missing.info);
+  EXPECT_NE(missing.error.find("/nonexistent/x.drawing.toml"), std::string::npos);
+}
+
+TEST(DrawingInfo, NamesDatesAndZones) {
+  struct PathCase {
+    const char* survey;
+    const char* info;
+  };
+  for (const PathCase& c : {PathCase{"/d/NAME.SIM", "/d/NAME.drawing.toml"},
+                            PathCase{"a.sim", "a.drawing.toml"},
+                            PathCase{"/d.x/name", "/d.x/name.drawing.toml"},
+                            PathCase{"C:\\s\\地区.SIM", "C:\\s\\地区.drawing.toml"}}) {
+    EXPECT_EQ(default_info_path(c.survey), c.info);
+  }
+  EXPECT_EQ(era_date_text(Date{2019, 5, 1}), "令和元年5月1日");
+  EXPECT_EQ(era_date_text(Date{2019, 4, 30}), "平成31年4月30日");
+  EXPECT_EQ(era_date_text(Date{1989, 1, 8}), "平成元年1月8日");
+  EXPECT_EQ(zone_text(9), "第Ⅸ系");
+  EXPECT_EQ(zone_text(2), "第Ⅱ系");
+  EXPECT_EQ(zone_text(0), "");
+  EXPECT_FALSE(valid_date(Date{2025, 2, 29}));
+  EXPECT_TRUE(valid_date(Date{2024, 2, 29}));
+}
+
+TEST(DrawingInfo, TemplateReadsBackWithEveryCornerUnderMarkers) {
+  const std::string text = info_template({"1-1"}, {"K1", "K2'"}, {"T1"});
+  const InfoRead read = parse_info(text, "t");
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->land_category.at("1-1"), "");
+  EXPECT_EQ(read.info->markers.size(), 2u);
+  EXPECT_TRUE(read.info->control_points.empty());  // candidates are commented out
+  EXPECT_NE(text.find("# \"T1\" = \"\""), std::string::npos);
+  for (const char* key : {"district", "zone", "surveyed", "drawn", "applicant", "author"}) {
+    EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
+  }
+}
+
+}  // namespace
+}  // namespace kelvara::drawing
