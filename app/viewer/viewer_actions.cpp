@@ -52,7 +52,8 @@ void ViewerWindow::build_actions() {
   file->addAction(print);
   QAction* lot_drawing = action(
       QStringLiteral("地積測量図(&Z)…"), {},
-      [this] { open_lot_drawing(shown(), map_->options().selected_parcel, services_, this); }, true);
+      [this] { open_lot_drawing(shown(), map_->options().selected_parcel, services_, this); },
+      true);
   file->addAction(lot_drawing);
   // The map's context menu: a right click picks the lot under the pointer, as a click does.
   map_->setContextMenuPolicy(Qt::CustomContextMenu);

@@ -81,7 +81,7 @@ std::optional<Date> parse_date_text(const std::string& text) {
   return date;
 }
 
-DrawingDialog::DrawingDialog(DrawingSubject subject, Services services,
+DrawingDialog::DrawingDialog(DrawingSubject subject, const Services& services,
                              std::unique_ptr<FontFinder> fonts, QWidget* parent)
     : QDialog(parent),
       subject_(std::move(subject)),
@@ -152,24 +152,24 @@ void DrawingDialog::build(const DrawingInfo& info) {
 
   // One row a lot and one a corner, each an editable list: the keyboard reaches every box in
   // turn, and a kind not offered may be typed.
-  const auto kind_rows = [&](const QString& title, const char* name, const std::vector<QString>& offered,
-                             const std::vector<std::string>& keys,
-                             const std::map<std::string, std::string>& values,
-                             std::vector<std::pair<std::string, QComboBox*>>& boxes) {
-    auto* group = new QGroupBox(title, fields);
-    group->setObjectName(QString::fromLatin1(name));
-    auto* rows = new QFormLayout(group);
-    for (const std::string& key : keys) {
-      const auto found = values.find(key);
-      QComboBox* box =
-          kind_box(offered, found == values.end() ? QString() : to_q(found->second), group);
-      box->setObjectName(QString::fromLatin1(name) + QLatin1Char(':') + to_q(key));
-      connect(box, &QComboBox::currentTextChanged, this, &DrawingDialog::changed);
-      rows->addRow(to_q(key), box);
-      boxes.emplace_back(key, box);
-    }
-    form->addRow(group);
-  };
+  const auto kind_rows =
+      [&](const QString& title, const char* name, const std::vector<QString>& offered,
+          const std::vector<std::string>& keys, const std::map<std::string, std::string>& values,
+          std::vector<std::pair<std::string, QComboBox*>>& boxes) {
+        auto* group = new QGroupBox(title, fields);
+        group->setObjectName(QString::fromLatin1(name));
+        auto* rows = new QFormLayout(group);
+        for (const std::string& key : keys) {
+          const auto found = values.find(key);
+          QComboBox* box =
+              kind_box(offered, found == values.end() ? QString() : to_q(found->second), group);
+          box->setObjectName(QString::fromLatin1(name) + QLatin1Char(':') + to_q(key));
+          connect(box, &QComboBox::currentTextChanged, this, &DrawingDialog::changed);
+          rows->addRow(to_q(key), box);
+          boxes.emplace_back(key, box);
+        }
+        form->addRow(group);
+      };
   std::vector<QString> categories;
   for (const std::string_view c : land_categories()) categories.push_back(to_q(std::string(c)));
   std::vector<std::string> lots;
@@ -210,7 +210,8 @@ void DrawingDialog::build(const DrawingInfo& info) {
     control_points_->editItem(control_points_->item(row, 0));
   });
   connect(remove_point, &QPushButton::clicked, this, [this] {
-    if (control_points_->currentRow() >= 0) control_points_->removeRow(control_points_->currentRow());
+    if (control_points_->currentRow() >= 0)
+      control_points_->removeRow(control_points_->currentRow());
     changed();
   });
   auto* control_box = new QVBoxLayout;
@@ -236,7 +237,8 @@ void DrawingDialog::build(const DrawingInfo& info) {
   orientation_->addItem(QStringLiteral("縦（B4 縦）"), true);
   connect(orientation_, &QComboBox::currentIndexChanged, this, &DrawingDialog::changed);
   form->addRow(QStringLiteral("用紙の向き(&O)"), orientation_);
-  draft_ = new QCheckBox(QStringLiteral("下書き（足りない項目があっても作り、余白に書く）"), fields);
+  draft_ =
+      new QCheckBox(QStringLiteral("下書き（足りない項目があっても作り、余白に書く）"), fields);
   draft_->setObjectName(QStringLiteral("draft"));
   connect(draft_, &QCheckBox::toggled, this, &DrawingDialog::changed);
   form->addRow(QString(), draft_);
@@ -262,7 +264,8 @@ void DrawingDialog::build(const DrawingInfo& info) {
   page_label_->setObjectName(QStringLiteral("sheet_number"));
   scale_label_ = new QLabel(right);
   scale_label_->setObjectName(QStringLiteral("scale_used"));
-  connect(previous_page_, &QPushButton::clicked, this, [this] { show_page(preview_->shown() - 1); });
+  connect(previous_page_, &QPushButton::clicked, this,
+          [this] { show_page(preview_->shown() - 1); });
   connect(next_page_, &QPushButton::clicked, this, [this] { show_page(preview_->shown() + 1); });
   pages->addWidget(previous_page_);
   pages->addWidget(page_label_);
@@ -350,7 +353,8 @@ DrawingRequest DrawingDialog::request() const {
     const QTableWidgetItem* name = control_points_->item(row, 0);
     const QTableWidgetItem* title = control_points_->item(row, 1);
     if (name == nullptr || name->text().trimmed().isEmpty()) continue;
-    info.control_points[to_s(name->text())] = title == nullptr ? std::string() : to_s(title->text());
+    info.control_points[to_s(name->text())] =
+        title == nullptr ? std::string() : to_s(title->text());
   }
   r.options.scale = scale_->currentData().toInt();
   r.options.portrait = orientation_->currentData().toBool();
@@ -380,8 +384,9 @@ void DrawingDialog::refresh() {
 
   const bool chosen = r.options.scale == 0;
   scale_label_->setText(layout_.scale > 0
-                            ? QStringLiteral("縮尺 1/%1%2").arg(layout_.scale).arg(
-                                  chosen ? QStringLiteral("（自動）") : QString())
+                            ? QStringLiteral("縮尺 1/%1%2")
+                                  .arg(layout_.scale)
+                                  .arg(chosen ? QStringLiteral("（自動）") : QString())
                             : QString());
   QStringList lines;
   if (layout_.missing.empty() && subject_.unknown_lots.empty())
@@ -393,13 +398,13 @@ void DrawingDialog::refresh() {
                               : QStringLiteral("足りない項目（このままでは作れません）："));
     for (const std::string& item : layout_.missing) lines << QStringLiteral("・") + to_q(item);
   }
-  if (!layout_.scale_fits)
-    lines << QStringLiteral("図形はこの縮尺では図面の半分に収まりません。");
+  if (!layout_.scale_fits) lines << QStringLiteral("図形はこの縮尺では図面の半分に収まりません。");
   for (const std::string& note : layout_.notes) lines << to_q(note);
   missing_->setText(lines.join(QLatin1Char('\n')));
   QPalette colours = missing_->palette();
-  colours.setColor(QPalette::WindowText,
-                   layout_.missing.empty() ? palette().color(QPalette::WindowText) : QColor(180, 0, 0));
+  colours.setColor(QPalette::WindowText, layout_.missing.empty()
+                                             ? palette().color(QPalette::WindowText)
+                                             : QColor(180, 0, 0));
   missing_->setPalette(colours);
   show_page(preview_->shown());
 }
@@ -407,14 +412,14 @@ void DrawingDialog::refresh() {
 void DrawingDialog::show_page(int index) {
   preview_->show_sheet(index);
   const int count = static_cast<int>(layout_.sheets.size());
-  page_label_->setText(count > 0 ? QStringLiteral("%1 / %2 枚").arg(preview_->shown() + 1).arg(count)
-                                 : QString());
+  page_label_->setText(
+      count > 0 ? QStringLiteral("%1 / %2 枚").arg(preview_->shown() + 1).arg(count) : QString());
   previous_page_->setEnabled(preview_->shown() > 0);
   next_page_->setEnabled(preview_->shown() + 1 < count);
 }
 
 void open_drawing_dialog(const SurveyStore& store, const std::string& survey_path,
-                         const std::vector<std::string>& lots, Services services,
+                         const std::vector<std::string>& lots, const Services& services,
                          QWidget* parent) {
   if (lots.empty()) {
     services.messages.show("地積測量図にする画地を選んでください。");

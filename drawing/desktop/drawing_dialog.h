@@ -30,7 +30,7 @@ class DrawingDialog : public QDialog {
 
  public:
   // fonts are those the files are written with (the system's, or a test's).
-  DrawingDialog(DrawingSubject subject, Services services, std::unique_ptr<FontFinder> fonts,
+  DrawingDialog(DrawingSubject subject, const Services& services, std::unique_ptr<FontFinder> fonts,
                 QWidget* parent = nullptr);
   ~DrawingDialog() override;
 
@@ -85,7 +85,7 @@ std::optional<Date> parse_date_text(const std::string& text);
 // 出力 > 地積測量図… of the main window and the viewer: the lots (as the list shows their names)
 // of the survey loaded from survey_path, in the dialog, modal. A message when no lot is given.
 void open_drawing_dialog(const SurveyStore& store, const std::string& survey_path,
-                         const std::vector<std::string>& lots, Services services,
+                         const std::vector<std::string>& lots, const Services& services,
                          QWidget* parent);
 
 }  // namespace kelvara::drawing

@@ -19,8 +19,8 @@ QString to_q(const std::string& text) {
 std::string to_s(const QString& text) { return text.toUtf8().toStdString(); }
 
 // The sheets that may go out, or nothing when a message has said why not.
-std::optional<Layout> layout_to_output(const DrawingSubject& subject,
-                                       const DrawingRequest& request, MessageBox& messages) {
+std::optional<Layout> layout_to_output(const DrawingSubject& subject, const DrawingRequest& request,
+                                       MessageBox& messages) {
   if (!subject.unknown_lots.empty()) {
     std::string names;
     for (const std::string& n : subject.unknown_lots) names += (names.empty() ? "" : "、") + n;
@@ -41,10 +41,9 @@ std::optional<Layout> layout_to_output(const DrawingSubject& subject,
 
 // The information goes to its file before a drawing is made from it, so that the file beside
 // the survey always holds what the last drawing shows. A survey without a file keeps none.
-void keep_info(StartingInfo& info_file, const DrawingInfo& info, Services services) {
+void keep_info(StartingInfo& info_file, const DrawingInfo& info, const Services& services) {
   if (info_file.path.empty()) return;
-  if (info_file.exists && info_file.error.empty() &&
-      info_text(info_file.info) == info_text(info))
+  if (info_file.exists && info_file.error.empty() && info_text(info_file.info) == info_text(info))
     return;
   save_info_file(info_file, info, services);
 }
@@ -78,7 +77,7 @@ StartingInfo starting_info(const std::string& survey_path, const Clock& clock) {
   return start;
 }
 
-bool save_info_file(StartingInfo& file, const DrawingInfo& info, Services services) {
+bool save_info_file(StartingInfo& file, const DrawingInfo& info, const Services& services) {
   if (file.path.empty()) return false;
   if (file.exists && !file.error.empty() &&
       !services.messages.ask_ok_cancel("情報ファイル「" + file.path +
@@ -110,13 +109,15 @@ std::string missing_message(const Layout& layout) {
   if (layout.missing.empty()) return {};
   std::string text = "地積測量図に必要な次の項目がないため、作れません：";
   for (const std::string& item : layout.missing) text += "\n・" + item;
-  text += "\n入力してから作ってください。「下書き」にすれば、足りない項目を余白に書いた下書きを作れます。";
+  text +=
+      "\n入力してから作ってください。「下書き」にすれば、足りない項目を余白に書いた下書きを作れます"
+      "。";
   return text;
 }
 
 std::optional<std::string> save_drawing(const DrawingSubject& subject, StartingInfo& info_file,
                                         const DrawingRequest& request, DrawingTarget target,
-                                        Services services, FontFinder& fonts) {
+                                        const Services& services, FontFinder& fonts) {
   const std::optional<Layout> layout = layout_to_output(subject, request, services.messages);
   if (!layout) return std::nullopt;
   const bool pdf = target == DrawingTarget::kPdf;
@@ -145,7 +146,7 @@ std::optional<std::string> save_drawing(const DrawingSubject& subject, StartingI
 }
 
 void print_drawing(const DrawingSubject& subject, StartingInfo& info_file,
-                   const DrawingRequest& request, Services services, FontFinder& fonts,
+                   const DrawingRequest& request, const Services& services, FontFinder& fonts,
                    QWidget* parent) {
   const std::optional<Layout> layout = layout_to_output(subject, request, services.messages);
   if (!layout) return;

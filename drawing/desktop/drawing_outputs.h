@@ -32,9 +32,9 @@ struct DrawingSubject {
 // there is one; the date of drawing is today's when the file gives none.
 struct StartingInfo {
   DrawingInfo info;
-  std::string path;          // the information file (empty without a survey file)
-  bool exists = false;       // the file was there
-  std::string error;         // why the file could not be read (its fields then start empty)
+  std::string path;     // the information file (empty without a survey file)
+  bool exists = false;  // the file was there
+  std::string error;    // why the file could not be read (its fields then start empty)
 };
 StartingInfo starting_info(const std::string& survey_path, const Clock& clock);
 
@@ -47,7 +47,7 @@ struct DrawingRequest {
 // Saves the information to its file beside the survey. A file that could not be read when the
 // dialog opened is replaced only after the user agreed (its text would be lost). True when the
 // file holds the information now; a failure is said in a message.
-bool save_info_file(StartingInfo& file, const DrawingInfo& info, Services services);
+bool save_info_file(StartingInfo& file, const DrawingInfo& info, const Services& services);
 
 // The name first offered for a drawing file: NAME_地積測量図.pdf beside NAME.SIM, or the bare
 // name without a survey file. suffix without its dot.
@@ -63,13 +63,13 @@ enum class DrawingTarget { kPdf, kTiff };
 // why; a written file is reported with its sheets and scale).
 std::optional<std::string> save_drawing(const DrawingSubject& subject, StartingInfo& info_file,
                                         const DrawingRequest& request, DrawingTarget target,
-                                        Services services, FontFinder& fonts);
+                                        const Services& services, FontFinder& fonts);
 
 // The print button: the information saved, then the print dialog (B4, the sheets'
 // orientation), every sheet of the set on the printer chosen; the dialog's own PDF output is
 // written as the PDF button writes it.
 void print_drawing(const DrawingSubject& subject, StartingInfo& info_file,
-                   const DrawingRequest& request, Services services, FontFinder& fonts,
+                   const DrawingRequest& request, const Services& services, FontFinder& fonts,
                    QWidget* parent);
 
 }  // namespace kelvara::drawing

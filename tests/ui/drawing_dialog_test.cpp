@@ -49,8 +49,8 @@ class DrawingDialogTest : public ::testing::Test {
     store = std::move(loaded);
     SurveyLots lots = survey_input(store, {"12-3"});
     dialog = std::make_unique<DrawingDialog>(
-        DrawingSubject{survey, std::move(lots.input), std::move(lots.unknown)},
-        platform.services(), system_font_finder());
+        DrawingSubject{survey, std::move(lots.input), std::move(lots.unknown)}, platform.services(),
+        system_font_finder());
     QApplication::processEvents();  // a message the dialog says once it is up
   }
   template <class T>

@@ -30,7 +30,8 @@ TEST(SheetPainter, LinesAndTextsWhereTheListPutsThem) {
   constexpr double kPxPerMm = 4;
   Sheet sheet;
   sheet.strokes.push_back(Stroke{{Pos{10, 10}, Pos{50, 10}}, false, 0.2, Dash::kSolid, Role::kLot});
-  sheet.texts.push_back(place("地積測量図 K47", 5, Pos{100, 100}, Anchor::kCentre, 0, Role::kTitle));
+  sheet.texts.push_back(
+      place("地積測量図 K47", 5, Pos{100, 100}, Anchor::kCentre, 0, Role::kTitle));
   sheet.texts.push_back(place("12.345", 3, Pos{200, 150}, Anchor::kCentre, 30, Role::kSideLength));
   QImage image(static_cast<int>(sheet.width * kPxPerMm), static_cast<int>(sheet.height * kPxPerMm),
                QImage::Format_RGB32);
@@ -40,8 +41,8 @@ TEST(SheetPainter, LinesAndTextsWhereTheListPutsThem) {
     paint_sheet(painter, sheet, QRectF(0, 0, image.width(), image.height()));
   }
   const auto dark = [&](double x_mm, double y_mm) {
-    return qGray(image.pixel(static_cast<int>(x_mm * kPxPerMm), static_cast<int>(y_mm * kPxPerMm))) <
-           128;
+    return qGray(image.pixel(static_cast<int>(x_mm * kPxPerMm),
+                             static_cast<int>(y_mm * kPxPerMm))) < 128;
   };
   EXPECT_TRUE(dark(30, 10));
   EXPECT_FALSE(dark(30, 11));
