@@ -2,7 +2,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
 
@@ -173,15 +172,7 @@ void print_drawing(const DrawingSubject& subject, StartingInfo& info_file,
     }
     return;
   }
-  QPainter painter(&printer);
-  for (std::size_t i = 0; i < layout->sheets.size(); ++i) {
-    const Sheet& sheet = layout->sheets[i];
-    if (i > 0) {
-      printer.setPageLayout(sheet_page_layout(sheet));
-      printer.newPage();
-    }
-    paint_sheet(painter, sheet, printer.pageLayout().fullRectPixels(printer.resolution()));
-  }
+  paint_sheets(printer, layout->sheets);
 }
 
 }  // namespace kelvara::drawing

@@ -3,6 +3,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QPageSize>
+#include <QPagedPaintDevice>
 #include <QPainter>
 #include <algorithm>
 
@@ -108,6 +109,21 @@ void paint_sheet(QPainter& painter, const Sheet& sheet, const QRectF& target) {
     painter.restore();
   }
   painter.restore();
+}
+
+void paint_sheets(QPagedPaintDevice& device, const std::vector<Sheet>& sheets) {
+  if (sheets.empty()) return;
+  device.setPageLayout(sheet_page_layout(sheets.front()));
+  QPainter painter(&device);
+  for (std::size_t i = 0; i < sheets.size(); ++i) {
+    if (i > 0) {
+      device.setPageLayout(sheet_page_layout(sheets[i]));
+      device.newPage();
+    }
+    // The whole paper in device units: the layout has no margins.
+    const QRectF paper(QPointF(0, 0), QSizeF(device.width(), device.height()));
+    paint_sheet(painter, sheets[i], paper);
+  }
 }
 
 }  // namespace kelvara::drawing

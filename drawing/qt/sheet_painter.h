@@ -5,9 +5,11 @@
 // paper (B4, the sheet's orientation).
 #include <QPageLayout>
 #include <QRectF>
+#include <vector>
 
 #include "drawing/sheet.h"
 
+class QPagedPaintDevice;
 class QPainter;
 
 namespace kelvara::drawing {
@@ -18,6 +20,10 @@ QPageLayout sheet_page_layout(const Sheet& sheet);
 // Paints the sheet so that its page fills target (device coordinates; the caller keeps the
 // page's proportions). The page itself is not filled: the preview paints white paper first.
 void paint_sheet(QPainter& painter, const Sheet& sheet, const QRectF& target);
+
+// Every sheet of the set on a paged device (a printer), a page each, each page B4 in its sheet's
+// orientation. The device must not be painted on yet; nothing happens for no sheets.
+void paint_sheets(QPagedPaintDevice& device, const std::vector<Sheet>& sheets);
 
 // The largest rectangle of the sheet's proportions centred in area.
 QRectF fit_page(const Sheet& sheet, const QRectF& area);

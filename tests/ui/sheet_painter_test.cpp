@@ -6,7 +6,11 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPdfWriter>
+#include <QRegularExpression>
 #include <cmath>
+
+#include "tests/support/test_support.h"
 
 namespace kelvara::drawing {
 namespace {
@@ -76,6 +80,37 @@ TEST(SheetPainter, LinesAndTextsWhereTheListPutsThem) {
     if (text.angle == 0) {
       EXPECT_GT(rightmost - leftmost, 0.85 * b.width()) << text.text;
     }
+  }
+}
+
+// The printer's path: every sheet a page of B4 in the sheet's orientation (a PDF device stands in
+// for the printer; its pages' boxes are read back from the file).
+TEST(SheetPainter, EverySheetOnAPageOfItsOwn) {
+  testing::TempDir dir;
+  const std::string path = dir.file("printed.pdf");
+  std::vector<Sheet> sheets(3);
+  sheets[2].portrait = true;
+  sheets[2].width = 257;
+  sheets[2].height = 364;
+  for (Sheet& sheet : sheets)
+    sheet.strokes.push_back(
+        Stroke{{Pos{10, 10}, Pos{100, 10}}, false, 0.2, Dash::kSolid, Role::kFrame});
+  {
+    QPdfWriter writer(QString::fromStdString(path));
+    paint_sheets(writer, sheets);
+  }
+  const QString pdf = QString::fromLatin1(QByteArray::fromStdString(testing::read_bytes(path)));
+  static const QRegularExpression kBox(QStringLiteral(R"(/MediaBox \[0 0 ([0-9.]+) ([0-9.]+)\])"));
+  std::vector<std::pair<double, double>> pages_mm;
+  for (auto it = kBox.globalMatch(pdf); it.hasNext();) {
+    const auto m = it.next();
+    pages_mm.emplace_back(m.captured(1).toDouble() * 25.4 / 72,
+                          m.captured(2).toDouble() * 25.4 / 72);
+  }
+  ASSERT_EQ(pages_mm.size(), 3u) << pdf.left(2000).toStdString();
+  for (std::size_t i = 0; i < 3; ++i) {
+    EXPECT_NEAR(pages_mm[i].first, sheets[i].width, 0.5) << i;
+    EXPECT_NEAR(pages_mm[i].second, sheets[i].height, 0.5) << i;
   }
 }
 
