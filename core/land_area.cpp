@@ -1,7 +1,7 @@
 #include "core/land_area.h"
 
-#include <cmath>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include "core/numeric.h"
@@ -28,7 +28,10 @@ std::string scaled_text(std::int64_t value, int decimals) {
     const auto places = static_cast<std::size_t>(decimals);
     if (digits.size() <= places) digits = std::string(places + 1 - digits.size(), '0') + digits;
     const std::size_t whole = digits.size() - places;
-    digits = digits.substr(0, whole) + "." + digits.substr(whole);
+    std::string text(digits, 0, whole);
+    text += '.';
+    text.append(digits, whole);
+    digits = std::move(text);
   }
   return negative ? "-" + digits : digits;
 }
@@ -75,10 +78,9 @@ std::string half_area_text(std::int64_t double_area_mm2) {
 
 const std::vector<std::string_view>& land_categories() {
   static const std::vector<std::string_view> categories = {
-      "田",       "畑",       "宅地",     "学校用地", "鉄道用地", "塩田",     "鉱泉地", "池沼",
-      "山林",     "牧場",     "原野",     "墓地",     "境内地",   "運河用地", "水道用地",
-      "用悪水路", "ため池",   "堤",       "井溝",     "保安林",   "公衆用道路", "公園",
-      "雑種地"};
+      "田",     "畑",   "宅地", "学校用地", "鉄道用地",   "塩田",     "鉱泉地",   "池沼",
+      "山林",   "牧場", "原野", "墓地",     "境内地",     "運河用地", "水道用地", "用悪水路",
+      "ため池", "堤",   "井溝", "保安林",   "公衆用道路", "公園",     "雑種地"};
   return categories;
 }
 
@@ -93,9 +95,8 @@ std::string registered_area_text(std::int64_t double_area_mm2, std::string_view 
   // Work in halves of a mm² so that the cut is made on the exact area.
   const std::uint64_t twice = magnitude_of(double_area_mm2);  // area in units of 0.5e-6 m²
   constexpr std::uint64_t kTenSquareMetres = 20'000'000;      // 10 m² in those units
-  const bool hundredths =
-      category == "宅地" || category == "鉱泉地" || !is_land_category(category) ||
-      twice <= kTenSquareMetres;
+  const bool hundredths = category == "宅地" || category == "鉱泉地" ||
+                          !is_land_category(category) || twice <= kTenSquareMetres;
   if (hundredths) {
     // 0.01 m² is 20,000 half-mm² units.
     return scaled_text(static_cast<std::int64_t>(twice / 20'000), 2);

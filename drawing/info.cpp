@@ -29,8 +29,7 @@ std::optional<Date> date_from_text(std::string_view text) {
   // YYYY-MM-DD, the figures in half-width digits.
   if (text.size() != 10 || text[4] != '-' || text[7] != '-') return std::nullopt;
   int parts[3] = {0, 0, 0};
-  const std::array<std::pair<std::size_t, std::size_t>, 3> spans = {
-      {{0, 4}, {5, 2}, {8, 2}}};
+  const std::array<std::pair<std::size_t, std::size_t>, 3> spans = {{{0, 4}, {5, 2}, {8, 2}}};
   for (std::size_t k = 0; k < 3; ++k) {
     for (std::size_t i = spans[k].first; i < spans[k].first + spans[k].second; ++i) {
       if (text[i] < '0' || text[i] > '9') return std::nullopt;
@@ -120,9 +119,10 @@ class Reader {
       } else if (k == "control_points") {
         if (!table_of(node, k, info.control_points)) return fail(result);
       } else {
-        error_ = located(name_, node.source(), k,
-                         "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
-                         "[land_category], [markers], [control_points]）");
+        error_ =
+            located(name_, node.source(), k,
+                    "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
+                    "[land_category], [markers], [control_points]）");
         return fail(result);
       }
     }
@@ -202,6 +202,17 @@ class Reader {
 
 }  // namespace
 
+bool operator==(const DrawingInfo& a, const DrawingInfo& b) {
+  const auto same_date = [](const std::optional<Date>& x, const std::optional<Date>& y) {
+    return x.has_value() == y.has_value() &&
+           (!x || (x->year == y->year && x->month == y->month && x->day == y->day));
+  };
+  return a.district == b.district && a.zone == b.zone && same_date(a.surveyed, b.surveyed) &&
+         same_date(a.drawn, b.drawn) && a.applicant == b.applicant && a.author == b.author &&
+         a.land_category == b.land_category && a.markers == b.markers &&
+         a.control_points == b.control_points;
+}
+
 bool valid_date(const Date& date) {
   if (date.year < 1900 || date.year > 9999 || date.month < 1 || date.month > 12) return false;
   static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -244,7 +255,8 @@ std::string file_text(const DrawingInfo& info, const Entries& categories, const 
   out << "author = " << quoted(info.author) << "\n\n";
   out << "# 地番ごとの地目（宅地、田、畑、山林、雑種地 など登記の地目）\n";
   out << "[land_category]\n";
-  for (const auto& [lot, category] : categories) out << quoted(lot) << " = " << quoted(category) << "\n";
+  for (const auto& [lot, category] : categories)
+    out << quoted(lot) << " = " << quoted(category) << "\n";
   out << "\n# 筆界点ごとの境界標の種類（例: \"コンクリート杭\", \"金属標\", \"石杭\"）。"
          "境界標のない点は \"なし\" とするか行を消します\n";
   out << "[markers]\n";
@@ -257,7 +269,9 @@ std::string file_text(const DrawingInfo& info, const Entries& categories, const 
   return out.str();
 }
 
-Entries entries(const std::map<std::string, std::string>& table) { return {table.begin(), table.end()}; }
+Entries entries(const std::map<std::string, std::string>& table) {
+  return {table.begin(), table.end()};
+}
 
 }  // namespace
 
@@ -286,14 +300,15 @@ std::optional<std::string> write_info(const std::string& path, const DrawingInfo
 std::string default_info_path(const std::string& survey_path) {
   const std::size_t slash = survey_path.find_last_of("/\\");
   const std::size_t dot = survey_path.find_last_of('.');
-  const bool has_extension = dot != std::string::npos &&
-                             (slash == std::string::npos || dot > slash + 1);
+  const bool has_extension =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
   return (has_extension ? survey_path.substr(0, dot) : survey_path) + ".drawing.toml";
 }
 
 std::string era_date_text(const Date& date) {
   const auto before = [&](int y, int m, int d) {
-    return date.year < y || (date.year == y && (date.month < m || (date.month == m && date.day < d)));
+    return date.year < y ||
+           (date.year == y && (date.month < m || (date.month == m && date.day < d)));
   };
   std::string era;
   int year = 0;
@@ -312,9 +327,8 @@ std::string era_date_text(const Date& date) {
 }
 
 std::string zone_text(int zone) {
-  static constexpr const char* kRoman[] = {"Ⅰ", "Ⅱ", "Ⅲ", "Ⅳ", "Ⅴ", "Ⅵ", "Ⅶ",
-                                           "Ⅷ", "Ⅸ", "Ⅹ", "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ",
-                                           "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
+  static constexpr const char* kRoman[] = {"Ⅰ",  "Ⅱ",  "Ⅲ",  "Ⅳ",  "Ⅴ",  "Ⅵ",  "Ⅶ",  "Ⅷ",  "Ⅸ", "Ⅹ",
+                                           "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ", "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
   if (zone < 1 || zone > 19) return {};
   return std::string("第") + kRoman[zone - 1] + "系";
 }

@@ -34,9 +34,9 @@ struct DrawingInfo {
   std::map<std::string, std::string> land_category;   // 地番 -> 地目
   std::map<std::string, std::string> markers;         // point name -> kind of boundary mark
   std::map<std::string, std::string> control_points;  // point name -> 名称
-
-  bool operator==(const DrawingInfo&) const = default;
 };
+
+bool operator==(const DrawingInfo& a, const DrawingInfo& b);
 
 // A read either gives the information or says, in Japanese, what is wrong: the file, the line
 // and the key.

@@ -158,7 +158,7 @@ class Obstacles {
   }
 
  private:
-  static constexpr double kCell = 5;  // mm
+  static constexpr double kCell = 5;               // mm
   static constexpr int kColumns = 80, kRows = 80;  // 400 mm either way: a B4 page either way up
 
   struct Item {
@@ -279,8 +279,7 @@ double draw_table(Sheet& sheet, const Table& t, std::size_t from, std::size_t to
         const bool right = t.columns[c].right;
         sheet.texts.push_back(place(cells[c], kTableSize,
                                     Pos{right ? x + w[c] - 1 : x + 1, row_top + 0.75},
-                                    right ? Anchor::kTopRight : Anchor::kTopLeft, 0,
-                                    Role::kTable));
+                                    right ? Anchor::kTopRight : Anchor::kTopLeft, 0, Role::kTable));
       }
       x += w[c];
     }
@@ -297,8 +296,8 @@ double draw_table(Sheet& sheet, const Table& t, std::size_t from, std::size_t to
   const double body_bottom = y;
   if (totals) {
     for (const auto& [label, value] : t.totals) {
-      sheet.texts.push_back(place(label, kTableSize, Pos{at.x + 1, y + 0.75}, Anchor::kTopLeft,
-                                  0, Role::kTable));
+      sheet.texts.push_back(
+          place(label, kTableSize, Pos{at.x + 1, y + 0.75}, Anchor::kTopLeft, 0, Role::kTable));
       sheet.texts.push_back(place(value, kTableSize, Pos{at.x + width - 1, y + 0.75},
                                   Anchor::kTopRight, 0, Role::kTable));
       y += kRowHeight;
@@ -309,7 +308,10 @@ double draw_table(Sheet& sheet, const Table& t, std::size_t from, std::size_t to
     sheet.strokes.push_back(Stroke{{a, b}, false, kThinLine, Dash::kSolid, Role::kFrame});
   };
   sheet.strokes.push_back(Stroke{{{at.x, top}, {at.x + width, top}, {at.x + width, y}, {at.x, y}},
-                                 true, kThinLine, Dash::kSolid, Role::kFrame});
+                                 true,
+                                 kThinLine,
+                                 Dash::kSolid,
+                                 Role::kFrame});
   rule({at.x, header_bottom}, {at.x + width, header_bottom});
   double x = at.x;
   for (std::size_t c = 0; c + 1 < w.size(); ++c) {
@@ -354,14 +356,24 @@ Sheet blank_sheet(const Page& page, bool portrait) {
   s.figure = page.figure;
   s.tables = page.tables;
   const Rect& f = page.frame;
-  s.strokes.push_back(Stroke{{{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom}},
-                             true, kMaxLineWidth, Dash::kSolid, Role::kFrame});
+  s.strokes.push_back(
+      Stroke{{{f.left, f.top}, {f.right, f.top}, {f.right, f.bottom}, {f.left, f.bottom}},
+             true,
+             kMaxLineWidth,
+             Dash::kSolid,
+             Role::kFrame});
   if (portrait) {
     s.strokes.push_back(Stroke{{{f.left, page.figure.bottom}, {f.right, page.figure.bottom}},
-                               false, kMaxLineWidth, Dash::kSolid, Role::kFrame});
+                               false,
+                               kMaxLineWidth,
+                               Dash::kSolid,
+                               Role::kFrame});
   } else {
     s.strokes.push_back(Stroke{{{page.figure.left, f.top}, {page.figure.left, f.bottom}},
-                               false, kMaxLineWidth, Dash::kSolid, Role::kFrame});
+                               false,
+                               kMaxLineWidth,
+                               Dash::kSolid,
+                               Role::kFrame});
   }
   return s;
 }
@@ -371,8 +383,8 @@ double draw_title(Sheet& sheet, const Rect& half, const DrawingInput& input,
                   const DrawingInfo& info, int scale) {
   const double left = half.left + 4, right = half.right - 4;
   double y = half.top + 3;
-  sheet.texts.push_back(place("地積測量図", kTitleSize, Pos{(left + right) / 2, y}, Anchor::kTop,
-                              0, Role::kTitle));
+  sheet.texts.push_back(
+      place("地積測量図", kTitleSize, Pos{(left + right) / 2, y}, Anchor::kTop, 0, Role::kTitle));
   y += kTitleSize + 3;
   std::string lots;
   for (const Lot& lot : input.lots) lots += (lots.empty() ? "" : "、") + lot.number;
@@ -389,22 +401,30 @@ double draw_title(Sheet& sheet, const Rect& half, const DrawingInput& input,
   const double label_width = 24;
   const double top = y;
   for (const auto& [label, value] : rows) {
-    sheet.texts.push_back(place(label, kTableSize, Pos{left + 1.5, y + 0.75}, Anchor::kTopLeft,
-                                0, Role::kTable));
+    sheet.texts.push_back(
+        place(label, kTableSize, Pos{left + 1.5, y + 0.75}, Anchor::kTopLeft, 0, Role::kTable));
     if (!value.empty()) {
       // A long value is set smaller to stay in its cell.
       const double room = right - (left + label_width) - 3;
       const double size = std::min(kTableSize, room * 2 / std::max(1, text_columns(value)));
-      sheet.texts.push_back(place(value, size, Pos{left + label_width + 1.5, y + 0.75 + (kTableSize - size) / 2},
+      sheet.texts.push_back(place(value, size,
+                                  Pos{left + label_width + 1.5, y + 0.75 + (kTableSize - size) / 2},
                                   Anchor::kTopLeft, 0, Role::kTable));
     }
     y += kRowHeight;
-    sheet.strokes.push_back(Stroke{{{left, y}, {right, y}}, false, kThinLine, Dash::kSolid, Role::kFrame});
+    sheet.strokes.push_back(
+        Stroke{{{left, y}, {right, y}}, false, kThinLine, Dash::kSolid, Role::kFrame});
   }
-  sheet.strokes.push_back(Stroke{{{left, top}, {right, top}, {right, y}, {left, y}}, true,
-                                 kThinLine, Dash::kSolid, Role::kFrame});
-  sheet.strokes.push_back(Stroke{{{left + label_width, top}, {left + label_width, y}}, false,
-                                 kThinLine, Dash::kSolid, Role::kFrame});
+  sheet.strokes.push_back(Stroke{{{left, top}, {right, top}, {right, y}, {left, y}},
+                                 true,
+                                 kThinLine,
+                                 Dash::kSolid,
+                                 Role::kFrame});
+  sheet.strokes.push_back(Stroke{{{left + label_width, top}, {left + label_width, y}},
+                                 false,
+                                 kThinLine,
+                                 Dash::kSolid,
+                                 Role::kFrame});
   return y;
 }
 
@@ -508,7 +528,9 @@ class Figure {
       // A scale forced too small for the land: what lies beyond the figure's half is cut off.
       Pos a = page(s.a), b = page(s.b);
       if (!clip(a, b, area_)) continue;
-      sheet_.strokes.push_back(Stroke{{a, b}, false, kMaxLineWidth,
+      sheet_.strokes.push_back(Stroke{{a, b},
+                                      false,
+                                      kMaxLineWidth,
                                       s.split ? Dash::kChain : Dash::kSolid,
                                       s.split ? Role::kSplit : Role::kLot});
       obstacles_.add_segment(a, b);
@@ -517,7 +539,9 @@ class Figure {
     std::set<std::string> marked;
     for (const Lot& lot : input_.lots) {
       for (const Corner& c : lot.corners) {
-        if (!marked.insert(c.name + "\n" + fmt_fixed(c.at.north, 0, 3) + fmt_fixed(c.at.east, 0, 3)).second) continue;
+        if (!marked.insert(c.name + "\n" + fmt_fixed(c.at.north, 0, 3) + fmt_fixed(c.at.east, 0, 3))
+                 .second)
+          continue;
         const auto kind = info_.markers.find(c.name);
         const bool mark = kind != info_.markers.end() && !no_marker(kind->second);
         const Pos p = page(c.at);
@@ -576,10 +600,9 @@ class Figure {
   void place_north_arrow() {
     // In the corner of the figure's half that the lots' lines leave free.
     const double w = 10, h = 22;
-    const std::array<Pos, 4> corners = {Pos{area_.right - 4 - w, area_.top + 4},
-                                        Pos{area_.left + 4, area_.top + 4},
-                                        Pos{area_.right - 4 - w, area_.bottom - 4 - h},
-                                        Pos{area_.left + 4, area_.bottom - 4 - h}};
+    const std::array<Pos, 4> corners = {
+        Pos{area_.right - 4 - w, area_.top + 4}, Pos{area_.left + 4, area_.top + 4},
+        Pos{area_.right - 4 - w, area_.bottom - 4 - h}, Pos{area_.left + 4, area_.bottom - 4 - h}};
     Pos at = corners[0];
     for (const Pos& c : corners) {
       if (!obstacles_.meets(box_of(Rect{c.x, c.y, c.x + w, c.y + h}))) {
@@ -588,9 +611,12 @@ class Figure {
       }
     }
     const double cx = at.x + w / 2;
-    const Pos tip{cx, at.y + 6}, left{cx - 3, at.y + h}, right{cx + 3, at.y + h}, notch{cx, at.y + h - 4};
-    sheet_.strokes.push_back(Stroke{{tip, right, notch, left}, true, kMaxLineWidth, Dash::kSolid, Role::kNorthArrow});
-    sheet_.strokes.push_back(Stroke{{tip, notch}, false, kThinLine, Dash::kSolid, Role::kNorthArrow});
+    const Pos tip{cx, at.y + 6}, left{cx - 3, at.y + h}, right{cx + 3, at.y + h},
+        notch{cx, at.y + h - 4};
+    sheet_.strokes.push_back(
+        Stroke{{tip, right, notch, left}, true, kMaxLineWidth, Dash::kSolid, Role::kNorthArrow});
+    sheet_.strokes.push_back(
+        Stroke{{tip, notch}, false, kThinLine, Dash::kSolid, Role::kNorthArrow});
     Text n = place("N", 4, Pos{cx, at.y}, Anchor::kTop, 0, Role::kNorthArrow);
     obstacles_.add_box(box_of(Rect{at.x, at.y, at.x + w, at.y + h}));
     sheet_.texts.push_back(std::move(n));
@@ -614,9 +640,9 @@ class Figure {
                   double preferred = std::numeric_limits<double>::quiet_NaN()) {
     // The anchor on the side of the text that faces the point, for the eight directions from
     // east counter-clockwise.
-    static constexpr Anchor kAround[8] = {Anchor::kLeft,     Anchor::kBottomLeft, Anchor::kBottom,
-                                          Anchor::kBottomRight, Anchor::kRight,  Anchor::kTopRight,
-                                          Anchor::kTop,      Anchor::kTopLeft};
+    static constexpr Anchor kAround[8] = {
+        Anchor::kLeft,  Anchor::kBottomLeft, Anchor::kBottom, Anchor::kBottomRight,
+        Anchor::kRight, Anchor::kTopRight,   Anchor::kTop,    Anchor::kTopLeft};
     const bool outward = !std::isnan(preferred);
     const double base = outward ? preferred : 0;
     // With a preferred direction (out of the lot), every distance on that side is tried before
@@ -635,7 +661,8 @@ class Figure {
           if (try_place(t)) {
             if (reach > start + 1.5) {
               const Pos from{p.x + std::cos(dir) * 0.8, p.y - std::sin(dir) * 0.8};
-              sheet_.strokes.push_back(Stroke{{from, at}, false, kThinLine, Dash::kSolid, Role::kOther});
+              sheet_.strokes.push_back(
+                  Stroke{{from, at}, false, kThinLine, Dash::kSolid, Role::kOther});
             }
             return true;
           }
@@ -827,8 +854,11 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
     const auto method = coordinate_method(xy);
     Table t;
     t.caption = "求積表（座標法）  地番 " + lot.number;
-    t.columns = {{"点名", false}, {"X", true}, {"Y", true},
-                 {"X(n+1)-X(n-1)", true}, {"Y×(X(n+1)-X(n-1))", true}};
+    t.columns = {{"点名", false},
+                 {"X", true},
+                 {"Y", true},
+                 {"X(n+1)-X(n-1)", true},
+                 {"Y×(X(n+1)-X(n-1))", true}};
     if (!method) {
       t.totals = {{"座標が大きすぎて計算できません", ""}};
       tables.push_back(std::move(t));
@@ -856,10 +886,9 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
     for (const Corner& c : lot.corners) {
       if (!listed.insert(c.name).second) continue;
       const auto kind = info.markers.find(c.name);
-      coordinates.rows.push_back({c.name, metres_text(c.at.north), metres_text(c.at.east),
-                                  kind == info.markers.end() || no_marker(kind->second)
-                                      ? "なし"
-                                      : kind->second});
+      coordinates.rows.push_back(
+          {c.name, metres_text(c.at.north), metres_text(c.at.east),
+           kind == info.markers.end() || no_marker(kind->second) ? "なし" : kind->second});
     }
   }
   tables.push_back(std::move(coordinates));
@@ -1034,7 +1063,8 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
     layout.scale = options.scale;
     layout.scale_fits = fits(extent, options.scale, page.figure);
     if (!layout.scale_fits) {
-      layout.notes.push_back("縮尺 1/" + std::to_string(options.scale) + " では図が半面に収まりません");
+      layout.notes.push_back("縮尺 1/" + std::to_string(options.scale) +
+                             " では図が半面に収まりません");
     }
   } else {
     layout.scale_fits = false;

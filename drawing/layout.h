@@ -16,8 +16,8 @@
 namespace kelvara::drawing {
 
 struct Corner {
-  std::string name;     // the point's name: its 符号 on the sheet
-  geometry::Point at;   // survey X (north), Y (east), metres
+  std::string name;    // the point's name: its 符号 on the sheet
+  geometry::Point at;  // survey X (north), Y (east), metres
 };
 
 // A lot: its 地番 and its boundary in order, not closed (the last corner joins the first).
@@ -64,8 +64,8 @@ struct LayoutOptions {
 
 struct Layout {
   std::vector<Sheet> sheets;
-  int scale = 0;            // the denominator used
-  bool scale_fits = true;   // false when even the scale used (forced or the last) overflows
+  int scale = 0;           // the denominator used
+  bool scale_fits = true;  // false when even the scale used (forced or the last) overflows
   // The items the rules ask for that are missing, each a Japanese phrase (作成者, 申請人,
   // 地番区域, 座標系, 測量年月日, the 地目 of lot N, ...). A sheet with any is a draft at best.
   std::vector<std::string> missing;

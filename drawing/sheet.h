@@ -80,18 +80,28 @@ struct Circle {
 };
 
 // Where the text's anchor point lies on the text's own box.
-enum class Anchor { kTopLeft, kTop, kTopRight, kLeft, kCentre, kRight, kBottomLeft, kBottom, kBottomRight };
+enum class Anchor {
+  kTopLeft,
+  kTop,
+  kTopRight,
+  kLeft,
+  kCentre,
+  kRight,
+  kBottomLeft,
+  kBottom,
+  kBottomRight
+};
 
 // A line of text. The box of a text is size high and as wide as text_width gives: a face of
 // fixed pitch, in which a character of one byte in code page 932 is half an em wide and any
 // other a whole em. A writer whose font advances differ stretches or narrows the line to the
 // box, so text never leaves it.
 struct Text {
-  std::string text;  // UTF-8, one line
+  std::string text;   // UTF-8, one line
   double size = 2.5;  // em height in mm
   Pos at;             // the anchor point
   Anchor anchor = Anchor::kTopLeft;
-  double angle = 0;   // degrees counter-clockwise about the anchor, as seen on the page
+  double angle = 0;  // degrees counter-clockwise about the anchor, as seen on the page
   Role role = Role::kOther;
   // Corners of the box on the page (top-left, top-right, bottom-right, bottom-left of the
   // unrotated text, turned with it) and the bounds of those corners; made by place().

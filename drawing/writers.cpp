@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -33,8 +34,12 @@ class Fonts {
     }
     return fonts_.empty() ? -1 : 0;
   }
+  // Whether some font of the system has c (loading further fonts until one has).
+  bool any_has(char32_t c) {
+    const int k = font_for(c);
+    return k >= 0 && fonts_[static_cast<std::size_t>(k)].has(c);
+  }
   const pdf::Font& font(int k) const { return fonts_[static_cast<std::size_t>(k)]; }
-  std::size_t loaded() const { return fonts_.size(); }
   // A second copy of font k for a PDF document, which keeps fonts of its own; nothing when
   // the file could not be read again.
   std::optional<pdf::Font> copy(int k) const {
@@ -119,7 +124,8 @@ class Canvas {
     bitmap_.width = width;
     bitmap_.height = height;
     bitmap_.stride = (width + 7) / 8;
-    bitmap_.bits.assign(static_cast<std::size_t>(bitmap_.stride) * static_cast<std::size_t>(height), 0);
+    bitmap_.bits.assign(static_cast<std::size_t>(bitmap_.stride) * static_cast<std::size_t>(height),
+                        0);
   }
 
   // Fills the contours by the non-zero rule: a pixel is black when its centre lies inside.
@@ -135,7 +141,8 @@ class Canvas {
         const auto& a = c[i];
         const auto& b = c[(i + 1) % c.size()];
         if (a[1] == b[1]) continue;
-        edges.push_back(a[1] < b[1] ? Edge{a[0], a[1], b[0], b[1], 1} : Edge{b[0], b[1], a[0], a[1], -1});
+        edges.push_back(a[1] < b[1] ? Edge{a[0], a[1], b[0], b[1], 1}
+                                    : Edge{b[0], b[1], a[0], a[1], -1});
         top = std::min(top, std::min(a[1], b[1]));
         bottom = std::max(bottom, std::max(a[1], b[1]));
       }
@@ -167,8 +174,10 @@ class Canvas {
   void span(int y, double from, double to) {
     const int x0 = std::max(0, static_cast<int>(std::ceil(from - 0.5)));
     const int x1 = std::min(bitmap_.width - 1, static_cast<int>(std::ceil(to - 0.5)) - 1);
-    auto* row = bitmap_.bits.data() + static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.stride);
-    for (int x = x0; x <= x1; ++x) row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80U >> (x % 8)));
+    auto* row = bitmap_.bits.data() +
+                static_cast<std::size_t>(y) * static_cast<std::size_t>(bitmap_.stride);
+    for (int x = x0; x <= x1; ++x)
+      row[x / 8] = static_cast<std::uint8_t>(row[x / 8] | (0x80U >> (x % 8)));
   }
 
   Bitmap bitmap_;
@@ -208,7 +217,8 @@ class SheetPainter {
     // Square ends half a width beyond each point, so corners close.
     const double sx = ax - dx * h, sy = ay - dy * h, ex = bx + dx * h, ey = by + dy * h;
     const double nx = -dy * h, ny = dx * h;
-    canvas_.fill({{{sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {sx - nx, sy - ny}}});
+    canvas_.fill(
+        {{{sx + nx, sy + ny}, {ex + nx, ey + ny}, {ex - nx, ey - ny}, {sx - nx, sy - ny}}});
   }
 
   void stroke(const Stroke& s) {
@@ -232,7 +242,8 @@ class SheetPainter {
         const double step = std::min(left, len - t);
         if (on && len > 0) {
           segment(Pos{a.x + (b.x - a.x) * t / len, a.y + (b.y - a.y) * t / len},
-                  Pos{a.x + (b.x - a.x) * (t + step) / len, a.y + (b.y - a.y) * (t + step) / len}, w);
+                  Pos{a.x + (b.x - a.x) * (t + step) / len, a.y + (b.y - a.y) * (t + step) / len},
+                  w);
         }
         t += step;
         left -= step;
@@ -277,7 +288,7 @@ class SheetPainter {
       const double natural = font_width(font, run.text, t.size);
       const double stretch = natural > 0 ? run.width / natural : 1;
       const double em = t.size / font.units_per_em();  // mm per font unit
-      double pen = run.offset;                          // mm along the baseline
+      double pen = run.offset;                         // mm along the baseline
       for (std::size_t i = 0; i < run.text.size();) {
         const std::uint32_t g = font.glyph(utf8::next(run.text, i));
         std::vector<Contour> contours;
@@ -311,7 +322,8 @@ struct Memory {
 
 tmsize_t memory_read(thandle_t h, void* buffer, tmsize_t size) {
   auto* m = static_cast<Memory*>(h);
-  const std::size_t n = std::min(static_cast<std::size_t>(size), m->bytes.size() - std::min(m->at, m->bytes.size()));
+  const std::size_t n =
+      std::min(static_cast<std::size_t>(size), m->bytes.size() - std::min(m->at, m->bytes.size()));
   if (n > 0) std::memcpy(buffer, m->bytes.data() + m->at, n);
   m->at += n;
   return static_cast<tmsize_t>(n);
@@ -333,18 +345,45 @@ toff_t memory_seek(thandle_t h, toff_t offset, int whence) {
   return static_cast<toff_t>(m->at);
 }
 int memory_close(thandle_t) { return 0; }
-toff_t memory_size(thandle_t h) { return static_cast<toff_t>(static_cast<Memory*>(h)->bytes.size()); }
+toff_t memory_size(thandle_t h) {
+  return static_cast<toff_t>(static_cast<Memory*>(h)->bytes.size());
+}
 int memory_map(thandle_t, void**, toff_t*) { return 0; }
 void memory_unmap(thandle_t, void*, toff_t) {}
+
+// Why the sheets cannot be set in the system's fonts: no font at all, or a character that no
+// font has (it would show as an empty box on a drawing that is filed); nothing when they can.
+std::optional<std::string> unusable_text(const std::vector<const Sheet*>& sheets, Fonts& fonts) {
+  if (fonts.font_for(U'図') < 0) {
+    return "図面の文字に使えるフォントがありません（「" + std::string(kDrawingFace) +
+           "」とその代わりになるもの）";
+  }
+  std::vector<bool> checked(0x10000, false);
+  for (const Sheet* sheet : sheets) {
+    for (const Text& t : sheet->texts) {
+      for (std::size_t i = 0; i < t.text.size();) {
+        const char32_t c = utf8::next(t.text, i);
+        if (c < 0x10000) {
+          if (checked[c]) continue;
+          checked[c] = true;
+        }
+        if (c == U' ' || c == U'\u3000' || fonts.any_has(c)) continue;
+        std::string shown;
+        utf8::append(shown, c);
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        return "文字「" + shown + "」(" + code + ") を持つフォントがありません";
+      }
+    }
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 Raster rasterise(const Sheet& sheet, FontFinder& finder, int dpi) {
   Fonts fonts(finder);
-  if (fonts.font_for(U'図') < 0) {
-    return Raster{std::nullopt, "図面の文字に使えるフォントがありません（「" + std::string(kDrawingFace) +
-                                    "」とその代わりになるもの）"};
-  }
+  if (auto why = unusable_text({&sheet}, fonts)) return Raster{std::nullopt, std::move(*why)};
   SheetPainter painter(sheet, fonts, dpi);
   return Raster{painter.paint(), {}};
 }
@@ -352,10 +391,9 @@ Raster rasterise(const Sheet& sheet, FontFinder& finder, int dpi) {
 std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const std::string& path,
                                       FontFinder& finder, file_io::Existing existing, int dpi) {
   Fonts fonts(finder);
-  if (fonts.font_for(U'図') < 0) {
-    return file_io::write_failure(path, "図面の文字に使えるフォントがありません（「" +
-                                            std::string(kDrawingFace) + "」とその代わりになるもの）");
-  }
+  std::vector<const Sheet*> all;
+  for (const Sheet& sheet : sheets) all.push_back(&sheet);
+  if (const auto why = unusable_text(all, fonts)) return file_io::write_failure(path, *why);
   Memory memory;
   TIFFSetWarningHandler(nullptr);
   TIFF* tiff = TIFFClientOpen("drawing", "w", &memory, memory_read, memory_write, memory_seek,
@@ -384,7 +422,8 @@ std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const st
     TIFFSetField(tiff, TIFFTAG_SOFTWARE, "Kelvara");
     std::vector<std::uint8_t> row(static_cast<std::size_t>(bitmap.stride));
     for (int y = 0; y < bitmap.height && ok; ++y) {
-      std::memcpy(row.data(), bitmap.bits.data() + static_cast<std::size_t>(y) * row.size(), row.size());
+      std::memcpy(row.data(), bitmap.bits.data() + static_cast<std::size_t>(y) * row.size(),
+                  row.size());
       ok = TIFFWriteScanline(tiff, row.data(), static_cast<std::uint32_t>(y), 0) == 1;
     }
     ok = ok && TIFFWriteDirectory(tiff) == 1;
@@ -400,10 +439,9 @@ std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const st
 std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std::string& path,
                                      FontFinder& finder, file_io::Existing existing) {
   Fonts fonts(finder);
-  if (fonts.font_for(U'図') < 0) {
-    return file_io::write_failure(path, "PDF に埋め込めるフォントがありません（「" +
-                                            std::string(kDrawingFace) + "」とその代わりになるもの）");
-  }
+  std::vector<const Sheet*> all;
+  for (const Sheet& sheet : sheets) all.push_back(&sheet);
+  if (const auto why = unusable_text(all, fonts)) return file_io::write_failure(path, *why);
   file_io::OutputFile file;
   if (const auto error = file.open(path, existing)) return file_io::write_failure(path, *error);
   bool refused = false;
@@ -414,7 +452,8 @@ std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std
   });
   std::vector<int> numbers;  // the document's font for each of ours, -1 not yet added
   const auto document_font = [&](int k) {
-    if (static_cast<std::size_t>(k) >= numbers.size()) numbers.resize(static_cast<std::size_t>(k) + 1, -1);
+    if (static_cast<std::size_t>(k) >= numbers.size())
+      numbers.resize(static_cast<std::size_t>(k) + 1, -1);
     int& n = numbers[static_cast<std::size_t>(k)];
     if (n < 0) {
       auto font = fonts.copy(k);
@@ -423,7 +462,9 @@ std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std
     }
     return n;
   };
-  const auto pt = [](Pos p) { return pdf::Document::Point{p.x * kPointsPerMm, p.y * kPointsPerMm}; };
+  const auto pt = [](Pos p) {
+    return pdf::Document::Point{p.x * kPointsPerMm, p.y * kPointsPerMm};
+  };
   for (const Sheet& sheet : sheets) {
     document.begin_page(sheet.width * kPointsPerMm, sheet.height * kPointsPerMm);
     for (const Stroke& s : sheet.strokes) {
@@ -450,8 +491,8 @@ std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std
           file.discard();
           return file_io::write_failure(path, "フォントをもう一度読めませんでした");
         }
-        document.text(number, t.size * kPointsPerMm, at.x * kPointsPerMm,
-                      at.y * kPointsPerMm, run.text, t.angle, stretch);
+        document.text(number, t.size * kPointsPerMm, at.x * kPointsPerMm, at.y * kPointsPerMm,
+                      run.text, t.angle, stretch);
       }
     }
     document.end_page();

@@ -21,8 +21,7 @@ inline constexpr const char* kDrawingFace = "ＭＳ 明朝";
 std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std::string& path,
                                      FontFinder& fonts, file_io::Existing existing);
 std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const std::string& path,
-                                      FontFinder& fonts, file_io::Existing existing,
-                                      int dpi = 400);
+                                      FontFinder& fonts, file_io::Existing existing, int dpi = 400);
 
 // A sheet drawn in black and white, one bit a pixel, rows from the top, each row
 // stride bytes, the leftmost pixel in the high bit, 1 for black.
@@ -35,7 +34,8 @@ struct Bitmap {
     return x >= 0 && y >= 0 && x < width && y < height &&
            (bits[static_cast<std::size_t>(y) * static_cast<std::size_t>(stride) +
                  static_cast<std::size_t>(x / 8)] >>
-            (7 - x % 8)) & 1U;
+            (7 - x % 8)) &
+               1U;
   }
 };
 

@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <numbers>
 #include <cstdio>
+#include <numbers>
 #include <optional>
 #include <unordered_map>
 
@@ -264,8 +264,8 @@ void Document::text(int font, double size, double x, double y, std::string_view 
   text(font, size, x, y, utf8, 0, 1);
 }
 
-void Document::text(int font, double size, double x, double y, std::string_view utf8,
-                    double angle, double stretch) {
+void Document::text(int font, double size, double x, double y, std::string_view utf8, double angle,
+                    double stretch) {
   if (failed_ || font < 0 || static_cast<std::size_t>(font) >= fonts_.size() || utf8.empty()) {
     return;
   }
@@ -285,8 +285,8 @@ void Document::text(int font, double size, double x, double y, std::string_view 
   } else {
     // The text matrix stretches along the baseline, then turns.
     const double r = angle * std::numbers::pi / 180;
-    for (const double v : {stretch * std::cos(r), stretch * std::sin(r), -std::sin(r),
-                           std::cos(r)}) {
+    for (const double v :
+         {stretch * std::cos(r), stretch * std::sin(r), -std::sin(r), std::cos(r)}) {
       put_number(content_, std::fabs(v) < 5e-4 ? 0.0 : v);
       content_ += ' ';
     }

@@ -94,8 +94,8 @@ class Document {
 
   int current_font_ = -1;
   double current_size_ = 0;
-  bool in_text_ = false;       // between BT and ET
-  double line_width_ = -1;     // of the open page's graphics state; -1 unset
+  bool in_text_ = false;    // between BT and ET
+  double line_width_ = -1;  // of the open page's graphics state; -1 unset
   std::vector<double> dashes_;
   bool failed_ = false;
   bool finished_ = false;

@@ -102,18 +102,17 @@ void sink_move(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y,
 void sink_line(hb_draw_funcs_t*, void* data, hb_draw_state_t*, float x, float y, void*) {
   static_cast<OutlineSink*>(data)->line_to(x, y);
 }
-void sink_quadratic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float cx, float cy,
-                    float x, float y, void*) {
+void sink_quadratic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float cx, float cy, float x,
+                    float y, void*) {
   // A quadratic curve as the cubic of the same shape.
   const double x0 = st->current_x, y0 = st->current_y;
   static_cast<OutlineSink*>(data)->cubic_to(x0, y0, x0 + 2.0 / 3 * (cx - x0),
                                             y0 + 2.0 / 3 * (cy - y0), x + 2.0 / 3 * (cx - x),
                                             y + 2.0 / 3 * (cy - y), x, y);
 }
-void sink_cubic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float c1x, float c1y,
-                float c2x, float c2y, float x, float y, void*) {
-  static_cast<OutlineSink*>(data)->cubic_to(st->current_x, st->current_y, c1x, c1y, c2x, c2y, x,
-                                            y);
+void sink_cubic(hb_draw_funcs_t*, void* data, hb_draw_state_t* st, float c1x, float c1y, float c2x,
+                float c2y, float x, float y, void*) {
+  static_cast<OutlineSink*>(data)->cubic_to(st->current_x, st->current_y, c1x, c1y, c2x, c2y, x, y);
 }
 void sink_close(hb_draw_funcs_t*, void*, hb_draw_state_t*, void*) {}
 

@@ -75,7 +75,6 @@ struct Date {
   int year = 0;
   int month = 0;
   int day = 0;
-  bool operator==(const Date&) const = default;
 };
 
 class Clock {

@@ -74,7 +74,12 @@ int cmd_map_list(Context& ctx);        // cli_map.cpp
 int cmd_map_compare(Context& ctx);     // cli_map.cpp
 int cmd_map_export(Context& ctx);      // cli_map_export.cpp
 int cmd_drawing(Context& ctx);         // cli_drawing.cpp
-int cmd_drawing_info(Context& ctx);    // cli_drawing.cpp
+int cmd_drawing_info(Context& ctx);    // cli_drawing_info.cpp
+// What drawing and drawing-info share (cli_drawing_info.cpp): whether every lot named is in the
+// survey (each one that is not is told), and whether an output may be written (one that exists
+// only with --force; told otherwise).
+bool lots_known(Context& ctx, const std::vector<std::string>& unknown);
+bool free_to_write(Context& ctx, const std::optional<std::string>& path);
 // The report of that kind on the surface that cmd_print has set up, after its check
 // (cli_print.cpp); print_precision is the precision table's. With nothing_fails, a report that
 // printed nothing (no point in range) fails: a PDF file was asked for and none is written.

@@ -1,5 +1,4 @@
-// drawing and drawing-info: the drawing of lots for the registry (地積測量図) as PDF and TIFF,
-// and the template of its information file.
+// drawing: the drawing of lots for the registry (地積測量図) as PDF and TIFF.
 #include <charconv>
 
 #include "app/cli/cli_commands.h"
@@ -16,13 +15,6 @@ namespace kelvara::cli {
 namespace {
 
 namespace dw = drawing;
-
-bool say_unknown_lots(Context& ctx, const std::vector<std::string>& unknown) {
-  for (const std::string& lot : unknown) {
-    ctx.message("地番「" + lot + "」の筆は " + ctx.options.file + " にありません");
-  }
-  return unknown.empty();
-}
 
 // The registry map's parcels as neighbours; false after saying why the map cannot be used.
 bool add_map_parcels(Context& ctx, dw::DrawingInput& input) {
@@ -48,16 +40,10 @@ bool add_map_parcels(Context& ctx, dw::DrawingInput& input) {
   }
   return true;
 #else
-  ctx.message("この kelvara-cli は登記所備付地図の読み込みなしで作られているため、--map は使えません");
+  ctx.message(
+      "この kelvara-cli は登記所備付地図の読み込みなしで作られているため、--map は使えません");
   return false;
 #endif
-}
-
-// An output that exists is replaced only with --force; refused before anything is written.
-bool free_to_write(Context& ctx, const std::optional<std::string>& path) {
-  if (!path || ctx.options.force || !file_io::exists(*path)) return true;
-  ctx.message(*path + " は既存ファイルです。上書きするには --force を指定してください");
-  return false;
 }
 
 }  // namespace
@@ -65,7 +51,7 @@ bool free_to_write(Context& ctx, const std::optional<std::string>& path) {
 int cmd_drawing(Context& ctx) {
   const Options& o = ctx.options;
   dw::SurveyLots lots = dw::survey_input(ctx.store, o.lots);
-  if (!say_unknown_lots(ctx, lots.unknown)) return kFailed;
+  if (!lots_known(ctx, lots.unknown)) return kFailed;
 
   // The information: the file named, or NAME.drawing.toml beside the survey when there is one.
   dw::DrawingInfo info;
@@ -86,7 +72,9 @@ int cmd_drawing(Context& ctx) {
   const std::vector<std::string> missing = dw::missing_items(lots.input, info);
   if (!missing.empty()) {
     if (!o.draft) {
-      ctx.message("地積測量図に必要な次の項目がないため、何も書き出しませんでした（--draft で下書きを作れます）:");
+      ctx.message(
+          "地積測量図に必要な次の項目がないため、何も書き出しませんでした（--draft "
+          "で下書きを作れます）:");
       for (const std::string& item : missing) ctx.message("  " + item);
       return kFailed;
     }
@@ -118,26 +106,6 @@ int cmd_drawing(Context& ctx) {
   }
   ctx.out << "縮尺 1/" << layout.scale << "\n"
           << "枚数 " << layout.sheets.size() << "\n";
-  return kDone;
-}
-
-int cmd_drawing_info(Context& ctx) {
-  const Options& o = ctx.options;
-  const dw::SurveyLots lots = dw::survey_input(ctx.store, o.lots);
-  if (!say_unknown_lots(ctx, lots.unknown)) return kFailed;
-  const std::string& path = *o.output;
-  if (path != "-" && !free_to_write(ctx, path)) return kFailed;
-  // TOML is UTF-8, on standard output as in the file.
-  const std::string text = dw::info_template(lots.input);
-  if (path == "-") {
-    ctx.out << text;
-    return flush_standard_output(ctx.out, ctx.err) ? kDone : kFailed;
-  }
-  const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
-  if (const auto error = file_io::write_whole_file(path, text, existing)) {
-    ctx.message(file_io::write_failure(path, *error));
-    return kFailed;
-  }
   return kDone;
 }
 

@@ -51,7 +51,8 @@ const char* const kUsage =
     "                                        needs a map in a plane rectangular zone\n"
     "  drawing --lot L [--lot L2 ...] [--info PATH] [--map MAP] [--scale N] [--portrait]\n"
     "          [--draft] [--pdf PATH] [--tiff PATH] [--force]\n"
-    "                                        the drawing of the lots for the registry (地積測量図)\n"
+    "                                        the drawing of the lots for the registry "
+    "(地積測量図)\n"
     "                                        on B4, as PDF and/or 1-bit TIFF (400 dpi, G4); the\n"
     "                                        information is read from NAME.drawing.toml unless\n"
     "                                        --info names it; nothing is written while an item\n"
@@ -243,7 +244,10 @@ const char* map_export_options_agree(const Options& o) {
 
 // A drawing is written to at least one file; neither is standard output.
 const char* drawing_options_agree(const Options& o) {
-  if (!o.drawing_pdf && !o.drawing_tiff) return "drawing には --pdf PATH か --tiff PATH を指定してください";
+  if (!o.drawing_pdf && !o.drawing_tiff)
+    return "drawing には --pdf PATH か --tiff PATH を指定してください";
+  if (o.drawing_pdf && o.drawing_pdf == o.drawing_tiff)
+    return "--pdf と --tiff には別のファイルを指定してください";
   if (o.drawing_pdf == "-" || o.drawing_tiff == "-")
     return "drawing は標準出力には書き出せません。ファイルを指定してください";
   return nullptr;

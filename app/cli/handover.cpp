@@ -29,7 +29,8 @@ bool needs_full_program(const std::vector<std::string>& args) {
   const ParseResult parsed = parse_options(args);
   if (!parsed.options) return false;
   const Options& o = *parsed.options;
-  return o.command == Command::kGisExport || o.command == Command::kMapExport || o.pdf.has_value();
+  return o.command == Command::kGisExport || o.command == Command::kMapExport ||
+         o.command == Command::kDrawing || o.pdf.has_value();
 }
 
 #ifdef _WIN32
@@ -74,7 +75,7 @@ int run_full_program(char** /*argv*/) {
   const fs::path candidate = fs::path(self).parent_path() / kFullProgram;
   std::error_code ec;
   if (length == 0 || !fs::is_regular_file(candidate, ec)) {
-    std::cerr << "kelvara-cli: GIS 出力と PDF 印刷を受け持つ kelvara-cli-full.exe が "
+    std::cerr << "kelvara-cli: GIS 出力、PDF 印刷と地積測量図を受け持つ kelvara-cli-full.exe が "
               << utf8(fs::path(self).parent_path()) << " にありません\n";
     return kFailed;
   }
@@ -126,7 +127,7 @@ int run_full_program(char** argv) {
     std::cerr << "kelvara-cli: " << path << " を起動できません: " << std::strerror(errno) << "\n";
     return kFailed;
   }
-  std::cerr << "kelvara-cli: GIS 出力と PDF 印刷を受け持つ " << kFullProgram << " が "
+  std::cerr << "kelvara-cli: GIS 出力、PDF 印刷と地積測量図を受け持つ " << kFullProgram << " が "
             << places[0].string() << " にも " << places[1].string() << " にもありません\n";
   return kFailed;
 }
@@ -137,6 +138,11 @@ int run_full_program(char** argv) {
 // does not allow; said plainly all the same.
 int cmd_gis_export(Context& ctx) {
   ctx.message("GIS 出力は kelvara-cli-full が受け持ちます");
+  return kFailed;
+}
+
+int cmd_drawing(Context& ctx) {
+  ctx.message("地積測量図は kelvara-cli-full が受け持ちます");
   return kFailed;
 }
 

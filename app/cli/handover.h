@@ -8,7 +8,8 @@
 
 namespace kelvara::cli {
 
-// Whether the arguments are a valid command line of gis-export or of print with --pdf.
+// Whether the arguments are a valid command line of gis-export, map-export, drawing or of print
+// with --pdf.
 bool needs_full_program(const std::vector<std::string>& args);
 
 // Replaces the process with kelvara-cli-full given the same arguments: it is looked for in the

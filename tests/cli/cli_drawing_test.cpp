@@ -33,8 +33,8 @@ struct Survey {
   testing::TempDir dir;
   std::string sima;
   explicit Survey(const std::string& info = kInfo) {
-    sima = testing::write_bytes(dir, "s.SIM",
-                                testing::read_bytes(std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM"));
+    sima = testing::write_bytes(
+        dir, "s.SIM", testing::read_bytes(std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM"));
     if (!info.empty()) testing::write_bytes(dir, "s.drawing.toml", info);
   }
 };
@@ -112,7 +112,8 @@ TEST(CliDrawing, WritesThePdfAndTheTiffOfTheLot) {
   EXPECT_EQ(run_length, 3);
 
   const std::string upright = s.dir.file("upright.tif");
-  ASSERT_EQ(run_cli({"drawing", s.sima, "--lot", "1-1", "--portrait", "--tiff", upright}).status, 0);
+  ASSERT_EQ(run_cli({"drawing", s.sima, "--lot", "1-1", "--portrait", "--tiff", upright}).status,
+            0);
   const TiffPage portrait = read_tiff(upright);
   EXPECT_EQ(portrait.width, 4047u);
   EXPECT_EQ(portrait.height, 5732u);
@@ -131,8 +132,10 @@ TEST(CliDrawing, RefusesWhatIsMissingAndWritesNothing) {
       {without_author, {"--lot", "1-1"}, {"作成者"}},
       {kInfo, {"--lot", "2"}, {"地番「2」の地目"}},
       {kInfo, {"--lot", "1-1", "--lot", "77"}, {"地番「77」の筆"}},
-      {"", {"--lot", "1-1"}, {"s.drawing.toml がありません", "作成者", "申請人", "地番区域", "座標系",
-                              "測量年月日", "地番「1-1」の地目"}},
+      {"",
+       {"--lot", "1-1"},
+       {"s.drawing.toml がありません", "作成者", "申請人", "地番区域", "座標系", "測量年月日",
+        "地番「1-1」の地目"}},
       {"zone = 99\n", {"--lot", "1-1"}, {"s.drawing.toml の 1 行目", "キー「zone」"}},
   };
   for (const Case& c : cases) {
@@ -158,6 +161,20 @@ TEST(CliDrawing, RefusesWhatIsMissingAndWritesNothing) {
   }
 }
 
+// A character no font has would show as an empty box on a filed drawing: refused, no file.
+TEST(CliDrawing, RefusesACharacterNoFontHas) {
+  std::string info = kInfo;
+  info.replace(info.find("山田太郎"), std::string("山田太郎").size(), "山田\u0378");
+  Survey s(info);
+  for (const char* kind : {"--pdf", "--tiff"}) {
+    const std::string out = s.dir.file("out");
+    const CliRun run = run_cli({"drawing", s.sima, "--lot", "1-1", kind, out});
+    EXPECT_EQ(run.status, 1) << kind;
+    EXPECT_NE(run.err.find("U+0378"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(testing::fs_path(out)));
+  }
+}
+
 TEST(CliDrawing, KeepsExistingFilesAndRefusesBadOptions) {
   Survey s;
   const std::string old = testing::write_bytes(s.dir, "old.pdf", "old");
@@ -175,12 +192,13 @@ TEST(CliDrawing, KeepsExistingFilesAndRefusesBadOptions) {
        {std::vector<std::string>{"drawing", s.sima, "--lot", "1-1"},
         {"drawing", s.sima, "--pdf", s.dir.file("x.pdf")},
         {"drawing", s.sima, "--lot", "1-1", "--tiff", "-"},
+        {"drawing", s.sima, "--lot", "1-1", "--pdf", "same", "--tiff", "same"},
         {"drawing", s.sima, "--lot", "1-1", "--pdf", "x.pdf", "--scale", "0"},
         {"drawing", s.sima, "--lot", "1-1", "--pdf", "x.pdf", "--scale", "1/250"}}) {
     EXPECT_EQ(run_cli(args).status, 2) << args.back();
   }
-  const CliRun forced = run_cli({"drawing", s.sima, "--lot", "1-1", "--scale", "500", "--pdf",
-                                 s.dir.file("500.pdf")});
+  const CliRun forced = run_cli(
+      {"drawing", s.sima, "--lot", "1-1", "--scale", "500", "--pdf", s.dir.file("500.pdf")});
   EXPECT_EQ(forced.status, 0);
   EXPECT_EQ(forced.out, "縮尺 1/500\n枚数 1\n");
 }

@@ -1,4 +1,4 @@
-# kelvara-cli hands gis-export, map-export and print --pdf to kelvara-cli-full: the real programs, run as a
+# kelvara-cli hands gis-export, map-export, drawing and print --pdf to kelvara-cli-full: the real programs, run as a
 # user runs them. Beside kelvara-cli-full the file is written with kelvara-cli's exit status; a
 # kelvara-cli without it says which program is missing and where it looked, and exits 1.
 file(REMOVE_RECURSE ${WORK})
@@ -15,6 +15,9 @@ if(MAP)
 endif()
 if(PDF)
   expect_written(${WORK}/out.pdf print list --pdf ${WORK}/out.pdf ${FIXTURE})
+endif()
+if(DRAWING)
+  expect_written(${WORK}/lot.tif drawing --lot 東原第１ --draft --tiff ${WORK}/lot.tif ${FIXTURE})
 endif()
 file(COPY ${CLI} DESTINATION ${WORK}/alone)
 get_filename_component(name ${CLI} NAME)

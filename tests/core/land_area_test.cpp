@@ -19,11 +19,21 @@ TEST(LandArea, RegisteredAreaIsCutByCategoryAndSize) {
     const char* expected;
   };
   const Case cases[] = {
-      {150.005, "宅地", "150.00"},    {150.009999, "宅地", "150.00"}, {150.01, "宅地", "150.01"},
-      {150.999999, "宅地", "150.99"}, {150.567, "鉱泉地", "150.56"},  {150.999, "畑", "150"},
-      {1234.999999, "山林", "1234"},   {10.0, "畑", "10.00"},         {9.999999, "畑", "9.99"},
-      {10.000001, "畑", "10"},         {10.5, "田", "10"},            {10.5, "宅地", "10.50"},
-      {0.004, "畑", "0.00"},           {0.015, "公衆用道路", "0.01"}, {99.99, "まだ", "99.99"},
+      {150.005, "宅地", "150.00"},
+      {150.009999, "宅地", "150.00"},
+      {150.01, "宅地", "150.01"},
+      {150.999999, "宅地", "150.99"},
+      {150.567, "鉱泉地", "150.56"},
+      {150.999, "畑", "150"},
+      {1234.999999, "山林", "1234"},
+      {10.0, "畑", "10.00"},
+      {9.999999, "畑", "9.99"},
+      {10.000001, "畑", "10"},
+      {10.5, "田", "10"},
+      {10.5, "宅地", "10.50"},
+      {0.004, "畑", "0.00"},
+      {0.015, "公衆用道路", "0.01"},
+      {99.99, "まだ", "99.99"},
       {0.0, "宅地", "0.00"},
   };
   for (const Case& c : cases) {
@@ -69,8 +79,9 @@ TEST(LandArea, CoordinateMethodAgreesWithTheParcelList) {
       }
       const auto table = coordinate_method(corners);
       ASSERT_TRUE(table);
-      EXPECT_EQ(square_millimetre_text(table->double_area < 0 ? -table->double_area : table->double_area),
-                fmt_fixed(2 * store.parcel_area[SurveyStore::idx(k)], 0, 6))
+      EXPECT_EQ(
+          square_millimetre_text(table->double_area < 0 ? -table->double_area : table->double_area),
+          fmt_fixed(2 * store.parcel_area[SurveyStore::idx(k)], 0, 6))
           << name << " parcel " << k;
     }
   }

@@ -75,10 +75,10 @@ TEST(DrawingInfo, NamesDatesAndZones) {
     const char* survey;
     const char* info;
   };
-  for (const PathCase& c : {PathCase{"/d/NAME.SIM", "/d/NAME.drawing.toml"},
-                            PathCase{"a.sim", "a.drawing.toml"},
-                            PathCase{"/d.x/name", "/d.x/name.drawing.toml"},
-                            PathCase{"C:\\s\\地区.SIM", "C:\\s\\地区.drawing.toml"}}) {
+  for (const PathCase& c :
+       {PathCase{"/d/NAME.SIM", "/d/NAME.drawing.toml"}, PathCase{"a.sim", "a.drawing.toml"},
+        PathCase{"/d.x/name", "/d.x/name.drawing.toml"},
+        PathCase{"C:\\s\\地区.SIM", "C:\\s\\地区.drawing.toml"}}) {
     EXPECT_EQ(default_info_path(c.survey), c.info);
   }
   EXPECT_EQ(era_date_text(Date{2019, 5, 1}), "令和元年5月1日");

@@ -66,7 +66,8 @@ std::size_t expect_clear(const Sheet& sheet, const std::string& what) {
     for (std::size_t j = i + 1; j < sheet.texts.size(); ++j) {
       const Text& b = sheet.texts[j];
       if (b.role == Role::kDraft || !a.bounds.meets(b.bounds)) continue;
-      EXPECT_FALSE(boxes_overlap(a.corners, b.corners)) << what << ": " << a.text << " / " << b.text;
+      EXPECT_FALSE(boxes_overlap(a.corners, b.corners))
+          << what << ": " << a.text << " / " << b.text;
     }
     for (const Stroke& s : sheet.strokes) {
       if (s.role == Role::kOther) continue;  // a leader runs to its label
@@ -78,7 +79,8 @@ std::size_t expect_clear(const Sheet& sheet, const std::string& what) {
     }
     if (figure_label) {
       for (const Circle& c : sheet.circles) {
-        EXPECT_FALSE(boxes_overlap(circle_box(c), a.corners)) << what << ": " << a.text << " on a mark";
+        EXPECT_FALSE(boxes_overlap(circle_box(c), a.corners))
+            << what << ": " << a.text << " on a mark";
       }
     }
   }
@@ -149,9 +151,9 @@ TEST(DrawingLayout, ScaleStepsToTheFirstThatFitsAndCanBeForced) {
     int forced;
     int expected;
   };
-  for (const Case& c : {Case{20, 0, 250}, Case{35, 0, 250}, Case{40, 0, 300}, Case{60, 0, 500},
-                        Case{80, 0, 600}, Case{120, 0, 1000}, Case{300, 0, 2500},
-                        Case{20, 500, 500}, Case{120, 250, 250}}) {
+  for (const Case& c :
+       {Case{20, 0, 250}, Case{35, 0, 250}, Case{40, 0, 300}, Case{60, 0, 500}, Case{80, 0, 600},
+        Case{120, 0, 1000}, Case{300, 0, 2500}, Case{20, 500, 500}, Case{120, 250, 250}}) {
     DrawingInput input;
     input.lots.push_back(lot_of("1", {{0, 0}, {0, c.side}, {-c.side, c.side}, {-c.side, 0}}));
     LayoutOptions options;
@@ -220,10 +222,31 @@ TEST(DrawingLayout, NeighboursOfTheSurveyAreThoseThatTouch) {
   EXPECT_EQ(lots.input.lots[0].number, "1-1");
   const Layout layout = lay_out(lots.input, info_for(lots.input), {});
   std::vector<std::string> numbers;
-  for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber)) numbers.push_back(t->text);
+  for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber))
+    numbers.push_back(t->text);
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"1-2", "2"}));  // 9 lies apart
   EXPECT_EQ(survey_input(*loaded->store, {"1-1", "77"}).unknown, std::vector<std::string>{"77"});
+}
+
+TEST(DrawingLayout, NeighboursOfTheRegistryMapAreThoseWithinItsTolerance) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("10", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+  input.survey.push_back(Neighbour{"11", {{0, 20}, {0, 40}, {-20, 40}, {-20, 20}}});
+  // East of the lot, as the survey has it (left to the survey); north, 0.2 m off (touching
+  // within the map's tolerance); west, 2 m away (not touching); and the lot itself.
+  input.map.push_back(Neighbour{"11", {{0.1, 20.1}, {0.1, 40}, {-20, 40}, {-20, 20.1}}});
+  input.map.push_back(Neighbour{"12", {{20, 0}, {20, 20}, {0.2, 20}, {0.2, 0}}});
+  input.map.push_back(Neighbour{"13", {{0, -22}, {0, -2}, {-20, -2}, {-20, -22}}});
+  input.map.push_back(Neighbour{"10", {{0.1, 0}, {0.1, 20}, {-20, 20}, {-20, 0}}});
+  const Layout layout = lay_out(input, info_for(input), {});
+  std::vector<std::string> numbers;
+  for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber)) {
+    numbers.push_back(t->text);
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"11", "12"}));
+  expect_clear(layout.sheets[0], "map neighbours");
 }
 
 TEST(DrawingLayout, SeveralLotsShareOneSheetWithTheDividingLine) {
@@ -262,7 +285,8 @@ TEST(DrawingLayout, TablesContinueOnFurtherSheetsWithNoRowLostOrRepeated) {
   std::map<std::string, int> seen;
   for (const Sheet& sheet : layout.sheets) {
     EXPECT_EQ(sheet.count, static_cast<int>(count));
-    EXPECT_TRUE(has_text(sheet, std::to_string(count) + "枚中" + std::to_string(sheet.number) + "枚目"));
+    EXPECT_TRUE(
+        has_text(sheet, std::to_string(count) + "枚中" + std::to_string(sheet.number) + "枚目"));
     EXPECT_TRUE(has_text(sheet, "地積測量図"));
     // A row of the area table or of the coordinates: the name, then its X (in the side lengths'
     // table two names stand together).
