@@ -10,7 +10,8 @@
 # KELVARA_WALK_PACE is the pause between a person's actions in seconds (default 1);
 # KELVARA_WALK_SIZE is the screen (default 1366x768).
 # It needs Xvfb, openbox, xdotool, xclip, ImageMagick (import), poppler-utils (pdftotext) and,
-# for the GeoPackage step, gdal-bin (ogrinfo); scripts/install-deps.sh installs them.
+# for the GeoPackage step, gdal-bin (ogrinfo), for the drawing's TIFF libtiff-tools (tiffinfo);
+# scripts/install-deps.sh installs them.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=$(cd "${1:-build}" && pwd)
@@ -264,6 +265,58 @@ answer_file_dialog '^名前を付けて保存$' "$work/out/export.SIM" "sima-sav
 info_box "sima-registered"
 expect_cp932_text "$work/out/export.SIM" "^A01,1001,"
 expect_cp932_text "$work/out/export.SIM" "^D00,5,"
+
+step "lot drawing: the dialog filled in, its preview, PDF and TIFF"
+# The two parcels still selected (堤1 and 272-1) on one sheet. Japanese goes in as a person
+# pastes it, through the clipboard; the first field (地番区域) has the focus.
+paste_text() { printf '%s' "$1" | xclip -selection clipboard; key ctrl+v; }
+menu o z
+drawing=$(wait_window '^地積測量図$')
+activate "$drawing"
+pause
+shot "drawing-dialog"
+paste_text "加津佐町字野田"
+key Tab Down Down                 # 座標系: 第Ⅱ系
+key Tab
+type_text "2026-11-20"            # 測量年月日; 作成年月日 keeps today's date
+key Tab Tab
+paste_text "山田太郎"             # 申請人
+key Tab
+paste_text "土地家屋調査士 鈴木一郎"
+key Tab Down Down Down            # 地目 of 堤1: 宅地
+key Tab Down Down Down            # 地目 of 272-1: 宅地
+key Tab Down Tab Down             # the first two corners: コンクリート杭
+shot "drawing-filled"
+# The save dialog offers the survey's folder and name: accepted as it stands.
+key alt+p
+save=$(wait_window '^地積測量図を PDF に保存$')
+activate "$save"
+pause
+shot "drawing-pdf-save"
+key Return
+wait_gone '^地積測量図を PDF に保存$'
+info_box "drawing-pdf-done"
+drawing_pdf=$work/in/district_地積測量図.pdf
+expect_pdf_text "$drawing_pdf" "地積測量図"
+expect_pdf_text "$drawing_pdf" "K47 *-44258\.901 *5949\.819"
+expect_pdf_text "$drawing_pdf" "土地家屋調査士 鈴木一郎"
+grep -q '鈴木一郎' "$work/in/district.drawing.toml" || fail "the information file does not hold the author"
+activate "$drawing"
+key alt+t
+answer_file_dialog '^地積測量図を TIFF に保存$' "$work/out/drawing.tif" "drawing-tiff-save"
+info_box "drawing-tiff-done"
+wait_file "$work/out/drawing.tif"
+if command -v tiffinfo >/dev/null; then
+  tags=$(tiffinfo "$work/out/drawing.tif" 2>/dev/null || true)
+  grep -Eq 'Image Width: (5732 Image Length: 4047|4047 Image Length: 5732)' <<<"$tags" \
+    || fail "the TIFF is not a B4 page at 400 dpi: $tags"
+  grep -q 'Resolution: 400, 400 pixels/inch' <<<"$tags" || fail "the TIFF is not 400 dpi: $tags"
+  grep -q 'Bits/Sample: 1$' <<<"$tags" || fail "the TIFF is not 1 bit: $tags"
+  grep -q 'CCITT Group 4' <<<"$tags" || fail "the TIFF is not CCITT Group 4: $tags"
+fi
+activate "$drawing"
+key Escape
+wait_gone '^地積測量図$'
 
 step "plot: the viewer opens"
 menu o p

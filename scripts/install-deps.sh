@@ -7,7 +7,7 @@ packages=("$@" qt6-base-dev libdeflate-dev libharfbuzz-dev libfontconfig-dev pkg
           fonts-ipafont-mincho fonts-ipafont-gothic fonts-dejavu-core fonts-urw-base35
           qt6-translations-l10n poppler-utils python3 libxml2-utils
           libgdal-dev gdal-bin python3-ezdxf libtiff-dev libtomlplusplus-dev
-          openbox xdotool xclip imagemagick)  # the desktop walk (scripts/desktop-walk.sh)
+          openbox xdotool xclip imagemagick libtiff-tools)  # the desktop walk (scripts/desktop-walk.sh)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

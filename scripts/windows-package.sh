@@ -10,7 +10,8 @@
 # (~/.cache/kelvara-windows, or KELVARA_WINDOWS_CACHE), one folder per library and Debian version:
 #   qtbase (Core, Gui, Widgets, PrintSupport, Concurrent), GEOS, SQLite, PROJ with proj.db,
 #   GDAL (GeoPackage, Shapefile and GeoJSON drivers only), libdeflate, HarfBuzz (with its subsetter),
-#   and for the registry map reader zlib, libxml2 and libzip.
+#   for the registry map reader zlib, libxml2 and libzip, and for the drawing's TIFF libtiff
+#   (toml++, a header library, comes from the build machine's Debian package).
 # Each library is built in a temporary folder and moved into the cache only when it is complete, so
 # an interrupted or failed build is never used; a second run reuses what is there (an interrupted
 # build resumes where it stopped). The first run takes about an hour and a half on two cores,
@@ -32,7 +33,7 @@ toolchain=$root/cmake/mingw-w64-x86_64-dlls.cmake
 triplet=x86_64-w64-mingw32
 jobs=${KELVARA_WINDOWS_JOBS:-$(nproc)}
 # The libraries in the order they are built (each needs only those before it).
-libraries=(qtbase geos sqlite proj gdal libdeflate harfbuzz zlib libxml2 libzip)
+libraries=(qtbase geos sqlite proj gdal libdeflate harfbuzz zlib libxml2 libzip tiff)
 
 say() { echo "windows-package: $*" >&2; }
 chain_log() { mkdir -p "$logs"; echo "$(date -u +%FT%TZ) $*" >>"$logs/chain.log"; }
@@ -269,6 +270,17 @@ build_libzip() {
     -DENABLE_LZMA=OFF -DBUILD_TOOLS=OFF -DBUILD_REGRESS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_DOC=OFF
 }
 
+# libtiff writes the drawing's image for filing online: CCITT Group 4 needs no outside library;
+# zlib (built above) is the only codec library taken, no JPEG, WebP, zstd, LZMA, JBIG or LERC.
+build_tiff() {
+  local work=$1 final=$2
+  stage unpack; unpack_source "$work" tiff
+  cmake_build "$work" "$final" "$work/src" -Dzlib=ON -Dlibdeflate=OFF -Dpixarlog=OFF \
+    -Djpeg=OFF -Dold-jpeg=OFF -Djpeg12=OFF -Djbig=OFF -Dlerc=OFF -Dlzma=OFF -Dzstd=OFF \
+    -Dwebp=OFF -Dcxx=OFF -Dtiff-tools=OFF -Dtiff-tests=OFF -Dtiff-contrib=OFF -Dtiff-docs=OFF \
+    -Dtiff-opengl=OFF
+}
+
 # One library: skipped when its cache folder is there; otherwise built in $cache/tmp and moved
 # into place when complete.
 build_library() {
@@ -351,9 +363,10 @@ build_programs() {
   for lib in "${libraries[@]}"; do
     [ -d "$(prefix_of "$lib")" ] || { say "$lib is not in the cache yet: run scripts/windows-package.sh"; return 1; }
   done
-  local qt proj libdeflate harfbuzz libzip out=$root/build-windows
+  local qt proj libdeflate harfbuzz libzip tiff out=$root/build-windows
   qt=$(prefix_of qtbase); proj=$(prefix_of proj)
   libdeflate=$(prefix_of libdeflate); harfbuzz=$(prefix_of harfbuzz); libzip=$(prefix_of libzip)
+  tiff=$(prefix_of tiff)
   export KELVARA_WINDOWS_PREFIXES
   KELVARA_WINDOWS_PREFIXES=$(prefixes_before none)
   mkdir -p "$logs"
@@ -365,7 +378,7 @@ build_programs() {
     if ! "$@" >>"$log" 2>&1; then say "step '$name' failed; log: $log"; exit 1; fi
   }
   say "building the Windows programs (log: $log)"
-  step "configure the programs" env PKG_CONFIG_LIBDIR="$libdeflate/lib/pkgconfig:$harfbuzz/lib/pkgconfig:$libzip/lib/pkgconfig" \
+  step "configure the programs" env PKG_CONFIG_LIBDIR="$libdeflate/lib/pkgconfig:$harfbuzz/lib/pkgconfig:$libzip/lib/pkgconfig:$tiff/lib/pkgconfig" \
     cmake -S "$root" -B "$out/programs" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
     -DCMAKE_BUILD_TYPE=Release -DKELVARA_GUI=ON -DKELVARA_GIS=ON -DKELVARA_TESTS=OFF \
     -DKELVARA_BENCH=OFF -DQT_HOST_PATH=/usr \

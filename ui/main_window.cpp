@@ -512,6 +512,11 @@ void MainWindow::build_menus() {
   item(out, QStringLiteral("範囲内座標(&2)…"), "Command7", "print_range");
   item(out, QStringLiteral("面積一覧印刷(&3)…"), "Command4", "print_list");
   item(out, QStringLiteral("精度管理表(&4)…"), "Command11", "print_precision");
+  QAction* lot_drawing = out->addAction(QStringLiteral("地積測量図(&Z)…"));
+  lot_drawing->setObjectName(QStringLiteral("lot_drawing"));
+  connect(lot_drawing, &QAction::triggered, this, [this] {
+    if (pass_gate(Gate::kPrintSelected) && accept_incomplete(false)) run_lot_drawing(*ctx_);
+  });
   out->addSeparator();
   item(out, QStringLiteral("ＳＩＭＡテキスト作成(&S)…"), "Command6", "sima_export");
   item(out, QStringLiteral("ＳＩＭＡの条件(&K)…"), "Command13", "sima_options");

@@ -24,4 +24,7 @@ void run_precision_table(WindowContext& ctx);
 void run_precision_text(WindowContext& ctx);
 void close_report_settings(WindowContext& ctx);
 
+// drawing_actions.cpp: the drawing of the selected lots for the registry (地積測量図), modal.
+void run_lot_drawing(WindowContext& ctx);
+
 }  // namespace kelvara

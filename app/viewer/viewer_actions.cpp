@@ -14,6 +14,7 @@
 #include "app/viewer/layer_panel.h"
 #include "app/viewer/map_widget.h"
 #include "app/viewer/sheet_dialog.h"
+#include "app/viewer/viewer_drawing.h"
 #include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
@@ -57,6 +58,23 @@ void ViewerWindow::build_actions() {
   close_map_->setVisible(registry_map_built());
   file->addSeparator();
   file->addAction(print);
+  QAction* lot_drawing = action(
+      QStringLiteral("地積測量図(&Z)…"), {},
+      [this] { open_lot_drawing(shown(), map_->options().selected_parcel, services_, this); },
+      true);
+  file->addAction(lot_drawing);
+  // The map's context menu: a right click picks the lot under the pointer, as a click does.
+  map_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(map_, &QWidget::customContextMenuRequested, this, [this, lot_drawing](const QPoint& at) {
+    if (!has_survey() || !index_) return;
+    if (const auto parcel = index_->parcel_at(map_->transform().to_map(QPointF(at)))) {
+      map_->select_parcel(parcel);
+      show_parcel_info(parcel);
+    }
+    QMenu menu(this);
+    menu.addAction(lot_drawing);
+    menu.exec(map_->mapToGlobal(at));
+  });
   export_menu_ = file->addMenu(QStringLiteral("エクスポート(&E)"));
   // One entry a format; the dialog opens on it and still lets the format be changed.
   for (const ExportFormat& f : kExportFormats) {
