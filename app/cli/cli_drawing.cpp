@@ -40,6 +40,7 @@ bool add_map_parcels(Context& ctx, dw::DrawingInput& input) {
   }
   return true;
 #else
+  static_cast<void>(input);
   ctx.message(
       "この kelvara-cli は登記所備付地図の読み込みなしで作られているため、--map は使えません");
   return false;
