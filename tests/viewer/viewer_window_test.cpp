@@ -377,11 +377,18 @@ TEST(MapScaleBar, TheDrawingShowsThroughItsGround) {
 TEST_F(ViewerWindowTest, TheSurveyStaysWholeWhenTheFindingsPanelOpens) {
   window->show_document(open_file(testing::write_sima(dir, "findings.SIM", kFindings)));
   QApplication::processEvents();
+  // The checks run in the background: on a slow build they may still be running here, on a
+  // quick one they may have opened the panel already.
+  const bool panel_at_first = window->findings_panel()->isVisibleTo(window.get());
   const QSize before = window->map()->size();
   window->wait_for_checks();
   ASSERT_TRUE(window->findings_panel()->isVisibleTo(window.get()));
-  QApplication::processEvents();
-  ASSERT_LT(window->map()->height(), before.height());  // the panel took room from the map
+  // The layout gives the panel its room over the next turns of the event loop.
+  for (int turn = 0; turn < 200 && window->map()->height() >= before.height(); ++turn)
+    QTest::qWait(10);
+  if (!panel_at_first) {
+    ASSERT_LT(window->map()->height(), before.height());  // the panel took room from the map
+  }
   const Bounds& b = window->document()->model.bounds;
   const QRect shown = window->map()->rect();
   for (const geometry::Point corner :
