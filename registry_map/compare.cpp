@@ -155,7 +155,8 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
         "測量の座標（" + extent_text(survey_box) + "）と地図の座標（" + extent_text(map_box) +
         "）が重なりません。" +
         (local ? "地図は任意座標系で公共座標を持たないため、そのままでは重なりません。"
-                 "map-compare --fit で（ビューアーでは ファイル > 地図を合わせる で）地図を測量の境界点に"
+                 "map-compare --fit で（ビューアーでは ファイル > 地図を合わせる "
+                 "で）地図を測量の境界点に"
                  "合わせて比べてください"
                : "地図の座標系と測量の座標系（系）が同じか確かめてください");
     return result;

@@ -125,7 +125,9 @@ TEST(CliMapCompare, SaysALocalMapHasNoPublicCoordinates) {
       run_cli({"map-compare", kSurvey, testing::write_bytes(dir, "local.xml", text)});
   EXPECT_EQ(run.status, 1);
   EXPECT_NE(run.err.find("地図は任意座標系で公共座標を持たないため"), std::string::npos) << run.err;
-  EXPECT_NE(run.err.find("map-compare --fit で（ビューアーでは ファイル > 地図を合わせる で）"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find("map-compare --fit で（ビューアーでは ファイル > 地図を合わせる で）"),
+            std::string::npos)
+      << run.err;
   EXPECT_EQ(run.err.find("系）が同じか確かめてください"), std::string::npos) << run.err;
 }
 
