@@ -9,6 +9,7 @@
 
 #include "app/cli/cli_commands.h"
 #include "core/precision_class.h"
+#include "fitting/fit.h"
 #include "gis_export/gis_export.h"
 #include "platform/utf8.h"
 
@@ -225,11 +226,11 @@ constexpr OptionRule kOptionRules[] = {
      [](std::string_view v) { return precision_class_named(v) != PrecisionClass::kNone; },
      "--class は 甲一、甲二、甲三、乙一、乙二、乙三 のいずれかを指定してください"},
     {"--fit", forms({Command::kMapCompare}), &Options::fit, 0, false,
-     [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },
+     [](std::string_view v) { return fitting::model_named(v).has_value(); },
      "map-compare の --fit には rigid、helmert、affine のいずれかを指定してください"},
     // Fitting one survey onto another.
     {"--model", forms({Command::kFit}), &Options::model, 0, true,
-     [](std::string_view v) { return v == "rigid" || v == "helmert" || v == "affine"; },
+     [](std::string_view v) { return fitting::model_named(v).has_value(); },
      "fit には --model rigid、helmert、affine のいずれかを指定してください"},
     {"--exclude", forms({Command::kFit}), &Options::exclude},
     {"--format", forms({Command::kFit}), &Options::format, 0, false,
