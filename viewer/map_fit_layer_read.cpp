@@ -5,6 +5,7 @@
 #include "registry_map/compare.h"
 #include "registry_map/map_fit.h"
 #include "viewer/map_fit_layer.h"
+#include "viewer/map_survey.h"
 
 namespace kelvara::viewer {
 
@@ -27,11 +28,8 @@ MapFitView fit_layer_to_survey(const SurveyStore& store, const DrawingModel& mod
     view.error = "測量に画地がないため、地図を合わせられません。";
     return view;
   }
-  std::vector<rm::SurveyParcel> survey;
-  survey.reserve(model.parcels.size());
-  for (const ParcelShape& p : model.parcels)
-    survey.push_back(rm::survey_parcel(store, p.store_index));
-  const rm::MapFitOutcome outcome = rm::fit_map_to_survey(survey, *layer.maps, *fit_model);
+  const rm::MapFitOutcome outcome =
+      rm::fit_map_to_survey(survey_parcels(store, model), *layer.maps, *fit_model);
   view.warnings = outcome.warnings;
   if (!outcome.fit) {
     view.error = outcome.error;

@@ -10,6 +10,7 @@
 #include "viewer/document.h"
 #include "viewer/geometry.h"
 #include "viewer/map_layer.h"
+#include "viewer/map_survey.h"
 
 namespace kelvara::viewer {
 namespace {
@@ -155,6 +156,14 @@ MapLayer map_layer_from(std::shared_ptr<const rm::MapSet> maps, const std::strin
   return layer;
 }
 
+std::vector<rm::SurveyParcel> survey_parcels(const SurveyStore& store, const DrawingModel& model) {
+  std::vector<rm::SurveyParcel> survey;
+  survey.reserve(model.parcels.size());
+  for (const ParcelShape& p : model.parcels)
+    survey.push_back(rm::survey_parcel(store, p.store_index));
+  return survey;
+}
+
 MapComparison compare_with_layer(const SurveyStore& store, const DrawingModel& model,
                                  const MapLayer& layer) {
   MapComparison result;
@@ -163,11 +172,7 @@ MapComparison compare_with_layer(const SurveyStore& store, const DrawingModel& m
     result.message = "測量に画地がないため、地図と比較できません。";
     return result;
   }
-  std::vector<rm::SurveyParcel> survey;
-  survey.reserve(model.parcels.size());
-  for (const ParcelShape& p : model.parcels)
-    survey.push_back(rm::survey_parcel(store, p.store_index));
-  const rm::Comparison comparison = rm::compare_with_map(survey, *layer.maps);
+  const rm::Comparison comparison = rm::compare_with_map(survey_parcels(store, model), *layer.maps);
   if (comparison.no_overlap) {
     result.message = *comparison.no_overlap;
     return result;
