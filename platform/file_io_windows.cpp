@@ -508,13 +508,17 @@ class ConsoleBuffer : public std::streambuf {
 };
 
 // Standard output or error on a console gets a console buffer for the rest of the process.
+// The buffers are never destroyed: the standard streams are flushed once more after every
+// static object has gone (the streams' own end comes last), so a buffer that ended with the
+// statics would be written through after its end and the program would crash on its way out,
+// after its work was done and its status set. What a buffer still holds at exit is written by
+// that last flush.
 void write_console_in_wide_characters(std::ostream& stream, DWORD which) {
   const HANDLE handle = ::GetStdHandle(which);
   if (!is_console(handle)) return;
-  static std::vector<std::unique_ptr<ConsoleBuffer>> buffers;  // as long as the streams
-  buffers.push_back(std::make_unique<ConsoleBuffer>(handle));
+  auto* buffer = new ConsoleBuffer(handle);  // lives as long as the process
   stream.flush();
-  stream.rdbuf(buffers.back().get());
+  stream.rdbuf(buffer);
 }
 
 }  // namespace

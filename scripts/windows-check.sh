@@ -204,4 +204,19 @@ cmake -S . -B "$out/kelvara" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
   -DGTest_DIR="$gtest/lib/cmake/GTest"
 cmake --build "$out/kelvara" -j "$(nproc)"
 ctest --test-dir "$out/kelvara" --output-on-failure -j "$(nproc)" "$@"
+
+# kelvara-cli in a console, as a surveyor runs it in a command prompt: Wine gives a program
+# started on a terminal a console, so `script` supplies one. The lot names must come out as
+# text and the program must end with its own status (a console stream that outlived its buffer
+# crashed every run on its way out, after the work was done).
+console_out=$out/console-list.txt
+scripts/install-deps.sh bsdutils
+console_status=0
+script -qec "/usr/lib/wine/wine64 '$out/kelvara/app/kelvara-cli.exe' list tests/data/field-district.SIM" \
+  /dev/null >"$console_out" 2>&1 || console_status=$?
+[ "$console_status" -eq 0 ] ||
+  { echo "windows-check: FAILED: kelvara-cli.exe list in a console ended with status $console_status ($console_out)" >&2; exit 1; }
+grep -q '北浦南部圃場整備地区' "$console_out" ||
+  { echo "windows-check: FAILED: the console did not show the lot names ($console_out)" >&2; exit 1; }
+echo "windows-check: kelvara-cli.exe in a console: lot names shown, status 0"
 echo "Windows check passed: $(cd "$out/kelvara/app" && printf '%s ' *.exe)"
