@@ -6,10 +6,10 @@
 #include <QStandardPaths>
 #include <sstream>
 
-#include "app/viewer/viewer_cli.h"
 #include "platform/scripted.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/two_lots.h"
+#include "viewer/desktop/viewer_cli.h"
 #include "viewer/document.h"
 #include "viewer/qt/image_render.h"
 

@@ -1,7 +1,7 @@
 // The viewer window on the offscreen platform with scripted services: the empty state, the
 // clicks, the parcel list, the measure tool, the zoom about the cursor, the findings of the
 // geometry checks and File > エクスポート.
-#include "app/viewer/viewer_window.h"
+#include "viewer/desktop/viewer_window.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +27,17 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/export_dialog.h"
-#include "app/viewer/findings_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
 #include "platform/scripted.h"
 #include "platform/text_file.h"
 #include "sima_export/plot.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/two_lots.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/export_dialog.h"
+#include "viewer/desktop/findings_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
 #if KELVARA_WITH_GIS
 #include "tests/gis_export/ogr_read.h"
 #endif

@@ -1,4 +1,4 @@
-#include "app/viewer/comparison_panel.h"
+#include "viewer/desktop/comparison_panel.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -7,8 +7,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/viewer/row_table.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/row_table.h"
 #include "viewer/qt/map_painter.h"
 
 namespace kelvara::viewer {

@@ -5,11 +5,11 @@
 #include <QTextBrowser>
 #include <algorithm>
 
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
-#include "app/viewer/viewer_window.h"
 #include "core/numeric.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {

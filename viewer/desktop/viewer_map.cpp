@@ -11,12 +11,12 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <new>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {

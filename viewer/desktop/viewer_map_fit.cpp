@@ -7,10 +7,10 @@
 #include <QtConcurrent/QtConcurrentRun>
 #include <new>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 

@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_window.h"
+#include "viewer/desktop/viewer_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -18,13 +18,13 @@
 #include <algorithm>
 #include <new>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/findings_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
 #include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/findings_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
 
 namespace kelvara::viewer {
 namespace {

@@ -16,9 +16,9 @@
 #include <memory>
 #include <optional>
 
-#include "app/viewer/viewer_outputs.h"
 #include "gis_export/gis_export.h"
 #include "platform/services.h"
+#include "viewer/desktop/viewer_outputs.h"
 #include "viewer/document.h"
 #include "viewer/findings.h"
 #include "viewer/map_fit_layer.h"
