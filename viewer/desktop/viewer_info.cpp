@@ -99,7 +99,7 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
   html += info_row(QStringLiteral("境界点"), ring);
   if (checks_ && !checks_->orientation[*parcel].empty()) {
     html += info_row(QStringLiteral("境界の向き"), to_qstring(checks_->orientation[*parcel]));
-  } else if (checking_ != nullptr) {
+  } else if (checking_.pending()) {
     html += info_row(QStringLiteral("境界の向き"), QStringLiteral("検査中…"));
   }
   if (!p.drawable)

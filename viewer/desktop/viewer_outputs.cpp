@@ -14,7 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
-#include "viewer/desktop/background_work.h"
+#include "viewer/desktop/background_job.h"
 #include "viewer/survey_export.h"
 
 namespace kelvara::viewer {
