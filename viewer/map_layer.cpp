@@ -61,6 +61,7 @@ Facts comparison_facts(const MapComparisonRow& row) {
     facts.emplace_back(kNames[i], row.fields[i] + kUnits[i]);
   }
   if (!row.neighbours.empty()) facts.emplace_back("隣接地", row.neighbours);
+  if (!row.note.empty()) facts.emplace_back("備考", row.note);
   return facts;
 }
 

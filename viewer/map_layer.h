@@ -110,6 +110,9 @@ struct MapComparisonRow {
   std::vector<std::pair<geometry::Point, geometry::Point>> offsets;
   double largest_offset = 0;
   std::string neighbours;  // 隣接地: the map's lots that touch the parcel
+  // 備考: why the row is as it is where its figures do not say (a lot whose parcels lie
+  // elsewhere on the map, why a row is for reference only); empty when nothing needs saying.
+  std::string note;
 };
 
 struct MapComparison {

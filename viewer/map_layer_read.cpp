@@ -165,6 +165,7 @@ MapComparison compare_with_layer(const SurveyStore& store, const DrawingModel& m
     }
     for (const std::string& n : row.neighbours)
       shown.neighbours += (shown.neighbours.empty() ? "" : "・") + n;
+    shown.note = row.note;
     result.rows.push_back(std::move(shown));
   }
   return result;

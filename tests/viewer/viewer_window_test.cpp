@@ -785,6 +785,43 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
               all.contains(geometry::Point{both.max_north, both.max_east}));
 }
 
+// The tab lists what kelvara-cli map-compare prints, 備考 too: lot 2 renamed 7 is a lot the map
+// lacks, and its row says which lot of the map lies there.
+TEST_F(ViewerWindowTest, TheComparisonTabShowsTheRowsNote) {
+  std::string survey = testing::read_bytes(kRegistrySurvey);
+  const std::size_t lot = survey.find("D00,3,2,");
+  ASSERT_NE(lot, std::string::npos);
+  survey.replace(lot, 8, "D00,3,7,");
+  window->show_document(open_file(testing::write_bytes(dir, "renamed.SIM", survey)));
+  ASSERT_TRUE(window->document()->loaded());
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->comparison(), nullptr);
+  const QAbstractItemModel* table = window->comparison_panel()->findChild<QTableView*>()->model();
+  ASSERT_EQ(table->columnCount(), 10);
+  EXPECT_EQ(table->headerData(8, Qt::Horizontal).toString(), QStringLiteral("隣接地"));
+  EXPECT_EQ(table->headerData(9, Qt::Horizontal).toString(), QStringLiteral("備考"));
+  ASSERT_EQ(table->rowCount(), 4);
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QString label = table->index(r, 0).data().toString();
+    const QString note = table->index(r, 9).data().toString();
+    SCOPED_TRACE(label.toStdString());
+    EXPECT_EQ(note.toStdString(), window->comparison()->rows[static_cast<std::size_t>(r)].note);
+    if (label == QStringLiteral("7")) {
+      EXPECT_TRUE(note.startsWith(QStringLiteral("この位置の地図の筆は ")) &&
+                  note.endsWith(QStringLiteral("地番 2 です")))
+          << note.toStdString();
+      // The information panel names it too when the row is chosen.
+      window->comparison_panel()->choose(r);
+      EXPECT_TRUE(window->info_text().contains(QStringLiteral("備考")))
+          << window->info_text().toStdString();
+      EXPECT_TRUE(window->info_text().contains(note));
+    } else {
+      EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    }
+  }
+}
+
 TEST_F(ViewerWindowTest, AMapElsewhereGetsTheComparisonsMessageNotAnEmptyTable) {
   open_survey();  // X and Y 0-60, far from the map's district
   window->open_map_path(QString::fromStdString(kRegistryMap));
