@@ -36,29 +36,20 @@ class BackgroundJob {
   // of memory. A job started before and not taken is dropped.
   template <class Work, class OutOfMemory>
   void start(Work work, OutOfMemory out_of_memory, std::function<void()> finished) {
-    drop();
-    watcher_ = new QFutureWatcher<Result>(owner_);
-    QFutureWatcher<Result>* started = watcher_;
-    QObject::connect(started, &QFutureWatcherBase::finished, owner_,
-                     [this, started, finished = std::move(finished)] {
-                       // Only the job running now reports; one dropped meanwhile is not heard.
-                       if (started == watcher_ && finished) finished();
-                     });
-    started->setFuture(QtConcurrent::run(
+    launch(
         [work = std::move(work), out_of_memory = std::move(out_of_memory)]() mutable -> Result {
           try {
             return work();
           } catch (const std::bad_alloc&) {
             return out_of_memory();
           }
-        }));
+        },
+        std::move(finished));
   }
-
   // Runs work() on another thread; what it throws is thrown again by take().
   template <class Work>
   void start(Work work, std::function<void()> finished) {
-    start(
-        std::move(work), []() -> Result { throw; }, std::move(finished));
+    launch(std::move(work), std::move(finished));
   }
 
   // Whether a job was started whose result has not been taken or dropped.
@@ -80,6 +71,19 @@ class BackgroundJob {
   }
 
  private:
+  template <class Work>
+  void launch(Work work, std::function<void()> finished) {
+    drop();
+    watcher_ = new QFutureWatcher<Result>(owner_);
+    QFutureWatcher<Result>* started = watcher_;
+    QObject::connect(started, &QFutureWatcherBase::finished, owner_,
+                     [this, started, finished = std::move(finished)] {
+                       // Only the job running now reports; one dropped meanwhile is not heard.
+                       if (started == watcher_ && finished) finished();
+                     });
+    started->setFuture(QtConcurrent::run(std::move(work)));
+  }
+
   QObject* owner_;
   QFutureWatcher<Result>* watcher_ = nullptr;
 };
