@@ -2,6 +2,7 @@
 
 #include <QPen>
 #include <algorithm>
+#include <cmath>
 
 namespace kelvara::viewer {
 namespace {
@@ -55,6 +56,34 @@ PolygonsPainted paint_polygons(QPainter& painter, const MapTransform& view, cons
     painted.dots = static_cast<int>(dots.size());
   }
   return painted;
+}
+
+MarkSpacing::MarkSpacing(double spacing)
+    : spacing_(std::max(spacing, 1.0)), cell_(spacing_ / std::sqrt(2.0)) {}
+
+std::int64_t MarkSpacing::cell(double v) const {
+  return static_cast<std::int64_t>(std::floor(v / cell_));
+}
+
+bool MarkSpacing::take(const QPointF& at) {
+  const std::int64_t x = cell(at.x());
+  const std::int64_t y = cell(at.y());
+  // Cells are keyed by their column in the high half and their row in the low half; a view
+  // spans a few thousand of them either way.
+  const auto key = [](std::int64_t column, std::int64_t row) {
+    return column * (std::int64_t{1} << 32) + row;
+  };
+  // A mark closer than the spacing lies at most two cells away.
+  for (std::int64_t dy = -2; dy <= 2; ++dy) {
+    for (std::int64_t dx = -2; dx <= 2; ++dx) {
+      const auto other = taken_.find(key(x + dx, y + dy));
+      if (other == taken_.end()) continue;
+      const QPointF d = other->second - at;
+      if (d.x() * d.x() + d.y() * d.y() < spacing_ * spacing_) return false;
+    }
+  }
+  taken_.emplace(key(x, y), at);
+  return true;
 }
 
 std::optional<QRectF> polygon_label_box(const PolygonShape& shape, const MapTransform& view,

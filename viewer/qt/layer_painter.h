@@ -9,10 +9,12 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <unordered_map>
 
 #include "viewer/polygon_layer.h"
 #include "viewer/qt/label_space.h"
@@ -53,6 +55,25 @@ PolygonsPainted paint_polygons(QPainter& painter, const MapTransform& view, cons
                                const ShapeOf& shape, std::span<const std::int32_t> ids,
                                const QColor& dot_colour,
                                const std::function<void(std::size_t)>& outline);
+
+// Marks of points kept apart on the device: a mark closer than the spacing to one drawn already
+// is left out. Where points crowd (a boundary walked in short steps, a survey seen whole) the
+// marks would cover the lines in a blot; thinned, the lines show between them. The points stay
+// where they are: a closer view draws every mark again, and a chosen parcel's points are drawn
+// with its highlight whatever the zoom.
+class MarkSpacing {
+ public:
+  // The smallest distance between two marks' centres, in device units.
+  explicit MarkSpacing(double spacing);
+  // Takes the place for a mark when no mark taken before is closer than the spacing.
+  bool take(const QPointF& at);
+
+ private:
+  std::int64_t cell(double v) const;
+  double spacing_;
+  double cell_;  // a cell's diagonal is the spacing: a cell holds one mark at the most
+  std::unordered_map<std::int64_t, QPointF> taken_;
+};
 
 // Where a polygon's label of w x h device units goes, centred on its label point: nothing when
 // the room around that point does not hold it (the label waits for a closer view).

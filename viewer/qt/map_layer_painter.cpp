@@ -65,11 +65,14 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
       painter.setPen(QPen(MapStyle::map_line(), std::max(style.mm(0.2), 1.0)));
       painter.setBrush(Qt::white);
       const double r = std::max(style.mm(0.6), 2.5);
+      // Thinned where they crowd, as the survey's are: a square's side and a little more apart.
+      MarkSpacing spacing(2 * r + style.mm(0.3));
       for (const std::int32_t i : points) {
         const QPointF at = view.to_device(layer_.points[static_cast<std::size_t>(i)].at);
+        if (!spacing.take(at)) continue;
         painter.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+        ++stats.map_points;
       }
-      stats.map_points = static_cast<int>(points.size());
     }
   }
   painter.restore();

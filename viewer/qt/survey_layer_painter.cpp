@@ -11,6 +11,8 @@ namespace {
 constexpr int kMaxLotLabels = 4000;
 constexpr double kLotFontPt = 9;
 constexpr double kPointFontPt = 6.5;
+// Marks closer than this on the device thin out: a mark is 0.9 mm across, a cross 1.3 mm.
+constexpr double kMarkSpacingMm = 1.5;
 
 }  // namespace
 
@@ -46,10 +48,16 @@ void SurveyLayerPainter::paint_shapes(QPainter& painter, const MapTransform& vie
       return !model_.points[static_cast<std::size_t>(i)].boundary;
     });
   }
+  points_in_view_ = points_.size();
   marks_ = points_.size() <= MapPainter::point_room(view, style, MapPainter::kMarkRoomMm2);
   if (marks_) {
     const double r = style.mm(0.45);
     painter.setRenderHint(QPainter::Antialiasing, true);
+    MarkSpacing spacing(style.mm(kMarkSpacingMm));
+    // Only the points marked keep their place for a name.
+    std::erase_if(points_, [&](std::int32_t i) {
+      return !spacing.take(view.to_device(model_.points[static_cast<std::size_t>(i)].at));
+    });
     for (const std::int32_t i : points_) {
       const PointMark& p = model_.points[static_cast<std::size_t>(i)];
       const QPointF at = view.to_device(p.at);
@@ -91,7 +99,7 @@ void SurveyLayerPainter::paint_labels(QPainter& painter, const MapTransform& vie
     }
   }
   if ((options.point_names || options.point_numbers) && marks_ &&
-      points_.size() <= MapPainter::point_room(view, style, MapPainter::kNameRoomMm2)) {
+      points_in_view_ <= MapPainter::point_room(view, style, MapPainter::kNameRoomMm2)) {
     const QFont font = map_font(kPointFontPt);
     const QFontMetricsF metrics(font, painter.device());
     painter.setFont(font);

@@ -29,7 +29,8 @@ class SurveyLayerPainter final : public LayerPainter {
   bool over_map_;
   // What the shapes found in view, for the labels.
   std::vector<std::int32_t> parcels_;
-  std::vector<std::int32_t> points_;
+  std::vector<std::int32_t> points_;  // those marked, once the marks are drawn
+  std::size_t points_in_view_ = 0;
   bool marks_ = false;
 };
 
