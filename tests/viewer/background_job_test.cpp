@@ -2,6 +2,8 @@
 // that runs out of memory gives its own failure, and an output waited for returns its result.
 #include "viewer/desktop/background_job.h"
 
+#include <gtest/gtest.h>
+
 #include <QObject>
 #include <QTest>
 #include <atomic>
@@ -16,7 +18,7 @@ namespace {
 
 std::string no_memory() { return "no memory"; }
 
-TEST(BackgroundJob, OnlyTheJobStartedLastIsHeardAndTaken) {
+TEST(ViewerBackgroundJob, OnlyTheJobStartedLastIsHeardAndTaken) {
   QObject owner;
   BackgroundJob<std::string> job(&owner);
   std::atomic<bool> release{false};
@@ -39,7 +41,7 @@ TEST(BackgroundJob, OnlyTheJobStartedLastIsHeardAndTaken) {
   EXPECT_FALSE(job.pending());
 }
 
-TEST(BackgroundJob, AJobOutOfMemoryGivesItsFailureAndAWaitDeliversAtOnce) {
+TEST(ViewerBackgroundJob, AJobOutOfMemoryGivesItsFailureAndAWaitDeliversAtOnce) {
   QObject owner;
   BackgroundJob<std::string> job(&owner);
   bool heard = false;
@@ -53,7 +55,7 @@ TEST(BackgroundJob, AJobOutOfMemoryGivesItsFailureAndAWaitDeliversAtOnce) {
   EXPECT_FALSE(job.pending());
 }
 
-TEST(BackgroundJob, AnOutputWaitedForReturnsItsResultAndHearsTheCancel) {
+TEST(ViewerBackgroundJob, AnOutputWaitedForReturnsItsResultAndHearsTheCancel) {
   ScriptedProgress progress;
   progress.stop_at = 0;  // the user cancels as soon as the progress shows
   const bool stopped =
