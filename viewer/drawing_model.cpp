@@ -5,7 +5,6 @@
 
 #include "core/numeric.h"
 #include "core/parcel_list.h"
-#include "geometry/label_point.h"
 #include "geometry/ring.h"
 
 namespace kelvara::viewer {
@@ -81,7 +80,6 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
   NoteKind thin(model.notes, Severity::kWarning, "面にならない画地");
   model.parcels.reserve(SurveyStore::idx(store.parcel_count));
   model.ring_start.reserve(SurveyStore::idx(store.parcel_count) + 1);
-  model.ring_start.push_back(0);
   std::vector<std::int32_t> seen;
   for (std::int32_t n = 1; n <= store.parcel_count; ++n) {
     const std::int32_t k = parcel_at(store, n);
@@ -93,6 +91,9 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
     shape.area = store.parcel_area[ki];
     shape.area_text = std::string(trim_blanks(fmt_fixed(shape.area, 0, store.area_digits)));
     const auto index = static_cast<std::int32_t>(model.parcels.size());
+    // One ring a parcel, empty for a parcel without points, so that parcel i owns ring i.
+    shape.first_ring = model.parcels.size();
+    shape.rings = 1;
 
     bool all_drawable = true;
     for (std::int32_t v = store.parcel_first[ki]; v <= store.parcel_last[ki]; ++v) {
@@ -103,7 +104,7 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
       shape.ring.push_back(p);
       model.ring_xy.push_back(at);
     }
-    model.ring_start.push_back(model.ring_xy.size());
+    model.end_ring();
     seen = shape.ring;
     std::sort(seen.begin(), seen.end());
     shape.distinct_points =
@@ -129,20 +130,13 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
   }
 }
 
-// The label points, the bulk of the work for a large survey, shared out over the processor's
-// cores: each parcel's is its own business.
+// The label points, the bulk of the work for a large survey, as every layer places them. A
+// parcel of fewer than three distinct points is a line: no label fits beside it.
 void add_label_points(DrawingModel& model) {
-  const auto place = [&model](std::size_t first, std::size_t step) {
-    for (std::size_t i = first; i < model.parcels.size(); i += step) {
-      ParcelShape& shape = model.parcels[i];
-      if (!shape.drawable) continue;
-      const std::span<const geometry::Point> ring = model.ring_of(i);
-      const geometry::Point at = geometry::label_point(ring);
-      shape.label_at = at;
-      shape.label_room = shape.distinct_points < 3 ? 0 : geometry::distance_to_ring(ring, at);
-    }
-  };
-  share_out(model.parcels.size(), place);
+  place_labels(model);
+  for (ParcelShape& shape : model.parcels) {
+    if (shape.distinct_points < 3) shape.label_room = 0;
+  }
 }
 
 }  // namespace

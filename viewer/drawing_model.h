@@ -12,6 +12,7 @@
 
 #include "core/survey_store.h"
 #include "viewer/geometry.h"
+#include "viewer/polygon_layer.h"
 
 namespace kelvara::viewer {
 
@@ -28,7 +29,8 @@ struct PointMark {
   bool operator==(const PointMark&) const = default;
 };
 
-struct ParcelShape {
+// A parcel as a polygon of the survey's layer: one ring, the points in boundary order.
+struct ParcelShape : PolygonShape {
   std::int32_t store_index = 0;    // the parcel's index in the data set
   std::int32_t list_row = 0;       // its row in the parcel list (0-based)
   std::string label;               // the lot label without its padding
@@ -37,10 +39,7 @@ struct ParcelShape {
   double perimeter = 0;            // metres, along the boundary and back to its first point
   std::vector<std::int32_t> ring;  // point numbers in boundary order, repeats kept
   std::int32_t distinct_points = 0;
-  Bounds bounds;
-  geometry::Point label_at;  // a point inside the parcel for its label
-  double label_room = 0;     // metres from label_at to the nearest edge: how much text fits there
-  bool drawable = false;     // every boundary point drawable and at least one of them
+  // drawable: every boundary point drawable and at least one of them.
   bool operator==(const ParcelShape&) const = default;
 };
 
@@ -56,21 +55,15 @@ struct ViewerNote {
   bool operator==(const ViewerNote&) const = default;
 };
 
-struct DrawingModel {
-  std::string title;                 // the path from the head record, else the file name
-  std::vector<PointMark> points;     // ordered by point number
-  std::vector<ParcelShape> parcels;  // in the parcel list's order
+// The survey as a layer of polygons (its parcels, in the parcel list's order, parcel i owning
+// ring i) with its points and notes.
+struct DrawingModel : PolygonLayer<ParcelShape> {
+  std::string title;              // the path from the head record, else the file name
+  std::vector<PointMark> points;  // ordered by point number
   std::vector<ViewerNote> notes;
   Bounds bounds;  // of every drawable point
 
-  // Coordinates of each parcel's ring, flattened: parcel i owns ring_xy[ring_start[i] ..
-  // ring_start[i + 1]). Kept apart from ParcelShape so that drawing walks one array.
-  std::vector<geometry::Point> ring_xy;
-  std::vector<std::size_t> ring_start;
-
-  std::span<const geometry::Point> ring_of(std::size_t parcel) const {
-    return {ring_xy.data() + ring_start[parcel], ring_start[parcel + 1] - ring_start[parcel]};
-  }
+  std::span<const geometry::Point> ring_of(std::size_t parcel) const { return ring(parcel); }
   // The index into points of a point number, or nothing.
   std::optional<std::size_t> point_index(std::int32_t number) const;
 

@@ -9,13 +9,8 @@
 
 namespace kelvara::viewer {
 void MapLayer::index() {
+  parcel_index_ = PolygonIndex(*this);
   std::vector<geometry::BoxTree<std::int32_t>::Entry> entries;
-  entries.reserve(parcels.size());
-  for (std::size_t i = 0; i < parcels.size(); ++i) {
-    if (parcels[i].rings > 0) entries.emplace_back(parcels[i].bounds, static_cast<std::int32_t>(i));
-  }
-  parcel_tree_ = std::make_shared<const geometry::BoxTree<std::int32_t>>(entries);
-  entries.clear();
   entries.reserve(points.size());
   for (std::size_t i = 0; i < points.size(); ++i) {
     entries.emplace_back(geometry::Box::around(points[i].at, 0), static_cast<std::int32_t>(i));
@@ -24,10 +19,7 @@ void MapLayer::index() {
 }
 
 std::vector<std::int32_t> MapLayer::parcels_in(const Bounds& box) const {
-  if (!parcel_tree_) return {};
-  std::vector<std::int32_t> found = parcel_tree_->query(box);
-  std::sort(found.begin(), found.end());
-  return found;
+  return parcel_index_.in(box);
 }
 
 std::vector<std::int32_t> MapLayer::points_in(const Bounds& box) const {
@@ -36,24 +28,7 @@ std::vector<std::int32_t> MapLayer::points_in(const Bounds& box) const {
 }
 
 std::optional<std::size_t> MapLayer::parcel_at(const geometry::Point& at) const {
-  std::optional<std::size_t> best;
-  double best_area = 0;
-  for (const std::int32_t i : parcels_in(Bounds{at.north, at.east, at.north, at.east})) {
-    const auto k = static_cast<std::size_t>(i);
-    const MapParcelShape& p = parcels[k];
-    // Inside the exterior and in none of the holes: an odd count of rings around the place.
-    bool inside = false;
-    for (std::size_t r = p.first_ring; r < p.first_ring + p.rings; ++r) {
-      if (inside_ring(ring(r), at)) inside = !inside;
-    }
-    if (!inside) continue;
-    const double size = p.bounds.width() * p.bounds.height();
-    if (!best || size < best_area) {
-      best = k;
-      best_area = size;
-    }
-  }
-  return best;
+  return parcel_index_.at(*this, at);
 }
 
 bool looks_like_map_file(const std::string& path) {
@@ -86,6 +61,7 @@ Facts comparison_facts(const MapComparisonRow& row) {
     facts.emplace_back(kNames[i], row.fields[i] + kUnits[i]);
   }
   if (!row.neighbours.empty()) facts.emplace_back("隣接地", row.neighbours);
+  if (!row.note.empty()) facts.emplace_back("備考", row.note);
   return facts;
 }
 

@@ -20,22 +20,20 @@
 
 #include "core/survey_store.h"
 #include "viewer/drawing_model.h"
+#include "viewer/polygon_layer.h"
 
 namespace kelvara::registry_map {
 struct MapSet;
 }  // namespace kelvara::registry_map
-
-namespace kelvara::geometry {
-template <typename Id>
-class BoxTree;
-}  // namespace kelvara::geometry
 
 namespace kelvara::viewer {
 
 // A name and a value, as the information panel lists them.
 using Facts = std::vector<std::pair<std::string, std::string>>;
 
-struct MapParcelShape {
+// A parcel (筆) as a polygon of the map's layer: the exterior, then its holes; no rings (and not
+// drawable) without a shape.
+struct MapParcelShape : PolygonShape {
   std::string lot;              // 地番
   std::string oaza_name;        // 大字名 (+丁目名)
   std::string precision_text;   // 精度区分
@@ -43,12 +41,6 @@ struct MapParcelShape {
   std::string area_text;        // m², 2 decimals; empty without a shape
   // 地区外-… and 別図-…: drawn, but their 地番 is no lot and is not written on the map.
   bool pseudo = false;
-  // Rings in MapLayer::ring_start: the exterior first, then the holes; none without a shape.
-  std::size_t first_ring = 0;
-  std::size_t rings = 0;
-  Bounds bounds;
-  geometry::Point label_at;
-  double label_room = 0;  // metres from label_at to the nearest edge
 };
 
 struct MapBoundaryMark {
@@ -63,16 +55,14 @@ struct MapSheetShape {
   Bounds bounds;
 };
 
-struct MapLayer {
+// parcels: every data set's parcels in file order.
+struct MapLayer : PolygonLayer<MapParcelShape> {
   std::string source;  // the file opened
   std::string error;   // why nothing can be shown (the reader's message); empty when read
   std::vector<std::string> warnings;  // records the reader left out, one message each
   std::shared_ptr<const registry_map::MapSet> maps;
 
   Facts facts;  // the header's: 地図名, 市区町村, 座標系, 測地系判別, counts, the file
-  std::vector<MapParcelShape> parcels;   // every data set's parcels in file order
-  std::vector<geometry::Point> ring_xy;  // ring r is ring_xy[ring_start[r] .. ring_start[r + 1])
-  std::vector<std::size_t> ring_start{0};
   std::vector<MapBoundaryMark> points;
   std::vector<MapSheetShape> sheets;
   Bounds bounds;  // of every parcel, boundary point and sheet
@@ -81,9 +71,6 @@ struct MapLayer {
   std::vector<std::size_t> first_parcel;
 
   bool loaded() const { return maps != nullptr && error.empty(); }
-  std::span<const geometry::Point> ring(std::size_t r) const {
-    return {ring_xy.data() + ring_start[r], ring_start[r + 1] - ring_start[r]};
-  }
   // Builds the lookups below; done once after the layer is filled.
   void index();
   // Parcels (with a shape) whose bounds meet the box, ascending.
@@ -93,7 +80,7 @@ struct MapLayer {
   std::optional<std::size_t> parcel_at(const geometry::Point& at) const;
 
  private:
-  std::shared_ptr<const geometry::BoxTree<std::int32_t>> parcel_tree_;
+  PolygonIndex parcel_index_;
   std::shared_ptr<const geometry::BoxTree<std::int32_t>> point_tree_;
 };
 
@@ -123,6 +110,9 @@ struct MapComparisonRow {
   std::vector<std::pair<geometry::Point, geometry::Point>> offsets;
   double largest_offset = 0;
   std::string neighbours;  // 隣接地: the map's lots that touch the parcel
+  // 備考: why the row is as it is where its figures do not say (a lot whose parcels lie
+  // elsewhere on the map, why a row is for reference only); empty when nothing needs saying.
+  std::string note;
 };
 
 struct MapComparison {

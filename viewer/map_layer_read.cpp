@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "core/numeric.h"
-#include "geometry/label_point.h"
 #include "geometry/ring.h"
 #include "registry_map/compare.h"
 #include "registry_map/registry_map.h"
@@ -70,9 +69,10 @@ void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
             layer.ring_xy.push_back(at);
             shape.bounds.add(layer.ring_xy.back());
           }
-          layer.ring_start.push_back(layer.ring_xy.size());
+          layer.end_ring();
           ++shape.rings;
         };
+        shape.drawable = true;
         add_ring(p.exterior);
         for (const rm::Ring& hole : p.holes) add_ring(hole);
         layer.bounds.add(shape.bounds);
@@ -94,33 +94,6 @@ void add_shapes(const rm::MapSet& maps, MapLayer& layer) {
       layer.sheets.push_back(std::move(sheet));
     }
   }
-}
-
-// The label points, the bulk of the work for a large map, shared out over the cores as the
-// survey's are.
-void add_label_points(MapLayer& layer) {
-  const auto place = [&layer](std::size_t first, std::size_t step) {
-    for (std::size_t i = first; i < layer.parcels.size(); i += step) {
-      MapParcelShape& p = layer.parcels[i];
-      if (p.rings == 0) continue;
-      // The holes joined to the exterior by an edge walked out and back (a keyhole), so that
-      // the label goes where the parcel is and never into a courtyard.
-      const std::span<const geometry::Point> exterior = layer.ring(p.first_ring);
-      std::vector<geometry::Point> ring(exterior.begin(), exterior.end());
-      const geometry::Point start = ring.front();
-      for (std::size_t r = p.first_ring + 1; r < p.first_ring + p.rings; ++r) {
-        const std::span<const geometry::Point> hole = layer.ring(r);
-        if (hole.empty()) continue;
-        ring.push_back(start);
-        ring.insert(ring.end(), hole.begin(), hole.end());
-        ring.push_back(hole.front());
-      }
-      const geometry::Point at = geometry::label_point(ring);
-      p.label_at = at;
-      p.label_room = ring.size() < 3 ? 0 : geometry::distance_to_ring(ring, at);
-    }
-  };
-  share_out(layer.parcels.size(), place);
 }
 
 }  // namespace
@@ -150,7 +123,7 @@ MapLayer map_layer_from(std::shared_ptr<const rm::MapSet> maps, const std::strin
   layer.source = path;
   add_header_facts(*maps, path, layer);
   add_shapes(*maps, layer);
-  add_label_points(layer);
+  place_labels(layer);
   layer.index();
   layer.maps = std::move(maps);
   return layer;
@@ -192,6 +165,7 @@ MapComparison compare_with_layer(const SurveyStore& store, const DrawingModel& m
     }
     for (const std::string& n : row.neighbours)
       shown.neighbours += (shown.neighbours.empty() ? "" : "・") + n;
+    shown.note = row.note;
     result.rows.push_back(std::move(shown));
   }
   return result;

@@ -3,15 +3,8 @@
 #include <algorithm>
 
 namespace kelvara::viewer {
-SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model) {
+SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model), parcels_(model) {
   std::vector<geometry::BoxTree<std::int32_t>::Entry> entries;
-  entries.reserve(model.parcels.size());
-  for (std::size_t i = 0; i < model.parcels.size(); ++i) {
-    const ParcelShape& p = model.parcels[i];
-    if (p.drawable) entries.emplace_back(p.bounds, static_cast<std::int32_t>(i));
-  }
-  parcels_ = geometry::BoxTree<std::int32_t>(entries);
-  entries.clear();
   entries.reserve(model.points.size());
   for (std::size_t i = 0; i < model.points.size(); ++i) {
     const PointMark& p = model.points[i];
@@ -23,10 +16,7 @@ SpatialIndex::SpatialIndex(const DrawingModel& model) : model_(&model) {
 }
 
 std::vector<std::int32_t> SpatialIndex::parcels_in(const Bounds& box) const {
-  if (model_ == nullptr) return {};
-  std::vector<std::int32_t> found = parcels_.query(box);
-  std::sort(found.begin(), found.end());
-  return found;
+  return parcels_.in(box);
 }
 
 std::vector<std::int32_t> SpatialIndex::points_in(const Bounds& box) const {
@@ -35,20 +25,8 @@ std::vector<std::int32_t> SpatialIndex::points_in(const Bounds& box) const {
 }
 
 std::optional<std::size_t> SpatialIndex::parcel_at(const geometry::Point& at) const {
-  std::optional<std::size_t> best;
-  double best_area = 0;
-  for (const std::int32_t i : parcels_in(Bounds{at.north, at.east, at.north, at.east})) {
-    const auto k = static_cast<std::size_t>(i);
-    const std::span<const geometry::Point> ring = model_->ring_of(k);
-    if (ring.size() < 3 || !inside_ring(ring, at)) continue;
-    const Bounds& b = model_->parcels[k].bounds;
-    const double size = b.width() * b.height();
-    if (!best || size < best_area) {
-      best = k;
-      best_area = size;
-    }
-  }
-  return best;
+  if (model_ == nullptr) return std::nullopt;
+  return parcels_.at(*model_, at);
 }
 
 std::optional<std::size_t> SpatialIndex::nearest_point(const geometry::Point& at,

@@ -1,6 +1,7 @@
 #pragma once
-// Which parcels and points lie in a box, without walking all of them: two R-trees of the
-// geometry core over the drawable parcels' bounds and the drawable points. Drawing a zoomed-in
+// Which parcels and points lie in a box, without walking all of them: the survey layer's polygon
+// index over the drawable parcels' bounds and an R-tree of the geometry core over the drawable
+// points. Drawing a zoomed-in
 // view of the largest file and finding what a click hit both go through it; unlike a grid laid
 // over the whole extent, one point far away (a damaged record) does not thin it out.
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "geometry/box_tree.h"
 #include "viewer/drawing_model.h"
+#include "viewer/polygon_layer.h"
 
 namespace kelvara::viewer {
 
@@ -29,7 +31,7 @@ class SpatialIndex {
 
  private:
   const DrawingModel* model_ = nullptr;
-  geometry::BoxTree<std::int32_t> parcels_;
+  PolygonIndex parcels_;
   geometry::BoxTree<std::int32_t> points_;
 };
 

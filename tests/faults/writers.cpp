@@ -14,9 +14,9 @@
 #include "reports/area_list_print.h"
 #endif
 #ifdef KELVARA_FAULTS_VIEWER
-#include "app/viewer/viewer_cli.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/file_io.h"
+#include "viewer/desktop/viewer_cli.h"
+#include "viewer/desktop/viewer_window.h"
 #endif
 
 namespace kelvara::testing {

@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 #include <QSaveFile>
 
-#include "app/viewer/viewer_main.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/viewer_main.h"
 
 int main(int argc, char* argv[]) {
   using kelvara::viewer::ViewerWindow;

@@ -6,12 +6,12 @@
 #include <QLineEdit>
 #include <QTest>
 
-#include "app/viewer/division_dialog.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/scripted.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/two_lots.h"
+#include "viewer/desktop/division_dialog.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {

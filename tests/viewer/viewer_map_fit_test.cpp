@@ -5,10 +5,10 @@
 
 #include <QStatusBar>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/scripted.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {

@@ -13,6 +13,7 @@
 #include "tests/support/point_lists.h"
 #include "tests/support/test_support.h"
 #include "viewer/document.h"
+#include "viewer/polygon_layer.h"
 #include "viewer/spatial_index.h"
 
 namespace kelvara::viewer {
@@ -277,6 +278,56 @@ TEST(ViewerIndex, FindsWhatAWalkOverEverythingFinds) {
   const PointMark& some = m.points[m.points.size() / 2];
   EXPECT_EQ(index.nearest_point(geometry::Point{some.at.north + 0.01, some.at.east}, 0.5),
             *m.point_index(some.number));
+}
+
+// Any layer of polygons, as an overlay after the survey and the map would make one: a parcel
+// round a courtyard, a smaller one inside the courtyard, a line walked out and back, and one that
+// cannot be drawn.
+TEST(ViewerPolygonLayer, HolesLinesAndOverlapsAreFoundAsOnEveryLayer) {
+  PolygonLayer<PolygonShape> layer;
+  const auto add = [&layer](const std::vector<std::vector<geometry::Point>>& rings, bool drawable) {
+    PolygonShape shape;
+    shape.first_ring = layer.ring_start.size() - 1;
+    shape.drawable = drawable;
+    for (const std::vector<geometry::Point>& r : rings) {
+      for (const geometry::Point& p : r) {
+        layer.ring_xy.push_back(p);
+        shape.bounds.add(p);
+      }
+      layer.end_ring();
+      ++shape.rings;
+    }
+    layer.parcels.push_back(shape);
+  };
+  add({ring({{0, 0}, {0, 30}, {30, 30}, {30, 0}}), ring({{10, 10}, {10, 20}, {20, 20}, {20, 10}})},
+      true);
+  add({ring({{12, 12}, {12, 18}, {18, 18}, {18, 12}})}, true);
+  add({ring({{0, 40}, {10, 40}, {0, 40}})}, true);
+  add({ring({{40, 0}, {40, 10}, {50, 10}, {50, 0}})}, false);
+  place_labels(layer);
+  const PolygonIndex index(layer);
+
+  EXPECT_EQ(index.in(Bounds{-100, -100, 100, 100}), (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(index.in(Bounds{11, 11, 19, 19}), (std::vector<std::int32_t>{0, 1}));
+  struct Case {
+    geometry::Point at;
+    std::optional<std::size_t> hit;
+  };
+  const Case cases[] = {
+      {{5, 5}, 0},               // the parcel round the courtyard
+      {{25, 25}, 0},             //
+      {{11, 15}, std::nullopt},  // its courtyard, outside the parcel inside it
+      {{15, 15}, 1},             // the parcel in the courtyard
+      {{5, 40}, std::nullopt},   // on the line, which holds no area
+      {{45, 5}, std::nullopt},   // the parcel that cannot be drawn
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(index.at(layer, c.at), c.hit) << c.at.north << " " << c.at.east;
+  // The label goes where the parcel is, never into its courtyard, with room round it.
+  EXPECT_EQ(index.at(layer, layer.parcels[0].label_at), 0u);
+  EXPECT_GT(layer.parcels[0].label_room, 1);
+  EXPECT_EQ(index.at(layer, layer.parcels[1].label_at), 1u);
+  EXPECT_EQ(layer.parcels[3].label_room, 0);
 }
 
 }  // namespace

@@ -6,10 +6,10 @@
 #include <QStandardPaths>
 #include <sstream>
 
-#include "app/viewer/viewer_cli.h"
 #include "platform/scripted.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/two_lots.h"
+#include "viewer/desktop/viewer_cli.h"
 #include "viewer/document.h"
 #include "viewer/qt/image_render.h"
 
@@ -62,6 +62,32 @@ TEST(ViewerDrawing, NorthIsUpAndEastIsRight) {
   }
   EXPECT_LT(north_east.y, south_west.y - 100);  // above: smaller row
   EXPECT_GT(north_east.x, south_west.x + 100);  // right: larger column
+}
+
+// A boundary walked in short steps, seen whole: the marks keep apart so that the line shows
+// between them; with room for them all (a closer view), every point has its mark.
+TEST(ViewerDrawing, CrowdedPointMarksThinOutWhereTheyWouldBlotTheLine) {
+  // A strip 100 m by 2 m, its north edge a point every 0.5 m, its south edge two corners.
+  std::vector<std::string> lines = {"G00,01,浜,"};
+  for (int i = 0; i <= 200; ++i) {
+    lines.push_back("A01," + std::to_string(i + 1) + ",,2," + std::to_string(i / 2) +
+                    (i % 2 == 0 ? ".0," : ".5,"));
+  }
+  lines.insert(lines.end(), {"A01,202,,0,100,", "A01,203,,0,0,", "D00,1,1,"});
+  for (int n = 1; n <= 203; ++n) lines.push_back("B01," + std::to_string(n) + ",");
+  testing::TempDir dir;
+  const Document doc = open_file(testing::write_sima(dir, "strip.SIM", lines));
+  ASSERT_TRUE(doc.loaded()) << doc.error;
+  const SpatialIndex index(doc.model);
+  MapStats whole;
+  render_image(doc.model, index, QSize(400, 300), MapOptions{}, &whole);
+  // About 380 pixels for 100 m: 0.5 m is under 2 pixels, the marks at least 1.5 mm apart.
+  EXPECT_GT(whole.point_marks, 40);
+  EXPECT_LT(whole.point_marks, 80);
+  EXPECT_EQ(whole.parcels, 1);  // the line itself is drawn whole
+  MapStats closer;
+  render_image(doc.model, index, QSize(2400, 300), MapOptions{}, &closer);
+  EXPECT_EQ(closer.point_marks, 203);
 }
 
 struct RenderRun {

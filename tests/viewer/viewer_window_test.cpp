@@ -1,7 +1,7 @@
 // The viewer window on the offscreen platform with scripted services: the empty state, the
 // clicks, the parcel list, the measure tool, the zoom about the cursor, the findings of the
 // geometry checks and File > エクスポート.
-#include "app/viewer/viewer_window.h"
+#include "viewer/desktop/viewer_window.h"
 
 #include <gtest/gtest.h>
 
@@ -27,17 +27,17 @@
 #include <filesystem>
 #include <tuple>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/export_dialog.h"
-#include "app/viewer/findings_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
 #include "platform/scripted.h"
 #include "platform/text_file.h"
 #include "sima_export/plot.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/two_lots.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/export_dialog.h"
+#include "viewer/desktop/findings_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
 #if KELVARA_WITH_GIS
 #include "tests/gis_export/ogr_read.h"
 #endif
@@ -783,6 +783,43 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
   both.add(window->map_layer()->bounds);
   EXPECT_TRUE(all.contains(geometry::Point{both.min_north, both.min_east}) &&
               all.contains(geometry::Point{both.max_north, both.max_east}));
+}
+
+// The tab lists what kelvara-cli map-compare prints, 備考 too: lot 2 renamed 7 is a lot the map
+// lacks, and its row says which lot of the map lies there.
+TEST_F(ViewerWindowTest, TheComparisonTabShowsTheRowsNote) {
+  std::string survey = testing::read_bytes(kRegistrySurvey);
+  const std::size_t lot = survey.find("D00,3,2,");
+  ASSERT_NE(lot, std::string::npos);
+  survey.replace(lot, 8, "D00,3,7,");
+  window->show_document(open_file(testing::write_bytes(dir, "renamed.SIM", survey)));
+  ASSERT_TRUE(window->document()->loaded());
+  window->open_map_path(QString::fromStdString(kRegistryMap));
+  window->wait_for_map();
+  ASSERT_NE(window->comparison(), nullptr);
+  const QAbstractItemModel* table = window->comparison_panel()->findChild<QTableView*>()->model();
+  ASSERT_EQ(table->columnCount(), 10);
+  EXPECT_EQ(table->headerData(8, Qt::Horizontal).toString(), QStringLiteral("隣接地"));
+  EXPECT_EQ(table->headerData(9, Qt::Horizontal).toString(), QStringLiteral("備考"));
+  ASSERT_EQ(table->rowCount(), 4);
+  for (int r = 0; r < table->rowCount(); ++r) {
+    const QString label = table->index(r, 0).data().toString();
+    const QString note = table->index(r, 9).data().toString();
+    SCOPED_TRACE(label.toStdString());
+    EXPECT_EQ(note.toStdString(), window->comparison()->rows[static_cast<std::size_t>(r)].note);
+    if (label == QStringLiteral("7")) {
+      EXPECT_TRUE(note.startsWith(QStringLiteral("この位置の地図の筆は ")) &&
+                  note.endsWith(QStringLiteral("地番 2 です")))
+          << note.toStdString();
+      // The information panel names it too when the row is chosen.
+      window->comparison_panel()->choose(r);
+      EXPECT_TRUE(window->info_text().contains(QStringLiteral("備考")))
+          << window->info_text().toStdString();
+      EXPECT_TRUE(window->info_text().contains(note));
+    } else {
+      EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    }
+  }
 }
 
 TEST_F(ViewerWindowTest, AMapElsewhereGetsTheComparisonsMessageNotAnEmptyTable) {

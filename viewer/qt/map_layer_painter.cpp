@@ -9,21 +9,8 @@ namespace kelvara::viewer {
 namespace {
 
 constexpr int kMaxMapLabels = 4000;
-constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr double kMapLotFontPt = 8;
 constexpr double kSheetFontPt = 8;
-
-QPainterPath parcel_path(const MapLayer& layer, const MapParcelShape& p, const MapTransform& view) {
-  QPainterPath path;
-  path.setFillRule(Qt::OddEvenFill);  // the holes stay open
-  for (std::size_t r = p.first_ring; r < p.first_ring + p.rings; ++r) {
-    QPolygonF ring;
-    for (const geometry::Point& at : layer.ring(r)) ring << view.to_device(at);
-    if (!ring.isEmpty()) ring << ring.front();
-    path.addPolygon(ring);
-  }
-  return path;
-}
 
 // A line from a to b with a head at b.
 void arrow(QPainter& painter, const QPointF& a, const QPointF& b, double head) {
@@ -40,7 +27,7 @@ void arrow(QPainter& painter, const QPointF& a, const QPointF& b, double head) {
 }  // namespace
 
 void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
-                                   const MapOptions& options, MapStats& stats) const {
+                                   const MapOptions& options, MapStats& stats) {
   const MapStyle style = MapStyle::for_device(*painter.device());
   const Bounds visible = view.visible();
   painter.save();
@@ -62,22 +49,13 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
     painter.setRenderHint(QPainter::Antialiasing, MapStyle::smooth_outlines(parcels.size()));
     painter.setPen(style.outline(MapStyle::map_line(), 0.25, 1.0, parcels.size()));
     painter.setBrush(MapStyle::map_fill());
-    const double dot = style.mm(kDotMm);
-    QPolygonF dots;  // parcels too small to show as more than a dot, so the map never vanishes
-    for (const std::int32_t i : parcels) {
-      const MapParcelShape& p = layer_.parcels[static_cast<std::size_t>(i)];
-      const QRectF box = device_box(p.bounds, view);
-      if (box.width() < dot && box.height() < dot) {
-        dots.push_back(box.center());
-        continue;
-      }
-      painter.drawPath(parcel_path(layer_, p, view));
-      ++stats.map_parcels;
-    }
-    if (!dots.isEmpty()) {
-      painter.setPen(QPen(MapStyle::map_line(), std::max(dot, 1.0)));
-      painter.drawPoints(dots);
-    }
+    stats.map_parcels +=
+        paint_polygons(
+            painter, view, style,
+            [this](std::size_t i) -> const PolygonShape& { return layer_.parcels[i]; }, parcels,
+            MapStyle::map_line(),
+            [&](std::size_t i) { painter.drawPath(polygon_path(layer_, layer_.parcels[i], view)); })
+            .outlines;
   }
   if (options.map_points) {
     const std::vector<std::int32_t> points = layer_.points_in(visible);
@@ -87,19 +65,21 @@ void MapLayerPainter::paint_shapes(QPainter& painter, const MapTransform& view,
       painter.setPen(QPen(MapStyle::map_line(), std::max(style.mm(0.2), 1.0)));
       painter.setBrush(Qt::white);
       const double r = std::max(style.mm(0.6), 2.5);
+      // Thinned where they crowd, as the survey's are: a square's side and a little more apart.
+      MarkSpacing spacing(2 * r + style.mm(0.3));
       for (const std::int32_t i : points) {
         const QPointF at = view.to_device(layer_.points[static_cast<std::size_t>(i)].at);
+        if (!spacing.take(at)) continue;
         painter.drawRect(QRectF(at.x() - r, at.y() - r, 2 * r, 2 * r));
+        ++stats.map_points;
       }
-      stats.map_points = static_cast<int>(points.size());
     }
   }
   painter.restore();
 }
 
 void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
-                                   const MapOptions& options, LabelSpace& space,
-                                   MapStats& stats) const {
+                                   const MapOptions& options, LabelSpace& space, MapStats& stats) {
   const Bounds visible = view.visible();
   painter.save();
   if (options.map_sheets) {
@@ -145,15 +125,14 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
       // closer view.
       const double h = metrics.height();
       const QString text = QString::fromStdString(p.lot);
-      const double w = metrics.horizontalAdvance(text);
+      const auto box = polygon_label_box(p, view, metrics.horizontalAdvance(text), h);
+      if (!box) continue;
       const double room = p.label_room * view.scale();
-      if (!label_fits(w, h, room, device_box(p.bounds, view))) continue;
       // The survey's label of the same lot usually stands at the same place: the map's goes
       // just below it (or above) where the parcel has room for both.
-      const QPointF at = view.to_device(p.label_at);
       for (const double shift : {0.0, 1.1 * h, -1.1 * h}) {
         if (shift != 0 && 2 * room < 3.4 * h) break;
-        const QRectF r(at.x() - w / 2, at.y() - h / 2 + shift, w, h);
+        const QRectF r = box->translated(0, shift);
         if (!space.take(r)) continue;
         painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
         ++stats.map_lots;
@@ -165,7 +144,7 @@ void MapLayerPainter::paint_labels(QPainter& painter, const MapTransform& view,
 }
 
 void MapLayerPainter::paint_selection(QPainter& painter, const MapTransform& view,
-                                      const MapOptions& options) const {
+                                      const MapOptions& options) {
   const MapStyle style = MapStyle::for_device(*painter.device());
   painter.save();
   painter.setClipRect(view.rect());
@@ -173,7 +152,7 @@ void MapLayerPainter::paint_selection(QPainter& painter, const MapTransform& vie
   if (options.map_parcels && options.selected_map_parcel &&
       *options.selected_map_parcel < layer_.parcels.size()) {
     const MapParcelShape& p = layer_.parcels[*options.selected_map_parcel];
-    if (p.rings > 0) {
+    if (p.drawable) {
       // Dashed, so that the survey's highlighted outline shows where the two run together.
       QPen pen(MapStyle::map_selected(), std::max(style.mm(0.7), 2.5), Qt::DashLine);
       pen.setJoinStyle(Qt::RoundJoin);
@@ -183,7 +162,7 @@ void MapLayerPainter::paint_selection(QPainter& painter, const MapTransform& vie
       fill.setAlpha(40);
       const bool survey_highlighted = options.survey && options.selected_parcel.has_value();
       painter.setBrush(survey_highlighted ? QBrush(Qt::NoBrush) : QBrush(fill));
-      painter.drawPath(parcel_path(layer_, p, view));
+      painter.drawPath(polygon_path(layer_, p, view));
     }
   }
   if (!options.offsets.empty()) {

@@ -7,30 +7,17 @@
 #include <QPolygonF>
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include "viewer/qt/label_space.h"
 #include "viewer/qt/map_layer_painter.h"
+#include "viewer/qt/survey_layer_painter.h"
 
 namespace kelvara::viewer {
 namespace {
 
-// Level of detail: beyond these counts in view, the finer layers wait for a closer view.
-constexpr int kMaxLotLabels = 4000;
-constexpr double kDotMm = 0.4;  // a parcel smaller than this on the device is a dot
 constexpr int kNameChars = 24;  // a longer point name is cut, with an ellipsis
-
-constexpr double kLotFontPt = 9;
-constexpr double kPointFontPt = 6.5;
-
-void ring_polygon(const DrawingModel& model, std::size_t parcel, const MapTransform& view,
-                  QPolygonF& polygon) {
-  const std::span<const geometry::Point> ring = model.ring_of(parcel);
-  polygon.resize(static_cast<qsizetype>(ring.size()));
-  for (std::size_t i = 0; i < ring.size(); ++i) {
-    polygon[static_cast<qsizetype>(i)] = view.to_device(ring[i]);
-  }
-}
 
 }  // namespace
 
@@ -104,6 +91,14 @@ bool MapPainter::shows_point_marks(const MapTransform& view, const QPaintDevice&
          point_room(view, MapStyle::for_device(device), kMarkRoomMm2);
 }
 
+std::vector<std::unique_ptr<LayerPainter>> MapPainter::layers() const {
+  std::vector<std::unique_ptr<LayerPainter>> layers;
+  const bool with_map = layer_ != nullptr && layer_->loaded();
+  if (with_map) layers.push_back(std::make_unique<MapLayerPainter>(*layer_));
+  layers.push_back(std::make_unique<SurveyLayerPainter>(model_, index_, with_map));
+  return layers;
+}
+
 MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
                            const MapOptions& options) const {
   MapStats stats;
@@ -111,164 +106,20 @@ MapStats MapPainter::paint(QPainter& painter, const MapTransform& view,
   painter.save();
   painter.setClipRect(view.rect());
   painter.fillRect(view.rect(), MapStyle::background());
-
-  const Bounds visible = view.visible();
-  const bool with_map = layer_ != nullptr && layer_->loaded();
-  if (with_map) MapLayerPainter(*layer_).paint_shapes(painter, view, options, stats);
-  const std::vector<std::int32_t> parcels =
-      options.survey ? index_.parcels_in(visible) : std::vector<std::int32_t>{};
-  painter.setRenderHint(QPainter::Antialiasing, MapStyle::smooth_outlines(parcels.size()));
-
-  // Parcels: light fill and outline; those too small to see become dots.
-  painter.setPen(style.outline(MapStyle::parcel_line(), 0.18, 0.8, parcels.size()));
-  // Over the registry map the fill lets the map's outlines show through.
-  QColor fill = MapStyle::parcel_fill();
-  if (with_map) fill.setAlpha(120);
-  painter.setBrush(fill);
-  const double dot = style.mm(kDotMm);
-  QPolygonF polygon;
-  QPolygonF dots;
-  for (const std::int32_t i : parcels) {
-    const auto k = static_cast<std::size_t>(i);
-    const ParcelShape& parcel = model_.parcels[k];
-    const QRectF box = device_box(parcel.bounds, view);
-    if (box.width() < dot && box.height() < dot) {
-      dots.push_back(box.center());
-      continue;
-    }
-    ring_polygon(model_, k, view, polygon);
-    painter.drawPolygon(polygon);
-    ++stats.parcels;
-  }
-  if (!dots.isEmpty()) {
-    painter.setPen(QPen(MapStyle::parcel_line(), std::max(dot, 1.0)));
-    painter.drawPoints(dots);
-    stats.parcel_dots = static_cast<int>(dots.size());
-  }
-
-  // Points: marks when few enough are in view to tell apart.
-  std::vector<std::int32_t> points =
-      options.survey ? index_.points_in(visible) : std::vector<std::int32_t>{};
-  if (!options.other_points) {
-    std::erase_if(points, [&](std::int32_t i) {
-      return !model_.points[static_cast<std::size_t>(i)].boundary;
-    });
-  }
-  const bool marks = points.size() <= point_room(view, style, kMarkRoomMm2);
-  if (marks) {
-    const double r = style.mm(0.45);
-    painter.setRenderHint(QPainter::Antialiasing, true);
-    for (const std::int32_t i : points) {
-      const PointMark& p = model_.points[static_cast<std::size_t>(i)];
-      const QPointF at = view.to_device(p.at);
-      if (p.boundary) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(MapStyle::boundary_point());
-        painter.drawEllipse(at, r, r);
-      } else {
-        painter.setPen(QPen(MapStyle::other_point(), std::max(style.mm(0.15), 0.8)));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawLine(at - QPointF(r * 1.4, 0), at + QPointF(r * 1.4, 0));
-        painter.drawLine(at - QPointF(0, r * 1.4), at + QPointF(0, r * 1.4));
-      }
-    }
-    stats.point_marks = static_cast<int>(points.size());
-  }
-
-  // Labels: lot labels first, then point names where room is left.
+  const std::vector<std::unique_ptr<LayerPainter>> layers = this->layers();
+  for (const auto& layer : layers) layer->paint_shapes(painter, view, options, stats);
   LabelSpace space(view.rect(), style.mm(12));
-  if (options.lot_labels && options.survey) {
-    const QFont font = map_font(kLotFontPt);
-    const QFontMetricsF metrics(font, painter.device());
-    painter.setFont(font);
-    painter.setPen(MapStyle::lot_text());
-    for (const std::int32_t i : parcels) {
-      if (stats.lot_labels >= kMaxLotLabels) break;
-      const ParcelShape& parcel = model_.parcels[static_cast<std::size_t>(i)];
-      if (parcel.label.empty()) continue;
-      // The label must fit the room around its point: the circle that touches the nearest
-      // edge holds its height, and its width may reach a little beyond the circle.
-      const double h = metrics.height();
-      const QString text = QString::fromStdString(parcel.label);
-      const double w = metrics.horizontalAdvance(text);
-      if (!label_fits(w, h, parcel.label_room * view.scale(), device_box(parcel.bounds, view)))
-        continue;
-      const QPointF at = view.to_device(parcel.label_at);
-      const QRectF r(at.x() - w / 2, at.y() - h / 2, w, h);
-      if (!space.take(r)) continue;
-      painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
-      ++stats.lot_labels;
-    }
-  }
-  if ((options.point_names || options.point_numbers) && marks &&
-      points.size() <= point_room(view, style, kNameRoomMm2)) {
-    const QFont font = map_font(kPointFontPt);
-    const QFontMetricsF metrics(font, painter.device());
-    painter.setFont(font);
-    painter.setPen(MapStyle::point_text());
-    const double gap = style.mm(0.7);
-    for (const std::int32_t i : points) {
-      const PointMark& p = model_.points[static_cast<std::size_t>(i)];
-      const QString text = point_label(p, options.point_names, options.point_numbers);
-      if (text.isEmpty()) continue;
-      const QPointF at = view.to_device(p.at);
-      const double w = metrics.horizontalAdvance(text);
-      const double h = metrics.height();
-      // Up and right of the mark, else down and right, else to the left.
-      for (const QPointF corner :
-           {QPointF(at.x() + gap, at.y() - gap - h), QPointF(at.x() + gap, at.y() + gap),
-            QPointF(at.x() - gap - w, at.y() - gap - h)}) {
-        const QRectF r(corner, QSizeF(w, h));
-        if (!space.take(r)) continue;
-        painter.drawText(QPointF(r.left(), r.top() + metrics.ascent()), text);
-        ++stats.point_labels;
-        break;
-      }
-    }
-  }
-  // The map's lots and sheets where the survey's labels left room.
-  if (with_map) MapLayerPainter(*layer_).paint_labels(painter, view, options, space, stats);
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+    (*layer)->paint_labels(painter, view, options, space, stats);
   painter.restore();
   return stats;
 }
 
 void MapPainter::paint_selection(QPainter& painter, const MapTransform& view,
                                  const MapOptions& options) const {
-  const MapStyle style = MapStyle::for_device(*painter.device());
-  painter.save();
-  painter.setClipRect(view.rect());
-  painter.setRenderHint(QPainter::Antialiasing, true);
-  std::vector<std::size_t> parcels = options.also_selected;
-  if (options.selected_parcel) parcels.push_back(*options.selected_parcel);  // drawn on top
-  if (!options.survey) parcels.clear();
-  QPolygonF polygon;
-  for (const std::size_t parcel : parcels) {
-    if (parcel >= model_.parcels.size() || !model_.parcels[parcel].drawable) continue;
-    ring_polygon(model_, parcel, view, polygon);
-    QPen pen(MapStyle::selected_line(), std::max(style.mm(0.6), 2.0));
-    pen.setJoinStyle(Qt::RoundJoin);
-    painter.setPen(pen);
-    painter.setBrush(MapStyle::selected_fill());
-    painter.drawPolygon(polygon);
-    // Its boundary points stand out on the highlight.
-    const double r = std::max(style.mm(0.6), 3.0);
-    painter.setPen(QPen(Qt::white, 1));
-    painter.setBrush(MapStyle::selected_line());
-    for (const QPointF& p : polygon) painter.drawEllipse(p, r, r);
-  }
-  if (options.selected_point && *options.selected_point < model_.points.size() &&
-      model_.points[*options.selected_point].drawable) {
-    const QPointF at = view.to_device(model_.points[*options.selected_point].at);
-    const double r = std::max(style.mm(1.6), 7.0);
-    painter.setPen(QPen(MapStyle::selected_line(), std::max(style.mm(0.5), 2.0)));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(at, r, r);
-  }
-  painter.restore();
-  // The map parcel and the offsets over the survey's highlight, so that both outlines and
-  // the arrows between them are seen.
-  if (layer_ != nullptr && layer_->loaded())
-    MapLayerPainter(*layer_).paint_selection(painter, view, options);
+  const std::vector<std::unique_ptr<LayerPainter>> layers = this->layers();
+  for (auto layer = layers.rbegin(); layer != layers.rend(); ++layer)
+    (*layer)->paint_selection(painter, view, options);
 }
 
 void MapPainter::paint_markers(QPainter& painter, const MapTransform& view,

@@ -9,6 +9,7 @@
 #include <QPen>
 #include <QString>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -22,6 +23,8 @@ class QPainter;
 class QPaintDevice;
 
 namespace kelvara::viewer {
+
+class LayerPainter;
 
 struct MapOptions {
   bool lot_labels = true;
@@ -126,11 +129,12 @@ class MapPainter {
   bool shows_point_marks(const MapTransform& view, const QPaintDevice& device) const;
 
   // The survey itself: background, the registry map under it, parcels, points and labels,
-  // within the transform's rect.
+  // within the transform's rect: each layer's shapes, the lowest first, then their labels, the
+  // uppermost first.
   MapStats paint(QPainter& painter, const MapTransform& view, const MapOptions& options) const;
 
   // The selected parcel(s) and point, the chosen map parcel and the offsets, drawn over the
-  // survey.
+  // survey: each layer's, the uppermost first.
   void paint_selection(QPainter& painter, const MapTransform& view,
                        const MapOptions& options) const;
 
@@ -153,6 +157,9 @@ class MapPainter {
   static void paint_north_arrow(QPainter& painter, const QPointF& top_centre, double height);
 
  private:
+  // The layers drawn, the lowest first: the registry map (when one is shown) and the survey.
+  std::vector<std::unique_ptr<LayerPainter>> layers() const;
+
   const DrawingModel& model_;
   const SpatialIndex& index_;
   const MapLayer* layer_ = nullptr;

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "app/viewer/viewer_outputs.h"
+#include "viewer/desktop/viewer_outputs.h"
 
 class QWidget;
 

@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_window.h"
+#include "viewer/desktop/viewer_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,17 +14,16 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QTimer>
-#include <QtConcurrent/QtConcurrentRun>
 #include <algorithm>
 #include <new>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/findings_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
 #include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/findings_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
 
 namespace kelvara::viewer {
 namespace {
@@ -174,67 +173,51 @@ void ViewerWindow::start_load(std::function<Document()> load, const QString& wha
   wait_for_load();
   map_->set_message(what, false);
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  loading_ = new QFutureWatcher<Document>(this);
-  connect(loading_, &QFutureWatcher<Document>::finished, this, &ViewerWindow::load_finished);
-  loading_->setFuture(QtConcurrent::run(std::move(load)));
+  loading_.start(std::move(load), [this] { load_finished(); });
 }
 
 void ViewerWindow::load_finished() {
-  if (loading_ == nullptr) return;
+  if (!loading_.pending()) return;
   if (outputs_running_ > 0) {
     // The survey being written out stays shown (and protected) until the output has ended.
     QTimer::singleShot(100, this, &ViewerWindow::load_finished);
     return;
   }
-  QFutureWatcher<Document>* done = loading_;
-  loading_ = nullptr;
   QApplication::restoreOverrideCursor();
-  Document doc = done->future().takeResult();
-  done->deleteLater();
-  show_document(std::move(doc));
+  show_document(loading_.take());
 }
 
 void ViewerWindow::wait_for_load() {
-  if (loading_ == nullptr) return;
-  loading_->waitForFinished();
+  if (!loading_.pending()) return;
+  loading_.wait();
   load_finished();
 }
 
 void ViewerWindow::start_checks() {
   findings_->set_checks(nullptr, true);
-  auto* watcher = new QFutureWatcher<ViewerChecks>(this);
-  checking_ = watcher;
   checks_stop_ = std::make_shared<std::atomic<bool>>(false);
   // Only the checks of the survey shown now are taken; those of an earlier one are dropped.
-  connect(watcher, &QFutureWatcher<ViewerChecks>::finished, this, [this, watcher] {
-    if (watcher == checking_) checks_finished();
-  });
-  watcher->setFuture(QtConcurrent::run([doc = doc_, stop = checks_stop_] {
-    try {
-      return check_survey(*doc->store, doc->model, stop.get());
-    } catch (const std::bad_alloc&) {
-      ViewerChecks failed;
-      failed.failure = "メモリーが足りないため、境界を検査できませんでした。";
-      return failed;
-    }
-  }));
+  checking_.start(
+      [doc = doc_, stop = checks_stop_] {
+        return check_survey(*doc->store, doc->model, stop.get());
+      },
+      [] {
+        ViewerChecks failed;
+        failed.failure = "メモリーが足りないため、境界を検査できませんでした。";
+        return failed;
+      },
+      [this] { checks_finished(); });
 }
 
 void ViewerWindow::stop_checks() {
   // The running checks end at their next parcel or pair; their result is dropped.
   if (checks_stop_) checks_stop_->store(true);
-  if (checking_ != nullptr) {
-    checking_->deleteLater();
-    checking_ = nullptr;
-  }
+  checking_.drop();
 }
 
 void ViewerWindow::checks_finished() {
-  if (checking_ == nullptr) return;
-  QFutureWatcher<ViewerChecks>* done = checking_;
-  checking_ = nullptr;
-  checks_ = std::make_unique<ViewerChecks>(done->future().takeResult());
-  done->deleteLater();
+  if (!checking_.pending()) return;
+  checks_ = std::make_unique<ViewerChecks>(checking_.take());
   findings_->set_checks(checks_.get(), false);
   if (!checks_->findings.empty()) {
     findings_->show();
@@ -246,8 +229,8 @@ void ViewerWindow::checks_finished() {
 }
 
 void ViewerWindow::wait_for_checks() {
-  if (checking_ == nullptr) return;
-  checking_->waitForFinished();
+  if (!checking_.pending()) return;
+  checking_.wait();
   checks_finished();
 }
 
@@ -351,12 +334,12 @@ void ViewerWindow::update_title() {
 }
 
 void ViewerWindow::update_status() {
-  map_label_->setText(!map_layer_   ? QString()
-                      : comparison_ ? to_qstring(comparison_->summary.empty()
-                                                     ? std::string("地図: 比較できません")
-                                                     : "地図: " + comparison_->summary)
-                      : comparing_  ? QStringLiteral("地図と比較中…")
-                                   : QStringLiteral("地図: 筆 %1").arg(map_layer_->parcels.size()));
+  map_label_->setText(
+      !map_layer_ ? QString()
+      : comparison_ ? to_qstring(comparison_->summary.empty() ? std::string("地図: 比較できません")
+                                                              : "地図: " + comparison_->summary)
+      : comparing_.pending() ? QStringLiteral("地図と比較中…")
+                             : QStringLiteral("地図: 筆 %1").arg(map_layer_->parcels.size()));
   const bool survey = doc_ && !doc_->model.empty();
   if (!survey && !map_layer_) {
     count_label_->clear();
@@ -368,10 +351,10 @@ void ViewerWindow::update_status() {
                                      .arg(doc_->model.parcels.size())
                                      .arg(doc_->model.points.size())
                                : QString());
-  checks_label_->setText(!survey     ? QString()
-                         : checks_   ? to_qstring(checks_summary(*checks_))
-                         : checking_ ? QStringLiteral("検査中…")
-                                     : QString());
+  checks_label_->setText(!survey               ? QString()
+                         : checks_             ? to_qstring(checks_summary(*checks_))
+                         : checking_.pending() ? QStringLiteral("検査中…")
+                                               : QString());
   // The screen's scale: metres a millimetre of screen shows.
   const double per_mm = logicalDpiX() / 25.4;
   const double denominator = per_mm * 1000 / map_->transform().scale();

@@ -4,13 +4,12 @@
 #include <QApplication>
 #include <QStatusBar>
 #include <QTextBrowser>
-#include <QtConcurrent/QtConcurrentRun>
 #include <new>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 
@@ -25,33 +24,27 @@ void ViewerWindow::fit_map(const std::string& model) {
   statusBar()->showMessage(
       QStringLiteral("地図を測量に合わせています（%1）…").arg(to_qstring(fit_model_label(model))));
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  fitting_ = new QFutureWatcher<MapFitView>(this);
-  connect(fitting_, &QFutureWatcher<MapFitView>::finished, this, &ViewerWindow::map_fit_finished);
-  fitting_->setFuture(QtConcurrent::run([doc = doc_, layer = map_layer_, model] {
-    try {
-      return fit_layer_to_survey(*doc->store, doc->model, *layer, model);
-    } catch (const std::bad_alloc&) {
-      MapFitView failed;
-      failed.error = "メモリーが足りないため、地図を合わせられませんでした。";
-      return failed;
-    }
-  }));
+  fitting_.start([doc = doc_, layer = map_layer_,
+                  model] { return fit_layer_to_survey(*doc->store, doc->model, *layer, model); },
+                 [] {
+                   MapFitView failed;
+                   failed.error = "メモリーが足りないため、地図を合わせられませんでした。";
+                   return failed;
+                 },
+                 [this] { map_fit_finished(); });
 }
 
 void ViewerWindow::wait_for_fit() {
-  if (fitting_ == nullptr) return;
-  fitting_->waitForFinished();
+  if (!fitting_.pending()) return;
+  fitting_.wait();
   map_fit_finished();
 }
 
 void ViewerWindow::map_fit_finished() {
-  if (fitting_ == nullptr) return;
-  QFutureWatcher<MapFitView>* done = fitting_;
-  fitting_ = nullptr;
+  if (!fitting_.pending()) return;
   QApplication::restoreOverrideCursor();
   statusBar()->clearMessage();
-  auto view = std::make_shared<MapFitView>(done->future().takeResult());
-  done->deleteLater();
+  auto view = std::make_shared<MapFitView>(fitting_.take());
   if (!view->layer) {
     services_.messages.show(view->error);  // the map stays as it was
     return;

@@ -1,4 +1,4 @@
-#include "app/viewer/map_widget.h"
+#include "viewer/desktop/map_widget.h"
 
 #include <QKeyEvent>
 #include <QLabel>

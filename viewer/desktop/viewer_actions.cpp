@@ -7,17 +7,17 @@
 #include <QTextBrowser>
 #include <QToolBar>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/division_dialog.h"
-#include "app/viewer/export_dialog.h"
-#include "app/viewer/findings_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/sheet_dialog.h"
-#include "app/viewer/viewer_drawing.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/division_dialog.h"
+#include "viewer/desktop/export_dialog.h"
+#include "viewer/desktop/findings_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/sheet_dialog.h"
+#include "viewer/desktop/viewer_drawing.h"
+#include "viewer/desktop/viewer_window.h"
 #include "viewer/survey_export.h"
 
 namespace kelvara::viewer {

@@ -8,15 +8,14 @@
 #include <QListWidget>
 #include <QStatusBar>
 #include <QTextBrowser>
-#include <QtConcurrent/QtConcurrentRun>
 #include <new>
 
-#include "app/viewer/comparison_panel.h"
-#include "app/viewer/layer_panel.h"
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
-#include "app/viewer/viewer_window.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/comparison_panel.h"
+#include "viewer/desktop/layer_panel.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {
@@ -53,29 +52,22 @@ void ViewerWindow::open_map_path(const QString& path) {
   statusBar()->showMessage(
       QStringLiteral("地図「%1」を読み込んでいます…").arg(QFileInfo(path).fileName()));
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  map_loading_ = new QFutureWatcher<MapLayer>(this);
-  connect(map_loading_, &QFutureWatcher<MapLayer>::finished, this, &ViewerWindow::map_finished);
-  map_loading_->setFuture(QtConcurrent::run([path = path.toStdString()] {
-    try {
-      return open_map_layer(path);
-    } catch (const std::bad_alloc&) {
-      MapLayer failed;
-      failed.source = path;
-      failed.error =
-          "メモリーが足りないため、地図「" + split_path(path).name + "」を読めませんでした。";
-      return failed;
-    }
-  }));
+  map_loading_.start([path = path.toStdString()] { return open_map_layer(path); },
+                     [path = path.toStdString()] {
+                       MapLayer failed;
+                       failed.source = path;
+                       failed.error = "メモリーが足りないため、地図「" + split_path(path).name +
+                                      "」を読めませんでした。";
+                       return failed;
+                     },
+                     [this] { map_finished(); });
 }
 
 void ViewerWindow::map_finished() {
-  if (map_loading_ == nullptr) return;
-  QFutureWatcher<MapLayer>* done = map_loading_;
-  map_loading_ = nullptr;
+  if (!map_loading_.pending()) return;
   QApplication::restoreOverrideCursor();
   statusBar()->clearMessage();
-  auto layer = std::make_shared<MapLayer>(done->future().takeResult());
-  done->deleteLater();
+  auto layer = std::make_shared<MapLayer>(map_loading_.take());
   if (!layer->loaded()) {
     // The survey (and a map shown before) stays; the reader's message names the file, the
     // element and the reason.
@@ -118,22 +110,19 @@ void ViewerWindow::close_map() {
 }
 
 void ViewerWindow::wait_for_map() {
-  if (map_loading_ != nullptr) {
-    map_loading_->waitForFinished();
+  if (map_loading_.pending()) {
+    map_loading_.wait();
     map_finished();
   }
-  if (comparing_ != nullptr) {
-    comparing_->waitForFinished();
+  if (comparing_.pending()) {
+    comparing_.wait();
     comparison_finished();
   }
 }
 
 void ViewerWindow::start_comparison() {
   comparison_.reset();
-  if (comparing_ != nullptr) {
-    comparing_->deleteLater();  // the result of a survey or map no longer shown is dropped
-    comparing_ = nullptr;
-  }
+  comparing_.drop();  // the result of a survey or map no longer shown is dropped
   if (!map_layer_) return;
   if (!has_survey()) {
     comparison_panel_->set_comparison(
@@ -141,28 +130,21 @@ void ViewerWindow::start_comparison() {
     return;
   }
   comparison_panel_->set_comparison(nullptr, QStringLiteral("地図と比較しています…"));
-  auto* watcher = new QFutureWatcher<MapComparison>(this);
-  comparing_ = watcher;
-  connect(watcher, &QFutureWatcher<MapComparison>::finished, this, [this, watcher] {
-    if (watcher == comparing_) comparison_finished();
-  });
-  watcher->setFuture(QtConcurrent::run([doc = doc_, layer = map_layer_] {
-    try {
-      return compare_with_layer(*doc->store, doc->model, *layer);
-    } catch (const std::bad_alloc&) {
-      MapComparison failed;
-      failed.message = "メモリーが足りないため、地図と比較できませんでした。";
-      return failed;
-    }
-  }));
+  comparing_.start(
+      [doc = doc_, layer = map_layer_] {
+        return compare_with_layer(*doc->store, doc->model, *layer);
+      },
+      [] {
+        MapComparison failed;
+        failed.message = "メモリーが足りないため、地図と比較できませんでした。";
+        return failed;
+      },
+      [this] { comparison_finished(); });
 }
 
 void ViewerWindow::comparison_finished() {
-  if (comparing_ == nullptr) return;
-  QFutureWatcher<MapComparison>* done = comparing_;
-  comparing_ = nullptr;
-  comparison_ = std::make_unique<MapComparison>(done->future().takeResult());
-  done->deleteLater();
+  if (!comparing_.pending()) return;
+  comparison_ = std::make_unique<MapComparison>(comparing_.take());
   comparison_panel_->set_comparison(comparison_.get(), QString());
   comparison_panel_->show();
   comparison_panel_->raise();  // the comparison's tab in front: it is why the map was opened

@@ -1,4 +1,4 @@
-#include "app/viewer/export_dialog.h"
+#include "viewer/desktop/export_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

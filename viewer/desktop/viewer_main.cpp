@@ -1,7 +1,7 @@
 // tolvexmini: the plot viewer. The plot button of kelvara puts the selected parcels on the
 // clipboard as plot text and starts this program from its own folder without arguments; it
 // can also open a SIMA file, and draw without a window for scripts (--render).
-#include "app/viewer/viewer_main.h"
+#include "viewer/desktop/viewer_main.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <iostream>
 
-#include "app/viewer/viewer_cli.h"
 #include "platform/file_io.h"
 #include "platform/qt/qt_locale.h"
 #include "platform/qt/qt_services.h"
+#include "viewer/desktop/viewer_cli.h"
 
 int kelvara::viewer::viewer_main(int argc, char* argv[],
                                  const std::function<void(ViewerWindow&)>& prepare) {

@@ -1,4 +1,4 @@
-#include "app/viewer/comparison_panel.h"
+#include "viewer/desktop/comparison_panel.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -7,8 +7,8 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
-#include "app/viewer/row_table.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/row_table.h"
 #include "viewer/qt/map_painter.h"
 
 namespace kelvara::viewer {
@@ -35,7 +35,7 @@ class ComparisonModel : public QAbstractTableModel {
     const auto column = static_cast<std::size_t>(index.column());
     if (role == Qt::DisplayRole || role == Qt::ToolTipRole) {
       if (column < row.fields.size()) return to_qstring(row.fields[column]);
-      return to_qstring(row.neighbours);
+      return to_qstring(column == row.fields.size() ? row.neighbours : row.note);
     }
     if (role == Qt::ForegroundRole && row.beyond) return MapStyle::severity(Severity::kError);
     if (role == Qt::TextAlignmentRole && column >= 1 && column <= 6 && column != 5)
@@ -44,13 +44,14 @@ class ComparisonModel : public QAbstractTableModel {
   }
   QVariant headerData(int section, Qt::Orientation o, int role) const override {
     if (o != Qt::Horizontal || role != Qt::DisplayRole) return {};
-    static const char* const kHeads[kColumns] = {
-        "地番", "測量面積", "地図面積", "面積差", "最大較差", "精度区分", "公差", "判定", "隣接地"};
+    static const char* const kHeads[kColumns] = {"地番",     "測量面積", "地図面積", "面積差",
+                                                 "最大較差", "精度区分", "公差",     "判定",
+                                                 "隣接地",   "備考"};
     return QString::fromUtf8(kHeads[section]);
   }
 
  private:
-  static constexpr int kColumns = 9;
+  static constexpr int kColumns = 10;
   const MapComparison* comparison_ = nullptr;
 };
 
@@ -62,6 +63,7 @@ ComparisonPanel::ComparisonPanel(QWidget* parent)
   QHeaderView* head = view_->horizontalHeader();
   head->setStretchLastSection(true);
   for (int c = 0; c < 8; ++c) view_->setColumnWidth(c, c == 0 ? 110 : 84);
+  view_->setColumnWidth(8, 120);  // 隣接地; 備考, a sentence when there is one, takes the rest
 
   summary_ = new QLabel(this);
   auto* table = new QWidget(this);

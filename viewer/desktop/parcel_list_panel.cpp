@@ -1,4 +1,4 @@
-#include "app/viewer/parcel_list_panel.h"
+#include "viewer/desktop/parcel_list_panel.h"
 
 #include <QAbstractTableModel>
 #include <QColor>

@@ -1,8 +1,8 @@
 #pragma once
 // The tab 「地図との比較」: the survey laid over the registry map, a row a survey parcel (地番,
-// 測量面積, 地図面積, 面積差, 最大較差, 精度区分, 公差, 判定), rows beyond the tolerance in red.
-// Choosing a row asks the window to show it on the map. Where there is nothing to list (no
-// map, no survey, a map that shares no ground with the survey) the comparison's message is
+// 測量面積, 地図面積, 面積差, 最大較差, 精度区分, 公差, 判定, 隣接地, 備考), rows beyond the
+// tolerance in red. Choosing a row asks the window to show it on the map. Where there is nothing to
+// list (no map, no survey, a map that shares no ground with the survey) the comparison's message is
 // shown instead of an empty table.
 #include <QDockWidget>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "app/viewer/division_dialog.h"
+#include "viewer/desktop/division_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -13,14 +13,14 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-#include "app/viewer/map_widget.h"
-#include "app/viewer/viewer_outputs.h"
-#include "app/viewer/viewer_window.h"
 #include "core/numeric.h"
 #include "geometry/label_point.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
 #include "sima_export/sima_writer.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/viewer_outputs.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {

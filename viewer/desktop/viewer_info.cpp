@@ -5,11 +5,11 @@
 #include <QTextBrowser>
 #include <algorithm>
 
-#include "app/viewer/map_widget.h"
-#include "app/viewer/parcel_list_panel.h"
-#include "app/viewer/viewer_window.h"
 #include "core/numeric.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/parcel_list_panel.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 namespace {
@@ -99,7 +99,7 @@ void ViewerWindow::show_parcel_info(std::optional<std::size_t> parcel) {
   html += info_row(QStringLiteral("境界点"), ring);
   if (checks_ && !checks_->orientation[*parcel].empty()) {
     html += info_row(QStringLiteral("境界の向き"), to_qstring(checks_->orientation[*parcel]));
-  } else if (checking_ != nullptr) {
+  } else if (checking_.pending()) {
     html += info_row(QStringLiteral("境界の向き"), QStringLiteral("検査中…"));
   }
   if (!p.drawable)

@@ -1,4 +1,4 @@
-#include "app/viewer/findings_panel.h"
+#include "viewer/desktop/findings_panel.h"
 
 #include <QAbstractTableModel>
 #include <QHeaderView>
@@ -6,8 +6,8 @@
 #include <QStackedWidget>
 #include <QTableView>
 
-#include "app/viewer/row_table.h"
 #include "platform/qt/qt_text.h"
+#include "viewer/desktop/row_table.h"
 #include "viewer/qt/map_painter.h"
 
 namespace kelvara::viewer {

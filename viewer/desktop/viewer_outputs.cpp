@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_outputs.h"
+#include "viewer/desktop/viewer_outputs.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,10 +11,10 @@
 #include <new>
 #include <utility>
 
-#include "app/viewer/background_work.h"
 #include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
+#include "viewer/desktop/background_job.h"
 #include "viewer/survey_export.h"
 
 namespace kelvara::viewer {

@@ -9,16 +9,16 @@
 // a survey and runs the checks; viewer_actions.cpp holds the menus, the tool bar and the
 // handlers of the outputs (which call viewer_outputs.h); viewer_info.cpp the information panel;
 // viewer_map.cpp the registry map under the survey, the layer list and the comparison.
-#include <QFutureWatcher>
 #include <QMainWindow>
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/viewer/viewer_outputs.h"
 #include "gis_export/gis_export.h"
 #include "platform/services.h"
+#include "viewer/desktop/background_job.h"
+#include "viewer/desktop/viewer_outputs.h"
 #include "viewer/document.h"
 #include "viewer/findings.h"
 #include "viewer/map_fit_layer.h"
@@ -159,16 +159,16 @@ class ViewerWindow : public QMainWindow {
   // they read alive when another one is opened meanwhile.
   std::shared_ptr<Document> doc_;
   std::shared_ptr<SpatialIndex> index_;
-  QFutureWatcher<Document>* loading_ = nullptr;
-  QFutureWatcher<ViewerChecks>* checking_ = nullptr;
+  BackgroundJob<Document> loading_{this};
+  BackgroundJob<ViewerChecks> checking_{this};
   // Told to the running checks: true once their result is no longer wanted.
   std::shared_ptr<std::atomic<bool>> checks_stop_;
   int outputs_running_ = 0;  // a shown survey is being written out: a new one waits
   std::unique_ptr<ViewerChecks> checks_;
   std::vector<MapMarker> note_markers_;
   std::shared_ptr<const MapLayer> map_layer_;
-  QFutureWatcher<MapLayer>* map_loading_ = nullptr;
-  QFutureWatcher<MapComparison>* comparing_ = nullptr;
+  BackgroundJob<MapLayer> map_loading_{this};
+  BackgroundJob<MapComparison> comparing_{this};
   std::unique_ptr<MapComparison> comparison_;
   std::optional<std::size_t> info_parcel_;  // the parcel the information panel shows
   GisRequest export_choice_;  // the format, zone and datum chosen last in this session
@@ -204,7 +204,7 @@ class ViewerWindow : public QMainWindow {
   // The map fitted onto the survey (viewer_map_fit.cpp).
   void map_fit_finished();
   void show_map_fit();
-  QFutureWatcher<MapFitView>* fitting_ = nullptr;
+  BackgroundJob<MapFitView> fitting_{this};
   std::shared_ptr<const MapFitView> map_fit_;
 };
 

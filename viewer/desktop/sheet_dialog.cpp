@@ -1,4 +1,4 @@
-#include "app/viewer/sheet_dialog.h"
+#include "viewer/desktop/sheet_dialog.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_cli.h"
+#include "viewer/desktop/viewer_cli.h"
 
 #include <QFileInfo>
 #include <charconv>

@@ -1,4 +1,4 @@
-#include "app/viewer/row_table.h"
+#include "viewer/desktop/row_table.h"
 
 #include <QHeaderView>
 

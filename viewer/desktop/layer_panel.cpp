@@ -1,4 +1,4 @@
-#include "app/viewer/layer_panel.h"
+#include "viewer/desktop/layer_panel.h"
 
 #include <QCheckBox>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/viewer/viewer_drawing.h"
+#include "viewer/desktop/viewer_drawing.h"
 
 #include "drawing/desktop/drawing_dialog.h"
 

@@ -2,7 +2,7 @@
 // The whole of tolvexmini's main(): the command line, the headless render or the window.
 #include <functional>
 
-#include "app/viewer/viewer_window.h"
+#include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
 
