@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "platform/utf8.h"
 
 namespace kelvara::drawing {
@@ -501,6 +502,30 @@ std::optional<std::string> registered_area_figure(std::string_view text) {
   }
   // The register keeps hundredths: 600.5 is written 600.50.
   return part.size() == 1 ? t + "0" : t;
+}
+
+void record_division(DrawingInfo& info, const DivisionRecord& record) {
+  const auto entry_of = [&](const std::string& lot) {
+    return std::find_if(info.land_category.begin(), info.land_category.end(),
+                        [&](const auto& e) { return lot_name_key(e.first) == lot; });
+  };
+  std::string category = record.category;
+  if (category.empty()) {
+    if (const auto found = entry_of(record.lot); found != info.land_category.end()) {
+      category = found->second;
+    }
+  }
+  if (info.divided_lot != record.lot || record.registered) info.divided_area.clear();
+  info.divided_lot = record.lot;
+  if (record.registered) {
+    info.divided_area = registered_area_figure(record.registered_text)
+                            .value_or(fmt_fixed(*record.registered, 0, 2));
+  }
+  for (const std::string& piece : record.pieces) {
+    const std::string name = lot_name_key(piece);
+    if (entry_of(name) == info.land_category.end()) info.land_category[name] = category;
+  }
+  for (const std::string& corner : record.new_corners) info.markers.try_emplace(corner);
 }
 
 bool no_marker(std::string_view kind) { return kind.empty() || kind == "なし"; }

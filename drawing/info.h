@@ -87,6 +87,23 @@ bool valid_date(const Date& date);
 // or nothing when it is no such figure.
 std::optional<std::string> registered_area_figure(std::string_view text);
 
+// A division (分筆) as the drawing of its pieces records it.
+struct DivisionRecord {
+  std::string lot;                   // the lot divided, its 地番 as stored
+  std::optional<double> registered;  // its registered area (m²), when given
+  std::string registered_text;       // the same as typed ("600.5")
+  std::string category;              // the 地目 given for the division, or empty
+  std::vector<std::string> pieces;   // the pieces' 地番
+  std::vector<std::string> new_corners;
+};
+
+// Records the division in the information for the drawing of its pieces: the lot before it and
+// its registered area in the register's form (an area recorded for another lot is dropped; for
+// the same lot it stays when none is given), the lot's land category (the one given, else the
+// lot's entry) for each piece that has none, and each new corner among the marks, with none yet.
+// Every other entry stays as it was.
+void record_division(DrawingInfo& info, const DivisionRecord& record);
+
 // A mark kind that means the corner has no boundary mark.
 bool no_marker(std::string_view kind);
 

@@ -1,6 +1,5 @@
 // kelvara-cli divide: the division of a lot (分筆) into a new SIMA file, and the table of the
 // areas before and after on standard output.
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <sstream>
@@ -55,12 +54,6 @@ std::int64_t double_area_of(const SurveyStore& store, const std::vector<std::int
 
 std::string padded(const std::string& text, std::size_t width) {
   return utf8::take_padded(text, width);
-}
-
-// Whether the table holds an entry for the lot, written as the list shows it or as stored.
-bool has_lot(const std::map<std::string, std::string>& table, const std::string& lot) {
-  return std::any_of(table.begin(), table.end(),
-                     [&](const auto& entry) { return lot_name_key(entry.first) == lot; });
 }
 
 // The drawing information for the divided survey (NAME.drawing.toml beside OUT.SIM): the one
@@ -238,25 +231,12 @@ int cmd_divide(Context& ctx) {
           << "\n";
   }
 
-  // The drawing of the pieces names the lot before the division and its registered area; the
-  // pieces take the lot's land category, and the new corners wait for their boundary marks.
-  const std::string before_category = !category.empty() ? category : [&] {
-    for (const auto& [number, kind] : info->land_category) {
-      if (lot_name_key(number) == lot) return kind;
-    }
-    return std::string();
-  }();
-  if (info->divided_lot != lot || registered) info->divided_area.clear();
-  info->divided_lot = lot;
-  if (registered) {
-    info->divided_area = drawing::registered_area_figure(trim_blanks(*o.registered))
-                             .value_or(fmt_fixed(*registered, 0, 2));
-  }
-  for (const division::PieceResult& piece : result.pieces) {
-    const std::string name = lot_name_key(piece.name);
-    if (!has_lot(info->land_category, name)) info->land_category[name] = before_category;
-  }
-  for (const division::NewPoint& np : result.new_points) info->markers.try_emplace(np.name);
+  // The drawing of the pieces names the lot before the division and its registered area.
+  drawing::DivisionRecord record{
+      lot, registered, std::string(trim_blanks(o.registered.value_or(""))), category, {}, {}};
+  for (const division::PieceResult& piece : result.pieces) record.pieces.push_back(piece.name);
+  for (const division::NewPoint& np : result.new_points) record.new_corners.push_back(np.name);
+  drawing::record_division(*info, record);
 
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   if (const int status = write_output(ctx, path, file.text, existing); status != kDone) {
