@@ -55,6 +55,55 @@ std::string list_area_text(const SurveyStore& store, double area) {
 
 std::string list_label_text(std::string_view label) { return to_wide(label); }
 
+std::string branch_number_form(std::string_view lot) {
+  std::string plain;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  for (std::size_t i = 0; i < lot.size();) {
+    const std::string_view rest = lot.substr(i);
+    const std::size_t word = rest.starts_with("番地") ? 6 : rest.starts_with("番") ? 3 : 0;
+    if (word > 0 && !plain.empty() && digit(plain.back())) {
+      const bool more = i + word < lot.size() && digit(lot[i + word]);
+      if (more) plain += '-';
+      if (more || i + word == lot.size()) {
+        i += word;
+        continue;
+      }
+    }
+    plain += lot[i++];
+  }
+  return plain;
+}
+
+std::string exchange_label_text(std::string_view label) {
+  // Through the full-width form first: it joins a half-width kana and its voiced mark into one
+  // character; then the letters, digits and signs back to their half-width form.
+  const std::string wide = to_wide(label);
+  std::u32string chars;
+  for (std::size_t i = 0; i < wide.size();) {
+    char32_t c = utf8::next(wide, i);
+    if (c >= 0xFF01 && c <= 0xFF5E) {
+      c = c - 0xFF01 + 0x21;
+    } else if (c == 0x3000) {
+      c = ' ';
+    }
+    chars.push_back(c);
+  }
+  // A dash (or the long vowel mark a person types for one) beside a digit is the hyphen of a
+  // branch number; after a kana the long vowel mark is part of the word.
+  const auto digit = [&](std::size_t k) {
+    return k < chars.size() && chars[k] >= '0' && chars[k] <= '9';
+  };
+  const auto dash = [](char32_t c) {
+    return (c >= 0x2010 && c <= 0x2015) || c == 0x2212 || c == 0x30FC || c == 0xFF70;
+  };
+  std::string narrow;
+  for (std::size_t k = 0; k < chars.size(); ++k) {
+    const bool hyphen = dash(chars[k]) && ((k > 0 && digit(k - 1)) || digit(k + 1));
+    utf8::append(narrow, hyphen ? U'-' : chars[k]);
+  }
+  return branch_number_form(trim_blanks(narrow));
+}
+
 std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) {
   std::vector<std::string> rows;
   rows.reserve(SurveyStore::idx(store.parcel_count) + 1);

@@ -24,6 +24,19 @@ std::string list_area_text(const SurveyStore& store, double area);
 // The label column of a list row: the stored label in its full-width form.
 std::string list_label_text(std::string_view label);
 
+// A lot as GIS and CAD attribute tables hold it, the one form for a survey's lots and for the
+// registry map's parcels, so that the two join and a search finds both: the form the registry
+// map itself writes its 地番 in. Letters, digits, hyphens and blanks half-width; kana full-width
+// (a half-width kana with its voiced mark becomes one character); a dash beside a digit (－, ー,
+// ‐, −, ―, …) the hyphen; a branch number written with 番 or 番地 in the hyphen form (26番102
+// and 26番地102 are 26-102, 26番 is 26); 第 and every other character as they are; blanks at
+// either end trimmed.
+std::string exchange_label_text(std::string_view label);
+
+// A lot whose digits are already half-width with its branch number in the hyphen form: 26番102
+// and 26番地102 become 26-102, and 26番 at the end 26. 番 after anything but a digit is kept.
+std::string branch_number_form(std::string_view lot);
+
 // The parcel (its index in file order) at display position n, 1-based.
 inline std::int32_t parcel_at(const SurveyStore& store, std::int32_t n) {
   return store.parcel_order[SurveyStore::idx(n)];

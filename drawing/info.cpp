@@ -2,11 +2,14 @@
 
 #include <toml++/toml.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <sstream>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "platform/utf8.h"
 
 namespace kelvara::drawing {
@@ -208,11 +211,13 @@ class Reader {
         if (!table_of(node, k, info.markers)) return fail(result);
       } else if (k == "control_points") {
         if (!table_of(node, k, info.control_points)) return fail(result);
+      } else if (k == "division") {
+        if (!division_of(node, k, info)) return fail(result);
       } else {
         error_ =
             located(name_, node.source(), k,
                     "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
-                    "[land_category], [markers], [control_points]）");
+                    "[land_category], [markers], [control_points], [division]）");
         return fail(result);
       }
     }
@@ -286,6 +291,56 @@ class Reader {
     return true;
   }
 
+  // [division]: lot (a string) and area (a string or a number of square metres).
+  bool division_of(const toml::node& node, const std::string& key, DrawingInfo& info) {
+    const auto* table = node.as_table();
+    if (table == nullptr) {
+      error_ = located(name_, node.source(), key, "[" + key + "] の表として書いてください");
+      return false;
+    }
+    for (const auto& [entry, value] : *table) {
+      const std::string name = key + "." + std::string(entry.str());
+      if (entry.str() == "lot") {
+        if (!string_of(value, name, info.divided_lot)) return false;
+      } else if (entry.str() == "area") {
+        if (!area_of(value, name, info.divided_area)) return false;
+      } else {
+        error_ = located(name_, value.source(), name,
+                         "このキーは使えません（[division] には lot と area）");
+        return false;
+      }
+    }
+    return true;
+  }
+
+  bool area_of(const toml::node& node, const std::string& key, std::string& out) {
+    std::optional<std::string> figure;
+    if (const auto* text = node.as_string()) {
+      if (text->get().empty()) {
+        out.clear();
+        return true;
+      }
+      figure = registered_area_figure(text->get());
+    } else if (const auto* whole = node.as_integer()) {
+      if (whole->get() >= 0) figure = std::to_string(whole->get());
+    } else if (const auto* number = node.as_floating_point()) {
+      // 600.5 as TOML writes a number: the register's 600.50, when no third decimal is lost.
+      const double hundredths = number->get() * 100;
+      if (std::isfinite(hundredths) && hundredths >= 0 && hundredths < 1e15 &&
+          std::fabs(hundredths - std::round(hundredths)) < 1e-6) {
+        figure = fmt_fixed(std::round(hundredths) / 100, 0, 2);
+      }
+    }
+    if (!figure) {
+      error_ = located(name_, node.source(), key,
+                       "地積は平方メートルの数で、小数は 2 桁までで書いてください（例: "
+                       "\"600.50\"）");
+      return false;
+    }
+    out = *figure;
+    return true;
+  }
+
   std::string name_;
   std::string error_;
 };
@@ -300,7 +355,8 @@ bool operator==(const DrawingInfo& a, const DrawingInfo& b) {
   return a.district == b.district && a.zone == b.zone && same_date(a.surveyed, b.surveyed) &&
          same_date(a.drawn, b.drawn) && a.applicant == b.applicant && a.author == b.author &&
          a.land_category == b.land_category && a.markers == b.markers &&
-         a.control_points == b.control_points;
+         a.control_points == b.control_points && a.divided_lot == b.divided_lot &&
+         a.divided_area == b.divided_area;
 }
 
 bool valid_date(const Date& date) {
@@ -356,6 +412,14 @@ std::string file_text(const DrawingInfo& info, const Entries& categories, const 
   out << "[control_points]\n";
   for (const auto& [point, name] : controls) out << quoted(point) << " = " << quoted(name) << "\n";
   for (const std::string& point : candidates) out << "# " << quoted(point) << " = \"\"\n";
+  if (!info.divided_lot.empty() || !info.divided_area.empty()) {
+    out << "\n# 分筆の地積測量図に書く分筆前の土地（kelvara-cli divide が記録します）\n";
+    out << "[division]\n";
+    out << "# 分筆前の地番\n";
+    out << "lot = " << quoted(info.divided_lot) << "\n";
+    out << "# 分筆前の地積（登記記録の地積。平方メートル、例: \"600.50\"）\n";
+    out << "area = " << quoted(info.divided_area) << "\n";
+  }
   return out.str();
 }
 
@@ -421,6 +485,47 @@ std::string zone_text(int zone) {
                                            "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ", "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
   if (zone < 1 || zone > 19) return {};
   return std::string("第") + kRoman[zone - 1] + "系";
+}
+
+std::optional<std::string> registered_area_figure(std::string_view text) {
+  const std::string t = to_narrow(text);
+  const std::size_t dot = t.find('.');
+  const std::string_view whole = std::string_view(t).substr(0, dot);
+  const std::string_view part =
+      dot == std::string::npos ? std::string_view() : std::string_view(t).substr(dot + 1);
+  const auto digits = [](std::string_view d) {
+    return std::all_of(d.begin(), d.end(), [](char c) { return c >= '0' && c <= '9'; });
+  };
+  if (whole.empty() || whole.size() > 12 || !digits(whole) || !digits(part) || part.size() > 2 ||
+      (dot != std::string::npos && part.empty())) {
+    return std::nullopt;
+  }
+  // The register keeps hundredths: 600.5 is written 600.50.
+  return part.size() == 1 ? t + "0" : t;
+}
+
+void record_division(DrawingInfo& info, const DivisionRecord& record) {
+  const auto entry_of = [&](const std::string& lot) {
+    return std::find_if(info.land_category.begin(), info.land_category.end(),
+                        [&](const auto& e) { return lot_name_key(e.first) == lot; });
+  };
+  std::string category = record.category;
+  if (category.empty()) {
+    if (const auto found = entry_of(record.lot); found != info.land_category.end()) {
+      category = found->second;
+    }
+  }
+  if (info.divided_lot != record.lot || record.registered) info.divided_area.clear();
+  info.divided_lot = record.lot;
+  if (record.registered) {
+    info.divided_area = registered_area_figure(record.registered_text)
+                            .value_or(fmt_fixed(*record.registered, 0, 2));
+  }
+  for (const std::string& piece : record.pieces) {
+    const std::string name = lot_name_key(piece);
+    if (entry_of(name) == info.land_category.end()) info.land_category[name] = category;
+  }
+  for (const std::string& corner : record.new_corners) info.markers.try_emplace(corner);
 }
 
 bool no_marker(std::string_view kind) { return kind.empty() || kind == "なし"; }

@@ -13,6 +13,7 @@
 //   [land_category]   "123-4" = "宅地"
 //   [markers]         "K1" = "コンクリート杭"   ("なし" or left out: no mark)
 //   [control_points]  "T1" = "4級基準点T1"
+//   [division]        lot = "101"  area = "600.50"   (a 分筆: the lot before it, its 地積)
 #include <map>
 #include <optional>
 #include <string>
@@ -34,6 +35,11 @@ struct DrawingInfo {
   std::map<std::string, std::string> land_category;   // 地番 -> 地目
   std::map<std::string, std::string> markers;         // point name -> kind of boundary mark
   std::map<std::string, std::string> control_points;  // point name -> 名称
+  // For the drawing of a division (分筆): the lot before it, its 地番 and its 地積 as the
+  // register records it (square metres, as written there: "600.50", "1234"). The sheet names
+  // the land the pieces came from; empty when the drawing is of no division.
+  std::string divided_lot;
+  std::string divided_area;
 };
 
 bool operator==(const DrawingInfo& a, const DrawingInfo& b);
@@ -75,6 +81,28 @@ std::string era_date_text(const Date& date);
 std::string zone_text(int zone);
 // Whether a date exists in the calendar (years 1900 to 9999).
 bool valid_date(const Date& date);
+
+// A registered area as the information file takes it: square metres in half-width (or
+// full-width) digits with at most two decimals. Its text as the sheet writes it ("600.50"),
+// or nothing when it is no such figure.
+std::optional<std::string> registered_area_figure(std::string_view text);
+
+// A division (分筆) as the drawing of its pieces records it.
+struct DivisionRecord {
+  std::string lot;                   // the lot divided, its 地番 as stored
+  std::optional<double> registered;  // its registered area (m²), when given
+  std::string registered_text;       // the same as typed ("600.5")
+  std::string category;              // the 地目 given for the division, or empty
+  std::vector<std::string> pieces;   // the pieces' 地番
+  std::vector<std::string> new_corners;
+};
+
+// Records the division in the information for the drawing of its pieces: the lot before it and
+// its registered area in the register's form (an area recorded for another lot is dropped; for
+// the same lot it stays when none is given), the lot's land category (the one given, else the
+// lot's entry) for each piece that has none, and each new corner among the marks, with none yet.
+// Every other entry stays as it was.
+void record_division(DrawingInfo& info, const DivisionRecord& record);
 
 // A mark kind that means the corner has no boundary mark.
 bool no_marker(std::string_view kind);

@@ -388,16 +388,22 @@ double draw_title(Sheet& sheet, const Rect& half, const DrawingInput& input,
   y += kTitleSize + 3;
   std::string lots;
   for (const Lot& lot : input.lots) lots += (lots.empty() ? "" : "、") + lot.number;
-  const std::vector<std::pair<std::string, std::string>> rows = {
+  std::vector<std::pair<std::string, std::string>> rows = {
       {"地番区域", info.district},
       {"地番", lots},
-      {"縮尺", scale > 0 ? "1/" + std::to_string(scale) : ""},
-      {"座標系", zone_text(info.zone)},
-      {"測量年月日", info.surveyed ? era_date_text(*info.surveyed) : ""},
-      {"作成年月日", info.drawn ? era_date_text(*info.drawn) : ""},
-      {"申請人", info.applicant},
-      {"作成者", info.author},
   };
+  // A division's drawing names the land the pieces came from: the lot before it and its
+  // registered area, under the pieces' 地番.
+  if (!info.divided_lot.empty()) rows.emplace_back("分筆前の地番", info.divided_lot);
+  if (!info.divided_area.empty()) rows.emplace_back("分筆前の地積", info.divided_area + " ㎡");
+  rows.insert(rows.end(), {
+                              {"縮尺", scale > 0 ? "1/" + std::to_string(scale) : ""},
+                              {"座標系", zone_text(info.zone)},
+                              {"測量年月日", info.surveyed ? era_date_text(*info.surveyed) : ""},
+                              {"作成年月日", info.drawn ? era_date_text(*info.drawn) : ""},
+                              {"申請人", info.applicant},
+                              {"作成者", info.author},
+                          });
   const double label_width = 24;
   const double top = y;
   for (const auto& [label, value] : rows) {

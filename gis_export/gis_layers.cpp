@@ -31,7 +31,7 @@ ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
     const auto i = SurveyStore::idx(k);
     const double area = store.parcel_area[i];
     layers.parcels.push_back(ParcelFeature{
-        k, list_label_text(trim_blanks(store.parcel_label[i])), store.parcel_regno[i],
+        k, exchange_label_text(store.parcel_label[i]), store.parcel_regno[i],
         std::string(trim_blanks(list_area_text(store, area))), area, store.vertex_count(k)});
   }
   return layers;

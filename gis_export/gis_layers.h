@@ -16,7 +16,7 @@ namespace kelvara {
 
 struct ParcelFeature {
   std::int32_t parcel = 0;  // parcel index in the data set
-  std::string label;        // as the list shows it, without its padding
+  std::string label;        // exchange_label_text: the form GIS and CAD tables join on
   std::int32_t regno = 0;
   std::string area_text;  // as the list shows it, without its padding
   double area = 0;        // square metres

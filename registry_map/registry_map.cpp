@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "geometry/ring.h"
 #include "platform/file_io.h"
 #include "registry_map/map_parser.h"
@@ -282,24 +283,8 @@ std::string plain_lot(std::string_view text) {
   while (!t.empty() && blank(t.back())) t.pop_back();
   std::size_t start = 0;
   while (start < t.size() && blank(t[start])) ++start;
-  t = t.substr(start);
   // The registry writes a branch number as 26番102 or 26番地102, a survey as 26-102: one form.
-  std::string plain;
-  for (std::size_t i = 0; i < t.size();) {
-    const std::string_view rest = std::string_view(t).substr(i);
-    const std::size_t word = rest.starts_with("番地") ? 6 : rest.starts_with("番") ? 3 : 0;
-    const bool after_digit = !plain.empty() && plain.back() >= '0' && plain.back() <= '9';
-    if (word > 0 && after_digit) {
-      const bool more = i + word < t.size() && t[i + word] >= '0' && t[i + word] <= '9';
-      if (more) plain += '-';
-      if (more || i + word == t.size()) {
-        i += word;
-        continue;
-      }
-    }
-    plain += t[i++];
-  }
-  return plain;
+  return branch_number_form(std::string_view(t).substr(start));
 }
 
 }  // namespace kelvara::registry_map

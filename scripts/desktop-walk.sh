@@ -51,6 +51,9 @@ unset QT_SCALE_FACTOR QT_SCREEN_SCALE_FACTORS WAYLAND_DISPLAY
 
 cp tests/data/district-600.SIM "$work/in/district.SIM"
 cp tests/data/field-district.SIM "$work/in/field.SIM"
+# A survey and the registry map of its lots in an arbitrary local frame, turned and shifted.
+cp tests/data/registry-survey-fit.SIM "$work/in/fit-survey.SIM"
+cp tests/data/registry-map-local.xml "$work/in/local-map.xml"
 
 # A display of its own: Xvfb picks a free number (or takes KELVARA_WALK_DISPLAY) and says which.
 if [ -n "${KELVARA_WALK_DISPLAY:-}" ]; then
@@ -396,6 +399,41 @@ key shift+Tab space
 wait_window 'divided.SIM.*tolvexmini' 30 >/dev/null
 pause
 shot "viewer-divided-opened"
+
+step "viewer: fit a registry map in its own frame onto the survey (地図を合わせる)"
+activate "$plot"
+key ctrl+o
+answer_file_dialog '^SIMA ファイルを開く$' "$work/in/fit-survey.SIM" "viewer-fit-open"
+wait_window 'fit-survey.SIM.*tolvexmini' 30 >/dev/null
+activate "$plot"
+xdotool key --delay 300 alt+f m
+answer_file_dialog '^登記所備付地図を開く$' "$work/in/local-map.xml" "viewer-fit-map-open"
+pause
+shot "viewer-fit-map-apart"
+# ファイル > 地図を合わせる > the second model, ヘルマート変換で合わせる.
+activate "$plot"
+xdotool key --delay 300 alt+f g
+sleep 0.5
+shot "viewer-fit-menu"
+key Down Return
+pause
+shot "viewer-fit-done"
+# The fit's figures in 情報 (the lower panel on the right), selected and copied as a person
+# would, read back from the clipboard.
+printf '' | xclip -selection clipboard
+eval "$(xdotool getwindowgeometry --shell "$plot")"
+xdotool mousemove --window "$plot" $((WIDTH - 140)) $((HEIGHT - 260)) click 1
+pause
+key ctrl+a ctrl+c
+fit_text() { xclip -selection clipboard -o 2>/dev/null | grep -q '最大残差'; }
+wait_until 10 "the information panel holds no residuals of the fit" fit_text
+fit_info=$(xclip -selection clipboard -o 2>/dev/null)
+for fact in 地図の合わせ込み ヘルマート変換 除外点数 回転角 最大残差; do
+  grep -q -- "$fact" <<<"$fit_info" || fail "the fit's figures have no 「$fact」"
+done
+grep -Eq '最大残差.*[0-9]+\.[0-9]{3} m' <<<"$(tr '\n\t' '  ' <<<"$fit_info")" ||
+  fail "the largest residual is not a figure in metres"
+shot "viewer-fit-info"
 
 activate "$plot"
 key ctrl+q

@@ -10,6 +10,7 @@
 #include "core/precision_class.h"
 #include "core/sima_reader.h"
 #include "division/division.h"
+#include "drawing/info.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
 #include "sima_export/sima_writer.h"
@@ -53,6 +54,30 @@ std::int64_t double_area_of(const SurveyStore& store, const std::vector<std::int
 
 std::string padded(const std::string& text, std::size_t width) {
   return utf8::take_padded(text, width);
+}
+
+// The drawing information for the divided survey (NAME.drawing.toml beside OUT.SIM): the one
+// already there, else the input survey's (the district, the dates, the people and the marks
+// hold for the pieces too), else an empty one. Nothing when the file beside the output cannot
+// be read: it is the user's and is not replaced by a fresh one.
+std::optional<drawing::DrawingInfo> starting_info(Context& ctx, const std::string& info_path) {
+  if (file_io::exists(info_path)) {
+    drawing::InfoRead read = drawing::read_info(info_path);
+    if (!read.info) {
+      ctx.message(read.error);
+      ctx.message("図面の情報ファイルを読めないため、何も書き出していません");
+      return std::nullopt;
+    }
+    return std::move(*read.info);
+  }
+  const std::string input_info = drawing::default_info_path(ctx.options.file);
+  if (file_io::exists(input_info)) {
+    drawing::InfoRead read = drawing::read_info(input_info);
+    if (read.info) return std::move(*read.info);
+    ctx.message(read.error);
+    ctx.message("分筆前の土地だけを記録した情報ファイルを作ります");
+  }
+  return drawing::DrawingInfo{};
 }
 
 std::string signed_area(std::int64_t mm2) {
@@ -120,6 +145,9 @@ int cmd_divide(Context& ctx) {
     ctx.message(path + " は既存ファイルです。上書きするには --force を指定してください");
     return kFailed;
   }
+  const std::string info_path = drawing::default_info_path(path);
+  std::optional<drawing::DrawingInfo> info = starting_info(ctx, info_path);
+  if (!info) return kFailed;
   const division::Division result = division::divide(ctx.store, request);
   if (result.error) {
     ctx.message(*result.error);
@@ -203,11 +231,24 @@ int cmd_divide(Context& ctx) {
           << "\n";
   }
 
+  // The drawing of the pieces names the lot before the division and its registered area.
+  drawing::DivisionRecord record{
+      lot, registered, std::string(trim_blanks(o.registered.value_or(""))), category, {}, {}};
+  for (const division::PieceResult& piece : result.pieces) record.pieces.push_back(piece.name);
+  for (const division::NewPoint& np : result.new_points) record.new_corners.push_back(np.name);
+  drawing::record_division(*info, record);
+
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   if (const int status = write_output(ctx, path, file.text, existing); status != kDone) {
     return status;
   }
   ctx.out << table.str();
+  if (const auto error = drawing::write_info(info_path, *info, file_io::Existing::kReplace)) {
+    ctx.message(*error);
+    ctx.message("分筆したファイルは書き出しましたが、図面の情報ファイルは書けませんでした");
+    return kFailed;
+  }
+  ctx.message("分筆前の地番と地積を図面の情報ファイル " + info_path + " に記録しました");
   return kDone;
 }
 

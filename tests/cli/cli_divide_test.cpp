@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "drawing/info.h"
 #include "tests/division/division_fixtures.h"
 #include "tests/support/cli_run.h"
 #include "tests/support/test_support.h"
@@ -87,8 +88,72 @@ TEST(DivideCommand, RefusalsWriteNothing) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
     EXPECT_FALSE(std::filesystem::exists(fs_path(out))) << c.says;
+    EXPECT_FALSE(std::filesystem::exists(fs_path(dir.file("out.drawing.toml")))) << c.says;
   }
   EXPECT_EQ(read_bytes(in), original);
+}
+
+// The pieces' drawing information beside the divided survey: the lot before the division and its
+// registered area, the pieces with the lot's land category, the new corners to be marked; taken
+// from the survey's own file, and a file already beside the output updated, never replaced.
+TEST(DivideCommand, RecordsTheLotBeforeTheDivisionForTheDrawing) {
+  TempDir dir;
+  const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
+  write_bytes(dir, "two.drawing.toml",
+              "district = \"試験市試験町\"\nzone = 9\nsurveyed = 2026-11-20\n"
+              "drawn = 2026-11-25\napplicant = \"山田太郎\"\nauthor = \"高橋次郎\"\n"
+              "[land_category]\n\"101\" = \"宅地\"\n[markers]\nK1 = \"金属標\"\n");
+  const std::string out = dir.file("out.SIM");
+  const std::string info = dir.file("out.drawing.toml");
+  const CliRun run = run_cli({"divide", in, "--lot", "１０１", "--area", "150", "--parallel",
+                              "K1,K2", "--registered", "600.5", "-o", out});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_NE(run.err.find(info), std::string::npos) << run.err;
+  drawing::InfoRead read = drawing::read_info(info);
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->divided_lot, "101");
+  EXPECT_EQ(read.info->divided_area, "600.50");
+  EXPECT_EQ(read.info->author, "高橋次郎");
+  EXPECT_EQ(read.info->markers.at("K1"), "金属標");
+  EXPECT_EQ(read.info->land_category.at("②"), "宅地");
+  EXPECT_EQ(read.info->markers.size(), 3u);  // K1 and the two new corners, unmarked
+  // The drawing of the pieces has everything it needs from the file.
+  const CliRun drawn =
+      run_cli({"drawing", out, "--lot", "101", "--lot", "②", "--pdf", dir.file("pieces.pdf")});
+  EXPECT_EQ(drawn.status, 0) << drawn.err;
+
+  // Divided again: the surveyor's own entries stay, the pieces are the new ones.
+  std::string edited = read_bytes(info);
+  edited.replace(edited.find("高橋次郎"), std::string("高橋次郎").size(), "佐藤花子");
+  write_bytes(dir, "out.drawing.toml", edited);
+  const CliRun again = run_cli({"divide", in, "--lot", "101", "--area", "200", "--parallel",
+                                "K1,K2", "--names", "101-1,101-2", "-o", out, "--force"});
+  ASSERT_EQ(again.status, 0) << again.err;
+  read = drawing::read_info(info);
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->author, "佐藤花子") << again.err;
+  EXPECT_EQ(read.info->divided_lot, "101");
+  EXPECT_EQ(read.info->divided_area, "600.50");  // the same lot: its registered area stays
+  EXPECT_EQ(read.info->land_category.at("101-2"), "宅地");
+  // Another lot: the area recorded for the first is no longer the lot's.
+  ASSERT_EQ(run_cli({"divide", in, "--lot", "102", "--area", "100", "--parallel", "K2,K5", "-o",
+                     out, "--force"})
+                .status,
+            0);
+  read = drawing::read_info(info);
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->divided_lot, "102");
+  EXPECT_EQ(read.info->divided_area, "");
+
+  // A file beside the output that cannot be read is the user's: nothing is written at all.
+  write_bytes(dir, "out.drawing.toml", "zone = 99\n");
+  std::filesystem::remove(fs_path(out));
+  const CliRun refused =
+      run_cli({"divide", in, "--lot", "101", "--area", "150", "--parallel", "K1,K2", "-o", out});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("キー「zone」"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(fs_path(out)));
+  EXPECT_EQ(read_bytes(info), "zone = 99\n");
 }
 
 }  // namespace

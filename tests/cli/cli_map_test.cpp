@@ -197,6 +197,18 @@ TEST(CliMapExport, WritesTheMapThroughTheSimaWriterAndTheGisExport) {
   ASSERT_TRUE(read.opened);
   EXPECT_EQ(read.in("parcels").size(), 4u);
   EXPECT_EQ(testing::epsg_of(read.srs.at("parcels")), 6677);  // JGD2011, 系 IX
+  // The survey of the same lots exported beside it: every lot carries one label in both, so a
+  // GIS joins the two tables on it (and the map's 地区外-1 keeps its own form).
+  const std::string survey_gpkg = dir.file("survey.gpkg");
+  const CliRun survey =
+      run_cli({"gis-export", "--format", "gpkg", "-o", survey_gpkg, "--all", kSurvey});
+  ASSERT_EQ(survey.status, 0) << survey.err;
+  const testing::ReadDataset survey_read = testing::read_dataset(survey_gpkg);
+  for (const char* lot : {"1-1", "1-2", "2"}) {
+    EXPECT_TRUE(read.find("label", lot)) << lot;
+    EXPECT_TRUE(survey_read.find("label", lot)) << lot;
+  }
+  EXPECT_TRUE(read.find("label", "地区外-1"));
 
   // A map in an arbitrary local system has no longitude and latitude.
   std::string text = testing::read_bytes(kMap);

@@ -156,5 +156,36 @@ TEST(ParcelList, RealSurveyFileLoadsWithSoundAreas) {
   EXPECT_EQ(l->outcome.rows[0].substr(0, 7), "     1 ");
 }
 
+// GIS and CAD tables join a survey's lots with the registry map's parcels on this form, which
+// is the map's own: whatever way the lot was typed, the same lot gives the same text.
+TEST(ExchangeLabel, OneFormForEveryWayALotIsWritten) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"12-3", "12-3"},
+      {"１２－３", "12-3"},   // full-width digits and hyphen
+      {"12ー3", "12-3"},      // the long vowel mark typed for a dash
+      {"12−3", "12-3"},       // minus sign
+      {"12‐3", "12-3"},       // hyphen
+      {"12―3", "12-3"},       // horizontal bar
+      {"12ｰ3", "12-3"},       // half-width long vowel mark
+      {"26番102", "26-102"},  // the registry's branch number
+      {"２６番地１０２", "26-102"},
+      {"26番", "26"},
+      {"番外1", "番外1"},       // 番 after no digit is a word
+      {"野田第４", "野田第4"},  // 第 kept, its number half-width
+      {"東原第1", "東原第1"},
+      {"地区外－1", "地区外-1"},
+      {"ｾｲ-4", "セイ-4"},       // half-width kana full-width
+      {"ｶﾞｯｺｳ1", "ガッコウ1"},  // voiced mark joined
+      {"ｾﾝﾀｰ", "センター"},     // the long vowel mark of a word stays
+      {"センター-2", "センター-2"},
+      {"Ａ１　", "A1"},  // full-width letter, trailing ideographic blank
+      {"  7  ", "7"},
+      {"", ""},
+  };
+  for (const auto& [written, expected] : cases) {
+    EXPECT_EQ(exchange_label_text(written), expected) << written;
+  }
+}
+
 }  // namespace
 }  // namespace kelvara

@@ -40,6 +40,29 @@ TEST(DrawingInfo, ReadsEveryKeyAndWritesItBack) {
   EXPECT_EQ(*again.info, odd);
 }
 
+// The lot before a division and its registered area: written only for a division, read back
+// as written, the area in the register's form whichever way the surveyor typed it.
+TEST(DrawingInfo, TheLotBeforeADivisionReadsBackInTheRegistersForm) {
+  EXPECT_EQ(info_text(DrawingInfo{}).find("[division]"), std::string::npos);
+  DrawingInfo divided;
+  divided.divided_lot = "101";
+  divided.divided_area = "600.50";
+  const InfoRead back = parse_info(info_text(divided), "d");
+  ASSERT_TRUE(back.info) << back.error;
+  EXPECT_EQ(*back.info, divided);
+  const std::pair<const char*, const char*> areas[] = {
+      {"\"600.50\"", "600.50"}, {"\"600.5\"", "600.50"},  {"600.5", "600.50"},
+      {"1234", "1234"},         {"\"１２３４\"", "1234"}, {"\"\"", ""},
+  };
+  for (const auto& [written, expected] : areas) {
+    const InfoRead read =
+        parse_info("[division]\nlot = \"101\"\narea = " + std::string(written) + "\n", "d");
+    ASSERT_TRUE(read.info) << written << ": " << read.error;
+    EXPECT_EQ(read.info->divided_area, expected) << written;
+    EXPECT_EQ(read.info->divided_lot, "101");
+  }
+}
+
 // A malformed file is refused with the file, the line and the key.
 TEST(DrawingInfo, ErrorsNameTheFileLineAndKey) {
   struct Case {
@@ -57,6 +80,13 @@ TEST(DrawingInfo, ErrorsNameTheFileLineAndKey) {
       {"[markers]\nK1 = 1\n", {"2 行目", "キー「markers.K1」"}},
       {"markers = \"K1\"\n", {"1 行目", "キー「markers」", "表"}},
       {"district = \"x\n", {"f.toml の 1 行目", "キー「district」", "TOML として読めません"}},
+      {"[division]\nlot = \"1\"\narea = \"600.505\"\n",
+       {"3 行目", "キー「division.area」", "2 桁"}},
+      {"[division]\narea = \"六百\"\n", {"2 行目", "キー「division.area」"}},
+      {"[division]\narea = -5\n", {"2 行目", "キー「division.area」"}},
+      {"[division]\narea = 600.125\n", {"2 行目", "キー「division.area」"}},
+      {"[division]\nlots = \"1\"\n", {"2 行目", "キー「division.lots」", "使えません"}},
+      {"division = \"1\"\n", {"1 行目", "キー「division」", "表"}},
   };
   for (const Case& c : cases) {
     const InfoRead read = parse_info(c.text, "f.toml");

@@ -270,6 +270,41 @@ TEST(DrawingLayout, SeveralLotsShareOneSheetWithTheDividingLine) {
   expect_clear(sheet, "1-1 and 1-2");
 }
 
+// The pieces of a division name the lot they came from and its registered area in the title
+// block, below their own 地番, in either orientation; the tables move down clear of it.
+TEST(DrawingLayout, ADivisionsSheetNamesTheLotBeforeIt) {
+  auto loaded = testing::load_path(std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM");
+  const SurveyLots lots = survey_input(*loaded->store, {"1-1", "1-2"});
+  DrawingInfo info = info_for(lots.input);
+  info.divided_lot = "1";
+  info.divided_area = "803.40";
+  for (const bool portrait : {false, true}) {
+    const Layout layout = lay_out(lots.input, info, {0, portrait, false});
+    ASSERT_FALSE(layout.sheets.empty());
+    const Sheet& sheet = layout.sheets[0];
+    const auto row = [&](const std::string& label) -> const Text* {
+      for (const Text& t : sheet.texts) {
+        if (t.text == label) return &t;
+      }
+      return nullptr;
+    };
+    const Text* lot = row("地番");
+    const Text* before = row("分筆前の地番");
+    const Text* area = row("分筆前の地積");
+    const Text* scale = row("縮尺");
+    ASSERT_TRUE(lot && before && area && scale);
+    EXPECT_LT(lot->bounds.top, before->bounds.top);
+    EXPECT_LT(before->bounds.top, area->bounds.top);
+    EXPECT_LT(area->bounds.top, scale->bounds.top);
+    EXPECT_TRUE(has_text(sheet, "803.40 ㎡"));
+    EXPECT_TRUE(has_text(sheet, "1-1、1-2"));
+    expect_clear(sheet, portrait ? "division, portrait" : "division");
+  }
+  // Without a division the block has no such rows.
+  const Layout plain = lay_out(lots.input, info_for(lots.input), {});
+  EXPECT_FALSE(has_text(plain.sheets[0], "分筆前の地番"));
+}
+
 TEST(DrawingLayout, TablesContinueOnFurtherSheetsWithNoRowLostOrRepeated) {
   // A round lot of 150 corners: its tables need more than one sheet.
   std::vector<std::pair<double, double>> xy;

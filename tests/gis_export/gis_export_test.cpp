@@ -11,6 +11,7 @@
 #include "core/marks.h"
 #include "core/messages.h"
 #include "core/numeric.h"
+#include "core/parcel_list.h"
 #include "gis_export/plane_crs.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
@@ -116,9 +117,9 @@ TEST(GisExport, EveryGisFormatHoldsTheParcelsAndPointsWithTheirAttributes) {
     ASSERT_EQ(parcels.size(), 3u);
     ASSERT_EQ(points.size(), 6u);
 
-    // The list shows labels in their full-width form; the padding is gone.
-    const ReadFeature* rect = read.find("label", "１２－３");
-    const ReadFeature* triangle = read.find("label", "野田第４");
+    // Labels in the registry map's form (the list shows them full-width); the padding is gone.
+    const ReadFeature* rect = read.find("label", "12-3");
+    const ReadFeature* triangle = read.find("label", "野田第4");
     const ReadFeature* empty = read.find("label", "空き");
     ASSERT_TRUE(rect && triangle && empty);
     EXPECT_EQ(rect->at("regno"), "12");
@@ -159,7 +160,7 @@ TEST(GisExport, GeoPackageKeepsTheBoundaryOrder) {
                          request(GisFormat::kGeoPackage, dir.file("a.gpkg")))
                   .written);
   const ReadDataset read = testing::read_dataset(dir.file("a.gpkg"));
-  const ReadFeature* rect = read.find("label", "１２－３");
+  const ReadFeature* rect = read.find("label", "12-3");
   ASSERT_TRUE(rect && rect->geometry);
   const OGRLinearRing* ring = rect->geometry->toPolygon()->getExteriorRing();
   ASSERT_EQ(ring->getNumPoints(), 5);  // 1, 2, 3, 4 and 1 again
@@ -397,7 +398,7 @@ TEST(GisExport, ShapefileTextIsCp932AndLongNamesAreNotCutSilently) {
   EXPECT_EQ(testing::read_bytes(dir.file("shp/points.cpg")), "CP932");
   EXPECT_EQ(testing::read_bytes(dir.file("shp/parcels.cpg")), "CP932");
   // The table holds the label's Shift_JIS bytes.
-  EXPECT_NE(testing::read_bytes(dir.file("shp/parcels.dbf")).find(encode_cp932("野田第４").bytes),
+  EXPECT_NE(testing::read_bytes(dir.file("shp/parcels.dbf")).find(encode_cp932("野田第4").bytes),
             std::string::npos);
 
   const ReadDataset read = testing::read_dataset(dir.file("shp"));
@@ -451,7 +452,7 @@ TEST(GisExport, DxfIsAShiftJisDrawingOfClosedParcelsWithLabels) {
   const std::string bytes = testing::read_bytes(dir.file("a.dxf"));
   EXPECT_NE(bytes.find("$ACADVER\r\n  1\r\nAC1009\r\n"), std::string::npos);
   EXPECT_NE(bytes.find("$DWGCODEPAGE\r\n  3\r\nANSI_932\r\n"), std::string::npos);
-  for (const char* label : {"１２－３", "野田第４", "多角3", "ｾｲ-4"}) {
+  for (const char* label : {"12-3", "野田第4", "多角3", "ｾｲ-4"}) {
     EXPECT_NE(bytes.find("  1\r\n" + encode_cp932(label).bytes + "\r\n"), std::string::npos)
         << label;
   }
@@ -467,7 +468,7 @@ TEST(GisExport, DxfIsAShiftJisDrawingOfClosedParcelsWithLabels) {
   }
   EXPECT_EQ(per_layer, (std::map<std::string, int>{
                            {"PARCEL", 2}, {"LOT_LABEL", 2}, {"POINT", 6}, {"POINT_NAME", 6}}));
-  EXPECT_TRUE(texts.count("１２－３") && texts.count("野田第４") && texts.count("遠い点"));
+  EXPECT_TRUE(texts.count("12-3") && texts.count("野田第4") && texts.count("遠い点"));
   for (const ReadFeature& f : read.features) {
     if (f.at("Layer") != "PARCEL") continue;
     ASSERT_TRUE(f.geometry);
@@ -515,7 +516,7 @@ TEST(GisExport, ControlCharactersGoAndCharactersOutsideCp932AreNamed) {
     if (trim_blanks(label) == "12-3") label = std::string("１２") + '\0' + "－\x1b３\U00020BB7";
   }
   store.pt_name[SurveyStore::idx(6)] = "近い\t点\U0001F600";
-  const std::string label = "１２－３";
+  const std::string label = "12-3";
   const FormatCase dxf{GisFormat::kDxf, "out.dxf", true};
   for (const FormatCase& c : {kGisFormats[0], kGisFormats[1], kGisFormats[2], dxf}) {
     SCOPED_TRACE(c.name);
@@ -798,7 +799,7 @@ TEST(GisExport, SurveyFilesReadBackWithTheListsAreas) {
         const std::string& row = data->outcome.rows[static_cast<std::size_t>(n - 1)];
         std::string label = row.substr(7, row.size() - 7 - 15);
         while (label.ends_with("\u3000")) label.resize(label.size() - 3);
-        EXPECT_EQ(f->at("label"), label);
+        EXPECT_EQ(f->at("label"), exchange_label_text(label));
         EXPECT_EQ(f->at("area_text"), trim_blanks(row.substr(row.size() - 15)));
         EXPECT_EQ(f->at("regno"), std::to_string(store.parcel_regno[k]));
         EXPECT_EQ(f->at("vertices"),
