@@ -530,4 +530,33 @@ void record_division(DrawingInfo& info, const DivisionRecord& record) {
 
 bool no_marker(std::string_view kind) { return kind.empty() || kind == "なし"; }
 
+DivisionInfoStart division_info_start(const std::string& divided_survey,
+                                      const std::string& source_survey) {
+  DivisionInfoStart start;
+  start.path = default_info_path(divided_survey);
+  if (file_io::exists(start.path)) {
+    InfoRead read = read_info(start.path);
+    if (!read.info) {
+      start.messages.push_back(read.error);
+      start.messages.push_back("図面の情報ファイルを読めないため、何も書き出していません");
+      return start;
+    }
+    start.info = std::move(*read.info);
+    return start;
+  }
+  const std::string source_info =
+      source_survey.empty() ? std::string() : default_info_path(source_survey);
+  if (!source_info.empty() && file_io::exists(source_info)) {
+    InfoRead read = read_info(source_info);
+    if (read.info) {
+      start.info = std::move(*read.info);
+      return start;
+    }
+    start.messages.push_back(read.error);
+    start.messages.push_back("分筆前の土地だけを記録した情報ファイルを作ります");
+  }
+  start.info = DrawingInfo{};
+  return start;
+}
+
 }  // namespace kelvara::drawing

@@ -104,6 +104,20 @@ struct DivisionRecord {
 // Every other entry stays as it was.
 void record_division(DrawingInfo& info, const DivisionRecord& record);
 
+// The drawing information a division starts from, for the divided survey written to
+// `divided_survey` (its NAME.drawing.toml): the file already there, else the divided survey's
+// source's (the district, the dates, the people and the marks hold for the pieces too), else an
+// empty one. No information when the file beside the output is there but cannot be read: it is
+// the user's and must not be replaced by a fresh one, so the division writes nothing. The
+// messages say what was read or refused, in the order they arose.
+struct DivisionInfoStart {
+  std::optional<DrawingInfo> info;
+  std::string path;  // where the divided survey's information is written
+  std::vector<std::string> messages;
+};
+DivisionInfoStart division_info_start(const std::string& divided_survey,
+                                      const std::string& source_survey);
+
 // A mark kind that means the corner has no boundary mark.
 bool no_marker(std::string_view kind);
 

@@ -56,30 +56,6 @@ std::string padded(const std::string& text, std::size_t width) {
   return utf8::take_padded(text, width);
 }
 
-// The drawing information for the divided survey (NAME.drawing.toml beside OUT.SIM): the one
-// already there, else the input survey's (the district, the dates, the people and the marks
-// hold for the pieces too), else an empty one. Nothing when the file beside the output cannot
-// be read: it is the user's and is not replaced by a fresh one.
-std::optional<drawing::DrawingInfo> starting_info(Context& ctx, const std::string& info_path) {
-  if (file_io::exists(info_path)) {
-    drawing::InfoRead read = drawing::read_info(info_path);
-    if (!read.info) {
-      ctx.message(read.error);
-      ctx.message("図面の情報ファイルを読めないため、何も書き出していません");
-      return std::nullopt;
-    }
-    return std::move(*read.info);
-  }
-  const std::string input_info = drawing::default_info_path(ctx.options.file);
-  if (file_io::exists(input_info)) {
-    drawing::InfoRead read = drawing::read_info(input_info);
-    if (read.info) return std::move(*read.info);
-    ctx.message(read.error);
-    ctx.message("分筆前の土地だけを記録した情報ファイルを作ります");
-  }
-  return drawing::DrawingInfo{};
-}
-
 std::string signed_area(std::int64_t mm2) {
   return (mm2 > 0 ? "+" : mm2 < 0 ? "-" : "") + square_millimetre_text(mm2 < 0 ? -mm2 : mm2);
 }
@@ -145,9 +121,11 @@ int cmd_divide(Context& ctx) {
     ctx.message(path + " は既存ファイルです。上書きするには --force を指定してください");
     return kFailed;
   }
-  const std::string info_path = drawing::default_info_path(path);
-  std::optional<drawing::DrawingInfo> info = starting_info(ctx, info_path);
-  if (!info) return kFailed;
+  drawing::DivisionInfoStart start = drawing::division_info_start(path, ctx.options.file);
+  for (const std::string& message : start.messages) ctx.message(message);
+  if (!start.info) return kFailed;
+  std::optional<drawing::DrawingInfo>& info = start.info;
+  const std::string& info_path = start.path;
   const division::Division result = division::divide(ctx.store, request);
   if (result.error) {
     ctx.message(*result.error);

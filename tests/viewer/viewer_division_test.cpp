@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include "drawing/info.h"
 #include "platform/scripted.h"
 #include "tests/support/test_support.h"
 #include "tests/viewer/two_lots.h"
@@ -58,6 +59,10 @@ TEST(ViewerDivision, DividesLiveAndSavesTheNewSurvey) {
   EXPECT_NE(text.find("D00,3,②,"), std::string::npos) << text;
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_NE(platform.files.requests[0].preset_name.find("survey_分筆12-2.SIM"), std::string::npos);
+  // The drawing of the pieces will name the lot they came from.
+  const drawing::InfoRead info = drawing::read_info(dir.file("divided.drawing.toml"));
+  ASSERT_TRUE(info.info) << info.error;
+  EXPECT_EQ(info.info->divided_lot, "12-2");
   window.wait_for_load();
   ASSERT_NE(window.document(), nullptr);
   EXPECT_EQ(window.document()->source, out);

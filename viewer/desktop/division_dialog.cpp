@@ -14,6 +14,8 @@
 #include <QVBoxLayout>
 
 #include "core/numeric.h"
+#include "core/parcel_list.h"
+#include "drawing/info.h"
 #include "geometry/label_point.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
@@ -278,6 +280,15 @@ void DivisionDialog::save() {
   if (existed && !services_.messages.ask_ok_cancel(file_name_of(*path) + kOverwriteQuestion)) {
     return;
   }
+  // The drawing of the pieces names the lot they came from: the division is recorded in the
+  // information file beside the divided survey, which keeps whatever the user wrote there.
+  drawing::DivisionInfoStart start = drawing::division_info_start(*path, doc_->source);
+  if (!start.info) {
+    std::string text;
+    for (const std::string& message : start.messages) text += (text.empty() ? "" : "\n") + message;
+    services_.messages.show(text);
+    return;
+  }
   SurveyStore divided = division::divided_store(*doc_->store, result_);
   const SimaFileText file = sima_survey_text(divided);
   if (file.error) {
@@ -289,8 +300,16 @@ void DivisionDialog::save() {
     services_.messages.show(*error);
     return;
   }
-  if (services_.messages.ask_ok_cancel(file_name_of(*path) +
-                                       " に保存しました。分筆後のファイルを開きますか？")) {
+  drawing::DivisionRecord record{lot_name_key(lot_), std::nullopt, {}, {}, {}, {}};
+  for (const division::PieceResult& piece : result_.pieces) record.pieces.push_back(piece.name);
+  for (const division::NewPoint& np : result_.new_points) record.new_corners.push_back(np.name);
+  drawing::record_division(*start.info, record);
+  std::string saved = file_name_of(*path) + " に保存しました。";
+  if (const auto error =
+          drawing::write_info(start.path, *start.info, file_io::Existing::kReplace)) {
+    saved += "\n" + *error + "\n図面の情報ファイルには分筆前の地番を記録できませんでした。";
+  }
+  if (services_.messages.ask_ok_cancel(saved + "分筆後のファイルを開きますか？")) {
     accept();
     if (open_saved_) open_saved_(to_qstring(*path));
   }
