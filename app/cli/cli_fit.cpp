@@ -45,9 +45,7 @@ NamedPoints named_points(const SurveyStore& store) {
   return named;
 }
 
-Point point_of(const SurveyStore& store, std::int32_t p) {
-  return Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]};
-}
+Point point_of(const SurveyStore& store, std::int32_t p) { return store.point(p); }
 
 std::vector<std::string> split_names(const std::vector<std::string>& lists) {
   std::vector<std::string> names;
@@ -146,8 +144,7 @@ int apply_fit(Context& ctx, const fitting::Transform& t) {
     Point moved = t.apply(point_of(store, p));
     round_half_up(moved.north, 3);
     round_half_up(moved.east, 3);
-    store.pt_x[i] = moved.north;
-    store.pt_y[i] = moved.east;
+    store.set_point(p, moved);
   }
   build_parcel_list(store, false);
   ListSelection list = ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size()));
