@@ -37,34 +37,55 @@ bool walk_within_range(double px, double py, double qx, double qy, double range)
 
 }  // namespace
 
-bool x_index_usable(const SurveyStore& store) {
+namespace {
+
+// The one check of the X index (what x_index_usable says), filling on the way the slot of
+// every point number (0 for none) and, when x is given, the exact X of every slot. The slots
+// are read in their order, then the point table in its own.
+bool read_x_index(const SurveyStore& store, std::vector<std::int32_t>& slot_of,
+                  std::vector<double>* x) {
   const std::int32_t n = store.max_point_no;
   const auto slots = SurveyStore::idx(std::max(n, 0));
   if (n < 1 || store.xsort_x.size() <= slots || store.xsort_pt.size() <= slots ||
       store.pt_x.size() <= slots || store.pt_y.size() <= slots || store.pt_state.size() <= slots) {
     return false;
   }
-  std::vector<bool> seen(slots + 1, false);
+  slot_of.assign(slots + 1, 0);
+  if (x != nullptr) x->resize(slots + 1);
   float previous = std::numeric_limits<float>::infinity();
-  for (std::int32_t i = 1; i <= n; ++i) {
-    const float f = store.xsort_x[SurveyStore::idx(i)];
+  for (std::int32_t s = 1; s <= n; ++s) {
+    const float f = store.xsort_x[SurveyStore::idx(s)];
     if (!std::isfinite(f) || f > previous) return false;
     previous = f;
-    const std::int32_t q = store.xsort_pt[SurveyStore::idx(i)];
+    const std::int32_t q = store.xsort_pt[SurveyStore::idx(s)];
     if (q < 0 || q > n) return false;
-    // A slot of a point number no record defined holds slot 0's X, as a load leaves it.
-    if (q != 0) {
-      if (seen[SurveyStore::idx(q)]) return false;
-      seen[SurveyStore::idx(q)] = true;
+    if (q == 0) {  // a point number no record defined: the X of slot 0, as a load leaves it
+      if (!matches(store.pt_x[0], f)) return false;
+      if (x != nullptr) (*x)[SurveyStore::idx(s)] = store.pt_x[0];
+    } else if (slot_of[SurveyStore::idx(q)] != 0) {
+      return false;
+    } else {
+      slot_of[SurveyStore::idx(q)] = s;
     }
-    if (!matches(store.pt_x[SurveyStore::idx(q)], f)) return false;
   }
   for (std::int32_t q = 1; q <= n; ++q) {
-    if (store.pt_state[SurveyStore::idx(q)] != kNoCoordinate && !seen[SurveyStore::idx(q)]) {
-      return false;
+    const std::int32_t s = slot_of[SurveyStore::idx(q)];
+    if (s == 0) {
+      if (store.pt_state[SurveyStore::idx(q)] != kNoCoordinate) return false;
+      continue;
     }
+    const double xq = store.pt_x[SurveyStore::idx(q)];
+    if (!matches(xq, store.xsort_x[SurveyStore::idx(s)])) return false;
+    if (x != nullptr) (*x)[SurveyStore::idx(s)] = xq;
   }
   return true;
+}
+
+}  // namespace
+
+bool x_index_usable(const SurveyStore& store) {
+  std::vector<std::int32_t> slot_of;
+  return read_x_index(store, slot_of, nullptr);
 }
 
 namespace {
@@ -162,17 +183,7 @@ class IndexView {
 
   // Keeps the X of every slot at hand, and the slot of every point, for an index that
   // x_index_usable accepts (false for any other).
-  bool load() {
-    if (!x_index_usable(store_)) return false;
-    slot_of_.assign(SurveyStore::idx(n_) + 1, 0);
-    x_.resize(idx(n_) + 1);
-    for (std::int32_t s = 1; s <= n_; ++s) {
-      const std::int32_t q = point(s);
-      slot_of_[idx(q)] = q == 0 ? 0 : s;
-      x_[idx(s)] = store_.pt_x[idx(q)];
-    }
-    return true;
-  }
+  bool load() { return read_x_index(store_, slot_of_, &x_); }
 
   // The slot of point q, 0 for a point the index does not hold.
   std::int32_t slot_of(std::size_t q) const { return q < slot_of_.size() ? slot_of_[q] : 0; }
