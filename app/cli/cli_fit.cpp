@@ -35,8 +35,7 @@ NamedPoints named_points(const SurveyStore& store) {
     if (name.empty() || name == kUndefinedPointName || store.pt_state[i] == kNoCoordinate) continue;
     const auto [at, fresh] = named.by_name.try_emplace(name, p);
     if (fresh) continue;
-    const auto j = SurveyStore::idx(at->second);
-    if (store.pt_x[j] != store.pt_x[i] || store.pt_y[j] != store.pt_y[i]) twice[name] = true;
+    if (store.point(at->second) != store.point(p)) twice[name] = true;
   }
   for (const auto& [name, flag] : twice) {
     named.by_name.erase(name);
