@@ -28,9 +28,7 @@ std::string Geos::take_error() {
   return e.empty() ? std::string("GEOS") : e;
 }
 
-Point survey_point(const SurveyStore& store, std::int32_t point) {
-  return Point{store.pt_x[SurveyStore::idx(point)], store.pt_y[SurveyStore::idx(point)]};
-}
+Point survey_point(const SurveyStore& store, std::int32_t point) { return store.point(point); }
 
 bool usable_coordinates(const SurveyStore& store, std::int32_t point) {
   return geometry::usable(survey_point(store, point));

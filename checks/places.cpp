@@ -43,9 +43,7 @@ void place_points(Run& run) {
   run.place.assign(SurveyStore::idx(s.max_point_no) + 1, 0);
   std::vector<Placed> used;
   for (std::int32_t k = 1; k <= s.parcel_count; ++k) {
-    for (std::int32_t v = s.parcel_first[SurveyStore::idx(k)];
-         v <= s.parcel_last[SurveyStore::idx(k)]; ++v) {
-      const std::int32_t p = s.vertex_pt[SurveyStore::idx(v)];
+    for (const std::int32_t p : s.boundary(k)) {
       if (run.place[SurveyStore::idx(p)] != 0 || !usable_coordinates(s, p)) continue;
       run.place[SurveyStore::idx(p)] = p;
       used.push_back(Placed{survey_point(s, p), p});
@@ -113,9 +111,8 @@ void place_points(Run& run) {
   const std::string within = plain_number_text(run.options.same_point_distance * 1000) + " mm 以内";
   std::vector<std::vector<std::int32_t>> users(reported.size());
   for (std::int32_t k = 1; k <= s.parcel_count; ++k) {
-    for (std::int32_t v = s.parcel_first[SurveyStore::idx(k)];
-         v <= s.parcel_last[SurveyStore::idx(k)]; ++v) {
-      const std::int32_t g = group_of[SurveyStore::idx(s.vertex_pt[SurveyStore::idx(v)])];
+    for (const std::int32_t p : s.boundary(k)) {
+      const std::int32_t g = group_of[SurveyStore::idx(p)];
       if (g >= 0 &&
           (users[SurveyStore::idx(g)].empty() || users[SurveyStore::idx(g)].back() != k)) {
         users[SurveyStore::idx(g)].push_back(k);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/numeric.h"
+#include "geometry/point.h"
 
 namespace kelvara {
 namespace {
@@ -12,7 +13,7 @@ namespace {
 // A coordinate to whole millimetres as the sheet prints it (fmt_fixed settles a binary hair
 // below a half), nothing when it is not finite or lies beyond any plane system.
 std::optional<std::int64_t> to_millimetres(double metres) {
-  if (!std::isfinite(metres) || std::fabs(metres) > 1.0e7) return std::nullopt;
+  if (!geometry::usable_coordinate(metres)) return std::nullopt;
   const std::string text = fmt_fixed(metres * 1000.0, 0, 0);
   return std::strtoll(text.c_str(), nullptr, 10);
 }

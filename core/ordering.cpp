@@ -93,7 +93,9 @@ void SHELLSORT(SurveyStore& store) {
   }
 }
 
-void SHELLSORTx(SurveyStore& store) {
+namespace {
+
+void sort_x_index(const SurveyStore& store) {
   store.x_index_ordered = true;
   const std::int32_t n = store.max_point_no;
   if (n < 2) return;
@@ -129,8 +131,13 @@ void SHELLSORTx(SurveyStore& store) {
   }
 }
 
-void order_x_index(SurveyStore& store) {
-  if (!store.x_index_ordered) SHELLSORTx(store);
+}  // namespace
+
+void SHELLSORTx(SurveyStore& store) { sort_x_index(store); }
+
+void order_x_index(const SurveyStore& store) {
+  const std::lock_guard<std::mutex> lock(store.x_index_lock.mutex);
+  if (!store.x_index_ordered) sort_x_index(store);
 }
 
 }  // namespace kelvara

@@ -23,9 +23,10 @@ void SHELLSORT(SurveyStore& store);
 // with halving gaps).
 void SHELLSORTx(SurveyStore& store);
 
-// The X index as the range search and the export read it: ordered by SHELLSORTx on its first
-// use after a load, from the slots the load filled in point order, so that points of equal X
-// stand in the order that sort always gave them. A later call finds it ordered.
-void order_x_index(SurveyStore& store);
+// The X index as the range searches read it: ordered by SHELLSORTx on its first use after a
+// load, from the slots the load filled in point order, so that points of equal X stand in the
+// order that sort always gave them. A later call finds it ordered. The index is the data set's
+// cache (see SurveyStore::xsort_x): ordering it changes no point, and is safe from two threads.
+void order_x_index(const SurveyStore& store);
 
 }  // namespace kelvara

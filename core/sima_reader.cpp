@@ -11,6 +11,7 @@
 #include "core/numeric.h"
 #include "core/ordering.h"
 #include "core/parcel_list.h"
+#include "geometry/point.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
@@ -73,8 +74,8 @@ struct RejectedPoints {
 
 // The X index holds coordinates as 32-bit floats: a coordinate beyond their range (or one
 // that no double holds once rounded) has no place in it, and would turn every area, distance
-// and file written from it into an infinity.
-bool coordinate_fits(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+// and file written from it into an infinity (geometry::storable_coordinate).
+bool coordinate_fits(double value) { return geometry::storable_coordinate(value); }
 
 std::string rejected_points_message(const char* lead, const RejectedPoints& points) {
   const std::vector<RejectedPoint>& rejected = points.shown;

@@ -83,7 +83,6 @@ void SurveyStore::reset() {
   skipped_vertices.clear();
 
   total_area = 0;
-  outer_area = 0;
   max_point_no = 0;
   loaded_file.clear();
   area_digits = 7;

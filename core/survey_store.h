@@ -1,14 +1,19 @@
 #pragma once
 // The one in-memory survey data set: the points, boundary vertices and parcels of the SIMA
-// file loaded last, with the marks the outputs set on its points. The settings of the outputs
+// file loaded last. Outputs only read it: the marks of one output's run (which points it
+// writes) are a value of that run (core/marks.h), never stored here. The settings of the outputs
 // (the report asked for, the SIMA export options) belong to the window or command that runs
 // them, not to the data; a load empties this set and never touches them. Tables are indexed
 // from 1; index 0 is never data. They grow, up to the capacities below, to the slots a load
 // fills (points up to max_point_no, vertices below vertex_next, parcels up to parcel_count), so
 // a small file touches little memory and the programs start at once; they never shrink.
 #include <cstdint>
+#include <mutex>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "geometry/point.h"
 
 namespace kelvara {
 
@@ -17,8 +22,17 @@ enum PointState : std::int32_t {
   kNoCoordinate = 0,      // no A01 record defined the point
   kLoaded = 1,            // coordinates loaded
   kBoundary = 2,          // a boundary vertex of some parcel
-  kSelectedBoundary = 3,  // a boundary vertex of a selected parcel (set by an output)
-  kFoundInRange = 4,      // found within the extraction range (set by an output for its run)
+  kSelectedBoundary = 3,  // a boundary vertex of a selected parcel (an output's run only)
+  kFoundInRange = 4,      // found within the extraction range (an output's run only)
+};
+
+// A lock that a copy of its owner does not share: each copy of the data set guards its own
+// cache.
+struct CacheLock {
+  CacheLock() = default;
+  CacheLock(const CacheLock&) {}
+  CacheLock& operator=(const CacheLock&) { return *this; }
+  std::mutex mutex;
 };
 
 // pt_name of a point number that no A01 record defined.
@@ -56,10 +70,15 @@ struct SurveyStore {
   std::vector<std::int32_t> pt_state;
 
   // X index: slots 1..max_point_no, filled in point order by a load and ordered by descending
-  // X when first read (order_x_index): only the range search and the export read it.
-  std::vector<float> xsort_x;
-  std::vector<std::int32_t> xsort_pt;
-  bool x_index_ordered = false;
+  // X when first read (order_x_index): only the range searches read it. Ordering half a million
+  // slots takes longer than listing the parcels, and listing does not need it, so the order is
+  // a cache of the loaded points, made on the first search of an output that only reads the
+  // data set: hence mutable, and filled under x_index_lock, so that two outputs reading one
+  // data set on two threads order it once. A load (or a writer of the points) fills it anew.
+  mutable std::vector<float> xsort_x;
+  mutable std::vector<std::int32_t> xsort_pt;
+  mutable bool x_index_ordered = false;
+  mutable CacheLock x_index_lock;
 
   // Vertex list: the accepted B01 point numbers of the whole file in file order, from slot 1.
   std::vector<std::int32_t> vertex_pt;
@@ -80,12 +99,29 @@ struct SurveyStore {
   std::int32_t max_point_no = 0;
   std::int16_t area_digits = 7;
   double total_area = 0;
-  double outer_area = 0;
   std::string loaded_file;
 
   // Number of vertices of parcel k (0 for a parcel without boundary records).
   std::int32_t vertex_count(std::int32_t k) const {
     return parcel_last[idx(k)] - parcel_first[idx(k)] + 1;
+  }
+
+  // The point numbers of parcel k's boundary in the order of its records (a point repeated
+  // where the file repeats it); empty for a parcel without boundary records.
+  std::span<const std::int32_t> boundary(std::int32_t k) const {
+    const std::int32_t count = vertex_count(k);
+    if (count <= 0) return {};
+    return {vertex_pt.data() + idx(parcel_first[idx(k)]), idx(count)};
+  }
+
+  // Point p in survey axes. A SIMA record's X is the northing and its Y the easting, which the
+  // tables keep as pt_x and pt_y; everything that places a point reads it through here.
+  geometry::Point point(std::int32_t p) const { return {pt_x[idx(p)], pt_y[idx(p)]}; }
+  // Places point p (its slot grown already). Its X index slot is left to the writer of the
+  // points, who fills the index afresh or leaves it to the searches' fallback.
+  void set_point(std::int32_t p, const geometry::Point& at) {
+    pt_x[idx(p)] = at.north;
+    pt_y[idx(p)] = at.east;
   }
 
   static std::size_t idx(std::int32_t i) { return static_cast<std::size_t>(i); }

@@ -38,15 +38,15 @@ struct Corner {
 
 std::string area_text(double area) { return fmt_fixed(area, 0, 6) + " m²"; }
 
-Point point_of(const SurveyStore& store, std::int32_t p) {
-  return Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]};
-}
+Point point_of(const SurveyStore& store, std::int32_t p) { return store.point(p); }
 
 bool simple_ring(const std::vector<Point>& ring) {
   using BPoint = bg::model::d2::point_xy<double>;
   bg::model::polygon<BPoint> polygon;
   for (const Point& p : ring) {
-    polygon.outer().emplace_back(p.east - ring[0].east, p.north - ring[0].north);
+    const geometry::FileXY at =
+        geometry::file_xy(Point{p.north - ring[0].north, p.east - ring[0].east});
+    polygon.outer().emplace_back(at.x, at.y);
   }
   polygon.outer().emplace_back(0.0, 0.0);
   bg::correct(polygon);
@@ -294,9 +294,7 @@ std::int32_t point_named(const SurveyStore& store, const std::string& name) {
 
 std::vector<std::int32_t> lot_corners(const SurveyStore& store, std::int32_t parcel) {
   std::vector<std::int32_t> ring;
-  const auto q = SurveyStore::idx(parcel);
-  for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
-    const std::int32_t p = store.vertex_pt[SurveyStore::idx(k)];
+  for (const std::int32_t p : store.boundary(parcel)) {
     if (!ring.empty() && point_of(store, ring.back()) == point_of(store, p)) continue;
     ring.push_back(p);
   }
@@ -620,8 +618,7 @@ SurveyStore divided_store(const SurveyStore& store, const Division& division) {
   for (const NewPoint& np : division.new_points) {
     out.grow_points(np.number);
     const auto i = SurveyStore::idx(np.number);
-    out.pt_x[i] = np.at.north;
-    out.pt_y[i] = np.at.east;
+    out.set_point(np.number, np.at);
     out.pt_name[i] = np.name;
     out.pt_state[i] = kBoundary;
     out.max_point_no = std::max(out.max_point_no, np.number);

@@ -965,10 +965,8 @@ SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>
   std::vector<bool> drawn(SurveyStore::idx(store.parcel_count) + 1, false);
   const auto corners_of = [&](std::int32_t k) {
     std::vector<Corner> corners;
-    for (std::int32_t v = store.parcel_first[SurveyStore::idx(k)];
-         v <= store.parcel_last[SurveyStore::idx(k)]; ++v) {
-      const auto p = SurveyStore::idx(store.vertex_pt[SurveyStore::idx(v)]);
-      Corner c{std::string(trim_blanks(store.pt_name[p])), Point{store.pt_x[p], store.pt_y[p]}};
+    for (const std::int32_t v : store.boundary(k)) {
+      Corner c{std::string(trim_blanks(store.pt_name[SurveyStore::idx(v)])), store.point(v)};
       if (!corners.empty() && corners.back().at == c.at) continue;
       corners.push_back(std::move(c));
     }
@@ -1001,7 +999,7 @@ SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>
     const auto i = SurveyStore::idx(p);
     if (store.pt_state[i] == kNoCoordinate) continue;
     result.input.named_points.push_back(
-        Corner{std::string(trim_blanks(store.pt_name[i])), Point{store.pt_x[i], store.pt_y[i]}});
+        Corner{std::string(trim_blanks(store.pt_name[i])), store.point(p)});
   }
   return result;
 }

@@ -25,6 +25,16 @@ struct FileXY {
 constexpr FileXY file_xy(const Point& p) { return FileXY{p.east, p.north}; }
 constexpr Point from_file_xy(const FileXY& p) { return Point{p.y, p.x}; }
 
+// Two limits on coordinates, one for what may be kept and written, one for what is a place.
+//
+// The data set keeps every X also as a 32-bit float (its X index), so no coordinate beyond the
+// largest float is taken in: a load passes such a record over with a message, and every writer
+// (the SIMA file, the plot, GIS and CAD files) refuses a data set holding one, so that every
+// file written can be read again as it was written. Not-a-number and infinities are outside too.
+inline constexpr double kStorableLimit = std::numeric_limits<float>::max();
+
+inline bool storable_coordinate(double v) { return std::fabs(v) <= kStorableLimit; }
+
 // Coordinates beyond this many metres from the system's origin are not a place but a damaged
 // record. Japan's nineteen plane rectangular systems each put their origin inside the area they
 // serve, so a real coordinate lies a few hundred kilometres from it at most (the farthest

@@ -3,6 +3,7 @@
 #include <array>
 #include <cmath>
 
+#include "core/coordinate_policy.h"
 #include "core/gates.h"
 #include "core/messages.h"
 #include "gis_export/dxf_writer.h"
@@ -83,8 +84,8 @@ std::string stopped_message(const GisRequest& request) {
 
 }  // namespace
 
-GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
-                      const GisRequest& request) {
+GisOutcome export_gis(const SurveyStore& store, const ListSelection& list,
+                      const MainSettings& settings, const GisRequest& request) {
   GisOutcome outcome;
   if (auto problem = gis_request_problem(request)) {
     outcome.message = std::move(*problem);
@@ -107,14 +108,9 @@ GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainS
   }
   // A coordinate too large for a number (1e400 in the file) has no place in a drawing or a map;
   // every boundary point of the selection is among the points.
-  for (const std::int32_t p : layers.points) {
-    const PlanePoint at = plane_point(store, p);
-    if (!std::isfinite(at.x) || !std::isfinite(at.y)) {
-      outcome.message = "点 " + std::to_string(p) + "（" +
-                        std::string(trim_blanks(store.pt_name[SurveyStore::idx(p)])) +
-                        "）の座標が数として扱えない値のため、書き出せません。";
-      return outcome;
-    }
+  if (auto refusal = refuse_unstorable(store, layers.points)) {
+    outcome.message = std::move(*refusal);
+    return outcome;
   }
 
   if (stopped(request)) {

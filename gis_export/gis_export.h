@@ -83,7 +83,7 @@ struct GisOutcome {
 // same selection and settings (their boundary points, and every point nearer than the
 // extraction range) or every point (request.every_point), written to request.path. The file
 // appears whole or not at all; an existing file is replaced only by a complete new one.
-GisOutcome export_gis(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
-                      const GisRequest& request);
+GisOutcome export_gis(const SurveyStore& store, const ListSelection& list,
+                      const MainSettings& settings, const GisRequest& request);
 
 }  // namespace kelvara

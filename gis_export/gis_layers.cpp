@@ -4,27 +4,27 @@
 
 #include "core/marks.h"
 #include "core/numeric.h"
+#include "core/range_search.h"
 #include "platform/clean_text.h"
 #include "platform/utf8.h"
-#include "reports/range_coordinates.h"
 #include "sima_export/point_search.h"
 
 namespace kelvara {
 
-ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
+ExportLayers export_layers(const SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings) {
   ExportLayers layers;
   // The points of the coordinates-in-range report: its exact search, which finds every point
   // nearer than the range. (The SIMA file and the plot keep the export's walk of the index, on
   // whose points stored files rely.)
-  mark_boundary_points(store, list);
-  mark_points_in_range(store, settings.exclude_parcel_points, leading_number(settings.range_text));
+  PointMarks marks(store, list);
+  find_points_in_range(store, marks, RangePolicy::kEveryNearPoint,
+                       leading_number(settings.range_text), settings.exclude_parcel_points);
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (!is_export_point(store, p)) continue;
+    if (!marks.is_output_point(p)) continue;
     layers.points.push_back(p);
     layers.point_names.emplace_back(trim_blanks(store.pt_name[SurveyStore::idx(p)]));
   }
-  release_found_points(store);
 
   for (const std::int32_t r : selected_parcel_rows(store, list)) {
     const std::int32_t k = parcel_of_row(store, r);
@@ -51,10 +51,7 @@ void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, Wri
 
 geometry::Ring parcel_ring(const SurveyStore& store, std::int32_t k) {
   std::vector<geometry::Point> walk;
-  const auto i = SurveyStore::idx(k);
-  for (std::int32_t v = store.parcel_first[i]; v <= store.parcel_last[i]; ++v) {
-    walk.push_back(survey_point(store, store.vertex_pt[SurveyStore::idx(v)]));
-  }
+  for (const std::int32_t p : store.boundary(k)) walk.push_back(store.point(p));
   return geometry::build_ring(walk);
 }
 

@@ -32,9 +32,8 @@ struct ExportLayers {
 };
 
 // The selection's layers: the points are those the coordinates-in-range report lists for the
-// same selection and settings. Marks the points as the report does and returns every found mark
-// to 1 before it returns.
-ExportLayers export_layers(SurveyStore& store, const ListSelection& list,
+// same selection and settings. The survey is only read.
+ExportLayers export_layers(const SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings);
 
 // What a writer had to do that the user should hear about: besides what cleaning the texts
@@ -55,7 +54,7 @@ void clean_texts(const SurveyStore& store, bool cp932, ExportLayers& layers, Wri
 using PlanePoint = geometry::FileXY;
 
 inline geometry::Point survey_point(const SurveyStore& store, std::int32_t p) {
-  return geometry::Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]};
+  return store.point(p);
 }
 inline PlanePoint plane_point(const SurveyStore& store, std::int32_t p) {
   return geometry::file_xy(survey_point(store, p));

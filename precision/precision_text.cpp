@@ -10,14 +10,13 @@ std::string outer_area_default(const SurveyStore& store) {
   return plain_number_text(store.total_area);
 }
 
-std::string precision_text(SurveyStore& store, std::string_view answer) {
-  store.outer_area = store.total_area;
+std::string precision_text(const SurveyStore& store, std::string_view answer) {
   TextFileBuilder file;
   if (answer.empty()) {
     file.write_line("");
     return file.text();
   }
-  store.outer_area = leading_number(answer);
+  const double outer_area = leading_number(answer);
   const CategoryTally tally = tally_categories(store, TallyVariant::kText, false, false);
   for (int s : tally.output_rows()) {
     const CategorySlot& slot = tally.slot(s);
@@ -27,11 +26,12 @@ std::string precision_text(SurveyStore& store, std::string_view answer) {
   // The apostrophe keeps a spreadsheet from reading the captions as formulas or numbers.
   file.write_line(plain_number_text(store.parcel_count) + "," + plain_number_text(tally.row_sum()) +
                   ",'筆合計　集計面積");
-  file.write_line("," + plain_number_text(store.outer_area) + ",'外周面積");
+  file.write_line("," + plain_number_text(outer_area) + ",'外周面積");
   return file.text();
 }
 
-void write_precision_text(SurveyStore& store, const Services& services, TextFileDialog& dialog) {
+void write_precision_text(const SurveyStore& store, const Services& services,
+                          TextFileDialog& dialog) {
   constexpr int kBoxLeft = 500;  // twips from the screen's top-left corner
   constexpr int kBoxTop = 500;
   const std::string answer = services.input.ask("外周の面積", "外周面積入力",

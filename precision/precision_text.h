@@ -15,14 +15,14 @@ namespace kelvara {
 std::string outer_area_default(const SurveyStore& store);
 
 // The file's whole text (UTF-8, every line ended by CR LF) for the answer typed in the input
-// box. Sets store.outer_area to the number the answer begins with (0 when it begins with none),
-// or to the total area when the answer is empty (a cancelled box); an empty answer gives a
-// file of one empty line.
-std::string precision_text(SurveyStore& store, std::string_view answer);
+// box: the outer area written is the number the answer begins with (0 when it begins with
+// none); an empty answer (a cancelled box) gives a file of one empty line.
+std::string precision_text(const SurveyStore& store, std::string_view answer);
 
 // Asks for the outer area, then for the file (the shared text-file dialog), and writes it.
 // A file that cannot be written is reported with a message naming it, and an existing file
 // is then left as it was.
-void write_precision_text(SurveyStore& store, const Services& services, TextFileDialog& dialog);
+void write_precision_text(const SurveyStore& store, const Services& services,
+                          TextFileDialog& dialog);
 
 }  // namespace kelvara

@@ -305,10 +305,7 @@ SurveyParcel survey_parcel(const SurveyStore& store, std::int32_t parcel) {
   SurveyParcel s;
   s.label = std::string(trim_blanks(store.parcel_label[q]));
   s.area = store.parcel_area[q];
-  for (std::int32_t v = store.parcel_first[q]; v <= store.parcel_last[q]; ++v) {
-    const auto p = SurveyStore::idx(store.vertex_pt[SurveyStore::idx(v)]);
-    s.boundary.push_back(Position{store.pt_x[p], store.pt_y[p]});
-  }
+  for (const std::int32_t p : store.boundary(parcel)) s.boundary.push_back(store.point(p));
   return s;
 }
 

@@ -79,8 +79,7 @@ StoreOutcome map_to_store(const MapSet& maps, bool with_pseudo, SurveyStore& sto
       const MapPoint& p = maps.maps[m].points[static_cast<std::size_t>(i)];
       store.grow_points(n);
       const auto s = SurveyStore::idx(n);
-      store.pt_x[s] = p.at.north;
-      store.pt_y[s] = p.at.east;
+      store.set_point(n, p.at);
       store.pt_name[s] = !p.name.empty() ? p.name : p.id;
       store.pt_state[s] = kLoaded;
       store.xsort_x[s] = static_cast<float>(p.at.north);

@@ -7,7 +7,7 @@
 
 namespace kelvara {
 
-bool print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
+bool print_report(ReportKind kind, const SurveyStore& store, const ListSelection& list,
                   const MainSettings& settings,
                   const std::function<PrecisionSettings()>& precision_settings,
                   PrinterSurface& printer, MessageBox& messages, Progress& progress) {

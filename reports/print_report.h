@@ -19,7 +19,7 @@ namespace kelvara {
 // which alone precision_settings is read. No report (or an unknown kind) prints nothing.
 // progress follows the long reports, which the user may stop there. Returns false when nothing
 // was printed: no point in range, a report stopped by the user, no report.
-bool print_report(ReportKind kind, SurveyStore& store, const ListSelection& list,
+bool print_report(ReportKind kind, const SurveyStore& store, const ListSelection& list,
                   const MainSettings& settings,
                   const std::function<PrecisionSettings()>& precision_settings,
                   PrinterSurface& printer, MessageBox& messages,

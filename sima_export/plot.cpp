@@ -1,7 +1,6 @@
 #include "sima_export/plot.h"
 
 #include "core/gates.h"
-#include "core/marks.h"
 #include "core/numeric.h"
 #include "platform/utf8.h"
 #include "sima_export/point_search.h"
@@ -28,8 +27,9 @@ std::string viewer_not_found_message(const std::string& folder) {
          "データが入っています）";
 }
 
-std::string plot_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings) {
-  mark_export_points(store, list, settings);
+std::string plot_text(const SurveyStore& store, const ListSelection& list,
+                      const MainSettings& settings) {
+  const PointMarks marks = export_marks(store, list, settings);
   std::string text;
   text.reserve(4096);
   text += "Z00,NEW_SIMA\r\n";
@@ -37,7 +37,7 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
   text += "G00,01," + utf8::single_line(settings.label_caption) + ",\r\n";
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     const std::size_t i = SurveyStore::idx(p);
-    if (!is_export_point(store, p)) continue;
+    if (!marks.is_output_point(p)) continue;
     // The viewer gets the name as loaded, blanks and all.
     text += "A01,";
     text += number(p);
@@ -48,19 +48,19 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
     text += ',';
     text += number(store.pt_y[i]);
     text += ",0,\n";
-    release_found_point(store, p);
   }
   std::int32_t parcel_no = 1;
   for (const std::int32_t r : selected_parcel_rows(store, list)) {
-    const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
+    const std::int32_t k = parcel_of_row(store, r);
+    const std::size_t q = SurveyStore::idx(k);
     text += "D00,";
     text += number(parcel_no++);
     text += ',';
     text += trim_blanks(store.parcel_label[q]);
     text += ",1,\n";
-    for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
+    for (const std::int32_t v : store.boundary(k)) {
       text += "B01,";
-      text += number(store.vertex_pt[SurveyStore::idx(k)]);
+      text += number(v);
       text += '\n';
     }
   }
@@ -68,7 +68,7 @@ std::string plot_text(SurveyStore& store, const ListSelection& list, const MainS
   return text;
 }
 
-void plot_selected_parcels(SurveyStore& store, const ListSelection& list,
+void plot_selected_parcels(const SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings, const Services& services) {
   if (const auto refused = check_range_text(settings.range_text)) {
     services.messages.show(*refused);

@@ -17,11 +17,12 @@ std::string viewer_not_found_message(const std::string& folder);
 // The plot text: its head lines end in CR LF, every other line in LF alone. Points keep their
 // own numbers, parcels are numbered from 1, and numbers carry no padding or trailing zeros.
 // Marks the points as the SIMA export does; every mark 4 is back to 1 when it returns.
-std::string plot_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings);
+std::string plot_text(const SurveyStore& store, const ListSelection& list,
+                      const MainSettings& settings);
 
 // The plot command after the window's gate: the text goes on the clipboard in place of what it
 // held, then the viewer in the program's own folder is started (tolvex, else tolvexmini).
-void plot_selected_parcels(SurveyStore& store, const ListSelection& list,
+void plot_selected_parcels(const SurveyStore& store, const ListSelection& list,
                            const MainSettings& settings, const Services& services);
 
 }  // namespace kelvara

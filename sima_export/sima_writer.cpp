@@ -5,8 +5,8 @@
 #include <limits>
 #include <string_view>
 
+#include "core/coordinate_policy.h"
 #include "core/gates.h"
-#include "core/marks.h"
 #include "core/numeric.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
@@ -38,45 +38,45 @@ bool numbers_fit(std::int32_t start, std::int64_t count) {
 
 // Whether point p is written: a point of the selection, or with every_point any point that has
 // coordinates.
-bool written(const SurveyStore& store, std::int32_t p, bool every_point) {
-  return every_point ? store.pt_state[SurveyStore::idx(p)] != kNoCoordinate
-                     : is_export_point(store, p);
+bool written(const PointMarks& marks, std::int32_t p, bool every_point) {
+  return every_point ? marks[p] != kNoCoordinate : marks.is_output_point(p);
 }
 
-SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
-                       const SimaExportOptions& options, Progress& progress, bool every_point) {
-  mark_export_points(store, list, settings);
+SimaFileText sima_text(const SurveyStore& store, const ListSelection& list,
+                       const MainSettings& settings, const SimaExportOptions& options,
+                       Progress& progress, bool every_point) {
+  PointMarks marks = export_marks(store, list, settings);
   if (options.every_point) {
     for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-      std::int32_t& state = store.pt_state[SurveyStore::idx(p)];
-      if (state == kLoaded || state == kBoundary) state = kFoundInRange;
+      if (marks[p] == kLoaded || marks[p] == kBoundary) marks.set(p, kFoundInRange);
     }
   }
   const std::vector<std::int32_t> rows = selected_parcel_rows(store, list);
   const bool renumber = options.renumber;
 
   std::int64_t written_points = 0;
-  for (std::int32_t p = 1; p <= store.max_point_no; ++p)
-    written_points += written(store, p, every_point);
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    if (!written(marks, p, every_point)) continue;
+    // A coordinate the load refuses would come back as a boundary point without a record.
+    if (!storable_point(store, p)) {
+      return SimaFileText{{}, unstorable_point_message(store, p), false, options};
+    }
+    ++written_points;
+  }
   const std::int32_t parcel_start = options.parcel_start == 0 ? 1 : options.parcel_start;
   // Renumbered points must stay within the point numbers a load takes back; parcel numbers
   // only within their 32 bits.
   if (renumber &&
       std::int64_t{options.point_start} + written_points - 1 > SurveyStore::kMaxPointNo) {
-    release_found_points(store);
     return SimaFileText{{}, kSimaPointNumbersTooLarge, false, options};
   }
   if (!numbers_fit(parcel_start, static_cast<std::int64_t>(rows.size()))) {
-    release_found_points(store);
     return SimaFileText{{}, kSimaNumbersExhausted, false, options};
   }
 
   ProgressTask task(progress, "ＳＩＭＡファイルを作成しています",
                     std::int64_t{store.max_point_no} + static_cast<std::int64_t>(rows.size()));
-  const auto stop = [&] {
-    release_found_points(store);
-    return SimaFileText{{}, std::nullopt, true, options};
-  };
+  const auto stop = [&] { return SimaFileText{{}, std::nullopt, true, options}; };
 
   // The number each written point is given in this file, by its number in the data set (only
   // when renumbering): the boundary records of the parcels refer to their points by it.
@@ -92,7 +92,7 @@ SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const Main
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     if (!task.step(p - 1)) return stop();
     const std::size_t i = SurveyStore::idx(p);
-    if (!written(store, p, every_point)) continue;
+    if (!written(marks, p, every_point)) continue;
     std::int32_t number = p;
     if (renumber) {
       new_number[i] = next_point;
@@ -108,7 +108,6 @@ SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const Main
     append_without_blanks(line, fmt_fixed(store.pt_y[i], 15, 3));
     line += ",0.000,";
     out.write_line(line);
-    release_found_point(store, p);
   }
   out.write_line("A99,");
   out.write_line("Z00,,");
@@ -117,7 +116,8 @@ SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const Main
   std::int64_t done = store.max_point_no;
   for (const std::int32_t r : rows) {
     if (!task.step(done++)) return stop();
-    const std::size_t q = SurveyStore::idx(parcel_of_row(store, r));
+    const std::int32_t k = parcel_of_row(store, r);
+    const std::size_t q = SurveyStore::idx(k);
     // The label keeps its inner blanks; only its padding goes.
     line = "D00,";
     append_number(line, next_parcel);
@@ -125,8 +125,7 @@ SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const Main
     line += trim_blanks(store.parcel_label[q]);
     line += ",1,";
     out.write_line(line);
-    for (std::int32_t k = store.parcel_first[q]; k <= store.parcel_last[q]; ++k) {
-      const std::int32_t v = store.vertex_pt[SurveyStore::idx(k)];
+    for (const std::int32_t v : store.boundary(k)) {
       const std::size_t vi = SurveyStore::idx(v);
       line = "B01,";
       append_number(line, renumber ? new_number[vi] : v);
@@ -148,13 +147,13 @@ SimaFileText sima_text(SurveyStore& store, const ListSelection& list, const Main
 
 }  // namespace
 
-SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
+SimaFileText sima_file_text(const SurveyStore& store, const ListSelection& list,
                             const MainSettings& settings, const SimaExportOptions& options,
                             Progress& progress) {
   return sima_text(store, list, settings, options, progress, false);
 }
 
-SimaFileText sima_survey_text(SurveyStore& store) {
+SimaFileText sima_survey_text(const SurveyStore& store) {
   ListSelection list = ListSelection::for_rows(store.parcel_count + 1);
   list.select_all_parcels();
   MainSettings settings;
@@ -169,7 +168,7 @@ std::string sima_registered_message(const std::string& path, const SimaExportOpt
          " です（次回の起動にも引き継ぎます）。";
 }
 
-void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
+void sima_make(const SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                SimaExportOptions& options, const Services& services) {
   if (const auto refused = check_range_text(settings.range_text)) {
     services.messages.show(*refused);

@@ -35,25 +35,25 @@ struct SimaFileText {
   SimaExportOptions next;
 };
 
-// Builds the file's text for the selection: marks the points afresh, searches the extraction
-// range, and numbers the points (renumbered from the options' point start, or their own
-// numbers) and the parcels (from the options' parcel start, 1 for 0). Every mark 4 is back to
-// 1 when it returns. progress counts the points and parcels.
-SimaFileText sima_file_text(SurveyStore& store, const ListSelection& list,
+// Builds the file's text for the selection: the points of the selection and those the
+// extraction range adds (export_marks), numbered (renumbered from the options' point start, or
+// their own numbers), and the parcels (from the options' parcel start, 1 for 0). The survey is
+// only read. progress counts the points and parcels.
+SimaFileText sima_file_text(const SurveyStore& store, const ListSelection& list,
                             const MainSettings& settings, const SimaExportOptions& options = {},
                             Progress& progress = Progress::none());
 
 // The whole data set as a SIMA file: every point with coordinates, whether a parcel uses it or
 // not, under its own number, and every parcel in the list's order (numbered from 1). The
 // file a division writes.
-SimaFileText sima_survey_text(SurveyStore& store);
+SimaFileText sima_survey_text(const SurveyStore& store);
 
 // The export command after the window's gate: asks for the file (CommonDialog5), asks before
 // replacing an existing one, builds the text and writes it whole, then says "登録しました" and
 // advances the options' start numbers past those the file used. A file that cannot be written
 // is reported with its path instead; it is never left half written, and the start numbers stay
 // as they were. Stopped by the user, it writes nothing and says nothing.
-void sima_make(SurveyStore& store, const ListSelection& list, const MainSettings& settings,
+void sima_make(const SurveyStore& store, const ListSelection& list, const MainSettings& settings,
                SimaExportOptions& options, const Services& services);
 
 }  // namespace kelvara

@@ -60,7 +60,7 @@ void add_points(const SurveyStore& store, DrawingModel& model) {
     PointMark mark;
     mark.number = p;
     mark.name = store.pt_name[i];
-    mark.at = geometry::Point{store.pt_x[i], store.pt_y[i]};
+    mark.at = store.point(p);
     mark.boundary = store.pt_state[i] != kLoaded;
     mark.drawable = drawable(mark.at.north) && drawable(mark.at.east);
     if (mark.drawable) {
@@ -96,8 +96,7 @@ void add_parcels(const SurveyStore& store, DrawingModel& model) {
     shape.rings = 1;
 
     bool all_drawable = true;
-    for (std::int32_t v = store.parcel_first[ki]; v <= store.parcel_last[ki]; ++v) {
-      const std::int32_t p = store.vertex_pt[SurveyStore::idx(v)];
+    for (const std::int32_t p : store.boundary(k)) {
       const auto slot = model.point_index(p);
       const geometry::Point at = slot ? model.points[*slot].at : geometry::Point{};
       all_drawable = all_drawable && slot && model.points[*slot].drawable;

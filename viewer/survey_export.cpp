@@ -21,10 +21,8 @@ GisOutcome export_survey(const Document& doc, GisRequest request) {
   MainSettings settings;
   settings.range_text = "0";  // no search around the parcels: every point is written anyway
   request.every_point = true;
-  // The export marks the points it writes in the data set, as the SIMA export does; it works on
-  // a copy, so that the checks, which may be reading the survey meanwhile, see it unchanged.
-  SurveyStore store = *doc.store;
-  return export_gis(store, list, settings, request);
+  // The export only reads the survey, so the checks may read it meanwhile.
+  return export_gis(*doc.store, list, settings, request);
 }
 
 }  // namespace kelvara::viewer

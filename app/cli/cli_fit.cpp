@@ -35,8 +35,7 @@ NamedPoints named_points(const SurveyStore& store) {
     if (name.empty() || name == kUndefinedPointName || store.pt_state[i] == kNoCoordinate) continue;
     const auto [at, fresh] = named.by_name.try_emplace(name, p);
     if (fresh) continue;
-    const auto j = SurveyStore::idx(at->second);
-    if (store.pt_x[j] != store.pt_x[i] || store.pt_y[j] != store.pt_y[i]) twice[name] = true;
+    if (store.point(at->second) != store.point(p)) twice[name] = true;
   }
   for (const auto& [name, flag] : twice) {
     named.by_name.erase(name);
@@ -45,9 +44,7 @@ NamedPoints named_points(const SurveyStore& store) {
   return named;
 }
 
-Point point_of(const SurveyStore& store, std::int32_t p) {
-  return Point{store.pt_x[SurveyStore::idx(p)], store.pt_y[SurveyStore::idx(p)]};
-}
+Point point_of(const SurveyStore& store, std::int32_t p) { return store.point(p); }
 
 std::vector<std::string> split_names(const std::vector<std::string>& lists) {
   std::vector<std::string> names;
@@ -146,8 +143,7 @@ int apply_fit(Context& ctx, const fitting::Transform& t) {
     Point moved = t.apply(point_of(store, p));
     round_half_up(moved.north, 3);
     round_half_up(moved.east, 3);
-    store.pt_x[i] = moved.north;
-    store.pt_y[i] = moved.east;
+    store.set_point(p, moved);
   }
   build_parcel_list(store, false);
   ListSelection list = ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size()));

@@ -30,6 +30,7 @@
 #include "core/numeric.h"
 #include "core/ordering.h"
 #include "core/parcel_list.h"
+#include "core/range_search.h"
 #include "core/sima_reader.h"
 #include "gis_export/dxf_writer.h"
 #include "gis_export/gis_layers.h"
@@ -156,6 +157,7 @@ void run_outputs(kelvara::SurveyStore& store, std::string_view bytes, std::uint8
   if (outcome.status != kelvara::LoadStatus::kLoaded) return;
   kelvara::order_x_index(store);
   check_invariants(store, outcome);
+  const std::vector<std::int32_t> loaded = store.pt_state;
   // Every other parcel selected; the extraction range and the order setting from the first
   // byte, as the window's controls would hold them.
   auto list = kelvara::ListSelection::for_rows(static_cast<std::int32_t>(outcome.rows.size()));
@@ -174,20 +176,27 @@ void run_outputs(kelvara::SurveyStore& store, std::string_view bytes, std::uint8
   kelvara::print_precision_table(store, kelvara::PrecisionSettings{}, printer);
   const kelvara::SimaExportOptions numbering{
       .renumber = (config & 32) != 0, .point_start = 1, .parcel_start = 1};
-  // The range search finds exactly the points of the walk of the X index it stands for.
-  kelvara::mark_boundary_points(store, list);
-  const std::vector<std::int32_t> marked = store.pt_state;
+  // Each policy of the range search finds exactly the points of the reference it stands for.
+  const kelvara::PointMarks marked(store, list);
   const double range = kelvara::leading_number(settings.range_text);
-  kelvara::find_points_in_range_by_walk(store, range, settings.exclude_parcel_points);
-  const std::vector<std::int32_t> walked = store.pt_state;
-  store.pt_state = marked;
-  kelvara::find_points_in_range(store, range, settings.exclude_parcel_points);
-  require(store.pt_state == walked);
+  for (const auto policy :
+       {kelvara::RangePolicy::kIndexWalk, kelvara::RangePolicy::kEveryNearPoint}) {
+    kelvara::PointMarks reference = marked;
+    if (policy == kelvara::RangePolicy::kIndexWalk) {
+      kelvara::find_points_in_range_by_walk(store, reference, range,
+                                            settings.exclude_parcel_points);
+    } else {
+      kelvara::find_points_in_range_by_pairs(store, reference, range,
+                                             settings.exclude_parcel_points);
+    }
+    kelvara::PointMarks searched = marked;
+    kelvara::find_points_in_range(store, searched, policy, range, settings.exclude_parcel_points);
+    require(searched.states() == reference.states());
+  }
+  // The outputs only read the survey.
   require(!kelvara::sima_file_text(store, list, settings, numbering).text.empty());
   require(!kelvara::plot_text(store, list, settings).empty());
-  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    require(store.pt_state[kelvara::SurveyStore::idx(p)] != kelvara::kFoundInRange);
-  }
+  require(store.pt_state == loaded);
   // The drawing for CAD (the GIS files differ from it only in GDAL's writers).
   kelvara::WriteNotes notes;
   kelvara::ExportLayers layers = kelvara::export_layers(store, list, settings);

@@ -6,16 +6,17 @@
 #include <cmath>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <set>
 
 #include "core/marks.h"
 #include "core/messages.h"
 #include "core/numeric.h"
 #include "core/parcel_list.h"
+#include "core/range_search.h"
 #include "gis_export/plane_crs.h"
 #include "platform/cp932.h"
 #include "platform/text_file.h"
-#include "reports/range_coordinates.h"
 #include "sima_export/point_search.h"
 #include "sima_export/sima_writer.h"
 #include "tests/gis_export/ogr_read.h"
@@ -245,15 +246,15 @@ TEST(PlaneCrs, ZoneOriginsAreWhereTheSystemsPutThem) {
 
 // The points of the coordinates-in-range report for the same selection and settings: its
 // marks after the search.
-std::set<std::string> report_points(SurveyStore& store, const ListSelection& list,
+std::set<std::string> report_points(const SurveyStore& store, const ListSelection& list,
                                     const MainSettings& settings) {
-  mark_boundary_points(store, list);
-  mark_points_in_range(store, settings.exclude_parcel_points, leading_number(settings.range_text));
+  PointMarks marks(store, list);
+  find_points_in_range(store, marks, RangePolicy::kEveryNearPoint,
+                       leading_number(settings.range_text), settings.exclude_parcel_points);
   std::set<std::string> points;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (is_export_point(store, p)) points.insert(std::to_string(p));
+    if (marks.is_output_point(p)) points.insert(std::to_string(p));
   }
-  release_found_points(store);
   return points;
 }
 
@@ -264,6 +265,44 @@ std::set<std::string> written_points(const std::string& path) {
     written.insert(p->at("number"));
   }
   return written;
+}
+
+// A data set made otherwise than by a load (a fit that moves the points, a division) may hold a
+// coordinate that no load takes back. Every writer refuses the same ones with one message naming
+// the point (a SIMA file would read back without it); a coordinate the load takes is written.
+TEST(GisExport, EveryWriterRefusesTheCoordinatesNoLoadTakesBack) {
+  const std::string refusal = "点 3（多角3）の座標が数として扱えない値のため、書き出せません。";
+  const struct {
+    double east;
+    bool refused;
+  } cases[] = {{1e39, true},
+               {-std::numeric_limits<double>::infinity(), true},
+               {std::numeric_limits<double>::quiet_NaN(), true},
+               {1e30, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.east);
+    auto data = district();
+    data->store->pt_y[3] = c.east;
+    const SimaFileText sima = sima_file_text(*data->store, data->list, range("0"));
+    for (const GisFormat format : {GisFormat::kGeoPackage, GisFormat::kDxf}) {
+      TempDir dir;
+      const GisOutcome gis =
+          export_gis(*data->store, data->list, range("0"), request(format, dir.file("z.out")));
+      EXPECT_EQ(gis.written, !c.refused);
+      if (c.refused) {
+        EXPECT_EQ(gis.message, refusal);
+      }
+    }
+    if (c.refused) {
+      EXPECT_EQ(sima.error, refusal);
+      EXPECT_TRUE(sima.text.empty());
+    } else {
+      EXPECT_FALSE(sima.error);
+      EXPECT_NE(sima.text.find("A01,3,多角3,120.000,1000000000000000019884624838656.000,"),
+                std::string::npos)
+          << sima.text;
+    }
+  }
 }
 
 // The points layer holds exactly the points the coordinates-in-range report lists for the same
@@ -284,14 +323,13 @@ TEST(GisExport, PointsAreThoseTheCoordinatesInRangeReportLists) {
     SCOPED_TRACE(c.settings.range_text + (c.settings.exclude_parcel_points ? "" : " +parcels") +
                  " rows " + std::to_string(c.rows.size()));
     const std::set<std::string> expected = report_points(*data->store, data->list, c.settings);
+    const std::vector<std::int32_t> loaded = data->store->pt_state;
     TempDir dir;
     ASSERT_TRUE(export_gis(*data->store, data->list, c.settings,
                            request(GisFormat::kGeoPackage, dir.file("p.gpkg")))
                     .written);
     EXPECT_EQ(written_points(dir.file("p.gpkg")), expected);
-    for (std::int32_t p = 1; p <= data->store->max_point_no; ++p) {
-      EXPECT_NE(data->store->pt_state[SurveyStore::idx(p)], kFoundInRange) << p;
-    }
+    EXPECT_EQ(data->store->pt_state, loaded);  // the survey only read
   }
 
   std::mt19937 rng(20261214);
@@ -304,12 +342,11 @@ TEST(GisExport, PointsAreThoseTheCoordinatesInRangeReportLists) {
       const MainSettings settings = range(text, district % 2 == 0);
       const std::set<std::string> expected = report_points(*data->store, data->list, settings);
       // The SIMA export's walk, for comparison.
-      mark_export_points(*data->store, data->list, settings);
+      const PointMarks export_points = export_marks(*data->store, data->list, settings);
       std::size_t walked = 0;
       for (std::int32_t p = 1; p <= data->store->max_point_no; ++p) {
-        walked += is_export_point(*data->store, p) ? 1u : 0u;
+        walked += export_points.is_output_point(p) ? 1u : 0u;
       }
-      release_found_points(*data->store);
       walk_differs += walked != expected.size() ? 1 : 0;
       TempDir dir;
       ASSERT_TRUE(export_gis(*data->store, data->list, settings,

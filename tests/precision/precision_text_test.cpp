@@ -26,7 +26,6 @@ TEST(PrecisionText, TheFourLineExampleThroughTheBoxAndTheDialog) {
 
   EXPECT_EQ(testing::read_cp932(dir.file("out.txt")),
             "普通地番,2,300.75\r\n道,1,50\r\n3,350.75,'筆合計　集計面積\r\n,350.75,'外周面積\r\n");
-  EXPECT_DOUBLE_EQ(store->outer_area, 350.75);
   ASSERT_EQ(platform.input.requests.size(), 1u);
   const ScriptedInput::Request& box = platform.input.requests[0];
   EXPECT_EQ(box.prompt, "外周の面積");
@@ -47,7 +46,6 @@ TEST(PrecisionText, TheFourLineExampleThroughTheBoxAndTheDialog) {
   write_precision_text(*store, platform.services(), dialog);
   EXPECT_EQ(platform.files.requests[1].preset_name, dir.file("out.txt"));
   EXPECT_EQ(testing::read_bytes(dir.file("second.txt")), "\r\n");
-  EXPECT_DOUBLE_EQ(store->outer_area, 350.75);
 
   // A cancelled file choice writes nothing and says nothing.
   platform.input.answers = {std::nullopt};

@@ -7,6 +7,7 @@
 #include "core/marks.h"
 #include "core/numeric.h"
 #include "core/ordering.h"
+#include "core/range_search.h"
 #include "tests/reports/print_playback.h"
 #include "tests/support/test_support.h"
 
@@ -106,6 +107,7 @@ TEST(RangeCoordinates, WhatIsFound) {
       {{}, "50", false, {}},
   };
   auto l = district();
+  const std::vector<std::int32_t> loaded = l->store->pt_state;
   for (const auto& c : cases) {
     l->list.clear_parcels();
     for (int row : c.rows) l->select_rows({row});
@@ -117,10 +119,8 @@ TEST(RangeCoordinates, WhatIsFound) {
       EXPECT_TRUE(r.ops.empty()) << label;
       EXPECT_EQ(r.messages, std::vector<std::string>{kNothing}) << label;
     }
-    // The selected parcels' points keep their 3; every point found is back to 1.
-    for (std::int32_t p = 1; p <= l->store->max_point_no; ++p) {
-      EXPECT_NE(l->store->pt_state[SurveyStore::idx(p)], kFoundInRange) << label << " " << p;
-    }
+    // The survey keeps the marks of the load.
+    EXPECT_EQ(l->store->pt_state, loaded) << label;
   }
 }
 
@@ -146,14 +146,15 @@ TEST(RangeCoordinates, ARangeThatSearchesNothingSaysWhy) {
   }
 }
 
-TEST(RangeCoordinates, MarksLeftBehind) {
+TEST(RangeCoordinates, NoMarksLeftBehind) {
   auto l = district();
   l->select_rows({0});
   ASSERT_TRUE(run(*l, "11", false).printed);
-  // Found points go back to 1, parcel 2's vertex 9 too (the next run marks it 2 again).
+  // The run's marks are its own: the survey keeps the marks of the load (parcel 2's vertex 9,
+  // found by the run, is still a boundary point).
   const auto& state = l->store->pt_state;
   EXPECT_EQ((std::vector<std::int32_t>(state.begin() + 1, state.begin() + 13)),
-            (std::vector<std::int32_t>{3, 3, 3, 3, 0, 1, 1, 1, 1, 2, 2, 1}));
+            (std::vector<std::int32_t>{2, 2, 2, 2, 0, 1, 1, 1, 2, 2, 2, 1}));
   // A name of more than 12 characters is cut, then widened.
   const auto pb = play(run(*l, "11", false).ops);
   EXPECT_EQ(pb.lines.back().text, "   12  ＡＢＣＤＥＦＧＨＩＪＫＬ         5.000        -1.000");
@@ -231,13 +232,14 @@ TEST(RangeSearch, TheIndexFindsExactlyWhatThePairComparisonFinds) {
       std::swap(store->xsort_x[1], store->xsort_x[700]);
       ASSERT_FALSE(x_index_usable(*store));
     }
-    const std::vector<std::int32_t> before = store->pt_state;
-    const bool by_index = mark_points_in_range(*store, exclude, range);
-    const std::vector<std::int32_t> index_marks = store->pt_state;
-    store->pt_state = before;
-    const bool by_pairs = mark_points_in_range_by_pairs(*store, exclude, range);
+    const PointMarks before(*store);
+    PointMarks index_marks = before;
+    const bool by_index =
+        find_points_in_range(*store, index_marks, RangePolicy::kEveryNearPoint, range, exclude);
+    PointMarks pair_marks = before;
+    const bool by_pairs = find_points_in_range_by_pairs(*store, pair_marks, range, exclude);
     EXPECT_EQ(by_index, by_pairs) << round;
-    EXPECT_EQ(index_marks, store->pt_state) << round;
+    EXPECT_EQ(index_marks.states(), pair_marks.states()) << round;
     found_runs += by_pairs ? 1 : 0;
   }
   EXPECT_GT(found_runs, 20);

@@ -7,18 +7,18 @@
 
 #include "core/marks.h"
 #include "core/ordering.h"
+#include "core/range_search.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara {
 namespace {
 
-// Marks of every point after a search, from the marks that mark_boundary_points left.
+// Marks of every point after a search, from the marks of the selection.
 template <class Search>
-std::vector<std::int32_t> marks_after(SurveyStore& store, const std::vector<std::int32_t>& start,
-                                      Search search) {
-  store.pt_state = start;
-  search();
-  return store.pt_state;
+std::vector<std::int32_t> marks_after(const PointMarks& start, Search search) {
+  PointMarks marks = start;
+  search(marks);
+  return marks.states();
 }
 
 // Whether some point nearer than the range to a selected boundary point stayed unmarked: the
@@ -56,14 +56,15 @@ TEST(PointSearch, FindsExactlyWhatTheWalkFindsAmongTiedIndexEntries) {
       for (int r = 0; r < 60; r += (run % 3 == 0 ? 1 : 7)) data->select_rows({r});
       MainSettings settings;
       settings.range_text = "0";
-      mark_export_points(store, data->list, settings);
-      const std::vector<std::int32_t> start = store.pt_state;
+      const PointMarks start = export_marks(store, data->list, settings);
 
       SCOPED_TRACE("district " + std::to_string(district) + ", range " + std::to_string(range));
-      const auto walked =
-          marks_after(store, start, [&] { find_points_in_range_by_walk(store, range, exclude); });
-      const auto searched =
-          marks_after(store, start, [&] { find_points_in_range(store, range, exclude); });
+      const auto walked = marks_after(start, [&](PointMarks& marks) {
+        find_points_in_range_by_walk(store, marks, range, exclude);
+      });
+      const auto searched = marks_after(start, [&](PointMarks& marks) {
+        find_points_in_range(store, marks, RangePolicy::kIndexWalk, range, exclude);
+      });
       EXPECT_EQ(searched, walked);
       ties_at_work += walk_left_out_a_near_point(store, walked, range, exclude) ? 1 : 0;
     }
@@ -79,17 +80,21 @@ TEST(PointSearch, AnIndexNoLoadLeavesIsWalked) {
   data->list.select_all_parcels();
   MainSettings settings;
   settings.range_text = "0";
-  mark_export_points(store, data->list, settings);
+  const PointMarks start = export_marks(store, data->list, settings);
   // Two slots exchanged: the index is no longer in order, and only the walk knows what it
   // finds then.
   order_x_index(store);
   std::swap(store.xsort_pt[3], store.xsort_pt[400]);
   std::swap(store.xsort_x[3], store.xsort_x[400]);
-  const std::vector<std::int32_t> start = store.pt_state;
-  const auto walked =
-      marks_after(store, start, [&] { find_points_in_range_by_walk(store, 0.5, false); });
-  EXPECT_EQ(marks_after(store, start, [&] { find_points_in_range(store, 0.5, false); }), walked);
-  EXPECT_NE(walked, start);
+  ASSERT_FALSE(x_index_usable(store));
+  const auto walked = marks_after(
+      start, [&](PointMarks& marks) { find_points_in_range_by_walk(store, marks, 0.5, false); });
+  EXPECT_EQ(marks_after(start,
+                        [&](PointMarks& marks) {
+                          find_points_in_range(store, marks, RangePolicy::kIndexWalk, 0.5, false);
+                        }),
+            walked);
+  EXPECT_NE(walked, start.states());
 }
 
 }  // namespace

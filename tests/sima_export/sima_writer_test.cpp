@@ -10,6 +10,7 @@
 
 #include "core/ordering.h"
 #include "platform/text_file.h"
+#include "sima_export/plot.h"
 #include "sima_export/point_search.h"
 #include "sima_export/sima_options.h"
 #include "tests/sima_export/example_data.h"
@@ -142,27 +143,43 @@ TEST(SimaWriter, RangeSearchTakesPointsStrictlyInsideTheRange) {
   };
   auto data = testing::load_lines(kNeighbours);
   data->select_rows({0});
-  // One data set throughout: a search without range must not bring back earlier finds.
+  // One data set throughout: a search without range must not bring back earlier finds, and
+  // the survey stays as loaded.
+  const std::vector<std::int32_t> loaded = data->store->pt_state;
   for (const Case& c : cases) {
     SCOPED_TRACE("range " + c.range);
     const SimaFileText file =
         sima_file_text(*data->store, data->list, with_range(c.range, c.exclude_parcel_points));
     EXPECT_EQ(a01_numbers(file.text), c.written);
-    EXPECT_FALSE(any_found_mark_left(*data->store));
-    EXPECT_EQ(data->store->pt_state[1], kSelectedBoundary);
+    EXPECT_EQ(data->store->pt_state, loaded);
   }
+}
+
+// An export writes the points of its own selection alone: a parcel selected for an earlier
+// export is not written again by one whose list does not reach that parcel.
+TEST(SimaWriter, AnExportDoesNotSeeTheSelectionOfAnEarlierOne) {
+  auto data = testing::load_lines(kNeighbours);
+  data->select_rows({1});
+  ASSERT_EQ(a01_numbers(sima_file_text(*data->store, data->list, with_range("0")).text),
+            (std::set<int>{1, 7, 8}));
+  ListSelection first_row = ListSelection::for_rows(2);
+  first_row.selected[0] = true;
+  EXPECT_EQ(a01_numbers(sima_file_text(*data->store, first_row, with_range("0")).text),
+            (std::set<int>{1, 2, 3}));
+  EXPECT_EQ(plot_text(*data->store, first_row, with_range("0")).find("A01,7,"), std::string::npos);
 }
 
 // Brute force over every point: what the indexed search must find when no two X values share
 // one index entry value.
-std::set<int> found_by_distance(const SurveyStore& store, double range, bool exclude) {
+std::set<int> found_by_distance(const SurveyStore& store, const PointMarks& marks, double range,
+                                bool exclude) {
   std::set<int> selected;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
-    if (store.pt_state[SurveyStore::idx(p)] == kSelectedBoundary) selected.insert(p);
+    if (marks[p] == kSelectedBoundary) selected.insert(p);
   }
   std::set<int> found = selected;
   for (std::int32_t q = 1; q <= store.max_point_no; ++q) {
-    const std::int32_t state = store.pt_state[SurveyStore::idx(q)];
+    const std::int32_t state = marks[q];
     if (!(state == kLoaded || (state == kBoundary && !exclude))) continue;
     for (int p : selected) {
       const double dx = store.pt_x[SurveyStore::idx(p)] - store.pt_x[SurveyStore::idx(q)];
@@ -181,8 +198,8 @@ TEST(SimaWriter, IndexedSearchFindsWhatTheDistancesGiveOnADistrict) {
       SCOPED_TRACE(row);
       data->list.clear_parcels();
       data->select_rows({row});
-      mark_export_points(*data->store, data->list, with_range("0"));
-      const std::set<int> expected = found_by_distance(*data->store, 25, exclude);
+      const PointMarks marks = export_marks(*data->store, data->list, with_range("0"));
+      const std::set<int> expected = found_by_distance(*data->store, marks, 25, exclude);
       const SimaFileText file = sima_file_text(*data->store, data->list, with_range("25", exclude));
       EXPECT_EQ(a01_numbers(file.text), expected);
       EXPECT_GT(expected.size(), 5u);

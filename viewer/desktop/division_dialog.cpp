@@ -70,7 +70,7 @@ class DivisionOverlay : public QWidget {
       for (const division::NewPoint& np : result_->new_points) {
         if (np.number == p) return np.at;
       }
-      return geometry::Point{store_->pt_x[SurveyStore::idx(p)], store_->pt_y[SurveyStore::idx(p)]};
+      return store_->point(p);
     };
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing, true);

@@ -1,0 +1,13 @@
+#include "core/coordinate_policy.h"
+
+#include "core/parcel_list.h"
+
+namespace kelvara {
+
+std::string unstorable_point_message(const SurveyStore& store, std::int32_t p) {
+  return "点 " + std::to_string(p) + "（" +
+         std::string(trim_blanks(store.pt_name[SurveyStore::idx(p)])) +
+         "）の座標が数として扱えない値のため、書き出せません。";
+}
+
+}  // namespace kelvara
