@@ -205,12 +205,14 @@ void MainWindow::build_controls() {
   parcel_list_->setUniformItemSizes(true);
   parcel_list_->viewport()->setAcceptDrops(true);  // a survey file dropped here is loaded
   // The selected rows are what the outputs take: they stay plain to see while a button has the
-  // focus (some systems draw that selection near white), in a paler colour than while the list
-  // has the focus, so the selection also shows where the focus is.
-  QPalette rows = parcel_list_->palette();
-  rows.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xB4, 0xCD, 0xEB));
-  rows.setColor(QPalette::Inactive, QPalette::HighlightedText, Qt::black);
-  parcel_list_->setPalette(rows);
+  // focus, in a paler colour than while the list has the focus, so the selection also shows
+  // where the focus is. The rule is a style sheet, not the palette: the Windows style draws a
+  // list's selection from the system's theme and ignores the palette, and that theme's selection
+  // without the focus is near white on white.
+  parcel_list_->setStyleSheet(
+      QStringLiteral("QListView::item:selected:active { background: palette(highlight);"
+                     " color: palette(highlighted-text); }"
+                     "QListView::item:selected:!active { background: #B4CDEB; color: black; }"));
   parcel_list_->setFont(QFont(QStringLiteral("ＭＳ ゴシック"), 9));
   place(parcel_list_, 120, 1320, 4335, 6720);
 

@@ -1,5 +1,6 @@
 #include "platform/qt/qt_services.h"
 
+#include <QApplication>
 #include <QClipboard>
 #include <QCoreApplication>
 #include <QDate>
@@ -258,9 +259,10 @@ bool display_available() {
 QString japanese_ui_face(const QString& family) {
   if (QFontDatabase::writingSystems(family).contains(QFontDatabase::Japanese)) return {};
   // The faces of Japanese desktops' dialogs and menus, newest first, then the free Gothic faces.
-  static const char* const kUiFaces[] = {"Yu Gothic UI",    "Meiryo UI",    "MS UI Gothic",
-                                         "ＭＳ Ｐゴシック", "Noto Sans JP", "Noto Sans CJK JP",
-                                         "IPAPGothic",      "IPAGothic"};
+  // A Japanese system lists some faces under their Japanese names (IPA Pゴシック for IPAPGothic).
+  static const char* const kUiFaces[] = {
+      "Yu Gothic UI",     "Meiryo UI",  "MS UI Gothic",  "ＭＳ Ｐゴシック", "Noto Sans JP",
+      "Noto Sans CJK JP", "IPAPGothic", "IPA Pゴシック", "IPAGothic",       "IPAゴシック"};
   const QStringList installed = QFontDatabase::families(QFontDatabase::Japanese);
   for (const char* face : kUiFaces) {
     const QString name = QString::fromUtf8(face);
@@ -276,10 +278,42 @@ void install_font_substitutions() {
     QFont::insertSubstitutions(QString::fromUtf8(row.face), stand_ins);
   }
   QFont font = QGuiApplication::font();
-  const QString face = japanese_ui_face(QFontInfo(font).family());
-  if (face.isEmpty()) return;
-  font.setFamilies({face});
-  QGuiApplication::setFont(font);
+  if (const QString face = japanese_ui_face(QFontInfo(font).family()); !face.isEmpty()) {
+    font.setFamilies({face});
+    QGuiApplication::setFont(font);
+  }
+  // Menus, message boxes, tool tips, lists and buttons each take a face of their own from the
+  // system, which the application's face does not change: where that face writes no Japanese
+  // (Windows without its Japanese dialog face draws it in a serif stand-in), each keeps its size
+  // and takes the Japanese face.
+  if (qobject_cast<QApplication*>(QCoreApplication::instance()) == nullptr) return;
+  static const char* const kWidgetClasses[] = {"QMenu",
+                                               "QMenuBar",
+                                               "QMenuItem",
+                                               "QMessageBox",
+                                               "QLabel",
+                                               "QTipLabel",
+                                               "QStatusBar",
+                                               "QMdiSubWindowTitleBar",
+                                               "QDockWidgetTitle",
+                                               "QPushButton",
+                                               "QCheckBox",
+                                               "QRadioButton",
+                                               "QToolButton",
+                                               "QAbstractItemView",
+                                               "QListView",
+                                               "QHeaderView",
+                                               "QComboMenuItem",
+                                               "QComboLineEdit",
+                                               "QSmallFont",
+                                               "QMiniFont"};
+  for (const char* name : kWidgetClasses) {
+    QFont own = QApplication::font(name);
+    const QString face = japanese_ui_face(QFontInfo(own).family());
+    if (face.isEmpty()) continue;
+    own.setFamilies({face});
+    QApplication::setFont(own, name);
+  }
 }
 
 }  // namespace kelvara

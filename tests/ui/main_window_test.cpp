@@ -17,7 +17,9 @@
 #include <QListView>
 #include <QMenuBar>
 #include <QMimeData>
+#include <QPainter>
 #include <QProgressDialog>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
@@ -777,25 +779,45 @@ TEST_F(MainWindowTest, ClipboardCopyAndAreaListFile) {
   EXPECT_EQ(platform.files.requests[2].preset_name, path);
 }
 
-// The selected rows stay plain to see while a button has the focus, even where the system draws
-// that selection near white, and look otherwise than while the list has the focus.
-TEST(MainWindowSelection, ShowsWhetherTheListHasTheFocus) {
-  const QPalette system = QApplication::palette();
-  QPalette near_white = system;
-  near_white.setColor(QPalette::Inactive, QPalette::Highlight, QColor(0xF2, 0xF2, 0xF2));
-  QApplication::setPalette(near_white);
-  SurveyStore store;
-  ScriptedServices platform;
-  RecordingPrinter printer;
-  MainWindow window(store, platform.services(), printer);
-  QApplication::setPalette(system);
-  const QPalette rows = window.findChild<QListView*>(QStringLiteral("List1"))->palette();
-  const QColor base = rows.color(QPalette::Inactive, QPalette::Base);
-  const QColor inactive = rows.color(QPalette::Inactive, QPalette::Highlight);
-  const QColor text = rows.color(QPalette::Inactive, QPalette::HighlightedText);
-  EXPECT_GT(std::abs(base.lightness() - inactive.lightness()), 40);
-  EXPECT_GT(std::abs(text.lightness() - inactive.lightness()), 120);
-  EXPECT_NE(inactive, rows.color(QPalette::Active, QPalette::Highlight));
+// A style that draws a list's selection from a theme of its own, as the Windows style does: the
+// palette is not asked, and the selection of a list without the focus comes out near white.
+class ThemedSelectionStyle : public QProxyStyle {
+ public:
+  ThemedSelectionStyle() : QProxyStyle(QStringLiteral("Fusion")) {}
+  void drawPrimitive(PrimitiveElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    if (element == PE_PanelItemViewItem && (option->state & State_Selected)) {
+      const bool active = option->state & State_Active;
+      painter->fillRect(option->rect, active ? QColor(0xCC, 0xE8, 0xFF) : QColor(0xF2, 0xF2, 0xF2));
+      return;
+    }
+    QProxyStyle::drawPrimitive(element, option, painter, widget);
+  }
+};
+
+// The selected rows are what the outputs take: drawn on the screen, they stay plain to see while
+// a button has the focus, whatever the style makes of the palette, and look otherwise than while
+// the list has the focus.
+TEST_F(MainWindowTest, TheSelectionShowsWhetherTheListHasTheFocusOrNot) {
+  load();
+  ThemedSelectionStyle themed;
+  list()->setStyle(&themed);
+  select({0});
+  const auto row_colour = [&] {
+    QApplication::processEvents();
+    const QRect row = list()->visualRect(list()->model()->index(0, 0));
+    return list()->viewport()->grab().toImage().pixelColor(row.left() + 3, row.center().y());
+  };
+  list()->setFocus();
+  const QColor with_focus = row_colour();
+  child<QPushButton>("Command5")->setFocus();
+  ASSERT_FALSE(list()->hasFocus());
+  const QColor without_focus = row_colour();
+  const QColor base = list()->palette().color(QPalette::Base);
+  EXPECT_GT(std::abs(base.lightness() - without_focus.lightness()), 40)
+      << without_focus.name().toStdString();
+  EXPECT_NE(with_focus, without_focus);
+  window.reset();  // before the style it uses
 }
 
 // Each survey's outputs are offered in its own folder under its own name: after the first

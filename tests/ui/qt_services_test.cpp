@@ -10,6 +10,7 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -189,6 +190,29 @@ TEST(QtServices, AJapaneseUiFaceWhereTheSystemsFaceWritesNone) {
   ASSERT_FALSE(face.isEmpty());
   EXPECT_TRUE(QFontDatabase::writingSystems(face).contains(QFontDatabase::Japanese));
   EXPECT_EQ(japanese_ui_face(face), QString());
+}
+
+// Menus and message boxes take faces of their own from the system; where that face writes no
+// Japanese they take the Japanese face too, at their own size.
+TEST(QtServices, MenusAndMessageBoxesTakeTheJapaneseFaceAtTheirOwnSize) {
+  if (QFontDatabase::families(QFontDatabase::Japanese).isEmpty())
+    GTEST_SKIP() << "no Japanese face is installed";
+  const QFont menu = QApplication::font("QMenu");
+  const QFont box = QApplication::font("QMessageBox");
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 13), "QMenu");
+  QApplication::setFont(QFont(QStringLiteral("DejaVu Serif"), 11), "QMessageBox");
+  install_font_substitutions();
+  const QFont menu_after = QApplication::font("QMenu");
+  const QFont box_after = QApplication::font("QMessageBox");
+  QApplication::setFont(menu, "QMenu");
+  QApplication::setFont(box, "QMessageBox");
+  for (const QFont& f : {menu_after, box_after}) {
+    EXPECT_TRUE(
+        QFontDatabase::writingSystems(QFontInfo(f).family()).contains(QFontDatabase::Japanese))
+        << QFontInfo(f).family().toStdString();
+  }
+  EXPECT_EQ(menu_after.pointSize(), 13);
+  EXPECT_EQ(box_after.pointSize(), 11);
 }
 
 // A refusal or a failure is a warning, a finished command is information, a question asks;
