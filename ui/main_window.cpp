@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFrame>
@@ -558,7 +559,14 @@ void MainWindow::load_file() {
   load_path(*chosen);
 }
 
-void MainWindow::load_path(const std::string& path) {
+void MainWindow::load_path(const std::string& given) {
+  // A survey named relative to the folder the program started in (a command line's argument)
+  // is kept by its whole path: its outputs are offered in its own folder, and the file stays
+  // found whatever folder the program works in later.
+  const std::string path =
+      given.empty()
+          ? given
+          : to_utf8(QDir::toNativeSeparators(QFileInfo(to_qstring(given)).absoluteFilePath()));
   {
     const BusyScope busy(services_.progress);
     // The file is read into a data set of its own: one that cannot be loaded (not a SIMA file,

@@ -848,6 +848,22 @@ TEST_F(MainWindowTest, ASecondSurveysOutputsAreOfferedInItsOwnFolder) {
   EXPECT_EQ(printer.file_presets.back(), dir.file("job2/sample-district_面積計算書.pdf"));
 }
 
+// A survey named on the command line relative to the folder the program started in is kept by
+// its whole path: its outputs are offered in its own folder, not in the user's documents.
+TEST_F(MainWindowTest, ASurveyNamedRelativeToTheWorkingFolderOffersItsOwnFolder) {
+  std::filesystem::create_directories(dir.file("job"));
+  testing::write_sima(dir, "job/relative.SIM", kLots);
+  const std::filesystem::path started_in = std::filesystem::current_path();
+  std::filesystem::current_path(dir.file("job"));
+  window->load_path("relative.SIM");
+  std::filesystem::current_path(started_in);
+  select({0});
+  platform.files.answers.clear();  // the dialog is cancelled
+  press("Command9");
+  ASSERT_EQ(platform.files.requests.size(), 1u);
+  EXPECT_EQ(platform.files.requests[0].preset_name, dir.file("job/relative_面積一覧.txt"));
+}
+
 // Every command that works on the loaded data shows the busy pointer while it works, and the
 // pointer is back to normal once it has finished. (A print's dialog opens at once; its ＯＫ does
 // the work.)

@@ -4,6 +4,8 @@
 #include "viewer/desktop/viewer_main.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <cstdio>
@@ -64,7 +66,10 @@ int kelvara::viewer::viewer_main(int argc, char* argv[],
     if (file.empty()) {
       window.open_clipboard();
     } else {
-      window.open_any(QString::fromStdString(file));
+      // By its whole path: a name relative to the folder the program started in would leave
+      // the survey's outputs without its folder.
+      window.open_any(
+          QDir::toNativeSeparators(QFileInfo(QString::fromStdString(file)).absoluteFilePath()));
     }
   });
   return QApplication::exec();
