@@ -275,13 +275,18 @@ class Reader {
     return false;
   }
 
+  // The node as a table, else the error that it must be one.
+  const toml::table* table_at(const toml::node& node, const std::string& key) {
+    const auto* table = node.as_table();
+    if (table == nullptr)
+      error_ = located(name_, node.source(), key, "[" + key + "] の表として書いてください");
+    return table;
+  }
+
   bool table_of(const toml::node& node, const std::string& key,
                 std::map<std::string, std::string>& out) {
-    const auto* table = node.as_table();
-    if (table == nullptr) {
-      error_ = located(name_, node.source(), key, "[" + key + "] の表として書いてください");
-      return false;
-    }
+    const auto* table = table_at(node, key);
+    if (table == nullptr) return false;
     for (const auto& [entry, value] : *table) {
       const std::string name = key + "." + std::string(entry.str());
       std::string text;
@@ -293,11 +298,8 @@ class Reader {
 
   // [division]: lot (a string) and area (a string or a number of square metres).
   bool division_of(const toml::node& node, const std::string& key, DrawingInfo& info) {
-    const auto* table = node.as_table();
-    if (table == nullptr) {
-      error_ = located(name_, node.source(), key, "[" + key + "] の表として書いてください");
-      return false;
-    }
+    const auto* table = table_at(node, key);
+    if (table == nullptr) return false;
     for (const auto& [entry, value] : *table) {
       const std::string name = key + "." + std::string(entry.str());
       if (entry.str() == "lot") {
