@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "checks/internal.h"
+#include "checks/lot_faults.h"
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "geometry/point.h"
@@ -244,6 +245,68 @@ CheckReport check_parcels(const SurveyStore& store, const CheckOptions& options)
   run.report.budget = run.budget;
   detail::sort_findings(store, run.report.findings);
   return std::move(run.report);
+}
+
+std::vector<Finding> lot_faults(const SurveyStore& store,
+                                const std::vector<std::int32_t>& parcels) {
+  CheckOptions options;
+  options.parcels = parcels;
+  detail::Run run(store, options);
+  const auto count = SurveyStore::idx(std::max(store.parcel_count, 0)) + 1;
+  run.selected.assign(count, false);
+  std::vector<std::int32_t> lots;
+  for (const std::int32_t k : parcels) {
+    if (k < 1 || k > store.parcel_count || run.selected[SurveyStore::idx(k)]) continue;
+    run.selected[SurveyStore::idx(k)] = true;
+    lots.push_back(k);
+  }
+  run.shapes.resize(count);
+  run.report.orientation.assign(count, Orientation::kNone);
+  run.budget = detail::kBaseWork + detail::kWorkPerVertex * static_cast<std::uint64_t>(
+                                                                std::max(store.vertex_next - 1, 0));
+  detail::choose_origin(run);
+  detail::place_points(run);
+  for (const std::int32_t k : lots) detail::build_shape(run, k);
+  detail::report_undefined_points(run);
+
+  std::vector<Finding> faults;
+  for (const std::int32_t k : lots) {
+    const auto own = [&](const Finding& f) {
+      return f.severity == Severity::kError && f.parcels.size() == 1 && f.parcels.front() == k;
+    };
+    bool shape_fault = false;
+    for (const Finding& f : run.report.findings) {
+      if (!own(f)) continue;
+      shape_fault = true;
+      faults.push_back(f);
+    }
+    if (run.stopped && run.stopped_at == k) {
+      shape_fault = true;
+      run.add(FindingKind::kGeometryFailure, {k},
+              "形が込み入っていて検査の作業量が上限を超えたため、検査できませんでした");
+      faults.push_back(run.report.findings.back());
+    }
+    // A boundary without fault but with next to no area: its 地積 would be 0.00 ㎡.
+    const double area = std::fabs(parcel_signed_area(store, k));
+    if (!shape_fault && area < kLeastLotArea) {
+      Finding f;
+      f.kind = FindingKind::kZeroArea;
+      f.parcels = {k};
+      f.area = area;
+      f.text = "面積が " + fmt_fixed(area, 0, 6) + " ㎡ しかありません（" +
+               plain_number_text(kLeastLotArea) + " ㎡ 未満では地積が 0.00 ㎡ になります）";
+      faults.push_back(std::move(f));
+    }
+  }
+  return faults;
+}
+
+std::string finding_line(const Finding& finding) {
+  std::string line = std::string(kind_label(finding.kind)) + ": " + finding.text;
+  if (finding.has_location) {
+    line += "（X " + fmt_fixed(finding.x, 0, 3) + ", Y " + fmt_fixed(finding.y, 0, 3) + "）";
+  }
+  return line;
 }
 
 namespace {

@@ -155,9 +155,10 @@ inline constexpr std::uint64_t kBaseWork = 10'000'000;
 inline constexpr std::uint64_t kWorkPerVertex = 100;
 
 // The steps of a run, in order.
-void place_points(Run& run);      // places of the boundary points; duplicate points
-void build_shapes(Run& run);      // each parcel on its own
-void check_neighbours(Run& run);  // overlaps and gaps between parcels
+void place_points(Run& run);                 // places of the boundary points; duplicate points
+void build_shapes(Run& run);                 // each parcel on its own
+void build_shape(Run& run, std::int32_t k);  // one parcel on its own
+void check_neighbours(Run& run);             // overlaps and gaps between parcels
 void report_undefined_points(Run& run);
 
 // Texts.

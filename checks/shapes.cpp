@@ -568,7 +568,9 @@ std::size_t ShapeBuilder::find_crossings(const std::vector<std::int32_t>& bridge
 }  // namespace
 
 void build_shapes(Run& run) {
-  for (std::int32_t k = 1; k <= run.store.parcel_count; ++k) ShapeBuilder(run, k).build();
+  for (std::int32_t k = 1; k <= run.store.parcel_count; ++k) build_shape(run, k);
 }
+
+void build_shape(Run& run, std::int32_t k) { ShapeBuilder(run, k).build(); }
 
 }  // namespace kelvara::checks::detail

@@ -15,10 +15,6 @@
 namespace kelvara::drawing {
 namespace {
 
-constexpr int kReiwaFirstYear = 2019;
-constexpr int kHeiseiFirstYear = 1989;
-constexpr int kShowaFirstYear = 1926;
-
 // "FILE の 12 行目（キー「zone」）: what is wrong".
 std::string located(const std::string& name, const toml::source_region& where,
                     const std::string& key, const std::string& what) {
@@ -170,12 +166,54 @@ std::uint32_t stray_character_line(std::string_view text) {
   return 0;
 }
 
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// What the TOML library says is wrong, in Japanese: the kinds of slip a person typing the file
+// makes. The line goes with it in the message.
+std::string parse_error_text(std::string_view description) {
+  struct Known {
+    std::string_view english;  // the start of the library's reason
+    const char* japanese;
+  };
+  static constexpr Known kKnown[] = {
+      {"cannot redefine existing", "同じキーか表が二度書かれています"},
+      {"encountered end-of-file", "引用符か括弧が閉じないままファイルが終わっています"},
+      {"expected '='", "キーの後に = がありません"},
+      {"expected value-terminator", "値の後に余計な文字があります"},
+      {"expected value", "= の後に値がありません（文字列は \"…\" で囲みます）"},
+      {"expected a comment or whitespace", "値の後に余計な文字があります"},
+      {"expected keys, tables, whitespace or comments", "キーでも表でもない文字があります"},
+      {"expected bare key starting character",
+       "キーの書き方が正しくありません（半角英数字か \"…\" で囲んだ文字で書きます）"},
+      {"expected ']'", "] が閉じていません"},
+      {"expected comma or closing", "値の区切りか閉じ括弧がありません"},
+      {"unknown escape sequence",
+       "\\ の後に使えない文字があります（\\ そのものは \\\\ と書きます）"},
+      {"unexpected control character", "制御文字があります"},
+      {"expected 2-digit", "日付か時刻の書き方が正しくありません（2026-11-20 の形で書きます）"},
+      {"expected 4-digit year", "日付の書き方が正しくありません（2026-11-20 の形で書きます）"},
+      {"expected month between", "月は 1 から 12 で書いてください"},
+      {"expected day between", "その月にない日です"},
+      {"leading zeroes are prohibited", "数の先頭に 0 は書けません"},
+  };
+  // "Error while parsing key-value pair: expected '=', saw 'x'": the reason follows the scope.
+  const std::size_t colon = description.find(": ");
+  const std::string_view reason =
+      colon == std::string_view::npos ? description : description.substr(colon + 2);
+  for (const Known& k : kKnown) {
+    if (reason.starts_with(k.english)) return k.japanese;
+  }
+  return "TOML の書き方に誤りがあります";
+}
+
 class Reader {
  public:
   explicit Reader(std::string name) : name_(std::move(name)) {}
 
   InfoRead read(std::string_view text) {
     InfoRead result;
+    // Editors on Windows often save UTF-8 with a byte order mark; it is no part of the text.
+    if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
     if (const std::uint32_t line = stray_character_line(text)) {
       result.error = name_ + " の " + std::to_string(line) +
                      " 行目: 引用符の外に書けない文字があります（キーは半角英数字で、値は \"…\" "
@@ -187,7 +225,7 @@ class Reader {
       root = toml::parse(text, name_);
     } catch (const toml::parse_error& e) {
       result.error = located(name_, e.source(), key_on_line(text, e.source().begin.line),
-                             "TOML として読めません（" + std::string(e.description()) + "）");
+                             "TOML として読めません（" + parse_error_text(e.description()) + "）");
       return result;
     }
     DrawingInfo info;
@@ -206,7 +244,9 @@ class Reader {
       } else if (k == "drawn") {
         if (!date_of(node, k, info.drawn)) return fail(result);
       } else if (k == "land_category") {
-        if (!table_of(node, k, info.land_category)) return fail(result);
+        if (!table_of(node, k, info.land_category) || !one_category_a_lot(node, k)) {
+          return fail(result);
+        }
       } else if (k == "markers") {
         if (!table_of(node, k, info.markers)) return fail(result);
       } else if (k == "control_points") {
@@ -292,6 +332,35 @@ class Reader {
       std::string text;
       if (!string_of(value, name, text)) return false;
       out[std::string(entry.str())] = text;
+    }
+    return true;
+  }
+
+  // One 地番 written twice, in full- and half-width forms ("２７２－１" and "272-1"), with two
+  // different 地目: which one holds cannot be told, so neither is taken.
+  bool one_category_a_lot(const toml::node& node, const std::string& key) {
+    struct Entry {
+      std::string lot;
+      std::string category;
+      std::uint32_t line = 0;
+    };
+    std::map<std::string, Entry> seen;  // by the lot's name as the survey stores it
+    for (const auto& [entry, value] : *node.as_table()) {
+      const auto* text = value.as_string();
+      if (text == nullptr || blank_value(text->get())) continue;
+      const std::string lot(entry.str());
+      const auto [found, fresh] =
+          seen.try_emplace(lot_name_key(lot), Entry{lot, text->get(), value.source().begin.line});
+      if (fresh || found->second.category == text->get()) continue;
+      // Named in the order of the file's lines (the table holds its keys sorted).
+      Entry a = found->second;
+      Entry b{lot, std::string(text->get()), value.source().begin.line};
+      if (b.line < a.line) std::swap(a, b);
+      error_ = name_ + " の " + std::to_string(a.line) + " 行目と " + std::to_string(b.line) +
+               " 行目（[" + key + "]）: 「" + a.lot + "」と「" + b.lot +
+               "」は同じ地番で、地目が「" + a.category + "」と「" + b.category +
+               "」に分かれています。どちらか一つにしてください";
+      return false;
     }
     return true;
   }
@@ -461,27 +530,6 @@ std::string default_info_path(const std::string& survey_path) {
   return (has_extension ? survey_path.substr(0, dot) : survey_path) + ".drawing.toml";
 }
 
-std::string era_date_text(const Date& date) {
-  const auto before = [&](int y, int m, int d) {
-    return date.year < y ||
-           (date.year == y && (date.month < m || (date.month == m && date.day < d)));
-  };
-  std::string era;
-  int year = 0;
-  if (!before(kReiwaFirstYear, 5, 1)) {
-    era = "令和";
-    year = date.year - kReiwaFirstYear + 1;
-  } else if (!before(kHeiseiFirstYear, 1, 8)) {
-    era = "平成";
-    year = date.year - kHeiseiFirstYear + 1;
-  } else {
-    era = "昭和";
-    year = date.year - kShowaFirstYear + 1;
-  }
-  return era + (year == 1 ? std::string("元") : std::to_string(year)) + "年" +
-         std::to_string(date.month) + "月" + std::to_string(date.day) + "日";
-}
-
 std::string zone_text(int zone) {
   static constexpr const char* kRoman[] = {"Ⅰ",  "Ⅱ",  "Ⅲ",  "Ⅳ",  "Ⅴ",  "Ⅵ",  "Ⅶ",  "Ⅷ",  "Ⅸ", "Ⅹ",
                                            "ⅩⅠ", "ⅩⅡ", "ⅩⅢ", "ⅩⅣ", "ⅩⅤ", "ⅩⅥ", "ⅩⅦ", "ⅩⅧ", "ⅩⅨ"};
@@ -531,6 +579,20 @@ void record_division(DrawingInfo& info, const DivisionRecord& record) {
 }
 
 bool no_marker(std::string_view kind) { return kind.empty() || kind == "なし"; }
+
+bool blank_value(std::string_view text) {
+  constexpr std::string_view kFullWidthSpace = "\u3000";
+  while (!text.empty()) {
+    if (text.front() == ' ' || text.front() == '\t') {
+      text.remove_prefix(1);
+    } else if (text.starts_with(kFullWidthSpace)) {
+      text.remove_prefix(kFullWidthSpace.size());
+    } else {
+      return false;
+    }
+  }
+  return true;
+}
 
 DivisionInfoStart division_info_start(const std::string& divided_survey,
                                       const std::string& source_survey) {

@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/calendar.h"
 #include "platform/file_io.h"
 #include "platform/services.h"
 
@@ -75,8 +76,6 @@ std::optional<std::string> write_info(const std::string& path, const DrawingInfo
 // NAME.drawing.toml beside NAME.SIM (the survey's extension, whatever its case, replaced).
 std::string default_info_path(const std::string& survey_path);
 
-// A date in the Japanese era as the sheet writes it: 令和8年11月20日 (令和元年 for 2019).
-std::string era_date_text(const Date& date);
 // The coordinate system's name as the sheet writes it: 第Ⅸ系 for 9; empty outside 1 to 19.
 std::string zone_text(int zone);
 // Whether a date exists in the calendar (years 1900 to 9999).
@@ -120,5 +119,9 @@ DivisionInfoStart division_info_start(const std::string& divided_survey,
 
 // A mark kind that means the corner has no boundary mark.
 bool no_marker(std::string_view kind);
+
+// Whether a value holds nothing but blanks (half- or full-width spaces, tabs): such a value is
+// no value, as an empty one is.
+bool blank_value(std::string_view text);
 
 }  // namespace kelvara::drawing

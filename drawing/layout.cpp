@@ -11,6 +11,9 @@
 #include "core/parcel_list.h"
 #include "geometry/label_point.h"
 #include "geometry/ring.h"
+#ifdef KELVARA_DRAWING_CHECKS
+#include "checks/lot_faults.h"
+#endif
 
 namespace kelvara::drawing {
 namespace {
@@ -214,13 +217,15 @@ class Obstacles {
 
 // The land category the information gives for a lot: its 地番 as written there, or as the list
 // shows it (full- or half-width), matches.
+// An entry of only blanks gives none (the reader refuses two different 地目 for one lot).
 std::string land_category_of(const DrawingInfo& info, const std::string& lot) {
-  if (const auto found = info.land_category.find(lot); found != info.land_category.end()) {
+  if (const auto found = info.land_category.find(lot);
+      found != info.land_category.end() && !blank_value(found->second)) {
     return found->second;
   }
   const std::string key = lot_name_key(lot);
   for (const auto& [number, category] : info.land_category) {
-    if (lot_name_key(number) == key) return category;
+    if (lot_name_key(number) == key && !blank_value(category)) return category;
   }
   return {};
 }
@@ -588,7 +593,7 @@ class Figure {
 
   void draw_control_points() {
     for (const auto& [name, title] : info_.control_points) {
-      if (title.empty()) continue;  // a template's line not filled in
+      if (blank_value(title)) continue;  // a template's line not filled in
       for (const Corner& c : input_.named_points) {
         if (c.name != name) continue;
         const Pos p = page(c.at);
@@ -928,14 +933,15 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
   }
   tables.push_back(std::move(legend));
   // Control points.
-  const bool any_control = std::any_of(info.control_points.begin(), info.control_points.end(),
-                                       [](const auto& entry) { return !entry.second.empty(); });
+  const bool any_control =
+      std::any_of(info.control_points.begin(), info.control_points.end(),
+                  [](const auto& entry) { return !blank_value(entry.second); });
   if (any_control) {
     Table control;
     control.caption = "基本三角点等";
     control.columns = {{"符号", false}, {"名称", false}, {"X", true}, {"Y", true}};
     for (const auto& [name, title] : info.control_points) {
-      if (title.empty()) continue;
+      if (blank_value(title)) continue;
       std::string x = "（座標なし）", y;
       for (const Corner& c : input.named_points) {
         if (c.name == name) {
@@ -960,6 +966,25 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
 
 }  // namespace
 
+namespace {
+
+// The geometry checks' findings on the lots' own boundaries, each naming its lot.
+void add_boundary_faults(const SurveyStore& store, const std::vector<std::int32_t>& parcels,
+                         std::vector<std::string>& faults) {
+  if (parcels.empty()) return;
+#ifdef KELVARA_DRAWING_CHECKS
+  for (const checks::Finding& f : checks::lot_faults(store, parcels)) {
+    const std::int32_t k = f.parcels.front();
+    faults.push_back("地番「" + std::string(trim_blanks(store.parcel_label[SurveyStore::idx(k)])) +
+                     "」の筆界（" + checks::finding_line(f) + "）");
+  }
+#else
+  faults.emplace_back("筆界の形の検査（この版は境界の検査なしで作られています）");
+#endif
+}
+
+}  // namespace
+
 SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>& lot_names) {
   SurveyLots result;
   std::vector<bool> drawn(SurveyStore::idx(store.parcel_count) + 1, false);
@@ -973,22 +998,35 @@ SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>
     while (corners.size() > 1 && corners.back().at == corners.front().at) corners.pop_back();
     return corners;
   };
+  std::vector<std::int32_t> parcels;
   for (const std::string& name : lot_names) {
     const std::string wanted = lot_name_key(name);
-    std::int32_t found = 0;
-    for (std::int32_t k = 1; k <= store.parcel_count && found == 0; ++k) {
-      if (!wanted.empty() && trim_blanks(store.parcel_label[SurveyStore::idx(k)]) == wanted) {
-        found = k;
-      }
+    std::vector<std::int32_t> found;
+    for (std::int32_t k = 1; k <= store.parcel_count && !wanted.empty(); ++k) {
+      if (trim_blanks(store.parcel_label[SurveyStore::idx(k)]) == wanted) found.push_back(k);
     }
-    if (found == 0) {
+    if (found.empty()) {
       result.unknown.push_back(name);
       continue;
     }
-    if (drawn[SurveyStore::idx(found)]) continue;
-    drawn[SurveyStore::idx(found)] = true;
-    result.input.lots.push_back(Lot{wanted, corners_of(found)});
+    if (drawn[SurveyStore::idx(found.front())]) continue;
+    // Two lots of one 地番: which one is meant cannot be told, so neither is drawn as final.
+    if (found.size() > 1) {
+      const std::vector<std::int32_t> positions = display_positions(store);
+      std::string rows;
+      for (const std::int32_t k : found) {
+        rows +=
+            (rows.empty() ? "" : "、") + std::to_string(positions[SurveyStore::idx(k)]) + " 行目";
+      }
+      result.input.faults.push_back("地番「" + wanted + "」（一覧の " + rows + "の " +
+                                    std::to_string(found.size()) +
+                                    " つの画地がこの地番です。どれを描くか決められません）");
+    }
+    drawn[SurveyStore::idx(found.front())] = true;
+    parcels.push_back(found.front());
+    result.input.lots.push_back(Lot{wanted, corners_of(found.front())});
   }
+  add_boundary_faults(store, parcels, result.input.faults);
   for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
     if (drawn[SurveyStore::idx(k)]) continue;
     Neighbour n{std::string(trim_blanks(store.parcel_label[SurveyStore::idx(k)])), {}};
@@ -1031,17 +1069,33 @@ const std::vector<int>& scale_steps() {
   return steps;
 }
 
-std::vector<std::string> missing_items(const DrawingInput& input, const DrawingInfo& info) {
+std::vector<std::string> missing_items(const DrawingInput& input, const DrawingInfo& info,
+                                       const std::optional<Date>& today) {
   std::vector<std::string> missing;
-  if (info.author.empty()) missing.emplace_back("作成者");
-  if (info.applicant.empty()) missing.emplace_back("申請人");
-  if (info.district.empty()) missing.emplace_back("地番区域");
+  if (blank_value(info.author)) missing.emplace_back("作成者");
+  if (blank_value(info.applicant)) missing.emplace_back("申請人");
+  if (blank_value(info.district)) missing.emplace_back("地番区域");
   if (info.zone < 1 || info.zone > 19) missing.emplace_back("座標系");
   if (!info.surveyed) missing.emplace_back("測量年月日");
   if (!info.drawn) missing.emplace_back("作成年月日");
+  // A survey is made before its drawing, and neither is dated far ahead (a typing slip: 2099).
+  if (info.surveyed && info.drawn && day_number(*info.surveyed) > day_number(*info.drawn)) {
+    missing.push_back("測量年月日（" + era_date_text(*info.surveyed) + "は作成年月日 " +
+                      era_date_text(*info.drawn) + " より後です）");
+  }
+  if (today) {
+    const std::pair<const char*, const std::optional<Date>*> dates[] = {
+        {"測量年月日", &info.surveyed}, {"作成年月日", &info.drawn}};
+    for (const auto& [name, date] : dates) {
+      if (*date && day_number(**date) > day_number(*today) + kDaysAhead) {
+        missing.push_back(std::string(name) + "（" + era_date_text(**date) + "は今日から " +
+                          std::to_string(kDaysAhead) + " 日より先です）");
+      }
+    }
+  }
   for (const Lot& lot : input.lots) {
     const std::string category = land_category_of(info, lot.number);
-    if (category.empty()) {
+    if (blank_value(category)) {
       missing.push_back("地番「" + lot.number + "」の地目");
     } else if (!is_land_category(category)) {
       missing.push_back("地番「" + lot.number + "」の地目（「" + category +
@@ -1050,12 +1104,20 @@ std::vector<std::string> missing_items(const DrawingInput& input, const DrawingI
     if (lot.corners.size() < 3) missing.push_back("地番「" + lot.number + "」の筆界点（3 点以上）");
   }
   if (input.lots.empty()) missing.emplace_back("地番");
+  // A control point is listed with its coordinates: a name the survey does not hold has none.
+  for (const auto& [name, title] : info.control_points) {
+    if (blank_value(title)) continue;  // a template's line not filled in
+    const bool known = std::any_of(input.named_points.begin(), input.named_points.end(),
+                                   [&](const Corner& c) { return c.name == name; });
+    if (!known) missing.push_back("基本三角点等「" + name + "」の座標（測量ファイルにない点です）");
+  }
+  missing.insert(missing.end(), input.faults.begin(), input.faults.end());
   return missing;
 }
 
 Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutOptions& options) {
   Layout layout;
-  layout.missing = missing_items(input, info);
+  layout.missing = missing_items(input, info, options.today);
   const Page page = page_for(options.portrait);
 
   geometry::Box extent;
@@ -1069,6 +1131,8 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
     if (!layout.scale_fits) {
       layout.notes.push_back("縮尺 1/" + std::to_string(options.scale) +
                              " では図が半面に収まりません");
+      layout.missing.push_back("縮尺（1/" + std::to_string(options.scale) +
+                               " では図が半面に収まらず、筆界点が切れます）");
     }
   } else {
     layout.scale_fits = false;
@@ -1091,6 +1155,7 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
     if (!layout.scale_fits) {
       layout.scale = 1'000'000'000;
       layout.notes.push_back("図が大きすぎて半面に収まりません");
+      layout.missing.emplace_back("縮尺（図が大きすぎて半面に収まりません）");
     }
   }
 
@@ -1200,7 +1265,7 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
                               Role::kDraft));
       std::string list = "下書き";
       if (!layout.missing.empty()) {
-        list += "　未記入: ";
+        list += "　未記入・不備: ";
         for (std::size_t k = 0; k < layout.missing.size(); ++k) {
           list += (k ? "、" : "") + layout.missing[k];
         }

@@ -5,6 +5,7 @@
 // one) at 1/250 unless it does not fit there; the area computation and the tables go in the
 // other half, continued on further sheets when they do not fit.
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,18 @@ struct DrawingInput {
   std::vector<Neighbour> survey;     // the survey's other lots
   std::vector<Neighbour> map;        // parcels of a registry map, when one is given
   std::vector<Corner> named_points;  // every point of the survey, for the control points
+  // What makes the lots unfit for a filed sheet although the information is complete, each a
+  // Japanese line naming the lot: a boundary the geometry checks find broken (a corner not in
+  // the file, a boundary crossing itself or on one line, an area of next to nothing), a 地番
+  // that names two lots of the survey. The pre-flight lists them with the missing items.
+  std::vector<std::string> faults;
 };
 
 // The lots named (each name as the list shows it or as typed: full- or half-width), with the
 // survey's other lots and its points. Names that match no lot go to unknown, in the order given.
+// The lots' boundaries go through the geometry checks (checks/lot_faults.h), whose findings,
+// and any name that two lots share, become the input's faults; a build without the checks
+// says there that the boundaries were not checked.
 struct SurveyLots {
   DrawingInput input;
   std::vector<std::string> unknown;
@@ -60,22 +69,30 @@ struct LayoutOptions {
   int scale = 0;  // the denominator; 0 chooses (1/250 or the first step that fits)
   bool portrait = false;
   bool draft = false;  // mark the sheets 下書き and list what is missing in the margin
+  // Today, against which the dates are judged (a date far ahead is refused); not judged when
+  // not given.
+  std::optional<Date> today;
 };
 
 struct Layout {
   std::vector<Sheet> sheets;
   int scale = 0;           // the denominator used
   bool scale_fits = true;  // false when even the scale used (forced or the last) overflows
-  // The items the rules ask for that are missing, each a Japanese phrase (作成者, 申請人,
-  // 地番区域, 座標系, 測量年月日, the 地目 of lot N, ...). A sheet with any is a draft at best.
+  // The items the rules ask for that are missing or wrong, each a Japanese phrase (作成者,
+  // 申請人, 地番区域, 座標系, 測量年月日, the 地目 of lot N, the input's faults, a scale at
+  // which the figure does not fit, ...). A sheet with any is a draft at best.
   std::vector<std::string> missing;
   // Notes for the user: labels that found no place, a scale forced too small, ...
   std::vector<std::string> notes;
 };
 
-// What is missing from the information for the lots (the pre-flight check): empty when the
-// drawing may be made.
-std::vector<std::string> missing_items(const DrawingInput& input, const DrawingInfo& info);
+// What is missing from the information for the lots, or wrong in it or in the input (the
+// pre-flight check): empty when the drawing may be made. A value of only blanks is missing;
+// 測量年月日 may not be later than 作成年月日, nor either more than kDaysAhead days after
+// today when today is given; a control point must be a point of the survey.
+std::vector<std::string> missing_items(const DrawingInput& input, const DrawingInfo& info,
+                                       const std::optional<Date>& today);
+inline constexpr int kDaysAhead = 30;
 
 // Lays out the sheets. Always gives at least one sheet when input holds a lot with three
 // corners or more; the missing list is filled in any case (a draft writes it in the margin).

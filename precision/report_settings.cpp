@@ -5,8 +5,6 @@
 namespace kelvara {
 namespace {
 
-constexpr int kReiwaFirstYear = 2019;
-constexpr int kHeiseiFirstYear = 1989;
 constexpr int kEmptyItems = 13;  // rows offered for names typed in later
 
 // The texts that stand in the boxes until the user fills them in.
@@ -17,26 +15,9 @@ constexpr const char* kDatePrompt = "作成日を選択入力してください"
 constexpr const char* kWriterPrompt = "記入者を選択入力してください";
 constexpr const char* kCheckerPrompt = "点検者を選択入力してください";
 
-std::string era_text(const char* era, int era_year) {
-  return std::string(era) + (era_year == 1 ? std::string("元") : plain_number_text(era_year)) +
-         "年";
-}
-
-bool before_reiwa(const Date& date) {
-  return date.year < kReiwaFirstYear || (date.year == kReiwaFirstYear && date.month < 5);
-}
-
 }  // namespace
 
-std::string era_year_text(int year) {
-  if (year >= kReiwaFirstYear) return era_text("令和", year - kReiwaFirstYear + 1);
-  return era_text("平成", year - kHeiseiFirstYear + 1);
-}
-
-std::string era_year_text(const Date& date) {
-  if (before_reiwa(date)) return era_text("平成", date.year - kHeiseiFirstYear + 1);
-  return era_text("令和", date.year - kReiwaFirstYear + 1);
-}
+std::string era_year_text(int year) { return era_year_text(Date{year, 12, 31}); }
 
 ReportSettingsLoad load_report_settings(const Date& today, double total_area) {
   ReportSettingsLoad load;

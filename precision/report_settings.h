@@ -6,17 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/calendar.h"
 #include "platform/services.h"
 #include "precision/precision_settings.h"
 
 namespace kelvara {
 
-// Japanese era year of a calendar year: 令和 from 2019 on, 平成 before; the first year of an
-// era is 元 (2019 gives 令和元年, 2020 令和2年, 2018 平成30年).
+// Japanese era year of a calendar year, the era it ends in (core/calendar.h); the first year
+// of an era is 元 (2019 gives 令和元年, 2020 令和2年, 2018 平成30年, 1988 昭和63年).
 std::string era_year_text(int year);
-
-// The era year of a date: Heisei ended on 30 April 2019 and Reiwa began on 1 May.
-std::string era_year_text(const Date& date);
 
 struct ReportSettingsLoad {
   std::vector<std::string> city_items;     // kinds of municipality to complete (市, 町, 郡町)

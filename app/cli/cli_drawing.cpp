@@ -2,6 +2,7 @@
 #include <charconv>
 
 #include "app/cli/cli_commands.h"
+#include "core/calendar.h"
 #include "core/parcel_list.h"
 #include "drawing/info.h"
 #include "drawing/layout.h"
@@ -70,25 +71,30 @@ int cmd_drawing(Context& ctx) {
   }
   if (!add_map_parcels(ctx, lots.input)) return kFailed;
 
-  const std::vector<std::string> missing = dw::missing_items(lots.input, info);
-  if (!missing.empty()) {
-    if (!o.draft) {
-      ctx.message(
-          "地積測量図に必要な次の項目がないため、何も書き出しませんでした（--draft "
-          "で下書きを作れます）:");
-      for (const std::string& item : missing) ctx.message("  " + item);
-      return kFailed;
-    }
-    ctx.message("下書きとして書き出します。次の項目がありません:");
+  // What is missing or wrong is refused before anything is laid out, and again after the
+  // layout, which adds a scale at which the figure does not fit.
+  const auto refused = [&](const std::vector<std::string>& missing) {
+    if (missing.empty() || o.draft) return false;
+    ctx.message(
+        "地積測量図に必要な次の項目がないか正しくないため、何も書き出しませんでした（--draft "
+        "で下書きを作れます）:");
     for (const std::string& item : missing) ctx.message("  " + item);
-  }
+    return true;
+  };
+  dw::LayoutOptions options;
+  options.today = local_today();
+  if (refused(dw::missing_items(lots.input, info, options.today))) return kFailed;
   if (!free_to_write(ctx, o.drawing_pdf) || !free_to_write(ctx, o.drawing_tiff)) return kFailed;
 
-  dw::LayoutOptions options;
   if (o.scale) std::from_chars(o.scale->data(), o.scale->data() + o.scale->size(), options.scale);
   options.portrait = o.portrait;
   options.draft = o.draft;
   const dw::Layout layout = dw::lay_out(lots.input, info, options);
+  if (refused(layout.missing)) return kFailed;
+  if (!layout.missing.empty()) {
+    ctx.message("下書きとして書き出します。次の項目がないか正しくありません:");
+    for (const std::string& item : layout.missing) ctx.message("  " + item);
+  }
   for (const std::string& note : layout.notes) ctx.message(note);
 
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;

@@ -1,7 +1,5 @@
-#include <chrono>
-#include <ctime>
-
 #include "app/cli/cli_commands.h"
+#include "core/calendar.h"
 #include "core/gates.h"
 #include "core/numeric.h"
 #include "precision/precision_text.h"
@@ -9,21 +7,6 @@
 #include "precision/tally.h"
 
 namespace kelvara::cli {
-namespace {
-
-// The local date, as the settings dialog reads it when it is loaded.
-Date local_today() {
-  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-  std::tm local{};
-#ifdef _WIN32
-  if (::localtime_s(&local, &now) != 0) return Date{};
-#else
-  if (::localtime_r(&now, &local) == nullptr) return Date{};
-#endif
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
-
-}  // namespace
 
 int cmd_tally(Context& ctx) {
   if (!ctx.passes(Gate::kPrecision)) return kFailed;

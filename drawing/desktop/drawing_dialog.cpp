@@ -359,6 +359,7 @@ DrawingRequest DrawingDialog::request() const {
   r.options.scale = scale_->currentData().toInt();
   r.options.portrait = orientation_->currentData().toBool();
   r.options.draft = draft_->isChecked();
+  r.options.today = services_.clock.today();
   return r;
 }
 
@@ -394,8 +395,9 @@ void DrawingDialog::refresh() {
   for (const std::string& name : subject_.unknown_lots)
     lines << QStringLiteral("地番「%1」の画地は測量ファイルにありません").arg(to_q(name));
   if (!layout_.missing.empty()) {
-    lines << (r.options.draft ? QStringLiteral("足りない項目（下書きの余白に書きます）：")
-                              : QStringLiteral("足りない項目（このままでは作れません）："));
+    lines << (r.options.draft
+                  ? QStringLiteral("足りない項目・正しくない項目（下書きの余白に書きます）：")
+                  : QStringLiteral("足りない項目・正しくない項目（このままでは作れません）："));
     for (const std::string& item : layout_.missing) lines << QStringLiteral("・") + to_q(item);
   }
   if (!layout_.scale_fits) lines << QStringLiteral("図形はこの縮尺では図面の半分に収まりません。");

@@ -106,10 +106,10 @@ std::string drawing_file_preset(const std::string& survey_path, std::string_view
 
 std::string missing_message(const Layout& layout) {
   if (layout.missing.empty()) return {};
-  std::string text = "地積測量図に必要な次の項目がないため、作れません：";
+  std::string text = "地積測量図に必要な次の項目がないか正しくないため、作れません：";
   for (const std::string& item : layout.missing) text += "\n・" + item;
   text +=
-      "\n入力してから作ってください。「下書き」にすれば、足りない項目を余白に書いた下書きを作れます"
+      "\n直してから作ってください。「下書き」にすれば、これらの項目を余白に書いた下書きを作れます"
       "。";
   return text;
 }

@@ -43,6 +43,11 @@ struct Survey {
   }
 };
 
+std::string replaced(std::string text, const std::string& from, const std::string& to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
 bool have(const char* program) {
   return std::system((std::string(program) + " -v >/dev/null 2>&1").c_str()) == 0;
 }
@@ -142,6 +147,13 @@ TEST(CliDrawing, RefusesWhatIsMissingAndWritesNothing) {
        {"s.drawing.toml がありません", "作成者", "申請人", "地番区域", "座標系", "測量年月日",
         "地番「1-1」の地目"}},
       {"zone = 99\n", {"--lot", "1-1"}, {"s.drawing.toml の 1 行目", "キー「zone」"}},
+      {replaced(kInfo, "土地家屋調査士 鈴木一郎", "\u3000"), {"--lot", "1-1"}, {"作成者"}},
+      {replaced(kInfo, "drawn = 2026-11-25", "drawn = 2099-11-25"),
+       {"--lot", "1-1"},
+       {"作成年月日（令和81年11月25日は今日から"}},
+      {std::string(kInfo) + "[control_points]\nT9 = \"4級基準点\"\n",
+       {"--lot", "1-1"},
+       {"基本三角点等「T9」"}},
   };
   for (const Case& c : cases) {
     Survey s(c.info);
@@ -162,8 +174,68 @@ TEST(CliDrawing, RefusesWhatIsMissingAndWritesNothing) {
   if (have("pdftotext")) {
     const std::string text = pdf_text(pdf);
     EXPECT_NE(text.find("下書き"), std::string::npos);
-    EXPECT_NE(text.find("未記入: 作成者"), std::string::npos);
+    EXPECT_NE(text.find("未記入・不備: 作成者"), std::string::npos);
   }
+}
+
+// A boundary that crosses itself and a forced scale at which the figure is cut off make no
+// final sheet: refused with the reason and nothing written; a draft is written and says why.
+TEST(CliDrawing, RefusesABrokenLotAndAScaleThatCutsTheFigureUnlessDraft) {
+  testing::TempDir dir;
+  const std::string sima = testing::write_sima(dir, "b.SIM",
+                                               {"G00,01,試験,",
+                                                "A00,",
+                                                "A01,1,P1,0.000,0.000,,",
+                                                "A01,2,P2,0.000,20.000,,",
+                                                "A01,3,P3,-20.000,20.000,,",
+                                                "A01,4,P4,-20.000,0.000,,",
+                                                "A01,5,P5,-120.000,0.000,,",
+                                                "A01,6,P6,-120.000,120.000,,",
+                                                "A01,7,P7,0.000,120.000,,",
+                                                "A99,",
+                                                "D00,1,CROSS,1,",
+                                                "B01,1,P1,",
+                                                "B01,3,P3,",
+                                                "B01,2,P2,",
+                                                "B01,4,P4,",
+                                                "D99,",
+                                                "D00,2,BIG,1,",
+                                                "B01,1,P1,",
+                                                "B01,7,P7,",
+                                                "B01,6,P6,",
+                                                "B01,5,P5,",
+                                                "D99,"});
+  testing::write_bytes(dir, "b.drawing.toml",
+                       replaced(replaced(kInfo, "\"1-1\" = \"宅地\"", "CROSS = \"宅地\""),
+                                "\"1-2\" = \"畑\"", "BIG = \"畑\""));
+  struct Case {
+    std::vector<std::string> args;
+    const char* said;
+    const char* on_sheet;  // in the draft's margin
+  };
+  const Case cases[] = {
+      {{"--lot", "CROSS"}, "地番「CROSS」の筆界（境界の交差: ", "境界の交差"},
+      {{"--lot", "BIG", "--scale", "250"}, "縮尺（1/250 では図が半面に収まらず", "半面に収まらず"},
+  };
+  for (const Case& c : cases) {
+    const std::string pdf = dir.file("out.pdf");
+    std::vector<std::string> args = {"drawing", sima, "--pdf", pdf};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const CliRun refused = run_cli(args);
+    EXPECT_EQ(refused.status, 1) << refused.err;
+    EXPECT_NE(refused.err.find(c.said), std::string::npos) << refused.err;
+    EXPECT_FALSE(std::filesystem::exists(testing::fs_path(pdf)));
+    args.emplace_back("--draft");
+    const CliRun draft = run_cli(args);
+    EXPECT_EQ(draft.status, 0) << draft.err;
+    EXPECT_NE(draft.err.find(c.said), std::string::npos) << draft.err;
+    if (have("pdftotext")) {
+      EXPECT_NE(pdf_text(pdf).find(c.on_sheet), std::string::npos) << c.on_sheet;
+    }
+    std::filesystem::remove(testing::fs_path(pdf));
+  }
+  // At a scale that holds it, the sound lot is drawn as final.
+  EXPECT_EQ(run_cli({"drawing", sima, "--lot", "BIG", "--pdf", dir.file("big.pdf")}).status, 0);
 }
 
 // A character no font has would show as an empty box on a filed drawing: refused, no file.

@@ -87,6 +87,13 @@ TEST(DrawingInfo, ErrorsNameTheFileLineAndKey) {
       {"[division]\narea = 600.125\n", {"2 行目", "キー「division.area」"}},
       {"[division]\nlots = \"1\"\n", {"2 行目", "キー「division.lots」", "使えません"}},
       {"division = \"1\"\n", {"1 行目", "キー「division」", "表"}},
+      // One lot written in full- and half-width forms with two land categories: both lines.
+      {"[land_category]\n\"２７２－１\" = \"畑\"\n\"272-1\" = \"宅地\"\n",
+       {"2 行目と 3 行目", "「２７２－１」と「272-1」", "「畑」と「宅地」"}},
+      // The TOML library's own reasons come out in Japanese, with no English left.
+      {"district \"x\"\n", {"1 行目", "= がありません"}},
+      {"zone = 9\nzone = 8\n", {"2 行目", "二度"}},
+      {"author = \n", {"1 行目", "値がありません"}},
   };
   for (const Case& c : cases) {
     const InfoRead read = parse_info(c.text, "f.toml");
@@ -110,9 +117,33 @@ TEST(DrawingInfo, ErrorsNameTheFileLineAndKey) {
                          "f.toml")
                   .info);
 
+  for (const Case& c : cases) {
+    const InfoRead read = parse_info(c.text, "f.toml");
+    EXPECT_EQ(read.error.find("expected"), std::string::npos) << read.error;
+    EXPECT_EQ(read.error.find("redefine"), std::string::npos) << read.error;
+  }
+  // The same category under both forms is one entry said twice, which holds.
+  EXPECT_TRUE(
+      parse_info("[land_category]\n\"２７２－１\" = \"畑\"\n\"272-1\" = \"畑\"\n", "f").info);
+
   const InfoRead missing = read_info("/nonexistent/x.drawing.toml");
   EXPECT_FALSE(missing.info);
   EXPECT_NE(missing.error.find("/nonexistent/x.drawing.toml"), std::string::npos);
+}
+
+// A file saved by an editor that writes UTF-8 with a byte order mark reads as without it.
+TEST(DrawingInfo, AByteOrderMarkIsNoPartOfTheText) {
+  const InfoRead read = parse_info("\xEF\xBB\xBF" + std::string(kGood), "bom.toml");
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(*read.info, *parse_info(kGood, "plain.toml").info);
+  // Only at the start: further on it is a character outside quotes, as any other.
+  EXPECT_FALSE(parse_info("zone = 9\n\xEF\xBB\xBF", "f").info);
+}
+
+// Blanks, half- or full-width, are no value.
+TEST(DrawingInfo, AValueOfOnlyBlanksIsBlank) {
+  for (const char* text : {"", " ", "\u3000", " \u3000\t\u3000 "}) EXPECT_TRUE(blank_value(text));
+  for (const char* text : {"a", "\u3000山田", "x "}) EXPECT_FALSE(blank_value(text));
 }
 
 TEST(DrawingInfo, NamesDatesAndZones) {

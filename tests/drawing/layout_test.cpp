@@ -161,6 +161,11 @@ TEST(DrawingLayout, ScaleStepsToTheFirstThatFitsAndCanBeForced) {
     const Layout layout = lay_out(input, info_for(input), options);
     EXPECT_EQ(layout.scale, c.expected) << c.side;
     EXPECT_EQ(layout.scale_fits, !(c.side == 120 && c.forced == 250)) << c.side;
+    // A forced scale at which the figure is cut off is no final sheet: it is listed as missing.
+    const bool listed =
+        std::any_of(layout.missing.begin(), layout.missing.end(),
+                    [](const std::string& m) { return m.starts_with("縮尺（1/250 では"); });
+    EXPECT_EQ(listed, !layout.scale_fits) << c.side;
     // Whatever the scale, the lot's lines stay in the figure's half.
     for (const Stroke& s : layout.sheets[0].strokes) {
       if (s.role != Role::kLot) continue;
@@ -279,7 +284,7 @@ TEST(DrawingLayout, ADivisionsSheetNamesTheLotBeforeIt) {
   info.divided_lot = "1";
   info.divided_area = "803.40";
   for (const bool portrait : {false, true}) {
-    const Layout layout = lay_out(lots.input, info, {0, portrait, false});
+    const Layout layout = lay_out(lots.input, info, {0, portrait, false, std::nullopt});
     ASSERT_FALSE(layout.sheets.empty());
     const Sheet& sheet = layout.sheets[0];
     const auto row = [&](const std::string& label) -> const Text* {
@@ -340,9 +345,73 @@ TEST(DrawingLayout, TablesContinueOnFurtherSheetsWithNoRowLostOrRepeated) {
   for (const auto& [name, times] : seen) EXPECT_EQ(times, 2) << name;  // area table, coordinates
 }
 
+// A survey of broken lots beside a sound one: a corner the file does not have (99), a boundary
+// that crosses itself, one on a line, a spike out to a corner and back, a lot of 0.000001 m²,
+// and two lots of one 地番.
+// clang-format off
+const std::vector<std::string> kBrokenLots = {
+    "G00,01,壊れた画地,",
+    "A00,",
+    "A01,1,P1,0.000,0.000,,",     "A01,2,P2,0.000,20.000,,",  "A01,3,P3,-20.000,20.000,,",
+    "A01,4,P4,-20.000,0.000,,",   "A01,5,P5,0.000,40.000,,",
+    "A01,7,P7,100.000,100.000,,", "A01,8,P8,100.000,100.002,,", "A01,9,P9,100.001,100.000,,",
+    "A01,10,Q1,200.000,0.000,,",  "A01,11,Q2,200.000,20.000,,", "A01,12,Q3,180.000,20.000,,",
+    "A99,",
+    "D00,1,OK,1,",    "B01,1,P1,", "B01,2,P2,", "B01,3,P3,", "B01,4,P4,", "D99,",
+    "D00,2,GHOST,1,", "B01,1,P1,", "B01,2,P2,", "B01,99,P99,", "B01,4,P4,", "D99,",
+    "D00,3,CROSS,1,", "B01,1,P1,", "B01,3,P3,", "B01,2,P2,", "B01,4,P4,", "D99,",
+    "D00,4,LINE,1,",  "B01,1,P1,", "B01,2,P2,", "B01,5,P5,", "D99,",
+    "D00,5,SPIKE,1,", "B01,1,P1,", "B01,2,P2,", "B01,5,P5,", "B01,2,P2,", "B01,3,P3,",
+    "B01,4,P4,", "D99,",
+    "D00,6,TINY,1,",  "B01,7,P7,", "B01,8,P8,", "B01,9,P9,", "D99,",
+    "D00,7,5,1,",     "B01,1,P1,", "B01,2,P2,", "B01,3,P3,", "B01,4,P4,", "D99,",
+    "D00,8,5,1,",     "B01,10,Q1,", "B01,11,Q2,", "B01,12,Q3,", "D99,",
+};
+// clang-format on
+
+// A broken lot is a fault of the pre-flight, named with what the geometry checks found, and a
+// draft lists it in the margin; the sound lot has none.
+TEST(DrawingLayout, BrokenLotsAreRefusedWithTheFinding) {
+  auto loaded = testing::load_lines(kBrokenLots);
+  const SurveyStore& store = *loaded->store;
+  const SurveyLots sound = survey_input(store, {"OK"});
+#ifdef KELVARA_WITH_CHECKS
+  EXPECT_TRUE(sound.input.faults.empty());
+  EXPECT_TRUE(missing_items(sound.input, info_for(sound.input), std::nullopt).empty());
+  const std::pair<const char*, const char*> cases[] = {
+      {"GHOST", "座標なしの点"}, {"CROSS", "境界の交差"}, {"LINE", "面積ゼロ"},
+      {"SPIKE", "境界の交差"},   {"TINY", "0.000001 ㎡"}, {"5", "2 つの画地"},
+  };
+#else
+  // Without the geometry checks no boundary is known to be sound: every sheet is a draft.
+  EXPECT_EQ(sound.input.faults.size(), 1u);
+  const std::pair<const char*, const char*> cases[] = {{"CROSS", "検査なし"}, {"5", "2 つの画地"}};
+#endif
+  for (const auto& [lot, finding] : cases) {
+    const SurveyLots lots = survey_input(store, {lot});
+    ASSERT_EQ(lots.input.lots.size(), 1u) << lot;
+    const std::vector<std::string> missing =
+        missing_items(lots.input, info_for(lots.input), std::nullopt);
+    const auto named = std::find_if(missing.begin(), missing.end(), [&](const std::string& m) {
+      return m.find(finding) != std::string::npos;
+    });
+    ASSERT_NE(named, missing.end()) << lot << ": " << (missing.empty() ? "" : missing[0]);
+    EXPECT_NE(named->find(std::string("地番「") + lot + "」"), std::string::npos) << *named;
+    LayoutOptions draft;
+    draft.draft = true;
+    const Layout layout = lay_out(lots.input, info_for(lots.input), draft);
+    ASSERT_FALSE(layout.sheets.empty()) << lot;
+    const auto margin = texts_of(layout.sheets[0], Role::kDraft);
+    ASSERT_EQ(margin.size(), 2u);
+    EXPECT_NE(margin[1]->text.find(finding), std::string::npos) << margin[1]->text;
+  }
+}
+
 TEST(DrawingLayout, MissingItemsAreListedByName) {
   DrawingInput input;
   input.lots.push_back(lot_of("1", {{0, 0}, {0, 10}, {-10, 10}}));
+  input.named_points.push_back(Corner{"T1", {50, 50}});
+  const Date today{2026, 11, 25};
   struct Case {
     void (*blank)(DrawingInfo&);
     const char* item;
@@ -356,15 +425,42 @@ TEST(DrawingLayout, MissingItemsAreListedByName) {
       {[](DrawingInfo& i) { i.drawn.reset(); }, "作成年月日"},
       {[](DrawingInfo& i) { i.land_category.clear(); }, "地番「1」の地目"},
       {[](DrawingInfo& i) { i.land_category["1"] = "宅地です"; }, "は登記の地目ではありません"},
+      // Blanks, half- or full-width, are no value.
+      {[](DrawingInfo& i) { i.author = "\u3000"; }, "作成者"},
+      {[](DrawingInfo& i) { i.applicant = " "; }, "申請人"},
+      {[](DrawingInfo& i) { i.district = "\u3000\u3000"; }, "地番区域"},
+      {[](DrawingInfo& i) { i.land_category["1"] = " \u3000"; }, "地番「1」の地目"},
+      // A survey after its drawing, a date far ahead of today.
+      {[](DrawingInfo& i) {
+         i.surveyed = Date{2026, 11, 26};
+       },
+       "測量年月日（令和8年11月26日は作成年月日 令和8年11月25日 より後です）"},
+      {[](DrawingInfo& i) {
+         i.drawn = i.surveyed = Date{2099, 1, 1};
+       },
+       "今日から 30 日より先"},
+      {[](DrawingInfo& i) {
+         i.drawn = Date{2026, 12, 26};
+       },
+       "作成年月日（令和8年12月26日"},
+      // A control point the survey does not have would be listed without coordinates.
+      {[](DrawingInfo& i) { i.control_points["T9"] = "4級基準点"; }, "基本三角点等「T9」"},
   };
-  EXPECT_TRUE(missing_items(input, info_for(input)).empty());
+  EXPECT_TRUE(missing_items(input, info_for(input), today).empty());
   for (const Case& c : cases) {
     DrawingInfo info = info_for(input);
     c.blank(info);
-    const std::vector<std::string> missing = missing_items(input, info);
-    ASSERT_EQ(missing.size(), 1u) << c.item;
+    const std::vector<std::string> missing = missing_items(input, info, today);
+    ASSERT_GE(missing.size(), 1u) << c.item;
     EXPECT_NE(missing[0].find(c.item), std::string::npos) << missing[0];
+    EXPECT_LE(missing.size(), 2u) << c.item;  // 2099 is too far ahead for both dates
   }
+  // Up to 30 days ahead a date stands (a sheet dated for its filing); a known control point,
+  // or one left without a name, is no fault.
+  DrawingInfo ahead = info_for(input);
+  ahead.drawn = Date{2026, 12, 25};
+  ahead.control_points = {{"T1", "4級基準点"}, {"T8", "\u3000"}};
+  EXPECT_TRUE(missing_items(input, ahead, today).empty());
   // A draft carries its mark and the list in the margin.
   DrawingInfo info = info_for(input);
   info.author.clear();

@@ -13,6 +13,10 @@ TEST(ReportSettings, ItemsForTheDateOfLoading) {
   };
   const std::string blank = "  月  日";
   const Case cases[] = {
+      // Before 平成 the era is 昭和 (not 平成 0 and below), to the day.
+      {{1989, 1, 7},
+       {"昭和61年", "昭和62年", "昭和63年", "平成元年"},
+       {"昭和61年" + blank, "昭和62年" + blank, "昭和63年" + blank, "昭和64年 1月 7日"}},
       {{2018, 7, 9},
        {"平成27年", "平成28年", "平成29年", "平成30年"},
        {"平成27年" + blank, "平成28年" + blank, "平成29年" + blank, "平成30年 7月 9日"}},
