@@ -966,12 +966,10 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
 
 }  // namespace
 
-namespace {
-
-// The geometry checks' findings on the lots' own boundaries, each naming its lot.
-void add_boundary_faults(const SurveyStore& store, const std::vector<std::int32_t>& parcels,
-                         std::vector<std::string>& faults) {
-  if (parcels.empty()) return;
+std::vector<std::string> boundary_faults(const SurveyStore& store,
+                                         const std::vector<std::int32_t>& parcels) {
+  std::vector<std::string> faults;
+  if (parcels.empty()) return faults;
 #ifdef KELVARA_DRAWING_CHECKS
   for (const checks::Finding& f : checks::lot_faults(store, parcels)) {
     const std::int32_t k = f.parcels.front();
@@ -979,11 +977,11 @@ void add_boundary_faults(const SurveyStore& store, const std::vector<std::int32_
                      "」の筆界（" + checks::finding_line(f) + "）");
   }
 #else
+  static_cast<void>(store);
   faults.emplace_back("筆界の形の検査（この版は境界の検査なしで作られています）");
 #endif
+  return faults;
 }
-
-}  // namespace
 
 SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>& lot_names) {
   SurveyLots result;
@@ -1026,7 +1024,9 @@ SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>
     parcels.push_back(found.front());
     result.input.lots.push_back(Lot{wanted, corners_of(found.front())});
   }
-  add_boundary_faults(store, parcels, result.input.faults);
+  for (std::string& fault : boundary_faults(store, parcels)) {
+    result.input.faults.push_back(std::move(fault));
+  }
   for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
     if (drawn[SurveyStore::idx(k)]) continue;
     Neighbour n{std::string(trim_blanks(store.parcel_label[SurveyStore::idx(k)])), {}};

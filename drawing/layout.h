@@ -57,6 +57,13 @@ struct SurveyLots {
 };
 SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>& lot_names);
 
+// What the geometry checks find wrong with the lots' own boundaries (parcel indices in file
+// order), each a Japanese line naming the lot and the finding with its place; a build without
+// the checks gives one line saying the boundaries were not checked. The drawing's pre-flight
+// and the division refuse a lot with any.
+std::vector<std::string> boundary_faults(const SurveyStore& store,
+                                         const std::vector<std::int32_t>& parcels);
+
 // The information file's template for the input: its lots, their corners (each once, in
 // order) and the survey's points that are corners of no lot (control points, perhaps).
 std::string info_template(const DrawingInput& input);

@@ -378,6 +378,10 @@ TEST(DrawingLayout, BrokenLotsAreRefusedWithTheFinding) {
 #ifdef KELVARA_WITH_CHECKS
   EXPECT_TRUE(sound.input.faults.empty());
   EXPECT_TRUE(missing_items(sound.input, info_for(sound.input), std::nullopt).empty());
+  // The same check as the division calls it, by the parcels' places in the file.
+  EXPECT_TRUE(boundary_faults(store, {1}).empty());
+  // CROSS crosses itself and, a symmetric bow-tie, has no area; LINE has none.
+  EXPECT_EQ(boundary_faults(store, {1, 3, 4}).size(), 3u);
   const std::pair<const char*, const char*> cases[] = {
       {"GHOST", "座標なしの点"}, {"CROSS", "境界の交差"}, {"LINE", "面積ゼロ"},
       {"SPIKE", "境界の交差"},   {"TINY", "0.000001 ㎡"}, {"5", "2 つの画地"},
