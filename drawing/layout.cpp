@@ -977,8 +977,11 @@ std::vector<std::string> boundary_faults(const SurveyStore& store,
                      "」の筆界（" + checks::finding_line(f) + "）");
   }
 #else
-  static_cast<void>(store);
-  faults.emplace_back("筆界の形の検査（この版は境界の検査なしで作られています）");
+  for (const std::int32_t k : parcels) {
+    if (k < 1 || k > store.parcel_count) continue;
+    faults.push_back("地番「" + std::string(trim_blanks(store.parcel_label[SurveyStore::idx(k)])) +
+                     "」の筆界（この版は境界の検査なしで作られているため、検査していません）");
+  }
 #endif
   return faults;
 }

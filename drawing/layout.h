@@ -59,8 +59,8 @@ SurveyLots survey_input(const SurveyStore& store, const std::vector<std::string>
 
 // What the geometry checks find wrong with the lots' own boundaries (parcel indices in file
 // order), each a Japanese line naming the lot and the finding with its place; a build without
-// the checks gives one line saying the boundaries were not checked. The drawing's pre-flight
-// and the division refuse a lot with any.
+// the checks gives a line for each lot saying its boundary was not checked. The drawing's
+// pre-flight and the division refuse a lot with any.
 std::vector<std::string> boundary_faults(const SurveyStore& store,
                                          const std::vector<std::int32_t>& parcels);
 

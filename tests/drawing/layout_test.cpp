@@ -389,7 +389,8 @@ TEST(DrawingLayout, BrokenLotsAreRefusedWithTheFinding) {
 #else
   // Without the geometry checks no boundary is known to be sound: every sheet is a draft.
   EXPECT_EQ(sound.input.faults.size(), 1u);
-  const std::pair<const char*, const char*> cases[] = {{"CROSS", "検査なし"}, {"5", "2 つの画地"}};
+  const std::pair<const char*, const char*> cases[] = {{"CROSS", "検査していません"},
+                                                       {"5", "2 つの画地"}};
 #endif
   for (const auto& [lot, finding] : cases) {
     const SurveyLots lots = survey_input(store, {lot});
