@@ -104,6 +104,23 @@ TEST_F(DrawingDialogTest, FieldsComeFromTheFileAndTheMissingItemFollowsThem) {
   EXPECT_TRUE(dialog->layout().sheets.front().portrait);
 }
 
+// The dialog's pre-flight is the drawing's: blanks are no value, and the dates are judged
+// against the clock's today (2026-12-13 in the scripted services) and against each other.
+TEST_F(DrawingDialogTest, BlanksAndDatesOutOfOrderOrFarAheadAreMissing) {
+  open(kInfo);
+  type("author", QStringLiteral("\u3000 "));
+  EXPECT_EQ(dialog->layout().missing, std::vector<std::string>{"作成者"});
+  type("author", QStringLiteral("鈴木一郎"));
+  type("drawn", QStringLiteral("2099-01-01"));
+  ASSERT_EQ(dialog->layout().missing.size(), 1u);
+  EXPECT_TRUE(
+      dialog->layout().missing[0].starts_with("作成年月日（令和81年1月1日は今日から 30 日"));
+  type("drawn", QStringLiteral("2026-11-19"));
+  EXPECT_EQ(dialog->layout().missing,
+            std::vector<std::string>{
+                "測量年月日（令和8年11月20日は作成年月日 令和8年11月19日 より後です）"});
+}
+
 TEST_F(DrawingDialogTest, PdfBesideTheSurveyAndTheInformationSavedBack) {
   open(kInfo);
   type("author", QStringLiteral("鈴木一郎"));
