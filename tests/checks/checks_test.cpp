@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 
+#include "checks/lot_faults.h"
 #include "core/numeric.h"
 #include "tests/support/test_support.h"
 
@@ -307,6 +308,36 @@ TEST(Checks, ASelectionReportsItsParcelsAndTheirNeighbours) {
   checks::CheckOptions loose;
   loose.min_overlap_area = 6;
   EXPECT_EQ(check(lines, loose).report.findings.size(), 2u);  // the repeat and the zero area
+}
+
+// What keeps a lot off a filed sheet and out of a division: the errors of its own boundary and
+// an area under 0.01 m² (its 地積 would be 0.00 ㎡); not an overlap with a neighbour, nor a
+// warning such as a point written twice.
+TEST(Checks, LotFaultsAreTheLotsOwnErrorsAndAnAreaOfNextToNothing) {
+  const auto lines = sima(with(grid(), {{12, "0", "9.5"},
+                                        {13, "0", "19.5"},
+                                        {15, "10", "9.5"},
+                                        {16, "10", "19.5"},
+                                        {20, "100", "100"},
+                                        {21, "100", "100.2"},
+                                        {22, "99.901", "100"},
+                                        {23, "99.900", "100"}}),
+                          {{"1", {1, 2, 5, 4}},
+                           {"2", {12, 13, 13, 16, 15}},
+                           {"3", {7, 8, 9}},
+                           {"4", {20, 21, 22}},
+                           {"5", {20, 21, 23}}});
+  const auto loaded = testing::load_lines(lines);
+  const std::vector<Finding> faults = checks::lot_faults(*loaded->store, {5, 4, 3, 2, 1});
+  ASSERT_EQ(faults.size(), 2u);
+  EXPECT_EQ(faults[0].parcels, std::vector<std::int32_t>{4});  // 0.0099 m²
+  EXPECT_EQ(faults[0].kind, FindingKind::kZeroArea);
+  EXPECT_EQ(
+      checks::finding_line(faults[0]),
+      "面積ゼロ: 面積が 0.009900 ㎡ しかありません（0.01 ㎡ 未満では地積が 0.00 ㎡ になります）");
+  EXPECT_EQ(faults[1].parcels, std::vector<std::int32_t>{3});  // on one line
+  EXPECT_EQ(faults[1].kind, FindingKind::kZeroArea);
+  EXPECT_TRUE(checks::lot_faults(*loaded->store, {1, 2, 5}).empty());
 }
 
 TEST(Checks, DamagedDataGivesFindingsNeverACrash) {
