@@ -578,7 +578,7 @@ void record_division(DrawingInfo& info, const DivisionRecord& record) {
   for (const std::string& corner : record.new_corners) info.markers.try_emplace(corner);
 }
 
-bool no_marker(std::string_view kind) { return kind.empty() || kind == "なし"; }
+bool no_marker(std::string_view kind) { return blank_value(kind) || kind == "なし"; }
 
 bool blank_value(std::string_view text) {
   constexpr std::string_view kFullWidthSpace = "\u3000";

@@ -117,7 +117,7 @@ struct DivisionInfoStart {
 DivisionInfoStart division_info_start(const std::string& divided_survey,
                                       const std::string& source_survey);
 
-// A mark kind that means the corner has no boundary mark.
+// A mark kind that means the corner has no boundary mark: なし, or nothing but blanks.
 bool no_marker(std::string_view kind);
 
 // Whether a value holds nothing but blanks (half- or full-width spaces, tabs): such a value is

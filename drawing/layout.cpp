@@ -399,7 +399,7 @@ double draw_title(Sheet& sheet, const Rect& half, const DrawingInput& input,
   };
   // A division's drawing names the land the pieces came from: the lot before it and its
   // registered area, under the pieces' 地番.
-  if (!info.divided_lot.empty()) rows.emplace_back("分筆前の地番", info.divided_lot);
+  if (!blank_value(info.divided_lot)) rows.emplace_back("分筆前の地番", info.divided_lot);
   if (!info.divided_area.empty()) rows.emplace_back("分筆前の地積", info.divided_area + " ㎡");
   rows.insert(rows.end(), {
                               {"縮尺", scale > 0 ? "1/" + std::to_string(scale) : ""},

@@ -144,6 +144,9 @@ TEST(DrawingInfo, AByteOrderMarkIsNoPartOfTheText) {
 TEST(DrawingInfo, AValueOfOnlyBlanksIsBlank) {
   for (const char* text : {"", " ", "\u3000", " \u3000\t\u3000 "}) EXPECT_TRUE(blank_value(text));
   for (const char* text : {"a", "\u3000山田", "x "}) EXPECT_FALSE(blank_value(text));
+  // A mark kind of blanks is no mark, as なし is.
+  EXPECT_TRUE(no_marker("\u3000"));
+  EXPECT_FALSE(no_marker("金属標"));
 }
 
 TEST(DrawingInfo, NamesDatesAndZones) {
