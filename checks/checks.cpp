@@ -270,6 +270,7 @@ std::vector<Finding> lot_faults(const SurveyStore& store,
   detail::report_undefined_points(run);
 
   std::vector<Finding> faults;
+  bool unchecked = false;  // from the lot the run stopped at on, the shapes were not checked
   for (const std::int32_t k : lots) {
     const auto own = [&](const Finding& f) {
       return f.severity == Severity::kError && f.parcels.size() == 1 && f.parcels.front() == k;
@@ -280,7 +281,8 @@ std::vector<Finding> lot_faults(const SurveyStore& store,
       shape_fault = true;
       faults.push_back(f);
     }
-    if (run.stopped && run.stopped_at == k) {
+    unchecked = unchecked || (run.stopped && run.stopped_at == k);
+    if (unchecked) {
       shape_fault = true;
       run.add(FindingKind::kGeometryFailure, {k},
               "形が込み入っていて検査の作業量が上限を超えたため、検査できませんでした");

@@ -216,8 +216,8 @@ class Obstacles {
 };
 
 // The land category the information gives for a lot: its 地番 as written there, or as the list
-// shows it (full- or half-width), matches.
-// An entry of only blanks gives none (the reader refuses two different 地目 for one lot).
+// shows it (full- or half-width), matches; an entry of only blanks gives none (the reader
+// refuses two different 地目 for one lot).
 std::string land_category_of(const DrawingInfo& info, const std::string& lot) {
   if (const auto found = info.land_category.find(lot);
       found != info.land_category.end() && !blank_value(found->second)) {
