@@ -675,7 +675,8 @@ Division divide(const SurveyStore& store, const Request& request) {
     const double each = request.parts != 0 ? result.lot_area / request.parts : goal.target;
     // The cuts from one side, each piece grown from the last cut. Each piece aims at an equal
     // share of what is left, so that the millimetre rounding does not pile up in the last one.
-    const auto cut_all = [&](LineFamily lines, std::size_t from) -> std::optional<std::string> {
+    const auto cut_all = [&](const LineFamily& lines,
+                             std::size_t from) -> std::optional<std::string> {
       std::vector<Corner> left = ring;  // what is still to be cut
       for (int k = 0; k < cuts; ++k) {
         const std::vector<Point> pts = places(left);
@@ -761,10 +762,10 @@ Division divide(const SurveyStore& store, const Request& request) {
   if (!request.allow_slivers) {
     for (std::size_t k = 0; k < pieces.size(); ++k) {
       if (const double small = area_of(pieces[k]); small < kMinPieceArea) {
-        return refuse("画地 " + lot + " の分筆で " + fmt_fixed(small, 0, 6) + " m² の細い部分（" +
-                      std::to_string(k + 1) + " 番目）ができます（" +
-                      fmt_fixed(kMinPieceArea, 0, 1) +
-                      " m² 未満）。このまま分筆するには --allow-sliver を指定してください");
+        return refuse(
+            "画地 " + lot + " の分筆で " + fmt_fixed(small, 0, 6) + " m² の細い部分（" +
+            std::to_string(k + 1) + " 番目）ができます（" + fmt_fixed(kMinPieceArea, 0, 1) +
+            " m² 未満）。意図した分筆なら、細い部分を許す指定（--allow-sliver）をしてください");
       }
     }
     for (std::size_t i = 0; i < fresh.size(); ++i) {
@@ -784,11 +785,12 @@ Division divide(const SurveyStore& store, const Request& request) {
         }
       }
       if (!near.empty()) {
-        return refuse("画地 " + lot + " の分筆で新しい点（X " + fmt_fixed(fresh[i].north, 0, 3) +
-                      "  Y " + fmt_fixed(fresh[i].east, 0, 3) + "）が" + near + " から " +
-                      fmt_fixed(gap * 1000, 0, 0) + " mm のところにできます（" +
-                      fmt_fixed(kMinCornerGap * 1000, 0, 0) +
-                      " mm 未満）。このまま分筆するには --allow-sliver を指定してください");
+        return refuse(
+            "画地 " + lot + " の分筆で新しい点（X " + fmt_fixed(fresh[i].north, 0, 3) + "  Y " +
+            fmt_fixed(fresh[i].east, 0, 3) + "）が" + near + " から " +
+            fmt_fixed(gap * 1000, 0, 0) + " mm のところにできます（" +
+            fmt_fixed(kMinCornerGap * 1000, 0, 0) +
+            " mm 未満）。意図した分筆なら、細い部分を許す指定（--allow-sliver）をしてください");
       }
     }
   }
