@@ -9,9 +9,14 @@
 #include <map>
 #include <set>
 
+#include "core/land_area.h"
 #include "core/numeric.h"
 #include "core/parcel_list.h"
+#include "core/sima_reader.h"
 #include "division/cut.h"
+#include "platform/cp932.h"
+#include "platform/file_io.h"
+#include "platform/scripted.h"
 #include "platform/utf8.h"
 
 namespace kelvara::division {
@@ -23,20 +28,24 @@ constexpr double kMillimetre = 0.001;
 // A new corner is within this of the line of the edge it stands on: the nearest millimetre
 // place to a point of any line is at most half a millimetre along each axis from it.
 constexpr double kOnEdge = 0.00075;
-// When no corner that close reaches the area within this, a millimetre off the edge is allowed
-// (what a neighbour accepts as a point of its side).
-constexpr double kCloseEnough = 0.01;
 constexpr double kNeighbourReach = 0.001;  // a new point this near a neighbour's side joins it
 constexpr int kMaxParts = 100;
 
 // A corner of a ring being cut: its place and its point (a number of the survey, or a new
-// point: -1 - its index among the new points).
+// point: -1 - its index among the new points). A new point stands on a side of the lot: side is
+// that side's first corner in the lot's ring (-1 for the lot's own corners), so that a later cut
+// keeps its corners on the same line rather than on the line between two rounded points.
 struct Corner {
   Point at;
   std::int32_t id = 0;
+  std::int32_t side = -1;
 };
 
-std::string area_text(double area) { return fmt_fixed(area, 0, 6) + " m²"; }
+std::string area_text(double area) {
+  // A figure no lot reaches is named in short form rather than in hundreds of digits.
+  if (!std::isfinite(area) || std::fabs(area) >= 1e12) return "1,000,000,000,000 m² 以上";
+  return fmt_fixed(area, 0, 6) + " m²";
+}
 
 Point point_of(const SurveyStore& store, std::int32_t p) { return store.point(p); }
 
@@ -60,11 +69,49 @@ std::vector<Point> places(const std::vector<Corner>& ring) {
   return pts;
 }
 
-// The millimetre places a new corner may take on the edge a-b near the exact point.
-std::vector<Corner> candidates(const Corner& a, const Corner& b, const Point& exact,
+// A place in whole millimetres, as the coordinate-method table takes it.
+std::int64_t millimetres(double metres) { return std::llround(metres / kMillimetre); }
+
+// Twice the area of a ring of places in mm², exact for places on the millimetre (as the
+// survey's corners and every new corner are): the figure the area table and the 地積 are cut
+// from.
+std::int64_t twice_area_mm2(const std::vector<const Point*>& ring) {
+  std::int64_t sum = 0;
+  const std::size_t n = ring.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const Point& a = *ring[i];
+    const Point& b = *ring[(i + 1) % n];
+    sum += millimetres(a.north) * millimetres(b.east) - millimetres(b.north) * millimetres(a.east);
+  }
+  return sum < 0 ? -sum : sum;
+}
+
+// What the piece asked for must reach: without a land category, the area itself, met when
+// within kAreaSlack; with one, the 地積 asked under the registry's cut (an area of 宅地 asked as
+// 150 is met by any area from 150.00 to just under 150.01).
+constexpr double kAreaSlack = 0.001;
+struct Goal {
+  double target = 0;       // m²: the area asked, or the middle of the 地積's span
+  std::string category;    // the land category, or empty
+  std::string registered;  // the 地積 asked, in the register's form (with a category)
+  double rest_target = 0;  // m² of what is left after the cut, when it matters (the last part)
+  // How far the double area (mm²) misses the goal, in m²: 0 when met.
+  double miss(std::int64_t twice) const {
+    const double area = static_cast<double>(twice) / 2e6;
+    if (category.empty()) return std::max(0.0, std::fabs(area - target) - kAreaSlack);
+    if (registered_area_text(twice, category) == registered) return 0;
+    return std::fabs(area - target);
+  }
+};
+
+// The millimetre places a new corner may take on the edge a-b near the exact point, no further
+// than off_edge from the line of the lot's side it stands on (from line_a to line_b).
+std::vector<Corner> candidates(const Corner& a, const Corner& b, const Point& line_a,
+                               const Point& line_b, std::int32_t side, const Point& exact,
                                double off_edge, double reach) {
   std::vector<Corner> found;
   const double len = geometry::distance(a.at, b.at);
+  const double line_len = geometry::distance(line_a, line_b);
   const double base_n = std::round(exact.north / kMillimetre);
   const double base_e = std::round(exact.east / kMillimetre);
   const int steps = static_cast<int>(std::ceil(reach / kMillimetre));
@@ -83,12 +130,14 @@ std::vector<Corner> candidates(const Corner& a, const Corner& b, const Point& ex
       const double along = ((g.north - a.at.north) * (b.at.north - a.at.north) +
                             (g.east - a.at.east) * (b.at.east - a.at.east)) /
                            (len * len);
-      const double off = std::fabs(cross(a.at, b.at, g)) / len;
+      const double off = std::fabs(cross(line_a, line_b, g)) / line_len;
       if (along <= 0 || along >= 1 || off > off_edge + 1e-9) continue;
-      found.push_back(Corner{g, 0});  // a new point; its id is given when chosen
+      found.push_back(Corner{g, 0, side});  // a new point; its id is given when chosen
     }
   }
-  if (found.empty()) found.push_back(Corner{Point{base_n * kMillimetre, base_e * kMillimetre}, 0});
+  if (found.empty()) {
+    found.push_back(Corner{Point{base_n * kMillimetre, base_e * kMillimetre}, 0, side});
+  }
   return found;
 }
 
@@ -99,10 +148,19 @@ struct ExactCut {
   std::size_t seed_piece = 0;
 };
 
-// Chooses the millimetre places of the cut's new corners so that the seed's piece comes
-// closest to the area, and gives the pieces as corners. fresh gathers the new points.
-std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, const ExactCut& cut,
-                                           double area, std::vector<Point>& fresh) {
+struct RoundedCut {
+  std::vector<std::vector<Corner>> pieces;  // the seed's piece first
+  bool met = false;                         // the goal is reached
+  // With a land category and the goal not met: the nearest 地積 the places tried give below
+  // and above the one asked (empty when none).
+  std::string below, above;
+};
+
+// Chooses the millimetre places of the cut's new corners so that the seed's piece meets the
+// goal, and gives the pieces as corners. lot is the lot's own ring (the sides new corners
+// stand on); fresh gathers the new points.
+RoundedCut round_cut(const std::vector<Corner>& lot, const std::vector<Corner>& ring,
+                     const ExactCut& cut, const Goal& goal, std::vector<Point>& fresh) {
   const std::size_t n = ring.size();
   // The edges the cut crosses, in the order the seed's piece meets them.
   std::vector<std::int32_t> edges;
@@ -112,60 +170,111 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
     if (!exact.count(node.edge)) edges.push_back(node.edge);
     exact[node.edge] = node.at;
   }
-  const Piece& seed = cut.pieces[cut.seed_piece];
-  std::map<std::int32_t, Corner> chosen;
-  const auto seed_area = [&] {
-    std::vector<Point> pts;
-    pts.reserve(seed.nodes.size());
-    for (const Node& node : seed.nodes) {
-      pts.push_back(node.corner >= 0 ? ring[static_cast<std::size_t>(node.corner)].at
-                                     : chosen[node.edge].at);
-    }
-    return twice_area_of(pts) / 2;
+  // The line of the lot's side each edge lies on, and that side.
+  struct Line {
+    Point a, b;
+    std::int32_t side = -1;
   };
-  double best_gap = 0;
-  // First the places next to the exact corner; when they miss by more than kCloseEnough (a
-  // long cut moves a lot of area per millimetre), places up to 2 mm from it and 1 mm off the
-  // edge. (A cut at 45° to the grid moves its area in steps of half its length times 0.71 mm
-  // whatever places are taken: 0.035 m² for 100 m, so up to 0.018 m² from the area asked.)
-  for (const auto& [off_edge, reach] :
-       {std::pair{kOnEdge, 1.5 * kMillimetre}, std::pair{kMillimetre, 2 * kMillimetre}}) {
+  std::map<std::int32_t, Line> lines;
+  for (const std::int32_t e : edges) {
+    const auto ei = static_cast<std::size_t>(e);
+    const Corner& u = ring[ei];
+    const Corner& v = ring[(ei + 1) % n];
+    std::int32_t side = -1;
+    if (u.id < 0 && v.id >= 0) side = u.side;
+    if (v.id < 0 && u.id >= 0) side = v.side;
+    if (side < 0 && u.id >= 0 && v.id >= 0) {
+      for (std::size_t i = 0; i < lot.size(); ++i) {
+        if (lot[i].id == u.id && lot[(i + 1) % lot.size()].id == v.id) {
+          side = static_cast<std::int32_t>(i);
+        }
+      }
+    }
+    if (side >= 0) {
+      const auto si = static_cast<std::size_t>(side);
+      lines[e] = Line{lot[si].at, lot[(si + 1) % lot.size()].at, side};
+    } else {
+      lines[e] = Line{u.at, v.at, -1};
+    }
+  }
+  std::map<std::int32_t, Corner> chosen;
+  std::vector<const Point*> places_of;
+  const auto twice_of = [&](const Piece& piece) {
+    places_of.resize(piece.nodes.size());
+    for (std::size_t i = 0; i < piece.nodes.size(); ++i) {
+      const Node& node = piece.nodes[i];
+      places_of[i] = node.corner >= 0 ? &ring[static_cast<std::size_t>(node.corner)].at
+                                      : &chosen[node.edge].at;
+    }
+    return twice_area_mm2(places_of);
+  };
+  const auto seed_twice = [&] { return twice_of(cut.pieces[cut.seed_piece]); };
+  // The last of equal parts: what is left must be a part too.
+  const Piece* other =
+      goal.rest_target > 0 && cut.pieces.size() == 2 ? &cut.pieces[1 - cut.seed_piece] : nullptr;
+  // What a choice costs, compared in order: how far it misses the goal; then the area the lot
+  // (and the neighbour across the side) gains or loses where a new corner stands off its side,
+  // so that the pieces still add up to the lot, with a tenth of a mm² per millimetre moved from
+  // the exact cut (of near ties, the straightest cut). The area is never traded for the lot's:
+  // a placement that meets the goal beats every one that does not.
+  struct Cost {
+    double miss = 0;
+    double rest = 0;
+    bool operator<(const Cost& o) const {
+      if (std::fabs(miss - o.miss) > 1e-9) return miss < o.miss;
+      return rest < o.rest - 1e-12;
+    }
+  };
+  std::map<std::string, double> reached;  // 地積 of the places tried, with a category
+  const auto score = [&] {
+    const std::int64_t twice = seed_twice();
+    if (!goal.category.empty()) {
+      std::string text = registered_area_text(twice, goal.category);
+      const double value = std::strtod(text.c_str(), nullptr);
+      reached.emplace(std::move(text), value);
+    }
+    double rest = 0;
+    for (const std::int32_t e : edges) {
+      const Line& line = lines[e];
+      rest += geometry::distance(chosen[e].at, exact[e]) * 0.1;
+      rest += std::fabs(cross(line.a, chosen[e].at, line.b)) / 2;
+    }
+    double miss = goal.miss(twice);
+    if (other != nullptr) {
+      const double left = static_cast<double>(twice_of(*other)) / 2e6;
+      miss = std::max(miss, std::max(0.0, std::fabs(left - goal.rest_target) - kAreaSlack));
+    }
+    return Cost{miss, rest};
+  };
+  std::map<std::int32_t, Corner> kept;
+  Cost kept_cost;
+  // First the places next to the exact corner; when none meets the goal, places further along
+  // the side and up to a millimetre off it (what a neighbour takes as a point of its side).
+  constexpr std::array<std::pair<double, double>, 4> kStages = {
+      std::pair{kOnEdge, 1.5 * kMillimetre}, std::pair{kMillimetre, 2.5 * kMillimetre},
+      std::pair{kMillimetre, 6 * kMillimetre}, std::pair{kMillimetre, 20 * kMillimetre}};
+  for (std::size_t stage = 0; stage < kStages.size(); ++stage) {
+    const auto [off_edge, reach] = kStages[stage];
     std::map<std::int32_t, std::vector<Corner>> options;
     for (const std::int32_t e : edges) {
       const auto ei = static_cast<std::size_t>(e);
-      options[e] = candidates(ring[ei], ring[(ei + 1) % n], exact[e], off_edge, reach);
+      const Line& line = lines[e];
+      options[e] = candidates(ring[ei], ring[(ei + 1) % n], line.a, line.b, line.side, exact[e],
+                              off_edge, reach);
     }
-    std::map<std::int32_t, Corner> trial;
+    chosen.clear();
     for (const std::int32_t e : edges) {  // start at the nearest millimetre place
       const auto& opts = options[e];
-      trial[e] = *std::min_element(opts.begin(), opts.end(), [&](const Corner& x, const Corner& y) {
-        return geometry::distance(x.at, exact[e]) < geometry::distance(y.at, exact[e]);
-      });
+      chosen[e] =
+          *std::min_element(opts.begin(), opts.end(), [&](const Corner& x, const Corner& y) {
+            return geometry::distance(x.at, exact[e]) < geometry::distance(y.at, exact[e]);
+          });
     }
-    std::swap(chosen, trial);
-    // What a choice costs: the gap to the area asked, and as much again the area the lot (and
-    // the neighbour across the side) gains or loses where a new corner stands off its edge, so
-    // that the pieces still add up to the lot; of places within a hair of the same cost, the
-    // ones nearer the exact cut (a tenth of a mm² per millimetre moved), which keep it
-    // straightest.
-    const auto moved = [&] {
-      double mm = 0;
-      double lot_change = 0;
-      for (const std::int32_t e : edges) {
-        const auto ei = static_cast<std::size_t>(e);
-        mm += geometry::distance(chosen[e].at, exact[e]) * 1000;
-        lot_change += cross(ring[ei].at, chosen[e].at, ring[(ei + 1) % n].at) / 2;
-      }
-      return std::pair{mm, std::fabs(lot_change)};
-    };
-    const auto score = [&] {
-      const auto [mm, lot_change] = moved();
-      return std::fabs(seed_area() - area) + lot_change + 1e-4 * mm;
-    };
-    double best = score();
+    Cost best = score();
     // The ends of one chord move together (pairs of edges in the piece's order); a few rounds
     // over the chords settle cuts with several.
     for (int round = 0; round < 3; ++round) {
+      bool changed = false;
       for (std::size_t k = 0; k < edges.size(); k += 2) {
         const std::int32_t e1 = edges[k];
         const bool pair = k + 1 < edges.size();
@@ -176,24 +285,39 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
           chosen[e1] = c1;
           for (const Corner& c2 : pair ? options[e2] : std::vector<Corner>{c1}) {
             chosen[e2] = c2;
-            if (const double v = score(); v < best - 1e-12) {
+            if (const Cost v = score(); v < best) {
               best = v;
               best1 = c1;
               best2 = c2;
+              changed = true;
             }
           }
         }
         chosen[e1] = best1;
         chosen[e2] = best2;
       }
+      if (!changed || edges.size() <= 2) break;
     }
-    const double gap = std::fabs(seed_area() - area);
-    if (off_edge == kOnEdge) {
-      best_gap = gap;
-      trial = chosen;
-      if (gap <= kCloseEnough) break;
-    } else if (gap >= best_gap) {
-      chosen = trial;  // the millimetre off the edge bought nothing
+    if (stage == 0 || best < kept_cost) {
+      kept = chosen;
+      kept_cost = best;
+    }
+    if (kept_cost.miss == 0) break;
+  }
+  chosen = kept;
+  RoundedCut result;
+  result.met = kept_cost.miss == 0;
+  if (!result.met && !goal.category.empty()) {
+    const double asked = std::strtod(goal.registered.c_str(), nullptr);
+    for (const auto& [text, value] : reached) {
+      if (value < asked &&
+          (result.below.empty() || value > std::strtod(result.below.c_str(), nullptr))) {
+        result.below = text;
+      }
+      if (value > asked &&
+          (result.above.empty() || value < std::strtod(result.above.c_str(), nullptr))) {
+        result.above = text;
+      }
     }
   }
   // New points for the places chosen that are no corner of the ring.
@@ -204,7 +328,7 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
       c.id = -static_cast<std::int32_t>(fresh.size());
     }
   }
-  std::vector<std::vector<Corner>> pieces;
+  std::vector<std::vector<Corner>>& pieces = result.pieces;
   for (const Piece& piece : cut.pieces) {
     std::vector<Corner> corners;
     for (const Node& node : piece.nodes) {
@@ -218,7 +342,25 @@ std::vector<std::vector<Corner>> round_cut(const std::vector<Corner>& ring, cons
   // The seed's piece first.
   std::rotate(pieces.begin(), pieces.begin() + static_cast<std::ptrdiff_t>(cut.seed_piece),
               pieces.begin() + static_cast<std::ptrdiff_t>(cut.seed_piece) + 1);
-  return pieces;
+  return result;
+}
+
+// The area of a piece's corners in m², as the table computes it.
+double area_of(const std::vector<Corner>& piece) {
+  std::vector<const Point*> ring;
+  ring.reserve(piece.size());
+  for (const Corner& c : piece) ring.push_back(&c.at);
+  return static_cast<double>(twice_area_mm2(ring)) / 2e6;
+}
+
+std::string registered_missed(const Goal& goal, const RoundedCut& rounded) {
+  std::string near;
+  if (!rounded.below.empty()) near += rounded.below + " m²";
+  if (!rounded.above.empty()) near += (near.empty() ? "" : " と ") + rounded.above + " m²";
+  return "地目 " + goal.category + " で地積 " + goal.registered +
+         " m² になる新しい点の置き方（1 mm 単位）がありません" +
+         (near.empty() ? std::string() : "（近くで得られる地積は " + near + "）") +
+         "。何も書き出していません";
 }
 
 std::string not_reached(const std::string& lot, double area, const OffsetSolution& s) {
@@ -266,13 +408,19 @@ std::string default_piece_name(const std::string& lot, std::size_t k) {
   return "(" + std::to_string(k + 1) + ")";
 }
 
-std::int32_t parcel_named(const SurveyStore& store, const std::string& name) {
+std::vector<std::int32_t> parcels_named(const SurveyStore& store, const std::string& name) {
+  std::vector<std::int32_t> found;
   const std::string wanted = lot_name_key(name);
-  if (wanted.empty()) return 0;
+  if (wanted.empty()) return found;
   for (std::int32_t k = 1; k <= store.parcel_count; ++k) {
-    if (trim_blanks(store.parcel_label[SurveyStore::idx(k)]) == wanted) return k;
+    if (trim_blanks(store.parcel_label[SurveyStore::idx(k)]) == wanted) found.push_back(k);
   }
-  return 0;
+  return found;
+}
+
+std::int32_t parcel_named(const SurveyStore& store, const std::string& name) {
+  const std::vector<std::int32_t> found = parcels_named(store, name);
+  return found.empty() ? 0 : found.front();
 }
 
 std::int32_t point_named(const SurveyStore& store, const std::string& name) {
@@ -290,6 +438,29 @@ std::int32_t point_named(const SurveyStore& store, const std::string& name) {
     }
   }
   return 0;
+}
+
+std::map<std::string, std::pair<double, double>> point_places(const SurveyStore& store) {
+  std::map<std::string, std::pair<double, double>> found;
+  for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+    if (store.pt_state[SurveyStore::idx(p)] == kNoCoordinate) continue;
+    const Point at = point_of(store, p);
+    found.emplace(std::string(trim_blanks(store.pt_name[SurveyStore::idx(p)])),
+                  std::pair{at.north, at.east});
+  }
+  return found;
+}
+
+std::map<std::string, std::pair<double, double>> point_places_in(const std::string& path) {
+  if (!file_io::exists(path)) return {};
+  const file_io::FileBytes file = file_io::read_whole_file(path);
+  if (file.error) return {};
+  SurveyStore survey;
+  ScriptedMessages quiet;
+  if (load_sima_bytes(survey, file.bytes, path, true, quiet).status != LoadStatus::kLoaded) {
+    return {};
+  }
+  return point_places(survey);
 }
 
 std::vector<std::int32_t> lot_corners(const SurveyStore& store, std::int32_t parcel) {
@@ -315,6 +486,16 @@ Division divide(const SurveyStore& store, const Request& request) {
   const std::int32_t parcel = parcel_named(store, request.lot);
   if (parcel == 0) return refuse("画地 " + request.lot + " はこのファイルにありません");
   result.parcel = parcel;
+  // Two lots of one 地番: which one is meant cannot be told, and the pieces' names would clash.
+  if (const std::vector<std::int32_t> same = parcels_named(store, request.lot); same.size() > 1) {
+    std::string which;
+    for (const std::int32_t k : same) {
+      which += (which.empty() ? "" : "、") + std::to_string(k) + " 番目";
+    }
+    return refuse("画地 " + lot + " がこのファイルに " + std::to_string(same.size()) +
+                  " つあります（ファイルの " + which +
+                  " の画地）。どれを分筆するか決められません。地番を直してから分筆してください");
+  }
 
   // The lot's ring, counter-clockwise as the cut's geometry takes it.
   std::vector<Corner> ring;
@@ -340,9 +521,39 @@ Division divide(const SurveyStore& store, const Request& request) {
     return refuse("面積（--area）か等分の数（--parts）を指定してください");
   } else if (!(*request.area > 0)) {
     return refuse("面積は 0 より大きくしてください");
-  } else if (*request.area >= result.lot_area) {
+  } else if (!(*request.area < result.lot_area)) {
     return refuse("面積 " + area_text(*request.area) + " は画地 " + lot + " の面積 " +
                   area_text(result.lot_area) + " より小さくしてください");
+  }
+
+  // What the piece asked for must reach: with a land category, the 地積 asked. It must be one
+  // the register can hold (hundredths of a m² for 宅地, whole m² for 畑 over 10 m²); the exact
+  // cut aims at the middle of the areas that register as it.
+  Goal goal;
+  if (request.area) {
+    goal.target = *request.area;
+    if (!request.land_category.empty()) {
+      if (!is_land_category(request.land_category)) {
+        return refuse("地目 " + request.land_category + " は登記の地目ではありません");
+      }
+      goal.category = request.land_category;
+      goal.registered = registered_area_text(*request.area, goal.category);
+      const std::size_t dot = goal.registered.find('.');
+      const double step = dot == std::string::npos ? 1.0 : 0.01;
+      if (goal.registered.empty() ||
+          std::fabs(std::strtod(goal.registered.c_str(), nullptr) - *request.area) > 1e-9) {
+        return refuse("地目 " + goal.category + " の地積は " +
+                      (step == 1.0 ? std::string("1 m²") : std::string("0.01 m²")) +
+                      " 単位です。面積 " + fmt_fixed(*request.area, 0, 6) +
+                      " m² は地積にできません（" + goal.registered +
+                      " m² などを指定してください）");
+      }
+      goal.target = *request.area + step / 2;
+      if (!(goal.target < result.lot_area)) {
+        return refuse("地積 " + goal.registered + " m² は画地 " + lot + " の面積 " +
+                      area_text(result.lot_area) + " より小さくしてください");
+      }
+    }
   }
 
   const std::int32_t first = point_named(store, request.first);
@@ -375,7 +586,7 @@ Division divide(const SurveyStore& store, const Request& request) {
     }
     const int dir = *q == (*p + 1) % n ? 1 : -1;
     const double area = *request.area;
-    const CornerCut cut = solve_through(places(ring), *p, dir, area);
+    const CornerCut cut = solve_through(places(ring), *p, dir, goal.target);
     if (cut.reach != Reach::kFound) {
       return refuse("角 " + request.first + " を通る一本の線で、角 " + request.second +
                     " の側に一続きの部分として " + area_text(area) +
@@ -406,7 +617,9 @@ Division divide(const SurveyStore& store, const Request& request) {
     }
     exact.pieces = {held, rest};
     exact.seed_piece = 0;
-    pieces = round_cut(ring, exact, area, fresh);
+    RoundedCut rounded = round_cut(ring, ring, exact, goal, fresh);
+    if (!rounded.met && !goal.category.empty()) return refuse(registered_missed(goal, rounded));
+    pieces = std::move(rounded.pieces);
     result.cuts.push_back({ring[*p].at, cut.end});
     targets = {area, 0};
   } else {
@@ -459,50 +672,83 @@ Division divide(const SurveyStore& store, const Request& request) {
       }
     }
     const int cuts = request.parts != 0 ? request.parts - 1 : 1;
-    const double each = request.parts != 0 ? result.lot_area / request.parts : *request.area;
-    std::vector<Corner> left = ring;  // what is still to be cut
-    for (int k = 0; k < cuts; ++k) {
-      const std::vector<Point> pts = places(left);
-      if (k > 0) {  // the next piece grows from the last cut
-        seed = 0;
-        for (std::size_t i = 1; i < pts.size(); ++i) {
-          if (family.offset(pts[i]) < family.offset(pts[seed])) seed = i;
+    const double each = request.parts != 0 ? result.lot_area / request.parts : goal.target;
+    // The cuts from one side, each piece grown from the last cut. Each piece aims at an equal
+    // share of what is left, so that the millimetre rounding does not pile up in the last one.
+    const auto cut_all = [&](const LineFamily& lines,
+                             std::size_t from) -> std::optional<std::string> {
+      std::vector<Corner> left = ring;  // what is still to be cut
+      for (int k = 0; k < cuts; ++k) {
+        const std::vector<Point> pts = places(left);
+        if (k > 0) {  // the next piece grows from the last cut
+          from = 0;
+          for (std::size_t i = 1; i < pts.size(); ++i) {
+            if (lines.offset(pts[i]) < lines.offset(pts[from])) from = i;
+          }
+        }
+        Goal step = goal;
+        // Each part is what is left shared by the parts still to cut: the lot as its rounded
+        // corners now make it, so that what a corner off a side gave or took is shared too.
+        if (request.parts != 0) {
+          step.target = area_of(left) / static_cast<double>(request.parts - k);
+          if (k + 1 == cuts) step.rest_target = step.target;
+        }
+        const OffsetSolution solution = solve_offset(pts, lines, from, step.target);
+        const double shown = request.parts != 0 ? each : *request.area;
+        if (solution.reach == Reach::kNotConnected) return not_reached(lot, shown, solution);
+        if (solution.reach != Reach::kFound) {
+          return "画地 " + lot + " からこの向きで " + area_text(shown) +
+                 " を切り取れませんでした。何も書き出していません";
+        }
+        const Split split = split_at(pts, lines, solution.t, from);
+        if (!split.ok) return "画地 " + lot + " を切る線が求まりませんでした";
+        ExactCut exact{split.pieces, split.seed_piece};
+        RoundedCut rounded = round_cut(ring, left, exact, step, fresh);
+        if (!rounded.met && !goal.category.empty()) return registered_missed(goal, rounded);
+        std::vector<std::vector<Corner>>& cut = rounded.pieces;
+        if (request.parts != 0 && cut.size() != 2) {
+          return "画地 " + lot + " はこの向きの平行な線では " + std::to_string(request.parts) +
+                 " 個の一続きの部分に等分できません。何も書き出していません";
+        }
+        // The cut's chords: the sides of the seed's piece that lie on the cut line.
+        const std::vector<Corner>& held = cut.front();
+        for (std::size_t i = 0; i < held.size(); ++i) {
+          const Corner& u = held[i];
+          const Corner& v = held[(i + 1) % held.size()];
+          if (std::fabs(lines.offset(u.at) - solution.t) < 2 * kMillimetre &&
+              std::fabs(lines.offset(v.at) - solution.t) < 2 * kMillimetre) {
+            result.cuts.push_back({u.at, v.at});
+          }
+        }
+        pieces.push_back(cut.front());
+        targets.push_back(request.parts != 0 ? each : *request.area);
+        if (k + 1 == cuts) {
+          for (std::size_t i = 1; i < cut.size(); ++i) {
+            pieces.push_back(cut[i]);
+            targets.push_back(0);
+          }
+        } else {
+          left = cut[1];
         }
       }
-      const OffsetSolution solution = solve_offset(pts, family, seed, each);
-      if (solution.reach == Reach::kNotConnected) return refuse(not_reached(lot, each, solution));
-      if (solution.reach != Reach::kFound) {
-        return refuse("画地 " + lot + " からこの向きで " + area_text(each) +
-                      " を切り取れませんでした。何も書き出していません");
-      }
-      const Split split = split_at(pts, family, solution.t, seed);
-      if (!split.ok) return refuse("画地 " + lot + " を切る線が求まりませんでした");
-      ExactCut exact{split.pieces, split.seed_piece};
-      std::vector<std::vector<Corner>> cut = round_cut(left, exact, each, fresh);
-      if (request.parts != 0 && cut.size() != 2) {
-        return refuse("画地 " + lot + " はこの向きの平行な線では " + std::to_string(request.parts) +
-                      " 個の一続きの部分に等分できません。何も書き出していません");
-      }
-      // The cut's chords: the sides of the seed's piece that lie on the cut line.
-      const std::vector<Corner>& held = cut.front();
-      for (std::size_t i = 0; i < held.size(); ++i) {
-        const Corner& u = held[i];
-        const Corner& v = held[(i + 1) % held.size()];
-        if (std::fabs(family.offset(u.at) - solution.t) < 2 * kMillimetre &&
-            std::fabs(family.offset(v.at) - solution.t) < 2 * kMillimetre) {
-          result.cuts.push_back({u.at, v.at});
-        }
-      }
-      pieces.push_back(cut.front());
-      targets.push_back(each);
-      if (k + 1 == cuts) {
-        for (std::size_t i = 1; i < cut.size(); ++i) {
-          pieces.push_back(cut[i]);
-          targets.push_back(0);
-        }
-      } else {
-        left = cut[1];
-      }
+      return std::nullopt;
+    };
+    std::optional<std::string> failed = cut_all(family, seed);
+    if (failed && request.mode == Mode::kPerpendicular && request.parts == 0) {
+      // The piece holding P1 may lie on the far side of the cut from P2 (P1 is no end of the
+      // lot along P1-P2): the same cut line, the piece on its other side.
+      LineFamily back = family;
+      back.normal_north = -family.normal_north;
+      back.normal_east = -family.normal_east;
+      pieces.clear();
+      targets.clear();
+      fresh.clear();
+      result.cuts.clear();
+      if (!cut_all(back, seed)) failed.reset();
+    }
+    if (failed) {
+      pieces.clear();
+      return refuse(*failed);
     }
   }
 
@@ -510,6 +756,42 @@ Division divide(const SurveyStore& store, const Request& request) {
   for (const auto& piece : pieces) {
     if (piece.size() < 3 || twice_area_of(places(piece)) <= 0) {
       return refuse("画地 " + lot + " の分筆で面積のない部分ができるため、分筆できません");
+    }
+  }
+  // Slivers: a piece too small to be a lot, a new corner staked a hair from another point.
+  if (!request.allow_slivers) {
+    for (std::size_t k = 0; k < pieces.size(); ++k) {
+      if (const double small = area_of(pieces[k]); small < kMinPieceArea) {
+        return refuse(
+            "画地 " + lot + " の分筆で " + fmt_fixed(small, 0, 6) + " m² の細い部分（" +
+            std::to_string(k + 1) + " 番目）ができます（" + fmt_fixed(kMinPieceArea, 0, 1) +
+            " m² 未満）。意図した分筆なら、細い部分を許す指定（--allow-sliver）をしてください");
+      }
+    }
+    for (std::size_t i = 0; i < fresh.size(); ++i) {
+      std::string near;
+      double gap = kMinCornerGap;
+      for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
+        if (store.pt_state[SurveyStore::idx(p)] == kNoCoordinate) continue;
+        if (const double d = geometry::distance(fresh[i], point_of(store, p)); d < gap) {
+          gap = d;
+          near = "点 " + std::string(trim_blanks(store.pt_name[SurveyStore::idx(p)]));
+        }
+      }
+      for (std::size_t j = 0; j < fresh.size(); ++j) {
+        if (const double d = geometry::distance(fresh[i], fresh[j]); j != i && d < gap) {
+          gap = d;
+          near = "もう一つの新しい点";
+        }
+      }
+      if (!near.empty()) {
+        return refuse(
+            "画地 " + lot + " の分筆で新しい点（X " + fmt_fixed(fresh[i].north, 0, 3) + "  Y " +
+            fmt_fixed(fresh[i].east, 0, 3) + "）が" + near + " から " +
+            fmt_fixed(gap * 1000, 0, 0) + " mm のところにできます（" +
+            fmt_fixed(kMinCornerGap * 1000, 0, 0) +
+            " mm 未満）。意図した分筆なら、細い部分を許す指定（--allow-sliver）をしてください");
+      }
     }
   }
 
@@ -528,6 +810,10 @@ Division divide(const SurveyStore& store, const Request& request) {
         k < request.names.size() ? request.names[k] : default_piece_name(lot, k);
     const std::string key = lot_name_key(name);
     if (key.empty()) return refuse("画地の名前が空です");
+    if (encode_cp932(key).unmappable != 0) {
+      return refuse("画地の名前 " + name +
+                    " には SIMA ファイル（Shift_JIS）に書けない文字があります");
+    }
     if (utf8::take(to_narrow(trim_blanks(name)), SurveyStore::kLabelLength).size() <
         to_narrow(trim_blanks(name)).size()) {
       return refuse("画地の名前 " + name + " が長すぎます（" +
@@ -550,6 +836,10 @@ Division divide(const SurveyStore& store, const Request& request) {
       request.point_prefix.empty() ? free_prefix(store) : to_narrow(request.point_prefix);
   // A SIMA record ends its fields with commas, and a boundary record keeps 15 characters of
   // a name: a comma would split the record, a long prefix leave no room for the number.
+  if (encode_cp932(prefix).unmappable != 0) {
+    return refuse("新しい点の名前の頭 " + request.point_prefix +
+                  " には SIMA ファイル（Shift_JIS）に書けない文字があります");
+  }
   if (prefix.find_first_of(",\r\n") != std::string::npos ||
       utf8::take(prefix, 10).size() < prefix.size()) {
     return refuse("新しい点の名前の頭 " + request.point_prefix +

@@ -7,6 +7,7 @@
 // into that lot's boundary too, so that the lots of the survey still meet without gap or
 // overlap.
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -30,7 +31,18 @@ struct Request {
   int parts = 0;                   // the number of equal pieces (parallel and perpendicular)
   std::vector<std::string> names;  // the pieces' names; default: the lot's, then ②, ③ ...
   std::string point_prefix;        // names of the new points; empty: one no point uses
+  // The lot's land category (地目), when known: the piece asked then has exactly the 地積 asked
+  // under the registry's cut (see registered_area_text), or the division is refused.
+  std::string land_category;
+  // Pieces under kMinPieceArea and new corners within kMinCornerGap of another point are
+  // refused unless asked for.
+  bool allow_slivers = false;
 };
+
+// The smallest piece, and the least distance of a new corner from any other point, that a
+// division makes without being asked to: anything less is a sliver no one stakes on purpose.
+inline constexpr double kMinPieceArea = 0.1;   // m²
+inline constexpr double kMinCornerGap = 0.01;  // m
 
 struct NewPoint {
   std::int32_t number = 0;
@@ -71,7 +83,11 @@ Division divide(const SurveyStore& store, const Request& request);
 // The result is ready for the SIMA writer of the whole survey.
 SurveyStore divided_store(const SurveyStore& store, const Division& division);
 
-// The lot's index (file order) by its name, or 0.
+// The lots (indices in file order) of that name: more than one when the survey names two
+// lots alike.
+std::vector<std::int32_t> parcels_named(const SurveyStore& store, const std::string& name);
+
+// The lot's index (file order) by its name (the first of that name), or 0.
 std::int32_t parcel_named(const SurveyStore& store, const std::string& name);
 
 // The point's number by its name (or, when no point has that name, its number), or 0.
@@ -80,6 +96,13 @@ std::int32_t point_named(const SurveyStore& store, const std::string& name);
 // The ring of a lot's corners as point numbers: repeats in a row and a closing repeat taken
 // out, in the file's order.
 std::vector<std::int32_t> lot_corners(const SurveyStore& store, std::int32_t parcel);
+
+// Every point of the survey with coordinates by its name: (north, east) in metres.
+std::map<std::string, std::pair<double, double>> point_places(const SurveyStore& store);
+
+// The same for the survey in a file (a division written before, about to be replaced), read
+// quietly and without taking it as the survey worked from; empty when it cannot be read.
+std::map<std::string, std::pair<double, double>> point_places_in(const std::string& path);
 
 // The name of the k-th piece (from 0) when no name is given: the lot's own name for the first,
 // then the circled numbers ② ③ ... (then (k+1) beyond twenty).

@@ -554,17 +554,20 @@ std::optional<std::string> registered_area_figure(std::string_view text) {
   return part.size() == 1 ? t + "0" : t;
 }
 
-void record_division(DrawingInfo& info, const DivisionRecord& record) {
+std::string division_land_category(const DrawingInfo& info, const std::string& lot) {
+  const std::string key = lot_name_key(lot);
+  const auto found = std::find_if(info.land_category.begin(), info.land_category.end(),
+                                  [&](const auto& e) { return lot_name_key(e.first) == key; });
+  return found == info.land_category.end() ? std::string() : found->second;
+}
+
+std::vector<std::string> record_division(DrawingInfo& info, const DivisionRecord& record) {
   const auto entry_of = [&](const std::string& lot) {
     return std::find_if(info.land_category.begin(), info.land_category.end(),
                         [&](const auto& e) { return lot_name_key(e.first) == lot; });
   };
   std::string category = record.category;
-  if (category.empty()) {
-    if (const auto found = entry_of(record.lot); found != info.land_category.end()) {
-      category = found->second;
-    }
-  }
+  if (category.empty()) category = division_land_category(info, record.lot);
   if (info.divided_lot != record.lot || record.registered) info.divided_area.clear();
   info.divided_lot = record.lot;
   if (record.registered) {
@@ -575,7 +578,35 @@ void record_division(DrawingInfo& info, const DivisionRecord& record) {
     const std::string name = lot_name_key(piece);
     if (entry_of(name) == info.land_category.end()) info.land_category[name] = category;
   }
+  // Marks of points the division moves or renames.
+  std::vector<std::string> messages;
+  const auto is_new = [&](const std::string& name) {
+    return std::find(record.new_corners.begin(), record.new_corners.end(), name) !=
+           record.new_corners.end();
+  };
+  for (auto& [name, kind] : info.markers) {
+    if (kind.empty()) continue;
+    const std::string point(trim_blanks(name));
+    const auto before = record.points_before.find(point);
+    const auto after = record.points_after.find(point);
+    std::string why;
+    if (before != record.points_before.end()) {
+      if (after == record.points_after.end()) {
+        why = "分筆後のファイルにない（名前が変わった）";
+      } else if (std::hypot(before->second.first - after->second.first,
+                            before->second.second - after->second.second) > 0.0005) {
+        why = "分筆で位置が変わった";
+      }
+    } else if (is_new(point)) {
+      why = "分筆で新しく置く点である";
+    }
+    if (why.empty()) continue;
+    messages.push_back("点 " + point + " は" + why + "ため、境界標（" + kind +
+                       "）の記録を外しました。標識を確かめて入れ直してください");
+    kind.clear();
+  }
   for (const std::string& corner : record.new_corners) info.markers.try_emplace(corner);
+  return messages;
 }
 
 bool no_marker(std::string_view kind) { return blank_value(kind) || kind == "なし"; }
@@ -598,6 +629,25 @@ DivisionInfoStart division_info_start(const std::string& divided_survey,
                                       const std::string& source_survey) {
   DivisionInfoStart start;
   start.path = default_info_path(divided_survey);
+  // The source survey's own information is its surveyor's: the division starts from it but never
+  // writes it (an output named s.new beside s.SIM would take s.drawing.toml).
+  // (An output over the survey itself is refused where it is written.)
+  const auto source_id = file_io::identity(source_survey);
+  const auto divided_id = file_io::identity(divided_survey);
+  const bool over_source =
+      divided_survey == source_survey || (source_id && divided_id && *source_id == *divided_id);
+  if (!source_survey.empty() && !over_source) {
+    const std::string own = default_info_path(source_survey);
+    const auto own_id = file_io::identity(own);
+    const auto out_id = file_io::identity(start.path);
+    if (own == start.path || (own_id && out_id && *own_id == *out_id)) {
+      start.messages.push_back("分筆したファイル " + divided_survey + " の図面の情報ファイル " +
+                               start.path + " は元の測量 " + source_survey +
+                               " の情報ファイルです。元の情報ファイルは書き換えません。" +
+                               "出力ファイルの名前を変えてください（何も書き出していません）");
+      return start;
+    }
+  }
   if (file_io::exists(start.path)) {
     InfoRead read = read_info(start.path);
     if (!read.info) {

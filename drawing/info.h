@@ -94,14 +94,26 @@ struct DivisionRecord {
   std::string category;              // the 地目 given for the division, or empty
   std::vector<std::string> pieces;   // the pieces' 地番
   std::vector<std::string> new_corners;
+  // The points by name (north, east in metres) of the divided survey the division replaces (a
+  // division written before to the same file; empty when there is none) and of the one it
+  // writes: a mark recorded for a point that the division moves or renames is no longer true.
+  std::map<std::string, std::pair<double, double>> points_before, points_after;
 };
+
+// The land category the information gives the lot to be divided (its entry under
+// [land_category], matched as the list shows 地番), or empty.
+std::string division_land_category(const DrawingInfo& info, const std::string& lot);
 
 // Records the division in the information for the drawing of its pieces: the lot before it and
 // its registered area in the register's form (an area recorded for another lot is dropped; for
 // the same lot it stays when none is given), the lot's land category (the one given, else the
 // lot's entry) for each piece that has none, and each new corner among the marks, with none yet.
-// Every other entry stays as it was.
-void record_division(DrawingInfo& info, const DivisionRecord& record);
+// A mark recorded for a point that the division moves (a new corner of a division done before,
+// now elsewhere) or renames (a point of the survey replaced that the new one does not hold) is
+// dropped, and so is one recorded under a new corner's name for some other place: a stake is
+// known only once it is set where the point now is. Every other entry stays as it was. The
+// messages name each mark dropped.
+std::vector<std::string> record_division(DrawingInfo& info, const DivisionRecord& record);
 
 // The drawing information a division starts from, for the divided survey written to
 // `divided_survey` (its NAME.drawing.toml): the file already there, else the divided survey's

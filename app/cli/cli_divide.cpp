@@ -76,8 +76,9 @@ int cmd_divide(Context& ctx) {
     request.area = *area;
   } else {
     const auto parts = number_of(*o.divide_parts);
-    if (!parts || *parts != std::floor(*parts) || *parts < 0 || *parts > 1e6) {
-      return usage("等分の数（--parts）は整数で指定してください: " + *o.divide_parts);
+    if (!parts || *parts != std::floor(*parts) || *parts < 2 || *parts > 100) {
+      return usage("等分の数（--parts）は 2 以上 100 以下の整数で指定してください: " +
+                   *o.divide_parts);
     }
     request.parts = static_cast<int>(*parts);
   }
@@ -101,15 +102,20 @@ int cmd_divide(Context& ctx) {
   }
   if (o.piece_names) request.names = comma_list(*o.piece_names);
   if (o.point_names) request.point_prefix = utf8::single_line(*o.point_names);
-  const std::string category = o.land_category.value_or("");
+  request.allow_slivers = o.allow_sliver;
+  std::string category = o.land_category.value_or("");
   if (!category.empty() && !is_land_category(category)) {
     return usage("地目 " + category + " は登記の地目ではありません");
   }
+  // The registered area as the register and the drawing write it: square metres with at most
+  // two decimals, never rounded here.
   std::optional<double> registered;
   if (o.registered) {
-    registered = number_of(*o.registered);
+    const auto figure = drawing::registered_area_figure(trim_blanks(*o.registered));
+    registered = figure ? number_of(*figure) : std::nullopt;
     if (!registered || *registered <= 0) {
-      return usage("登記地積（--registered）は正の数で指定してください: " + *o.registered);
+      return usage("登記地積（--registered）は m² を小数 2 桁までの正の数で指定してください: " +
+                   *o.registered);
     }
   }
   const PrecisionClass precision =
@@ -126,6 +132,10 @@ int cmd_divide(Context& ctx) {
   if (!start.info) return kFailed;
   std::optional<drawing::DrawingInfo>& info = start.info;
   const std::string& info_path = start.path;
+  // Without --land-category the lot's entry in the information file gives the 地目: the piece
+  // then has the 地積 asked under its cut too.
+  if (category.empty()) category = drawing::division_land_category(*info, request.lot);
+  request.land_category = category;
   const division::Division result = division::divide(ctx.store, request);
   if (result.error) {
     ctx.message(*result.error);
@@ -211,16 +221,22 @@ int cmd_divide(Context& ctx) {
 
   // The drawing of the pieces names the lot before the division and its registered area.
   drawing::DivisionRecord record{
-      lot, registered, std::string(trim_blanks(o.registered.value_or(""))), category, {}, {}};
+      lot, registered, std::string(trim_blanks(o.registered.value_or(""))), category, {}, {},
+      {},  {}};
   for (const division::PieceResult& piece : result.pieces) record.pieces.push_back(piece.name);
   for (const division::NewPoint& np : result.new_points) record.new_corners.push_back(np.name);
-  drawing::record_division(*info, record);
+  // The survey this one replaces, when it is a division written before: marks of the points
+  // that move or change their name are dropped.
+  if (o.force) record.points_before = division::point_places_in(path);
+  record.points_after = division::point_places(back);
+  const std::vector<std::string> dropped = drawing::record_division(*info, record);
 
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   if (const int status = write_output(ctx, path, file.text, existing); status != kDone) {
     return status;
   }
   ctx.out << table.str();
+  for (const std::string& message : dropped) ctx.message(message);
   if (const auto error = drawing::write_info(info_path, *info, file_io::Existing::kReplace)) {
     ctx.message(*error);
     ctx.message("分筆したファイルは書き出しましたが、図面の情報ファイルは書けませんでした");

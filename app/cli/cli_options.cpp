@@ -68,14 +68,20 @@ const char* const kUsage =
     "                                        a commented template of the drawing's information\n"
     "  divide --lot L (--area A | --parts N) (--parallel P1,P2 | --perpendicular P1,P2 |\n"
     "         --through P --toward Q) [--names N1,N2,...] [--point-names PREFIX]\n"
-    "         [--land-category 地目] [--registered AREA] [--class 甲一…乙三] -o OUT.SIM [--force]\n"
+    "         [--land-category 地目] [--registered AREA] [--class 甲一…乙三] [--allow-sliver]\n"
+    "         -o OUT.SIM [--force]\n"
     "                                        divides the lot (分筆): the piece of the area on\n"
     "                                        P1-P2's side, holding P1, or holding corner Q; the\n"
     "                                        survey with the pieces into OUT.SIM, their areas\n"
     "                                        on standard output; the lot before the division\n"
     "                                        and its registered area into OUT.drawing.toml\n"
     "                                        (kept and updated when there), which the drawing\n"
-    "                                        of the pieces shows in its title block\n"
+    "                                        of the pieces shows in its title block; with a\n"
+    "                                        land category (option or information file) the\n"
+    "                                        piece has exactly the 地積 asked, or nothing is\n"
+    "                                        written; a piece under 0.1 m² or a new corner\n"
+    "                                        within 10 mm of a point is refused unless\n"
+    "                                        --allow-sliver\n"
     "  fit --model rigid|helmert|affine [--exclude NAME,...] [--format table|tsv]\n"
     "      [--apply -o OUT.SIM [--force]] SOURCE.SIM TARGET.SIM\n"
     "                                        SOURCE fitted onto TARGET through the points of\n"
@@ -226,6 +232,7 @@ constexpr OptionRule kOptionRules[] = {
     {"--point-names", forms({Command::kDivide}), &Options::point_names},
     {"--land-category", forms({Command::kDivide}), &Options::land_category},
     {"--registered", forms({Command::kDivide}), &Options::registered},
+    {"--allow-sliver", forms({Command::kDivide}), &Options::allow_sliver},
     {"--class", forms({Command::kDivide}), &Options::precision_class, 0, false,
      [](std::string_view v) { return precision_class_named(v) != PrecisionClass::kNone; },
      "--class は 甲一、甲二、甲三、乙一、乙二、乙三 のいずれかを指定してください"},

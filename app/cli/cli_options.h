@@ -89,6 +89,7 @@ struct Options {
   std::optional<std::string> divide_lot, divide_area, divide_parts;
   std::optional<std::string> parallel, perpendicular, through, toward;
   std::optional<std::string> piece_names, point_names, land_category, registered, precision_class;
+  bool allow_sliver = false;  // divide: a piece under 0.1 m² or a corner within 10 mm allowed
   // fit: the second survey (the frame to fit onto), the model, the names left out, and whether
   // to write the first survey in that frame (-o).
   std::string target_file;

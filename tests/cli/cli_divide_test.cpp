@@ -2,8 +2,10 @@
 // refusal with nothing written.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
+#include "core/parcel_list.h"
 #include "drawing/info.h"
 #include "tests/division/division_fixtures.h"
 #include "tests/support/cli_run.h"
@@ -31,6 +33,8 @@ TEST(DivideCommand, RefusalsWriteNothing) {
   const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
   const std::string u =
       write_sima(dir, "u.SIM", sima_lines(kUPts, {{"8", {1, 2, 3, 4, 5, 6, 7, 8}}}));
+  const std::string twin = write_sima(
+      dir, "twin.SIM", sima_lines(kTwoPts, {{"101", {1, 2, 3, 4}}, {"101", {2, 5, 6, 3}}}));
   const std::string out = dir.file("out.SIM");
   struct Refusal {
     std::vector<std::string> args;
@@ -80,6 +84,38 @@ TEST(DivideCommand, RefusalsWriteNothing) {
         out},
        2,
        "--parallel か --perpendicular"},
+      {{"divide", in, "--lot", "101", "--parts", "0", "--parallel", "K1,K2", "-o", out},
+       2,
+       "2 以上 100 以下"},
+      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K2", "--registered", "1e12",
+        "-o", out},
+       2,
+       "小数 2 桁まで"},
+      {{"divide", in, "--lot", "101", "--area", "10", "--parallel", "K1,K2", "--registered",
+        "600.555", "-o", out},
+       2,
+       "小数 2 桁まで"},
+      {{"divide", in, "--lot", "101", "--area", "1e308", "--parallel", "K1,K2", "-o", out},
+       1,
+       "以上 は画地"},
+      {{"divide", in, "--lot", "101", "--area", "150", "--parallel", "K1,K2", "--names", "😀", "-o",
+        out},
+       1,
+       "Shift_JIS"},
+      {{"divide", in, "--lot", "101", "--area", "150", "--parallel", "K1,K2", "--point-names", "😀",
+        "-o", out},
+       1,
+       "Shift_JIS"},
+      {{"divide", in, "--lot", "101", "--area", "599.95", "--parallel", "K1,K2", "-o", out},
+       1,
+       "--allow-sliver"},
+      {{"divide", in, "--lot", "101", "--area", "150.004", "--parallel", "K1,K2", "--land-category",
+        "宅地", "-o", out},
+       1,
+       "0.01 m² 単位"},
+      {{"divide", twin, "--lot", "101", "--area", "150", "--parallel", "K1,K2", "-o", out},
+       1,
+       "2 つあります"},
   };
   const std::string original = read_bytes(in);
   for (const Refusal& c : cases) {
@@ -87,6 +123,7 @@ TEST(DivideCommand, RefusalsWriteNothing) {
     EXPECT_EQ(run.status, c.status) << c.says << "\n" << run.err;
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_TRUE(run.out.empty()) << run.out;
+    EXPECT_EQ(run.err.find("0000000000"), std::string::npos) << run.err;  // no 309 digits
     EXPECT_FALSE(std::filesystem::exists(fs_path(out))) << c.says;
     EXPECT_FALSE(std::filesystem::exists(fs_path(dir.file("out.drawing.toml")))) << c.says;
   }
@@ -154,6 +191,103 @@ TEST(DivideCommand, RecordsTheLotBeforeTheDivisionForTheDrawing) {
   EXPECT_NE(refused.err.find("キー「zone」"), std::string::npos) << refused.err;
   EXPECT_FALSE(std::filesystem::exists(fs_path(out)));
   EXPECT_EQ(read_bytes(info), "zone = 99\n");
+}
+
+// The 地積 is what a client asks for: with the land category (given, or the lot's entry in the
+// survey's information file) the piece registers exactly as asked, 150.00 for 150 of 宅地.
+TEST(DivideCommand, TheLandCategoryMakesThePieceRegisterAsAsked) {
+  TempDir dir;
+  // A lot turned off the grid, so that the nearest millimetre places miss 150 by a few mm².
+  const std::vector<Pt> pts = {{"A1", -100.000, 200.000},
+                               {"A2", -91.217, 232.714},
+                               {"A3", -72.031, 227.568},
+                               {"A4", -80.813, 194.853}};
+  const std::string in = write_sima(dir, "skew.SIM", sima_lines(pts, {{"3", {1, 2, 3, 4}}}));
+  for (const bool from_file : {false, true}) {
+    SCOPED_TRACE(from_file ? "地目 from the information file" : "--land-category");
+    std::vector<std::string> args = {"divide",
+                                     in,
+                                     "--lot",
+                                     "3",
+                                     "--area",
+                                     "150",
+                                     "--perpendicular",
+                                     "A1,A2",
+                                     "-o",
+                                     dir.file("out.SIM"),
+                                     "--force"};
+    if (from_file) {
+      write_bytes(dir, "skew.drawing.toml", "[land_category]\n\"3\" = \"宅地\"\n");
+    } else {
+      args.insert(args.end(), {"--land-category", "宅地"});
+    }
+    std::filesystem::remove(fs_path(dir.file("out.drawing.toml")));
+    const CliRun run = run_cli(args);
+    ASSERT_EQ(run.status, 0) << run.err;
+    const auto back = load_path(dir.file("out.SIM"));
+    const double area = std::fabs(parcel_signed_area(*back->store, 1));
+    EXPECT_GE(area, 150.0) << run.out;
+    EXPECT_LT(area, 150.01) << run.out;
+    EXPECT_NE(run.out.find("地目 宅地"), std::string::npos) << run.out;
+  }
+}
+
+// The survey's own information file is the surveyor's: an output whose information file would
+// be that one (s.new beside s.SIM) is refused, and nothing is written.
+TEST(DivideCommand, NeverWritesTheSourcesInformationFile) {
+  TempDir dir;
+  const std::string in = write_sima(dir, "s.SIM", sima_lines(kTwoPts, kTwoLots));
+  const std::string own = write_bytes(dir, "s.drawing.toml", "author = \"高橋次郎\"\n");
+  const CliRun run = run_cli({"divide", in, "--lot", "101", "--area", "150", "--parallel", "K1,K2",
+                              "-o", dir.file("s.new")});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("元の情報ファイルは書き換えません"), std::string::npos) << run.err;
+  EXPECT_EQ(read_bytes(own), "author = \"高橋次郎\"\n");
+  EXPECT_FALSE(std::filesystem::exists(fs_path(dir.file("s.new"))));
+}
+
+// A division done again: the marks recorded for its new corners stay only where the corner
+// stays; a corner that moves (or a point gone by another name) loses its mark, and is named.
+TEST(DivideCommand, RedoingADivisionDropsTheMarksOfMovedPoints) {
+  TempDir dir;
+  const std::string in = write_sima(dir, "two.SIM", sima_lines(kTwoPts, kTwoLots));
+  const std::string out = dir.file("out.SIM");
+  const std::string info = dir.file("out.drawing.toml");
+  const auto divide = [&](const char* area, const char* prefix) {
+    return run_cli({"divide", in, "--lot", "101", "--area", area, "--parallel", "K1,K2",
+                    "--point-names", prefix, "-o", out, "--force"});
+  };
+  const auto mark = [&] {  // the surveyor records the stakes set at N1 and N2
+    std::string text = read_bytes(info);
+    for (const char* name : {"N1", "N2"}) {
+      const std::string key = "\"" + std::string(name) + "\" = \"\"";
+      ASSERT_NE(text.find(key), std::string::npos) << text;
+      text.replace(text.find(key), key.size(),
+                   "\"" + std::string(name) + "\" = \"コンクリート杭\"");
+    }
+    write_bytes(dir, "out.drawing.toml", text);
+  };
+  ASSERT_EQ(divide("150", "N").status, 0);
+  mark();
+  const CliRun same = divide("150", "N");  // the same corners: the stakes hold
+  ASSERT_EQ(same.status, 0) << same.err;
+  drawing::InfoRead read = drawing::read_info(info);
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->markers.at("N1"), "コンクリート杭");
+  const CliRun moved = divide("300", "N");  // N1 and N2 move 5 m
+  ASSERT_EQ(moved.status, 0) << moved.err;
+  EXPECT_NE(moved.err.find("点 N1 は分筆で位置が変わった"), std::string::npos) << moved.err;
+  read = drawing::read_info(info);
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->markers.at("N1"), "");
+  EXPECT_EQ(read.info->markers.at("N2"), "");
+  mark();
+  const CliRun renamed = divide("300", "Q");  // the same places under other names
+  ASSERT_EQ(renamed.status, 0) << renamed.err;
+  EXPECT_NE(renamed.err.find("点 N2 は分筆後のファイルにない"), std::string::npos) << renamed.err;
+  read = drawing::read_info(info);
+  ASSERT_TRUE(read.info) << read.error;
+  EXPECT_EQ(read.info->markers.at("N1"), "");
 }
 
 }  // namespace

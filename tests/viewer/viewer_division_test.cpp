@@ -3,6 +3,7 @@
 // 保存 writes the survey with the pieces through the file layer, then opens it when asked.
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QTest>
 
@@ -31,10 +32,16 @@ TEST(ViewerDivision, DividesLiveAndSavesTheNewSurvey) {
   EXPECT_EQ(window.findChild<DivisionDialog*>(), nullptr);
   ASSERT_EQ(platform.messages.shown.size(), 1u);
 
+  // The survey's drawing information gives the lot's 地目: the piece must then have the 地積
+  // asked, which 宅地 holds in hundredths.
+  testing::write_bytes(dir, "survey.drawing.toml", "[land_category]\n\"12-2\" = \"宅地\"\n");
   window.select_parcel(1);  // 12-2, the square X and Y 0 to 10
   start_division(window, platform.services());
   auto* dialog = window.findChild<DivisionDialog*>();
   ASSERT_NE(dialog, nullptr);
+  auto* category = dialog->findChild<QComboBox*>(QStringLiteral("division_category"));
+  ASSERT_NE(category, nullptr);
+  EXPECT_EQ(category->currentText(), QStringLiteral("宅地"));
   // Two points clicked on the map fill P1 and P2 in turn.
   dialog->point_picked(QStringLiteral("e"));
   dialog->point_picked(QStringLiteral("f"));
@@ -46,9 +53,13 @@ TEST(ViewerDivision, DividesLiveAndSavesTheNewSurvey) {
   EXPECT_NEAR(dialog->result().pieces[0].area, 40, 1e-9);
   EXPECT_NEAR(dialog->result().pieces[1].area, 60, 1e-9);
   EXPECT_TRUE(dialog->summary().contains(QStringLiteral("60.000000")));
-  // An area as large as the lot: the refusal in the dialog, 保存 off.
+  EXPECT_TRUE(dialog->summary().contains(QStringLiteral("地積 40.00")));
+  // An area as large as the lot, or one no 地積 of 宅地 is: the refusal in the dialog, 保存 off.
   area->setText(QStringLiteral("100"));
   EXPECT_TRUE(dialog->result().error);
+  area->setText(QStringLiteral("40.004"));
+  ASSERT_TRUE(dialog->result().error);
+  EXPECT_NE(dialog->result().error->find("0.01 m² 単位"), std::string::npos);
   area->setText(QStringLiteral("40"));
 
   const std::string out = dir.file("divided.SIM");

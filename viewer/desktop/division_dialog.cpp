@@ -1,5 +1,6 @@
 #include "viewer/desktop/division_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "core/land_area.h"
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "drawing/info.h"
@@ -158,6 +160,26 @@ DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string 
   prefix_ = new QLineEdit(this);
   prefix_->setPlaceholderText(QStringLiteral("既定: ファイルにない頭文字"));
   form->addRow(QStringLiteral("新しい点の名前"), prefix_);
+  // The lot's 地目, from the survey's drawing information when it has one: with it the piece
+  // has exactly the 地積 asked under the register's cut.
+  category_ = new QComboBox(this);
+  category_->setObjectName(QStringLiteral("division_category"));
+  category_->addItem(QStringLiteral("指定なし（面積で切る）"));
+  for (const std::string_view c : land_categories()) category_->addItem(to_qstring(std::string(c)));
+  if (doc_ && !doc_->source.empty()) {
+    const std::string own = drawing::default_info_path(doc_->source);
+    if (file_exists(own)) {
+      if (const drawing::InfoRead read = drawing::read_info(own); read.info) {
+        const std::string known = drawing::division_land_category(*read.info, lot_);
+        if (const int at = category_->findText(to_qstring(known)); !known.empty() && at > 0) {
+          category_->setCurrentIndex(at);
+        }
+      }
+    }
+  }
+  form->addRow(QStringLiteral("地目"), category_);
+  slivers_ = new QCheckBox(QStringLiteral("0.1 m² 未満の部分や 10 mm 未満の点の間隔を許す"), this);
+  form->addRow(QString(), slivers_);
   summary_ = new QLabel(this);
   summary_->setObjectName(QStringLiteral("division_summary"));
   summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -179,6 +201,8 @@ DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string 
     connect(e, &QLineEdit::textChanged, this, &DivisionDialog::recompute);
   }
   connect(parts_, &QSpinBox::valueChanged, this, &DivisionDialog::recompute);
+  connect(category_, &QComboBox::currentIndexChanged, this, &DivisionDialog::recompute);
+  connect(slivers_, &QCheckBox::toggled, this, &DivisionDialog::recompute);
   connect(by_area_, &QRadioButton::toggled, this, &DivisionDialog::recompute);
   connect(mode_, &QComboBox::currentIndexChanged, this, &DivisionDialog::mode_changed);
   connect(map_, &MapWidget::point_clicked, this, [this](std::size_t point) {
@@ -225,6 +249,8 @@ division::Request DivisionDialog::request() const {
   }
   r.names = comma_list(names_->text());
   r.point_prefix = prefix_->text().trimmed().toStdString();
+  if (category_->currentIndex() > 0) r.land_category = category_->currentText().toStdString();
+  r.allow_slivers = slivers_->isChecked();
   return r;
 }
 
@@ -253,6 +279,11 @@ QString DivisionDialog::summary() const {
       text += QStringLiteral("（目標 %1、差 %2）")
                   .arg(to_qstring(fmt_fixed(p.target, 0, 6)),
                        to_qstring(fmt_fixed(p.area - p.target, 0, 6)));
+    }
+    if (category_->currentIndex() > 0) {
+      text += QStringLiteral(" 地積 %1 m²")
+                  .arg(to_qstring(
+                      registered_area_text(p.area, category_->currentText().toStdString())));
     }
     text += QLatin1Char('\n');
   }
@@ -295,16 +326,25 @@ void DivisionDialog::save() {
     services_.messages.show(*file.error);
     return;
   }
+  // A division saved before to the same file: marks of the points it moves or renames go.
+  std::map<std::string, std::pair<double, double>> before;
+  if (existed) before = division::point_places_in(*path);
   const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   if (const auto error = write_text_file(*path, file.text, existing)) {
     services_.messages.show(*error);
     return;
   }
-  drawing::DivisionRecord record{lot_name_key(lot_), std::nullopt, {}, {}, {}, {}};
+  drawing::DivisionRecord record;
+  record.lot = lot_name_key(lot_);
+  record.category = request().land_category;
   for (const division::PieceResult& piece : result_.pieces) record.pieces.push_back(piece.name);
   for (const division::NewPoint& np : result_.new_points) record.new_corners.push_back(np.name);
-  drawing::record_division(*start.info, record);
+  record.points_before = std::move(before);
+  record.points_after = division::point_places(divided);
+  const std::vector<std::string> dropped = drawing::record_division(*start.info, record);
   std::string saved = file_name_of(*path) + " に保存しました。";
+  for (const std::string& message : dropped) saved += "\n" + message;
+  if (!dropped.empty()) saved += "\n";
   if (const auto error =
           drawing::write_info(start.path, *start.info, file_io::Existing::kReplace)) {
     saved += "\n" + *error + "\n図面の情報ファイルには分筆前の地番を記録できませんでした。";

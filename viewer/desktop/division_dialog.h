@@ -13,6 +13,7 @@
 #include "platform/services.h"
 #include "viewer/document.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -72,6 +73,8 @@ class DivisionDialog : public QDialog {
   QSpinBox* parts_ = nullptr;
   QLineEdit* names_ = nullptr;
   QLineEdit* prefix_ = nullptr;
+  QComboBox* category_ = nullptr;  // the lot's 地目: the piece then has the 地積 asked
+  QCheckBox* slivers_ = nullptr;
   QLabel* summary_ = nullptr;
   QPushButton* save_ = nullptr;
   // The pieces and the cut over the map; a child of the map, which may go first.
