@@ -102,18 +102,6 @@ double font_width(const pdf::Font& font, std::string_view text, double size) {
   return units * size / font.units_per_em();
 }
 
-std::vector<double> dash_lengths(Dash dash) {
-  switch (dash) {
-    case Dash::kDashed:
-      return {2.0, 1.0};
-    case Dash::kChain:
-      return {4.0, 0.7, 0.5, 0.7};
-    case Dash::kSolid:
-      break;
-  }
-  return {};
-}
-
 // ---- the 1-bit rasteriser -----------------------------------------------------------------
 
 using Contour = std::vector<std::array<double, 2>>;  // pixels, x right, y down
