@@ -29,7 +29,8 @@ geometry::Box tree_box(const Rect& r) { return geometry::Box{r.top, r.left, r.bo
 // A turned box grown by d along its own axes.
 std::array<Pos, 4> grow(const std::array<Pos, 4>& c, double d) {
   const auto unit = [](Pos from, Pos to) {
-    const double len = std::hypot(to.x - from.x, to.y - from.y);
+    const double dx = to.x - from.x, dy = to.y - from.y;
+    const double len = std::sqrt(dx * dx + dy * dy);
     return len > 0 ? Pos{(to.x - from.x) / len, (to.y - from.y) / len} : Pos{1, 0};
   };
   const Pos u = unit(c[0], c[1]), v = unit(c[0], c[3]);
@@ -46,7 +47,8 @@ double point_segment(Pos p, Pos a, Pos b) {
   const double len2 = dx * dx + dy * dy;
   const double t =
       len2 > 0 ? std::clamp(((p.x - a.x) * dx + (p.y - a.y) * dy) / len2, 0.0, 1.0) : 0;
-  return std::hypot(p.x - (a.x + t * dx), p.y - (a.y + t * dy));
+  const double ex = p.x - (a.x + t * dx), ey = p.y - (a.y + t * dy);
+  return std::sqrt(ex * ex + ey * ey);
 }
 
 // Whether two segments cross or come within d of each other.
@@ -59,6 +61,82 @@ bool segments_near(Pos a, Pos b, Pos c, Pos d, double reach) {
                    point_segment(d, a, b)}) < reach;
 }
 
+// Whether a box's sides run along the page's axes (every label but a side's length).
+bool upright(const std::array<Pos, 4>& c) {
+  return c[0].y == c[1].y && c[0].x == c[3].x && c[1].x == c[2].x && c[2].y == c[3].y;
+}
+
+constexpr double kHair = 1e-9;  // as the display list's own tests of overlap
+
+// boxes_overlap and segment_meets_box with a short way for upright boxes, which are most of
+// what a crowded figure tests: the same answers without the turned boxes' square roots.
+bool overlap(const std::array<Pos, 4>& a, const std::array<Pos, 4>& b) {
+  if (upright(a) && upright(b)) {
+    const Rect ra = bounds_of(a), rb = bounds_of(b);
+    return ra.left < rb.right - kHair && rb.left < ra.right - kHair && ra.top < rb.bottom - kHair &&
+           rb.top < ra.bottom - kHair;
+  }
+  // Separating axes: the normals of both boxes' sides, as boxes_overlap has them.
+  for (const auto* box : {&a, &b}) {
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double ex = (*box)[i + 1].x - (*box)[i].x, ey = (*box)[i + 1].y - (*box)[i].y;
+      const double len = std::sqrt(ex * ex + ey * ey);
+      if (len == 0) continue;
+      const double nx = -ey / len, ny = ex / len;
+      double a_min = INFINITY, a_max = -INFINITY, b_min = INFINITY, b_max = -INFINITY;
+      for (const Pos& p : a) {
+        const double d = p.x * nx + p.y * ny;
+        a_min = std::min(a_min, d);
+        a_max = std::max(a_max, d);
+      }
+      for (const Pos& p : b) {
+        const double d = p.x * nx + p.y * ny;
+        b_min = std::min(b_min, d);
+        b_max = std::max(b_max, d);
+      }
+      if (!(a_min < b_max - kHair && b_min < a_max - kHair)) return false;
+    }
+  }
+  return true;
+}
+
+bool segment_meets(Pos from, Pos to, const std::array<Pos, 4>& box) {
+  if (upright(box)) {
+    const Rect r = bounds_of(box);
+    if (std::max(from.x, to.x) <= r.left + kHair || std::min(from.x, to.x) >= r.right - kHair ||
+        std::max(from.y, to.y) <= r.top + kHair || std::min(from.y, to.y) >= r.bottom - kHair) {
+      return false;
+    }
+  } else {
+    // The box's own axes, as segment_meets_box has them.
+    for (std::size_t i = 0; i < 2; ++i) {
+      const double ex = box[i + 1].x - box[i].x, ey = box[i + 1].y - box[i].y;
+      const double len = std::sqrt(ex * ex + ey * ey);
+      if (len == 0) continue;
+      const double nx = -ey / len, ny = ex / len;
+      const double s1 = from.x * nx + from.y * ny, s2 = to.x * nx + to.y * ny;
+      double b_min = INFINITY, b_max = -INFINITY;
+      for (const Pos& p : box) {
+        const double d = p.x * nx + p.y * ny;
+        b_min = std::min(b_min, d);
+        b_max = std::max(b_max, d);
+      }
+      if (!(std::min(s1, s2) < b_max - kHair && b_min < std::max(s1, s2) - kHair)) return false;
+    }
+  }
+  // The box's corners on both sides of the segment's line (or on it): they meet.
+  const Pos d{to.x - from.x, to.y - from.y};
+  const double len = std::sqrt(d.x * d.x + d.y * d.y);
+  if (len == 0) return true;
+  double lo = INFINITY, hi = -INFINITY;
+  for (const Pos& p : box) {
+    const double side = ((p.x - from.x) * -d.y + (p.y - from.y) * d.x) / len;
+    lo = std::min(lo, side);
+    hi = std::max(hi, side);
+  }
+  return lo < -kHair && hi > kHair;
+}
+
 }  // namespace
 
 std::array<Pos, 4> box_of(const Rect& r) {
@@ -69,7 +147,7 @@ LabelIndex::LabelIndex(Rect inner, double clearance) : inner_(inner), clearance_
 
 void LabelIndex::file(Kind kind, const std::array<Pos, 4>& shape, Rect bounds) {
   const auto id = static_cast<std::uint32_t>(items_.size());
-  items_.push_back(Item{kind, shape});
+  items_.push_back(Item{kind, shape, kind == Kind::kBox ? grow(shape, kLeaderClearance) : shape});
   tree_.insert(tree_box(bounds), id);
 }
 
@@ -81,37 +159,31 @@ void LabelIndex::add_box(const std::array<Pos, 4>& corners) {
 
 bool LabelIndex::text_free(const std::array<Pos, 4>& corners) const {
   const std::array<Pos, 4> box = grow(corners, clearance_);
-  bool hit = false;
-  tree_.query(tree_box(bounds_of(box)), [&](std::uint32_t id) {
-    if (hit) return;
+  return !tree_.any(tree_box(bounds_of(box)), [&](std::uint32_t id) {
     const Item& item = items_[id];
-    hit = item.kind == Kind::kBox ? boxes_overlap(item.shape, box)
-                                  : segment_meets_box(item.shape[0], item.shape[1], box);
+    return item.kind == Kind::kBox ? overlap(item.shape, box)
+                                   : segment_meets(item.shape[0], item.shape[1], box);
   });
-  return !hit;
 }
 
 bool LabelIndex::box_meets(const std::array<Pos, 4>& corners) const { return !text_free(corners); }
 
 bool LabelIndex::leader_free(const Leader& leader, bool cross_lines) const {
-  bool hit = false;
   const Rect reach = grown(bounds_of({leader.from, leader.to}, 2), kLeaderClearance);
-  tree_.query(tree_box(reach), [&](std::uint32_t id) {
-    if (hit) return;
+  return !tree_.any(tree_box(reach), [&](std::uint32_t id) {
     const Item& item = items_[id];
     switch (item.kind) {
       case Kind::kBox:
-        hit = segment_meets_box(leader.from, leader.to, grow(item.shape, kLeaderClearance));
-        break;
+        return segment_meets(leader.from, leader.to, item.for_leaders);
       case Kind::kLine:
-        if (cross_lines) break;
+        if (cross_lines) return false;
         [[fallthrough]];
       case Kind::kLeader:
-        hit = segments_near(leader.from, leader.to, item.shape[0], item.shape[1], kLeaderClearance);
-        break;
+        return segments_near(leader.from, leader.to, item.shape[0], item.shape[1],
+                             kLeaderClearance);
     }
+    return false;
   });
-  return !hit;
 }
 
 bool LabelIndex::free(const Candidate& c) const {

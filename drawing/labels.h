@@ -41,6 +41,9 @@ class LabelIndex {
 
   // Whether a box grown by the clearance meets anything filed.
   bool box_meets(const std::array<Pos, 4>& corners) const;
+  // Whether a leader meets nothing filed (lines aside when it may cross them). A leader that
+  // does not leaves every longer one in its direction blocked too: a caller may stop there.
+  bool leader_free(const Leader& leader, bool cross_lines) const;
   // Whether the candidate lies inside the figure and its box and leader meet nothing filed.
   bool free(const Candidate& candidate) const;
   // Takes the candidate when it is free: files its box and leader and puts its text and its
@@ -52,10 +55,10 @@ class LabelIndex {
   struct Item {
     Kind kind = Kind::kBox;
     std::array<Pos, 4> shape{};  // a segment's two ends, or a box's four corners
+    std::array<Pos, 4> for_leaders{};  // a box grown by the room a leader keeps from it
   };
   void file(Kind kind, const std::array<Pos, 4>& shape, Rect bounds);
   bool text_free(const std::array<Pos, 4>& corners) const;
-  bool leader_free(const Leader& leader, bool cross_lines) const;
 
   Rect inner_;
   double clearance_;

@@ -169,9 +169,8 @@ std::vector<double> column_widths(const Table& t) {
 
 // Draws rows [from, to) of the table (and the sums when to is the end) at top-left; the
 // caption above, the column titles in the first row. Returns the height used.
-double draw_table(Sheet& sheet, const Table& t, std::size_t from, std::size_t to, bool totals,
-                  Pos at, bool continued) {
-  const std::vector<double> w = column_widths(t);
+double draw_table(Sheet& sheet, const Table& t, const std::vector<double>& w, std::size_t from,
+                  std::size_t to, bool totals, Pos at, bool continued) {
   double width = 0;
   for (const double x : w) width += x;
   double y = at.y;
@@ -732,6 +731,9 @@ class Figure {
     const bool outward = !std::isnan(preferred);
     const double base = outward ? preferred : 0;
     const double leader_start = (mark + 0.15) * std::numbers::sqrt2 + 0.1;
+    // Directions (in 32 steps from the base) whose leader met something: every longer leader
+    // that way would meet it too.
+    std::array<bool, 32> blocked{};
     // With a preferred direction (out of the lot), every distance on that side is tried before
     // the other side: a name stays outside its lot when there is room there at all.
     for (const bool far_side : {false, true}) {
@@ -754,6 +756,14 @@ class Figure {
                 Pos{p.x + std::cos(dir) * leader_start, p.y - std::sin(dir) * leader_start}, at};
           }
           if (accept && !accept(c.text)) continue;
+          if (c.leader) {
+            const auto slot = static_cast<std::size_t>(((steps * (32 / turns)) % 32 + 32) % 32);
+            if (blocked[slot]) continue;
+            if (!index_.leader_free(*c.leader, leader_crosses_lines)) {
+              blocked[slot] = true;
+              continue;
+            }
+          }
           if (index_.take(c, sheet_)) return true;
         }
       }
@@ -1407,8 +1417,9 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
     bool continued = false;
     // A column of the table is as wide as its columns or its caption (a continued part's
     // caption stands above the column beside).
+    const std::vector<double> widths = column_widths(t);
     double width = 0;
-    for (const double c : column_widths(t)) width += c;
+    for (const double c : widths) width += c;
     width = std::max(width, text_width(t.caption + "（続き）", kTableSize));
     // A table starts below all that is in the region, at its left edge; one that does not fit
     // there whole but does beside the tables already in the region goes there; a narrow one
@@ -1456,8 +1467,8 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
         next_place();
         continue;
       }
-      const double used = draw_table(sheets[regions[region].first], t, row, row + fit, with_totals,
-                                     Pos{x, y}, continued);
+      const double used = draw_table(sheets[regions[region].first], t, widths, row, row + fit,
+                                     with_totals, Pos{x, y}, continued);
       placed.push_back(Rect{x, y, x + width, y + used});
       lowest = std::max(lowest, y + used + kGap);
       y += used + kGap;
