@@ -1232,7 +1232,26 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
     Table unplaced;
     unplaced.caption = "図の中に置けなかった表示";
     unplaced.columns = {{"種類", false}, {"表示", false}};
-    for (const auto& u : unplaced_labels) unplaced.rows.push_back({u[0], u[1]});
+    // Each kind once, its texts in lines of at most 40 columns (a crowded lot leaves many).
+    std::vector<std::string> kinds;
+    std::map<std::string, std::vector<std::string>> texts_of;
+    for (const auto& u : unplaced_labels) {
+      if (!texts_of.contains(u[0])) kinds.push_back(u[0]);
+      texts_of[u[0]].push_back(u[1]);
+    }
+    for (const std::string& kind : kinds) {
+      std::string line;
+      bool first_line = true;
+      for (const std::string& text : texts_of[kind]) {
+        if (!line.empty() && text_columns(line) + text_columns(text) + 1 > 40) {
+          unplaced.rows.push_back({first_line ? kind : "", line});
+          first_line = false;
+          line.clear();
+        }
+        line += (line.empty() ? "" : ",") + text;
+      }
+      if (!line.empty()) unplaced.rows.push_back({first_line ? kind : "", line});
+    }
     tables.push_back(std::move(unplaced));
   }
   return tables;

@@ -468,9 +468,13 @@ TEST(DrawingLayout, ALabelWithNoPlaceIsListedOnTheSheet) {
   bool table = false;
   std::size_t listed = 0;
   for (const Sheet& sheet : layout.sheets) {
-    table = table || has_text(sheet, "図の中に置けなかった表示");
-    for (std::size_t i = 0; i + 1 < sheet.texts.size(); ++i) {
-      if (sheet.texts[i].text == "点名" && sheet.texts[i + 1].text.starts_with("K")) ++listed;
+    bool in_table = false;
+    for (const Text& t : sheet.texts) {
+      if (t.text.starts_with("図の中に置けなかった表示")) table = in_table = true;
+      // The names stand in lines, comma-separated, after the kind 点名.
+      if (in_table && t.role == Role::kTable && t.text.starts_with("K")) {
+        listed += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), ',')) + 1;
+      }
     }
     expect_clear(sheet, "400 corners");
   }
