@@ -54,7 +54,7 @@ class LabelIndex {
   enum class Kind : std::uint8_t { kLine, kLeader, kBox };
   struct Item {
     Kind kind = Kind::kBox;
-    std::array<Pos, 4> shape{};  // a segment's two ends, or a box's four corners
+    std::array<Pos, 4> shape{};        // a segment's two ends, or a box's four corners
     std::array<Pos, 4> for_leaders{};  // a box grown by the room a leader keeps from it
   };
   void file(Kind kind, const std::array<Pos, 4>& shape, Rect bounds);

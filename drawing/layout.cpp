@@ -402,9 +402,9 @@ class Figure {
   struct Side {
     Point a, b;
     std::string from, to;
-    bool split = false;    // shared by two of the drawn lots
-    bool walk_in = false;  // walked out and back by one lot: the way to a hole, no boundary
-    int lot = 0;           // the first lot that has it
+    bool split = false;     // shared by two of the drawn lots
+    bool walk_in = false;   // walked out and back by one lot: the way to a hole, no boundary
+    int lot = 0;            // the first lot that has it
     double text_angle = 0;  // the angle its length is written at (degrees, as Text::angle)
   };
   struct LabelledCorner {
@@ -607,8 +607,8 @@ class Figure {
     bool on = false;
     sides.query(box.grown(tolerance), [&](std::size_t i) {
       const Side& s = sides_[i];
-      on = on || (dist_to_segment(a, s.a, s.b) <= tolerance &&
-                  dist_to_segment(b, s.a, s.b) <= tolerance);
+      on = on ||
+           (dist_to_segment(a, s.a, s.b) <= tolerance && dist_to_segment(b, s.a, s.b) <= tolerance);
     });
     return on;
   }
@@ -738,8 +738,8 @@ class Figure {
     // the other side: a name stays outside its lot when there is room there at all.
     for (const bool far_side : {false, true}) {
       if (far_side && !outward) break;
-      for (const double reach :
-           {start, start + 1.2, start + 3, start + 5, start + 8, start + 12, start + 17, start + 24}) {
+      for (const double reach : {start, start + 1.2, start + 3, start + 5, start + 8, start + 12,
+                                 start + 17, start + 24}) {
         // Sixteen directions near the point; farther off, where a leader is drawn, thirty-two,
         // so that leaders fanning out of a crowd find the gaps between one another.
         const int turns = reach > start + 4 ? 32 : 16;
@@ -913,7 +913,8 @@ class Figure {
       near = inner;
     }
     // The grid: every 2 mm of the neighbour inside the figure.
-    const Pos a = page(Point{box.max_north, box.min_east}), b = page(Point{box.min_north, box.max_east});
+    const Pos a = page(Point{box.max_north, box.min_east}),
+              b = page(Point{box.min_north, box.max_east});
     const Rect r{std::max(a.x, inner_.left), std::max(a.y, inner_.top), std::min(b.x, inner_.right),
                  std::min(b.y, inner_.bottom)};
     std::vector<Pos> grid;
@@ -931,7 +932,8 @@ class Figure {
     }
     const Pos target = page(near);
     std::stable_sort(grid.begin(), grid.end(), [&](const Pos& p, const Pos& q) {
-      return std::hypot(p.x - target.x, p.y - target.y) < std::hypot(q.x - target.x, q.y - target.y);
+      return std::hypot(p.x - target.x, p.y - target.y) <
+             std::hypot(q.x - target.x, q.y - target.y);
     });
     places.insert(places.end(), grid.begin(), grid.end());
     return places;
@@ -970,8 +972,8 @@ class Figure {
     for (const Neighbour* n : neighbours_) {
       named.insert(lot_name_key(n->number));
       std::vector<Pos> places = neighbour_places(*n);
-      std::vector<Pos> from(places.begin(), places.begin() + std::min<std::ptrdiff_t>(
-                                                                 6, std::ssize(places)));
+      std::vector<Pos> from(places.begin(),
+                            places.begin() + std::min<std::ptrdiff_t>(6, std::ssize(places)));
       if (!place_neighbour_number(n->number, places, from,
                                   std::numeric_limits<double>::quiet_NaN())) {
         unplaced_neighbour(n->number);
@@ -1020,7 +1022,8 @@ class Figure {
       }
     }
     const auto refuse = [&](const std::string& why) {
-      missing_.push_back("隣接地「" + number + "」（[neighbours] の \"" + where + "\": " + why + "）");
+      missing_.push_back("隣接地「" + number + "」（[neighbours] の \"" + where + "\": " + why +
+                         "）");
       unplaced_labels_.push_back({"隣接地の地番", number});
       return std::nullopt;
     };
@@ -1115,13 +1118,99 @@ bool natural_less(const std::string& a, const std::string& b) {
   return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
 }
 
+// The rings of a lot's walk: a walk that goes in to a hole and comes out along the same edge
+// (A to H and later H to A) is the ring and the hole; each such edge parts one more. The ring
+// with the largest area comes first. A walk with no such edge is its one ring.
+std::vector<std::vector<Corner>> rings_of_walk(const std::vector<Corner>& walk) {
+  std::vector<std::vector<Corner>> pending = {walk}, rings;
+  while (!pending.empty()) {
+    std::vector<Corner> w = std::move(pending.back());
+    pending.pop_back();
+    const std::size_t n = w.size();
+    bool parted = false;
+    for (std::size_t i = 0; i < n && !parted; ++i) {
+      for (std::size_t j = i + 2; j < n && !parted; ++j) {
+        const Corner& a = w[i];
+        const Corner& b = w[(i + 1) % n];
+        if (!(w[j].at == b.at && w[(j + 1) % n].at == a.at) || a.at == b.at) continue;
+        // w[i+1 .. j-1] is one ring (from b round to the corner before the walk back), the rest
+        // (w[j+1 .. i-1], round the end; w[i] is w[j+1] again) the other.
+        std::vector<Corner> inner(w.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                  w.begin() + static_cast<std::ptrdiff_t>(j));
+        std::vector<Corner> outer;
+        for (std::size_t k = j + 1; k < n + i; ++k) outer.push_back(w[k % n]);
+        if (inner.size() >= 3 && outer.size() >= 3) {
+          pending.push_back(std::move(outer));
+          pending.push_back(std::move(inner));
+          parted = true;
+        }
+      }
+    }
+    if (!parted) rings.push_back(std::move(w));
+  }
+  const auto area = [](const std::vector<Corner>& ring) {
+    std::vector<Point> points;
+    for (const Corner& c : ring) points.push_back(c.at);
+    return std::fabs(geometry::twice_signed_area(points));
+  };
+  std::stable_sort(rings.begin(), rings.end(),
+                   [&](const auto& a, const auto& b) { return area(a) > area(b); });
+  return rings;
+}
+
 // The tables in the order they fill the sheets.
 std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info,
                               const std::vector<std::array<std::string, 3>>& unplaced_sides,
                               const std::vector<std::array<std::string, 2>>& unplaced_labels) {
   std::vector<Table> tables;
-  // The area of each lot by the coordinate method.
+  // The area of each lot by the coordinate method: a lot with holes (its walk goes in to each
+  // and out along one edge) has a table for its ring and one for each hole, whose double area
+  // the last one takes off.
   for (const Lot& lot : input.lots) {
+    const std::vector<std::vector<Corner>> rings = rings_of_walk(lot.corners);
+    if (rings.size() > 1) {
+      std::int64_t outer = 0;
+      bool computed = true;
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        std::vector<CornerXY> xy;
+        for (const Corner& c : rings[k]) xy.push_back(CornerXY{c.at.north, c.at.east});
+        const auto method = coordinate_method(xy);
+        Table t;
+        t.caption = "求積表（座標法）  地番 " + lot.number +
+                    (k == 0 ? "　外周" : "　除く部分 " + std::to_string(k));
+        t.columns = {{"点名", false},
+                     {"X", true},
+                     {"Y", true},
+                     {"X(n+1)-X(n-1)", true},
+                     {"Y×(X(n+1)-X(n-1))", true}};
+        if (!method) {
+          computed = false;
+          t.totals = {{"座標が大きすぎて計算できません", ""}};
+          tables.push_back(std::move(t));
+          continue;
+        }
+        for (std::size_t i = 0; i < rings[k].size(); ++i) {
+          const CoordinateRow& r = method->rows[i];
+          t.rows.push_back({rings[k][i].name, millimetre_text(r.x), millimetre_text(r.y),
+                            millimetre_text(r.x_span), square_millimetre_text(r.product)});
+        }
+        const std::int64_t twice =
+            method->double_area < 0 ? -method->double_area : method->double_area;
+        outer += k == 0 ? twice : -twice;
+        t.totals = {{"倍面積", square_millimetre_text(twice) + " ㎡"}};
+        if (k + 1 == rings.size() && computed && outer > 0) {
+          const std::string kind = land_category_of(info, lot.number);
+          t.totals = {
+              {"倍面積", square_millimetre_text(twice) + " ㎡"},
+              {"倍面積（外周から除く部分を引いたもの）", square_millimetre_text(outer) + " ㎡"},
+              {"面積", half_area_text(outer) + " ㎡"},
+              {"地積" + (kind.empty() ? std::string() : "（" + kind + "）"),
+               registered_area_text(outer, kind) + " ㎡"}};
+        }
+        tables.push_back(std::move(t));
+      }
+      continue;
+    }
     std::vector<CornerXY> xy;
     for (const Corner& c : lot.corners) xy.push_back(CornerXY{c.at.north, c.at.east});
     const auto method = coordinate_method(xy);

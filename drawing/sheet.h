@@ -72,7 +72,7 @@ enum class Role {
   kNorthArrow,
   kLeader,  // the thin line from a point or a lot to a label set off it (ends at the label's
             // anchor)
-  kTable,  // texts of the tables and the title block
+  kTable,   // texts of the tables and the title block
   kTitle,
   kDraft,  // the draft's mark across the sheet and its list of what is missing
   kOther,

@@ -413,7 +413,6 @@ TEST(DrawingLayout, MissingItemsAreListedByName) {
   EXPECT_GT(draft[1]->bounds.top, 247 - 1e-9);  // below the frame
 }
 
-
 // Labels crowded together: every corner's name finds a place (with a leader where it stands
 // off), and no leader crosses another name, another leader, a line or a mark.
 TEST(DrawingLayout, CrowdedCornersGetTheirNamesWithLeadersThatCrossNothing) {
@@ -505,7 +504,8 @@ TEST(DrawingLayout, EveryNeighbourIsNamedOrTheSheetIsRefused) {
     return Pos{(t->bounds.left + t->bounds.right) / 2, (t->bounds.top + t->bounds.bottom) / 2};
   };
   // The lot spans 80 mm; K2-K3 is its east side, K4 its south-west corner.
-  const Pos k2 = sheet.circles[1].centre, k3 = sheet.circles[2].centre, k4 = sheet.circles[3].centre;
+  const Pos k2 = sheet.circles[1].centre, k3 = sheet.circles[2].centre,
+            k4 = sheet.circles[3].centre;
   EXPECT_GT(centre(numbers["125-9"]).x, k2.x);
   EXPECT_LT(centre(numbers["125-9"]).x, k2.x + 20);
   EXPECT_GT(centre(numbers["125-9"]).y, k2.y);
@@ -529,9 +529,9 @@ TEST(DrawingLayout, EveryNeighbourIsNamedOrTheSheetIsRefused) {
     bool with_survey;
     const char* item;
   };
-  for (const Refused& r : {Refused{{}, false, "隣接地の地番"},
-                           Refused{{{"12", "K9"}}, true, "隣接地「12」"},
-                           Refused{{{"12", "K1,K3"}}, true, "隣接地「12」"}}) {
+  for (const Refused& r :
+       {Refused{{}, false, "隣接地の地番"}, Refused{{{"12", "K9"}}, true, "隣接地「12」"},
+        Refused{{{"12", "K1,K3"}}, true, "隣接地「12」"}}) {
     DrawingInput plain;
     plain.lots = input.lots;
     if (r.with_survey) plain.survey = input.survey;
@@ -554,7 +554,8 @@ TEST(DrawingLayout, ASideTwoNeighboursShareIsDrawnOnce) {
   std::map<std::pair<std::pair<double, double>, std::pair<double, double>>, int> strokes;
   for (const Stroke& s : layout.sheets[0].strokes) {
     if (s.role != Role::kNeighbour) continue;
-    const std::pair<double, double> a{s.points[0].x, s.points[0].y}, b{s.points[1].x, s.points[1].y};
+    const std::pair<double, double> a{s.points[0].x, s.points[0].y},
+        b{s.points[1].x, s.points[1].y};
     ++strokes[{std::min(a, b), std::max(a, b)}];
   }
   EXPECT_EQ(strokes.size(), 5u);  // three sides of each but the one they share
@@ -568,8 +569,9 @@ TEST(DrawingLayout, AKeyholeLotsWalkInIsNotDrawn) {
   DrawingInput input;
   Lot lot{"20", {}};
   const std::vector<std::pair<const char*, std::pair<double, double>>> walk = {
-      {"A", {0, 0}},    {"B", {0, 30}},   {"C", {-30, 30}}, {"D", {-30, 0}},  {"A", {0, 0}},
-      {"H1", {-10, 10}}, {"H4", {-20, 10}}, {"H3", {-20, 20}}, {"H2", {-10, 20}}, {"H1", {-10, 10}}};
+      {"A", {0, 0}},     {"B", {0, 30}},    {"C", {-30, 30}},  {"D", {-30, 0}},
+      {"A", {0, 0}},     {"H1", {-10, 10}}, {"H4", {-20, 10}}, {"H3", {-20, 20}},
+      {"H2", {-10, 20}}, {"H1", {-10, 10}}};
   for (const auto& [name, xy] : walk) lot.corners.push_back(Corner{name, {xy.first, xy.second}});
   input.lots.push_back(lot);
   input.survey.push_back(Neighbour{"21", {{0, 0}, {10, 0}, {10, 30}, {0, 30}}});
@@ -582,6 +584,15 @@ TEST(DrawingLayout, AKeyholeLotsWalkInIsNotDrawn) {
   EXPECT_FALSE(has_text(sheet, "14.142"));
   EXPECT_TRUE(has_text(sheet, "30.000") && has_text(sheet, "10.000"));
   EXPECT_TRUE(has_text(sheet, "800.00 ㎡"));
+  // The area tables: the ring's four corners and the hole's four, each corner once (and once
+  // more in the coordinate list).
+  for (const char* name : {"A", "H1"}) {
+    int rows = 0;
+    for (const Text& t : sheet.texts) rows += t.role == Role::kTable && t.text == name ? 1 : 0;
+    EXPECT_EQ(rows, 2) << name;
+  }
+  EXPECT_TRUE(has_text(sheet, "1800.000000 ㎡"));  // the ring's double area
+  EXPECT_TRUE(has_text(sheet, "1600.000000 ㎡"));  // less the hole's
   expect_clear(sheet, "keyhole");
 }
 
@@ -612,12 +623,8 @@ TEST(DrawingLayout, ASliverLotsNumberStandsOutsideWithALeader) {
 TEST(DrawingLayout, SideLengthsReadFromTheBottomOrTheRight) {
   DrawingInput input;
   // The east side runs steeply down to the south-east in three pieces of one straight line.
-  input.lots.push_back(lot_of("40", {{0, 0},
-                                     {0, 10},
-                                     {-6, 10.6},
-                                     {-12, 11.2},
-                                     {-18, 11.8},
-                                     {-18, 0}}));
+  input.lots.push_back(
+      lot_of("40", {{0, 0}, {0, 10}, {-6, 10.6}, {-12, 11.2}, {-18, 11.8}, {-18, 0}}));
   input.survey.push_back(Neighbour{"41", {{0, 0}, {5, 0}, {5, 10}, {0, 10}}});
   const Layout layout = lay_out(input, info_for(input), {});
   std::vector<double> angles;
@@ -630,7 +637,6 @@ TEST(DrawingLayout, SideLengthsReadFromTheBottomOrTheRight) {
   EXPECT_EQ(angles[0], angles[1]);
   EXPECT_EQ(angles[1], angles[2]);
 }
-
 
 // The tables' half: the legend lists kinds of mark only (a corner without one is its ・), the
 // control points count T4 before T10, a table that does not fit below the others goes beside
@@ -700,14 +706,14 @@ TEST(DrawingLayout, TablesListMarksAndPointsInOrderAndUseTheRoomThereIs) {
   }
 }
 
-
 // A neighbour whose sides run all over the figure leaves the north arrow no free corner: its
 // dashed lines give way where the arrow stands, the lot's never.
 TEST(DrawingLayout, TheNorthArrowStandsClearOfEveryLine) {
   DrawingInput input;
   input.lots.push_back(lot_of("60", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
   Neighbour saw{"61", {{0, 0}}};
-  for (int k = -30; k <= 30; ++k) saw.ring.push_back(geometry::Point{k % 2 ? 120.0 : -120.0, k * 2.0});
+  for (int k = -30; k <= 30; ++k)
+    saw.ring.push_back(geometry::Point{k % 2 ? 120.0 : -120.0, k * 2.0});
   input.survey.push_back(saw);
   const Layout layout = lay_out(input, info_for(input), {});
   const Sheet& sheet = layout.sheets[0];
@@ -727,7 +733,8 @@ TEST(DrawingLayout, TheNorthArrowStandsClearOfEveryLine) {
     if (s.role == Role::kNorthArrow || s.role == Role::kFrame) continue;
     neighbour_lines += s.role == Role::kNeighbour ? 1 : 0;
     for (std::size_t k = 0; k + 1 < s.points.size(); ++k) {
-      EXPECT_FALSE(segment_meets_box(s.points[k], s.points[k + 1], box)) << "a line under the arrow";
+      EXPECT_FALSE(segment_meets_box(s.points[k], s.points[k + 1], box))
+          << "a line under the arrow";
     }
   }
   EXPECT_GT(neighbour_lines, 20);
