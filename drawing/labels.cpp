@@ -143,9 +143,10 @@ std::array<Pos, 4> box_of(const Rect& r) {
   return {Pos{r.left, r.top}, Pos{r.right, r.top}, Pos{r.right, r.bottom}, Pos{r.left, r.bottom}};
 }
 
-LabelIndex::LabelIndex(Rect inner, double clearance) : inner_(inner), clearance_(clearance) {}
+LabelIndex::LabelIndex(const Rect& inner, double clearance)
+    : inner_(inner), clearance_(clearance) {}
 
-void LabelIndex::file(Kind kind, const std::array<Pos, 4>& shape, Rect bounds) {
+void LabelIndex::file(Kind kind, const std::array<Pos, 4>& shape, const Rect& bounds) {
   const auto id = static_cast<std::uint32_t>(items_.size());
   items_.push_back(Item{kind, shape, kind == Kind::kBox ? grow(shape, kLeaderClearance) : shape});
   tree_.insert(tree_box(bounds), id);

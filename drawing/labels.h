@@ -32,7 +32,7 @@ struct Candidate {
 class LabelIndex {
  public:
   // Labels must lie inside `inner`; a label's box keeps `clearance` from what it avoids.
-  LabelIndex(Rect inner, double clearance);
+  LabelIndex(const Rect& inner, double clearance);
 
   // A line drawn on the figure (a side, a neighbour's side).
   void add_line(Pos a, Pos b);
@@ -57,7 +57,7 @@ class LabelIndex {
     std::array<Pos, 4> shape{};        // a segment's two ends, or a box's four corners
     std::array<Pos, 4> for_leaders{};  // a box grown by the room a leader keeps from it
   };
-  void file(Kind kind, const std::array<Pos, 4>& shape, Rect bounds);
+  void file(Kind kind, const std::array<Pos, 4>& shape, const Rect& bounds);
   bool text_free(const std::array<Pos, 4>& corners) const;
 
   Rect inner_;

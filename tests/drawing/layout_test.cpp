@@ -494,7 +494,7 @@ TEST(DrawingLayout, EveryNeighbourIsNamedOrTheSheetIsRefused) {
   info.neighbours["125-9"] = "K2,K3";  // east of the side K2-K3
   info.neighbours["道"] = "K4";        // beyond the south-west corner
   Layout layout = lay_out(input, info, {});
-  ASSERT_TRUE(layout.missing.empty()) << layout.missing[0];
+  ASSERT_EQ(layout.missing, std::vector<std::string>{});
   const Sheet& sheet = layout.sheets[0];
   expect_clear(sheet, "neighbours");
   std::map<std::string, const Text*> numbers;
