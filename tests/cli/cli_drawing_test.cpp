@@ -245,7 +245,9 @@ TEST(CliDrawing, ALotWithNoNeighbourNamedIsRefusedUntilOneIsTyped) {
   const std::string typed_pdf = typed.dir.file("9.pdf");
   const CliRun drawn = run_cli({"drawing", typed.sima, "--lot", "9", "--pdf", typed_pdf});
   ASSERT_EQ(drawn.status, 0) << drawn.err;
-  if (have("pdftotext")) EXPECT_NE(pdf_text(typed_pdf).find("10"), std::string::npos);
+  if (have("pdftotext")) {
+    EXPECT_NE(pdf_text(typed_pdf).find("10"), std::string::npos);
+  }
 }
 
 }  // namespace
