@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <set>
 
 #include "core/parcel_list.h"
 #include "tests/support/test_support.h"
@@ -738,6 +739,21 @@ TEST(DrawingLayout, TheNorthArrowStandsClearOfEveryLine) {
     }
   }
   EXPECT_GT(neighbour_lines, 20);
+}
+
+// Two lots of the district drawn together at 1/1000: every neighbour's 地番 is on the sheet,
+// the two whose label point and nearest places are taken among them (there is room further
+// inside each).
+TEST(DrawingLayout, EveryNeighbourOfTheDistrictsLotsIsNamed) {
+  auto loaded = testing::load_path(std::string(KELVARA_TEST_DATA) + "/district-600.SIM");
+  const SurveyLots lots = survey_input(*loaded->store, {"堤1", "272-1"});
+  ASSERT_EQ(lots.input.lots.size(), 2u);
+  const Layout layout = lay_out(lots.input, info_for(lots.input), {});
+  EXPECT_EQ(layout.missing, std::vector<std::string>{});
+  std::set<std::string> numbers;
+  for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber)) numbers.insert(t->text);
+  EXPECT_TRUE(numbers.contains("303") && numbers.contains("道3"));
+  expect_clear(layout.sheets[0], "堤1 and 272-1");
 }
 
 }  // namespace
