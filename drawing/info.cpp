@@ -253,11 +253,13 @@ class Reader {
         if (!table_of(node, k, info.control_points)) return fail(result);
       } else if (k == "division") {
         if (!division_of(node, k, info)) return fail(result);
+      } else if (k == "neighbours") {
+        if (!table_of(node, k, info.neighbours)) return fail(result);
       } else {
         error_ =
             located(name_, node.source(), k,
                     "このキーは使えません（district, zone, surveyed, drawn, applicant, author, "
-                    "[land_category], [markers], [control_points], [division]）");
+                    "[land_category], [markers], [control_points], [division], [neighbours]）");
         return fail(result);
       }
     }
@@ -426,8 +428,8 @@ bool operator==(const DrawingInfo& a, const DrawingInfo& b) {
   return a.district == b.district && a.zone == b.zone && same_date(a.surveyed, b.surveyed) &&
          same_date(a.drawn, b.drawn) && a.applicant == b.applicant && a.author == b.author &&
          a.land_category == b.land_category && a.markers == b.markers &&
-         a.control_points == b.control_points && a.divided_lot == b.divided_lot &&
-         a.divided_area == b.divided_area;
+         a.control_points == b.control_points && a.neighbours == b.neighbours &&
+         a.divided_lot == b.divided_lot && a.divided_area == b.divided_area;
 }
 
 bool valid_date(const Date& date) {
@@ -483,6 +485,13 @@ std::string file_text(const DrawingInfo& info, const Entries& categories, const 
   out << "[control_points]\n";
   for (const auto& [point, name] : controls) out << quoted(point) << " = " << quoted(name) << "\n";
   for (const std::string& point : candidates) out << "# " << quoted(point) << " = \"\"\n";
+  out << "\n# "
+         "測量のデータにない隣接地（道路、測量の外の土地）の地番と、その土地が外側にある辺の両端の"
+         "点名（\"K5,K6\"）、または筆界点名（\"K5\"）。図にはその辺または点の外側に書かれます\n";
+  out << "[neighbours]\n";
+  for (const auto& [lot, side] : info.neighbours)
+    out << quoted(lot) << " = " << quoted(side) << "\n";
+  if (info.neighbours.empty()) out << "# \"125-9\" = \"K5,K6\"\n";
   if (!info.divided_lot.empty() || !info.divided_area.empty()) {
     out << "\n# 分筆の地積測量図に書く分筆前の土地（kelvara-cli divide が記録します）\n";
     out << "[division]\n";

@@ -14,6 +14,8 @@
 //   [markers]         "K1" = "コンクリート杭"   ("なし" or left out: no mark)
 //   [control_points]  "T1" = "4級基準点T1"
 //   [division]        lot = "101"  area = "600.50"   (a 分筆: the lot before it, its 地積)
+//   [neighbours]      "125-9" = "K5,K6"   (a neighbour the survey does not hold: its 地番 and
+//                                          the side's two corners, or the corner, it lies beyond)
 #include <map>
 #include <optional>
 #include <string>
@@ -36,6 +38,10 @@ struct DrawingInfo {
   std::map<std::string, std::string> land_category;   // 地番 -> 地目
   std::map<std::string, std::string> markers;         // point name -> kind of boundary mark
   std::map<std::string, std::string> control_points;  // point name -> 名称
+  // Neighbours the survey does not hold (a road, land outside the survey): 地番 -> the names
+  // of the drawn lot's corners it lies beyond, "K5,K6" for the side from K5 to K6 or "K5" for
+  // the land beyond that corner.
+  std::map<std::string, std::string> neighbours;
   // For the drawing of a division (分筆): the lot before it, its 地番 and its 地積 as the
   // register records it (square metres, as written there: "600.50", "1234"). The sheet names
   // the land the pieces came from; empty when the drawing is of no division.

@@ -2,13 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <set>
 
 #include "core/land_area.h"
 #include "core/numeric.h"
 #include "core/parcel_list.h"
+#include "drawing/labels.h"
+#include "geometry/box_tree.h"
 #include "geometry/label_point.h"
 #include "geometry/ring.h"
 #ifdef KELVARA_DRAWING_CHECKS
@@ -31,6 +36,11 @@ constexpr double kCornerSize = 2.2;
 constexpr double kLengthSize = 2.0;
 constexpr double kLotSize = 4.5;
 constexpr double kNeighbourSize = 3.2;
+// A lot's 地番 is set no smaller than this: in a lot too narrow for it, it stands outside with a
+// leader.
+constexpr double kSmallestLotSize = 3.5;
+// Sides in a row whose directions differ by less than this (radians) are one straight line.
+constexpr double kStraight = 0.5 * std::numbers::pi / 180;
 // Room kept round the figure for its labels, and the space a label keeps from what it avoids.
 constexpr double kFigureMargin = 12;
 constexpr double kClearance = 0.3;
@@ -112,109 +122,6 @@ bool clip(Pos& a, Pos& b, const Rect& r) {
 
 std::string metres_text(double metres) { return fmt_fixed(metres, 0, 3); }
 
-// ---- what labels must keep clear of -----------------------------------------------------
-
-// Segments and boxes already on the figure, found by place through a grid of cells over the
-// page: each item is filed under every cell it passes through, so a label is checked only
-// against what lies near it.
-class Obstacles {
- public:
-  Obstacles() : cells_(kColumns * kRows) {}
-
-  void add_segment(Pos a, Pos b) {
-    const std::size_t id = items_.size();
-    items_.push_back(Item{true, {a, b, {}, {}}});
-    const double length = std::hypot(b.x - a.x, b.y - a.y);
-    const int steps = static_cast<int>(std::ceil(length / (kCell / 2))) + 1;
-    for (int i = 0; i <= steps; ++i) {
-      const double t = static_cast<double>(i) / steps;
-      file_around(Pos{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}, id);
-    }
-  }
-  void add_box(const std::array<Pos, 4>& corners) {
-    const std::size_t id = items_.size();
-    items_.push_back(Item{false, corners});
-    Rect r = bounds(corners);
-    for (int cy = cell(r.top, kRows); cy <= cell(r.bottom, kRows); ++cy) {
-      for (int cx = cell(r.left, kColumns); cx <= cell(r.right, kColumns); ++cx) file(cx, cy, id);
-    }
-  }
-  // Whether the box (grown by the clearance) meets anything.
-  bool meets(const std::array<Pos, 4>& corners) {
-    const std::array<Pos, 4> grown = grow(corners, kClearance);
-    const Rect r = bounds(grown);
-    ++stamp_;
-    seen_.resize(items_.size(), 0);
-    for (int cy = cell(r.top, kRows); cy <= cell(r.bottom, kRows); ++cy) {
-      for (int cx = cell(r.left, kColumns); cx <= cell(r.right, kColumns); ++cx) {
-        for (const std::size_t id : cells_[index(cx, cy)]) {
-          if (seen_[id] == stamp_) continue;
-          seen_[id] = stamp_;
-          const Item& item = items_[id];
-          const bool hit = item.segment ? segment_meets_box(item.shape[0], item.shape[1], grown)
-                                        : boxes_overlap(item.shape, grown);
-          if (hit) return true;
-        }
-      }
-    }
-    return false;
-  }
-
- private:
-  static constexpr double kCell = 5;               // mm
-  static constexpr int kColumns = 80, kRows = 80;  // 400 mm either way: a B4 page either way up
-
-  struct Item {
-    bool segment = false;
-    std::array<Pos, 4> shape{};  // a segment's two ends, or a box's four corners
-  };
-  static int cell(double v, int count) {
-    return std::clamp(static_cast<int>(std::floor(v / kCell)), 0, count - 1);
-  }
-  static std::size_t index(int cx, int cy) {
-    return static_cast<std::size_t>(cy) * kColumns + static_cast<std::size_t>(cx);
-  }
-  void file(int cx, int cy, std::size_t id) {
-    auto& list = cells_[index(cx, cy)];
-    if (list.empty() || list.back() != id) list.push_back(id);
-  }
-  void file_around(Pos p, std::size_t id) {
-    const int cx = cell(p.x, kColumns), cy = cell(p.y, kRows);
-    for (int y = std::max(0, cy - 1); y <= std::min(kRows - 1, cy + 1); ++y) {
-      for (int x = std::max(0, cx - 1); x <= std::min(kColumns - 1, cx + 1); ++x) {
-        file(x, y, id);
-      }
-    }
-  }
-  static Rect bounds(const std::array<Pos, 4>& c) {
-    Rect r{INFINITY, INFINITY, -INFINITY, -INFINITY};
-    for (const Pos& p : c) {
-      r.left = std::min(r.left, p.x);
-      r.top = std::min(r.top, p.y);
-      r.right = std::max(r.right, p.x);
-      r.bottom = std::max(r.bottom, p.y);
-    }
-    return r;
-  }
-  static std::array<Pos, 4> grow(const std::array<Pos, 4>& c, double d) {
-    // Along the box's own axes.
-    const auto unit = [](Pos from, Pos to) {
-      const double len = std::hypot(to.x - from.x, to.y - from.y);
-      return len > 0 ? Pos{(to.x - from.x) / len, (to.y - from.y) / len} : Pos{1, 0};
-    };
-    const Pos u = unit(c[0], c[1]), v = unit(c[0], c[3]);
-    const auto shift = [&](Pos p, double su, double sv) {
-      return Pos{p.x + u.x * su + v.x * sv, p.y + u.y * su + v.y * sv};
-    };
-    return {shift(c[0], -d, -d), shift(c[1], d, -d), shift(c[2], d, d), shift(c[3], -d, d)};
-  }
-
-  std::vector<Item> items_;
-  std::vector<std::vector<std::size_t>> cells_;
-  std::vector<unsigned> seen_;
-  unsigned stamp_ = 0;
-};
-
 // The land category the information gives for a lot: its 地番 as written there, or as the list
 // shows it (full- or half-width), matches; an entry of only blanks gives none (the reader
 // refuses two different 地目 for one lot).
@@ -267,9 +174,8 @@ std::vector<double> column_widths(const Table& t) {
 
 // Draws rows [from, to) of the table (and the sums when to is the end) at top-left; the
 // caption above, the column titles in the first row. Returns the height used.
-double draw_table(Sheet& sheet, const Table& t, std::size_t from, std::size_t to, bool totals,
-                  Pos at, bool continued) {
-  const std::vector<double> w = column_widths(t);
+double draw_table(Sheet& sheet, const Table& t, const std::vector<double>& w, std::size_t from,
+                  std::size_t to, bool totals, Pos at, bool continued) {
   double width = 0;
   for (const double x : w) width += x;
   double y = at.y;
@@ -443,19 +349,38 @@ double draw_title(Sheet& sheet, const Rect& half, const DrawingInput& input,
 class Figure {
  public:
   Figure(const DrawingInput& input, const DrawingInfo& info, int scale, const Rect& area,
-         Sheet& sheet, std::vector<std::string>& notes)
-      : input_(input), info_(info), scale_(scale), area_(area), sheet_(sheet), notes_(notes) {}
+         Sheet& sheet, std::vector<std::string>& notes, std::vector<std::string>& missing)
+      : input_(input),
+        info_(info),
+        scale_(scale),
+        area_(area),
+        inner_{area.left + 1.5, area.top + 1.5, area.right - 1.5, area.bottom - 1.5},
+        sheet_(sheet),
+        notes_(notes),
+        missing_(missing),
+        index_(inner_, kClearance) {}
 
   // The page place of a survey point.
   Pos page(const Point& p) const {
     return Pos{centre_.x + (p.east - middle_.east) * 1000 / scale_,
                centre_.y - (p.north - middle_.north) * 1000 / scale_};
   }
+  // The survey point of a page place.
+  Point survey(const Pos& p) const {
+    return Point{middle_.north - (p.y - centre_.y) * scale_ / 1000,
+                 middle_.east + (p.x - centre_.x) * scale_ / 1000};
+  }
 
   void draw(const geometry::Box& extent) {
     middle_ = extent.centre();
     centre_ = Pos{(area_.left + area_.right) / 2, (area_.top + area_.bottom) / 2};
-    inner_ = Rect{area_.left + 1.5, area_.top + 1.5, area_.right - 1.5, area_.bottom - 1.5};
+    for (const Lot& lot : input_.lots) {
+      std::vector<Point> ring;
+      for (const Corner& c : lot.corners) ring.push_back(c.at);
+      // The sense of the ring as the page shows it (x east, y north): +1 counter-clockwise.
+      sense_.push_back(geometry::twice_signed_area(ring) < 0 ? -1.0 : 1.0);
+      rings_.push_back(std::move(ring));
+    }
     find_neighbours();
     draw_lots();
     draw_neighbour_lines();
@@ -465,17 +390,31 @@ class Figure {
     place_corner_labels();
     place_side_lengths();
     place_neighbour_numbers();
+    if (!unplaced_corners_.empty()) {
+      notes_.push_back(std::to_string(unplaced_corners_.size()) +
+                       " 点の点名を図の中に置く場所がありません（座標一覧を見てください）");
+    }
   }
 
   // Sides whose length found no place on the figure (listed in a table instead).
   const std::vector<std::array<std::string, 3>>& unplaced_sides() const { return unplaced_sides_; }
+  // Labels that found no place on the figure, each its kind and its text (the sheet lists them).
+  const std::vector<std::array<std::string, 2>>& unplaced_labels() const {
+    return unplaced_labels_;
+  }
 
  private:
   struct Side {
     Point a, b;
     std::string from, to;
-    bool split = false;  // shared by two of the drawn lots
-    int lot = 0;         // the first lot that has it
+    bool split = false;     // shared by two of the drawn lots
+    bool walk_in = false;   // walked out and back by one lot: the way to a hole, no boundary
+    int lot = 0;            // the first lot that has it
+    double text_angle = 0;  // the angle its length is written at (degrees, as Text::angle)
+  };
+  struct LabelledCorner {
+    const Corner* corner;
+    double outward;  // radians, counter-clockwise from east on the page
   };
 
   void find_neighbours() {
@@ -486,9 +425,7 @@ class Figure {
         // A map parcel of a 地番 the survey has is that lot as the map shows it: the survey's
         // outline stands for it.
         if (map && survey_has(n.number)) continue;
-        for (const Lot& lot : input_.lots) {
-          std::vector<Point> ring;
-          for (const Corner& c : lot.corners) ring.push_back(c.at);
+        for (const auto& ring : rings_) {
           if (touching(ring, n.ring, map ? kMapTouch : kSameCorner)) {
             // A map parcel that covers the lot itself is the lot as the map has it.
             if (map && geometry::inside_ring(n.ring, geometry::label_point(ring))) break;
@@ -512,8 +449,35 @@ class Figure {
     return false;
   }
 
+  // The direction (radians, counter-clockwise from east on the page) that bisects the corner's
+  // outer angle in its lot: the sum of the outward normals of its two sides; a spike's tip
+  // points on along its side.
+  double outward(std::size_t lot, std::size_t i) const {
+    const auto& cs = input_.lots[lot].corners;
+    const std::size_t n = cs.size();
+    const Point& p = cs[i].at;
+    const Point& prev = cs[(i + n - 1) % n].at;
+    const Point& next = cs[(i + 1) % n].at;
+    const auto unit = [](double x, double y) {
+      const double len = std::hypot(x, y);
+      return len > 0 ? std::array<double, 2>{x / len, y / len} : std::array<double, 2>{0, 0};
+    };
+    // Page axes with y up: x east, y north.
+    const auto d1 = unit(p.east - prev.east, p.north - prev.north);
+    const auto d2 = unit(next.east - p.east, next.north - p.north);
+    const double s = sense_[lot];
+    // The outward normal of a side running d in a ring of sense s is d turned clockwise (s > 0).
+    double x = s * (d1[1] + d2[1]), y = -s * (d1[0] + d2[0]);
+    if (std::hypot(x, y) < 1e-9) {
+      x = d1[0];
+      y = d1[1];
+    }
+    return std::atan2(y, x);
+  }
+
   void draw_lots() {
-    // Every side once; a side two drawn lots share is the dividing line.
+    // Every side once; a side two drawn lots share is the dividing line, a side one lot walks
+    // out and back (to reach a hole) is no boundary and is not drawn.
     std::map<std::pair<std::string, std::string>, std::size_t> seen;
     const auto key = [](const Point& a, const Point& b) {
       const std::string ka = fmt_fixed(a.north, 0, 3) + "," + fmt_fixed(a.east, 0, 3);
@@ -522,20 +486,28 @@ class Figure {
     };
     for (std::size_t l = 0; l < input_.lots.size(); ++l) {
       const auto& corners = input_.lots[l].corners;
+      const std::size_t first_side = sides_.size();
       for (std::size_t i = 0; i < corners.size(); ++i) {
         const Corner& a = corners[i];
         const Corner& b = corners[(i + 1) % corners.size()];
         const auto k = key(a.at, b.at);
         const auto found = seen.find(k);
         if (found != seen.end()) {
-          if (sides_[found->second].lot != static_cast<int>(l)) sides_[found->second].split = true;
+          Side& side = sides_[found->second];
+          if (side.lot != static_cast<int>(l)) {
+            side.split = true;
+          } else {
+            side.walk_in = true;
+          }
           continue;
         }
         seen.emplace(k, sides_.size());
-        sides_.push_back(Side{a.at, b.at, a.name, b.name, false, static_cast<int>(l)});
+        sides_.push_back(Side{a.at, b.at, a.name, b.name, false, false, static_cast<int>(l), 0});
       }
+      set_text_angles(first_side, sides_.size());
     }
     for (const Side& s : sides_) {
+      if (s.walk_in) continue;
       // A scale forced too small for the land: what lies beyond the figure's half is cut off.
       Pos a = page(s.a), b = page(s.b);
       if (!clip(a, b, area_)) continue;
@@ -544,51 +516,106 @@ class Figure {
                                       kMaxLineWidth,
                                       s.split ? Dash::kChain : Dash::kSolid,
                                       s.split ? Role::kSplit : Role::kLot});
-      obstacles_.add_segment(a, b);
+      index_.add_line(a, b);
     }
     // Corner marks: a ring for a corner with a boundary mark, a dot for one without.
     std::set<std::string> marked;
-    for (const Lot& lot : input_.lots) {
-      for (const Corner& c : lot.corners) {
+    for (std::size_t l = 0; l < input_.lots.size(); ++l) {
+      const auto& corners = input_.lots[l].corners;
+      for (std::size_t i = 0; i < corners.size(); ++i) {
+        const Corner& c = corners[i];
         if (!marked.insert(c.name + "\n" + fmt_fixed(c.at.north, 0, 3) + fmt_fixed(c.at.east, 0, 3))
                  .second)
           continue;
-        const auto kind = info_.markers.find(c.name);
-        const bool mark = kind != info_.markers.end() && !no_marker(kind->second);
+        const bool mark = has_mark(c.name);
         const Pos p = page(c.at);
         if (!inner_.contains(p)) continue;
-        sheet_.circles.push_back(Circle{p, mark ? 0.6 : 0.3, !mark, kThinLine, Role::kCornerMark});
         const double r = mark ? 0.6 : 0.3;
-        obstacles_.add_box({Pos{p.x - r, p.y - r}, Pos{p.x + r, p.y - r}, Pos{p.x + r, p.y + r},
-                            Pos{p.x - r, p.y + r}});
-        corners_.push_back(&c);
+        sheet_.circles.push_back(Circle{p, r, !mark, kThinLine, Role::kCornerMark});
+        index_.add_box(box_of(Rect{p.x - r, p.y - r, p.x + r, p.y + r}));
+        corners_.push_back(LabelledCorner{&c, outward(l, i)});
       }
+    }
+  }
+
+  bool has_mark(const std::string& name) const {
+    const auto kind = info_.markers.find(name);
+    return kind != info_.markers.end() && !no_marker(kind->second);
+  }
+
+  // The angle each side's length is written at: along the side, read from the bottom of the
+  // sheet or, for a side steeper than 45 degrees down to the right, from its right edge (never
+  // top to bottom). Sides in a row along one straight line take the line's direction, so their
+  // lengths all read the same way.
+  void set_text_angles(std::size_t from, std::size_t to) {
+    const auto direction = [&](const Point& a, const Point& b) {
+      return std::atan2(b.north - a.north, b.east - a.east);
+    };
+    std::size_t run = from;
+    while (run < to) {
+      std::size_t end = run + 1;
+      const double first = direction(sides_[run].a, sides_[run].b);
+      while (end < to && sides_[end].a == sides_[end - 1].b) {
+        double turn = direction(sides_[end].a, sides_[end].b) - first;
+        turn = std::remainder(turn, 2 * std::numbers::pi);
+        if (std::fabs(turn) > kStraight) break;
+        ++end;
+      }
+      double angle = direction(sides_[run].a, sides_[end - 1].b) * 180 / std::numbers::pi;
+      while (angle > 135) angle -= 180;
+      while (angle <= -45) angle += 180;
+      for (std::size_t k = run; k < end; ++k) sides_[k].text_angle = angle;
+      run = end;
     }
   }
 
   void draw_neighbour_lines() {
+    // A side two neighbours share is drawn once: stroked twice in opposite senses, the dashes
+    // of one would fill the gaps of the other.
+    std::set<std::pair<std::pair<double, double>, std::pair<double, double>>> drawn;
+    geometry::BoxTree<std::size_t> sides(side_boxes());
     for (std::size_t k = 0; k < neighbours_.size(); ++k) {
       const Neighbour* n = neighbours_[k];
       const double tolerance = from_map_[k] ? kMapTouch : kSameCorner;
       for (std::size_t i = 0; i < n->ring.size(); ++i) {
-        Pos a = page(n->ring[i]), b = page(n->ring[(i + 1) % n->ring.size()]);
-        if (on_drawn_side(n->ring[i], n->ring[(i + 1) % n->ring.size()], tolerance)) continue;
+        const Point& pa = n->ring[i];
+        const Point& pb = n->ring[(i + 1) % n->ring.size()];
+        const std::pair<double, double> ea{pa.north, pa.east}, eb{pb.north, pb.east};
+        if (!drawn.insert({std::min(ea, eb), std::max(ea, eb)}).second) continue;
+        if (on_drawn_side(sides, pa, pb, tolerance)) continue;
+        Pos a = page(pa), b = page(pb);
         if (!clip(a, b, inner_)) continue;
         if (std::hypot(b.x - a.x, b.y - a.y) < 1e-6) continue;
         sheet_.strokes.push_back(Stroke{{a, b}, false, kThinLine, Dash::kDashed, Role::kNeighbour});
-        obstacles_.add_segment(a, b);
+        index_.add_line(a, b);
       }
     }
   }
 
-  // Whether a neighbour's side lies along a side already drawn (it is the lot's own line).
-  bool on_drawn_side(const Point& a, const Point& b, double tolerance) const {
-    for (const Side& s : sides_) {
-      if (dist_to_segment(a, s.a, s.b) <= tolerance && dist_to_segment(b, s.a, s.b) <= tolerance) {
-        return true;
-      }
+  std::vector<geometry::BoxTree<std::size_t>::Entry> side_boxes() const {
+    std::vector<geometry::BoxTree<std::size_t>::Entry> boxes;
+    for (std::size_t i = 0; i < sides_.size(); ++i) {
+      geometry::Box box;
+      box.add(sides_[i].a);
+      box.add(sides_[i].b);
+      boxes.emplace_back(box, i);
     }
-    return false;
+    return boxes;
+  }
+
+  // Whether a neighbour's side lies along a side already drawn (it is the lot's own line).
+  bool on_drawn_side(const geometry::BoxTree<std::size_t>& sides, const Point& a, const Point& b,
+                     double tolerance) const {
+    geometry::Box box;
+    box.add(a);
+    box.add(b);
+    bool on = false;
+    sides.query(box.grown(tolerance), [&](std::size_t i) {
+      const Side& s = sides_[i];
+      on = on ||
+           (dist_to_segment(a, s.a, s.b) <= tolerance && dist_to_segment(b, s.a, s.b) <= tolerance);
+    });
+    return on;
   }
 
   void draw_control_points() {
@@ -600,55 +627,107 @@ class Figure {
         if (!inner_.contains(p)) break;
         sheet_.circles.push_back(Circle{p, 1.0, false, kThinLine, Role::kCornerMark});
         sheet_.circles.push_back(Circle{p, 0.3, true, kThinLine, Role::kCornerMark});
-        obstacles_.add_box({Pos{p.x - 1, p.y - 1}, Pos{p.x + 1, p.y - 1}, Pos{p.x + 1, p.y + 1},
-                            Pos{p.x - 1, p.y + 1}});
-        label_near(c.name, p, kCornerSize, 1.5, Role::kCornerLabel);
+        index_.add_box(box_of(Rect{p.x - 1, p.y - 1, p.x + 1, p.y + 1}));
+        if (!label_near(c.name, p, kCornerSize, 1.5, 1.0, Role::kCornerLabel)) {
+          unplaced_labels_.push_back({"点名", c.name});
+        }
         break;
       }
     }
   }
 
   void place_north_arrow() {
-    // In the corner of the figure's half that the lots' lines leave free.
+    // In a corner of the figure's half that the lines leave free, else the free place nearest
+    // one along the half's edges; where there is none, the dashed lines of the neighbours give
+    // way (they are cut where the arrow stands), never the lots' lines or marks.
     const double w = 10, h = 22;
-    const std::array<Pos, 4> corners = {
+    std::vector<Pos> places = {
         Pos{area_.right - 4 - w, area_.top + 4}, Pos{area_.left + 4, area_.top + 4},
         Pos{area_.right - 4 - w, area_.bottom - 4 - h}, Pos{area_.left + 4, area_.bottom - 4 - h}};
-    Pos at = corners[0];
-    for (const Pos& c : corners) {
-      if (!obstacles_.meets(box_of(Rect{c.x, c.y, c.x + w, c.y + h}))) {
+    for (double x = area_.right - 4 - w; x >= area_.left + 4; x -= 4) {
+      for (double y = area_.top + 4; y <= area_.bottom - 4 - h; y += 4) places.push_back({x, y});
+    }
+    std::optional<Pos> at;
+    for (const Pos& c : places) {
+      if (!index_.box_meets(box_of(Rect{c.x, c.y, c.x + w, c.y + h}))) {
         at = c;
         break;
       }
     }
-    const double cx = at.x + w / 2;
-    const Pos tip{cx, at.y + 6}, left{cx - 3, at.y + h}, right{cx + 3, at.y + h},
-        notch{cx, at.y + h - 4};
+    if (!at) {
+      at = places[0];
+      for (const Pos& c : places) {
+        if (!meets_own_lines(Rect{c.x, c.y, c.x + w, c.y + h})) {
+          at = c;
+          break;
+        }
+      }
+      cut_neighbour_lines(Rect{at->x - kClearance, at->y - kClearance, at->x + w + kClearance,
+                               at->y + h + kClearance});
+    }
+    const double cx = at->x + w / 2;
+    const Pos tip{cx, at->y + 6}, left{cx - 3, at->y + h}, right{cx + 3, at->y + h},
+        notch{cx, at->y + h - 4};
     sheet_.strokes.push_back(
         Stroke{{tip, right, notch, left}, true, kMaxLineWidth, Dash::kSolid, Role::kNorthArrow});
     sheet_.strokes.push_back(
         Stroke{{tip, notch}, false, kThinLine, Dash::kSolid, Role::kNorthArrow});
-    Text n = place("N", 4, Pos{cx, at.y}, Anchor::kTop, 0, Role::kNorthArrow);
-    obstacles_.add_box(box_of(Rect{at.x, at.y, at.x + w, at.y + h}));
+    Text n = place("N", 4, Pos{cx, at->y}, Anchor::kTop, 0, Role::kNorthArrow);
+    index_.add_box(box_of(Rect{at->x, at->y, at->x + w, at->y + h}));
     sheet_.texts.push_back(std::move(n));
   }
 
-  static std::array<Pos, 4> box_of(const Rect& r) {
-    return {Pos{r.left, r.top}, Pos{r.right, r.top}, Pos{r.right, r.bottom}, Pos{r.left, r.bottom}};
+  // Whether a box meets a drawn lot's line or a corner mark (what must never be hidden).
+  bool meets_own_lines(const Rect& r) const {
+    const auto box = box_of(r);
+    for (const Stroke& s : sheet_.strokes) {
+      if (s.role != Role::kLot && s.role != Role::kSplit) continue;
+      if (segment_meets_box(s.points[0], s.points[1], box)) return true;
+    }
+    for (const Circle& c : sheet_.circles) {
+      if (r.meets(Rect{c.centre.x - c.radius, c.centre.y - c.radius, c.centre.x + c.radius,
+                       c.centre.y + c.radius})) {
+        return true;
+      }
+    }
+    return false;
   }
 
-  // Puts a text if its box is inside the figure and clear of everything; true when it did.
-  bool try_place(const Text& t) {
-    if (!inner_.contains(t.bounds) || obstacles_.meets(t.corners)) return false;
-    obstacles_.add_box(t.corners);
-    sheet_.texts.push_back(t);
-    return true;
+  // Cuts the neighbours' dashed lines out of a box (the north arrow's place).
+  void cut_neighbour_lines(const Rect& r) {
+    std::vector<Stroke> kept;
+    for (Stroke& s : sheet_.strokes) {
+      if (s.role != Role::kNeighbour) {
+        kept.push_back(std::move(s));
+        continue;
+      }
+      // The parts of the segment outside the box: before it enters and after it leaves.
+      const Pos a = s.points[0], b = s.points[1];
+      Pos in_a = a, in_b = b;
+      if (!clip(in_a, in_b, r)) {
+        kept.push_back(std::move(s));
+        continue;
+      }
+      for (const auto& [from, to] : {std::pair{a, in_a}, std::pair{in_b, b}}) {
+        if (std::hypot(to.x - from.x, to.y - from.y) > 1e-6) {
+          kept.push_back(Stroke{{from, to}, false, s.width, s.dash, s.role});
+        }
+      }
+    }
+    sheet_.strokes = std::move(kept);
+    // The index keeps the whole lines: labels placed later still keep off where they ran.
   }
 
-  // A label round a point: the nearest free place on rings of growing distance, with a thin
-  // leader from the point when it stands off.
-  bool label_near(const std::string& text, Pos p, double size, double start, Role role,
-                  double preferred = std::numeric_limits<double>::quiet_NaN()) {
+  // A label round a point: the nearest free place on rings of growing distance, the text and
+  // the leader from the point to a text that stands off it tried and taken as one. `mark` is
+  // the radius of the point's mark, which the leader starts clear of. `accept` may refuse a
+  // place (a neighbour's 地番 inside a drawn lot).
+  // `always_leader` draws a leader at any distance (a 地番 set outside its land).
+  bool label_near(const std::string& text, Pos p, double size, double start, double mark, Role role,
+                  double preferred = std::numeric_limits<double>::quiet_NaN(),
+                  bool leader_crosses_lines = false,
+                  const std::function<bool(const Text&)>& accept = nullptr,
+                  bool always_leader = false) {
     // The anchor on the side of the text that faces the point, for the eight directions from
     // east counter-clockwise.
     static constexpr Anchor kAround[8] = {
@@ -656,112 +735,117 @@ class Figure {
         Anchor::kRight, Anchor::kTopRight,   Anchor::kTop,    Anchor::kTopLeft};
     const bool outward = !std::isnan(preferred);
     const double base = outward ? preferred : 0;
+    const double leader_start = (mark + 0.15) * std::numbers::sqrt2 + 0.1;
+    // Directions (in 32 steps from the base) whose leader met something: every longer leader
+    // that way would meet it too.
+    std::array<bool, 32> blocked{};
     // With a preferred direction (out of the lot), every distance on that side is tried before
     // the other side: a name stays outside its lot when there is room there at all.
     for (const bool far_side : {false, true}) {
       if (far_side && !outward) break;
-      for (const double reach : {start, start + 1.2, start + 3, start + 5, start + 8, start + 12}) {
-        for (int k = 0; k < 16; ++k) {
-          const int steps = (k + 1) / 2 * (k % 2 == 0 ? 1 : -1);  // 0, -1, 1, -2, 2, ... 8
-          if (outward && (std::abs(steps) > 4) != far_side) continue;
-          const double dir = base + steps * std::numbers::pi / 8;
+      for (const double reach : {start, start + 1.2, start + 3, start + 5, start + 8, start + 12,
+                                 start + 17, start + 24}) {
+        // Sixteen directions near the point; farther off, where a leader is drawn, thirty-two,
+        // so that leaders fanning out of a crowd find the gaps between one another.
+        const int turns = reach > start + 4 ? 32 : 16;
+        for (int k = 0; k < turns; ++k) {
+          const int steps = (k + 1) / 2 * (k % 2 == 0 ? 1 : -1);  // 0, -1, 1, -2, 2, ...
+          if (outward && (std::abs(steps) > turns / 4) != far_side) continue;
+          const double dir = base + steps * 2 * std::numbers::pi / turns;
           const Pos at{p.x + std::cos(dir) * reach, p.y - std::sin(dir) * reach};
           const double deg = std::fmod(dir * 180 / std::numbers::pi + 720.0 + 22.5, 360.0);
           const Anchor anchor = kAround[static_cast<int>(deg / 45) % 8];
-          const Text t = place(text, size, at, anchor, 0, role);
-          if (try_place(t)) {
-            if (reach > start + 1.5) {
-              const Pos from{p.x + std::cos(dir) * 0.8, p.y - std::sin(dir) * 0.8};
-              sheet_.strokes.push_back(
-                  Stroke{{from, at}, false, kThinLine, Dash::kSolid, Role::kOther});
-            }
-            return true;
+          Candidate c{place(text, size, at, anchor, 0, role), std::nullopt, leader_crosses_lines};
+          if (always_leader || reach > start + 1.5) {
+            c.leader = Leader{
+                Pos{p.x + std::cos(dir) * leader_start, p.y - std::sin(dir) * leader_start}, at};
           }
+          if (accept && !accept(c.text)) continue;
+          if (c.leader) {
+            const auto slot = static_cast<std::size_t>(((steps * (32 / turns)) % 32 + 32) % 32);
+            if (blocked[slot]) continue;
+            if (!index_.leader_free(*c.leader, leader_crosses_lines)) {
+              blocked[slot] = true;
+              continue;
+            }
+          }
+          if (index_.take(c, sheet_)) return true;
         }
       }
     }
     return false;
   }
 
+  bool in_drawn_lot(const Pos& p) const {
+    const Point q = survey(p);
+    for (const auto& ring : rings_) {
+      if (geometry::inside_ring(ring, q)) return true;
+    }
+    return false;
+  }
+
   void place_lot_numbers() {
-    for (const Lot& lot : input_.lots) {
-      std::vector<Point> ring;
-      for (const Corner& c : lot.corners) ring.push_back(c.at);
-      const Pos p = page(geometry::label_point(ring));
+    for (std::size_t l = 0; l < input_.lots.size(); ++l) {
+      const Lot& lot = input_.lots[l];
+      const Pos p = page(geometry::label_point(rings_[l]));
       bool done = false;
-      for (const double size : {kLotSize, 3.5, 2.5}) {
-        if (try_place(place(lot.number, size, p, Anchor::kCentre, 0, Role::kLotNumber))) {
+      for (const double size : {kLotSize, kSmallestLotSize}) {
+        if (index_.take(Candidate{place(lot.number, size, p, Anchor::kCentre, 0, Role::kLotNumber),
+                                  std::nullopt, false},
+                        sheet_)) {
           done = true;
           break;
         }
       }
-      if (!done && !label_near(lot.number, p, 2.5, 1, Role::kLotNumber)) {
-        notes_.push_back("地番「" + lot.number + "」を図の中に置く場所がありません");
+      // A lot too narrow for its 地番: set outside it, with a leader into the lot (across its
+      // side), where it cannot be read as a neighbour's.
+      if (!done) {
+        const auto outside = [&](const Text& t) {
+          for (const Pos& corner : t.corners) {
+            if (in_drawn_lot(corner)) return false;
+          }
+          return !in_drawn_lot(t.at);
+        };
+        done = label_near(lot.number, p, kSmallestLotSize, 2, 0, Role::kLotNumber,
+                          std::numeric_limits<double>::quiet_NaN(), true, outside, true);
+      }
+      if (!done) {
+        missing_.push_back("地番「" + lot.number + "」（図の中に置く場所がありません）");
+        unplaced_labels_.push_back({"地番", lot.number});
       }
     }
   }
 
   void place_corner_labels() {
-    std::size_t missing = 0;
-    for (const Corner* c : corners_) {
+    for (const LabelledCorner& c : corners_) {
       // Outward: away from the middle of the corner's lot neighbours on the page.
-      const Pos p = page(c->at);
-      const double preferred = outward(*c);
-      if (!label_near(c->name, p, kCornerSize, 1.2, Role::kCornerLabel, preferred)) ++missing;
-    }
-    if (missing > 0) {
-      notes_.push_back(std::to_string(missing) +
-                       " 点の点名を図の中に置く場所がありません（座標一覧を見てください）");
-    }
-  }
-
-  // The direction (radians, counter-clockwise from east on the page) that bisects the corner's
-  // outer angle in its lot.
-  double outward(const Corner& c) const {
-    for (const Lot& lot : input_.lots) {
-      const auto& cs = lot.corners;
-      for (std::size_t i = 0; i < cs.size(); ++i) {
-        if (&cs[i] != &c) continue;
-        const Pos p = page(c.at);
-        const Pos prev = page(cs[(i + cs.size() - 1) % cs.size()].at);
-        const Pos next = page(cs[(i + 1) % cs.size()].at);
-        const double a1 = std::atan2(-(prev.y - p.y), prev.x - p.x);
-        const double a2 = std::atan2(-(next.y - p.y), next.x - p.x);
-        double mid = (a1 + a2) / 2;
-        // The bisector that points out of the lot.
-        std::vector<Point> ring;
-        for (const Corner& k : cs) ring.push_back(k.at);
-        const double probe = 0.5 * scale_ / 1000.0;  // half a millimetre on the page, in metres
-        const Point test{c.at.north + std::sin(mid) * probe, c.at.east + std::cos(mid) * probe};
-        if (geometry::inside_ring(ring, test)) mid += std::numbers::pi;
-        return mid;
+      const Pos p = page(c.corner->at);
+      const double mark = has_mark(c.corner->name) ? 0.6 : 0.3;
+      if (!label_near(c.corner->name, p, kCornerSize, 1.2, mark, Role::kCornerLabel, c.outward)) {
+        unplaced_corners_.push_back(c.corner->name);
+        unplaced_labels_.push_back({"点名", c.corner->name});
       }
     }
-    return 0;
   }
 
   void place_side_lengths() {
     for (const Side& s : sides_) {
+      if (s.walk_in) continue;
       // Lengths from the coordinates as the sheet prints them, to the millimetre.
       const auto mm = [](double v) { return std::round(v * 1000) / 1000; };
       const double length = std::hypot(mm(s.b.north) - mm(s.a.north), mm(s.b.east) - mm(s.a.east));
       const std::string text = metres_text(length);
       const Pos a = page(s.a), b = page(s.b);
-      double angle = std::atan2(-(b.y - a.y), b.x - a.x) * 180 / std::numbers::pi;
-      if (angle > 90) angle -= 180;
-      if (angle <= -90) angle += 180;
+      const double angle = s.text_angle;
       const double r = angle * std::numbers::pi / 180;
-      // The normal pointing out of the lot that owns the side.
       const Pos mid{(a.x + b.x) / 2, (a.y + b.y) / 2};
       Pos normal{-std::sin(r), -std::cos(r)};  // "up" from the text's baseline, on the page
-      const auto& lot = input_.lots[static_cast<std::size_t>(s.lot)];
-      std::vector<Point> ring;
-      for (const Corner& k : lot.corners) ring.push_back(k.at);
-      // Half a millimetre up from the side's middle, in metres (the page's y runs south).
-      const double probe_step = 0.5 * scale_ / 1000.0;
-      const Point probe{(s.a.north + s.b.north) / 2 - normal.y * probe_step,
-                        (s.a.east + s.b.east) / 2 + normal.x * probe_step};
-      const bool up_is_inside = geometry::inside_ring(ring, probe);
+      // Whether "up" points out of the lot that owns the side: the side's outward normal is its
+      // direction turned clockwise in a counter-clockwise ring (page axes with y up).
+      const double dx = s.b.east - s.a.east, dy = s.b.north - s.a.north;
+      const double sense = sense_[static_cast<std::size_t>(s.lot)];
+      const double out_x = sense * dy, out_y = -sense * dx;
+      const bool up_is_inside = normal.x * out_x + (-normal.y) * out_y < 0;
       bool placed = false;
       const double side_length = std::hypot(b.x - a.x, b.y - a.y);
       for (const bool outside : {true, false}) {
@@ -777,7 +861,7 @@ class Figure {
                                  angle, Role::kSideLength);
             // The text stays beside its own side.
             if (text_width(text, kLengthSize) > side_length + 6) continue;
-            if (try_place(t)) {
+            if (index_.take(Candidate{t, std::nullopt, false}, sheet_)) {
               placed = true;
               break;
             }
@@ -788,48 +872,187 @@ class Figure {
     }
   }
 
-  void place_neighbour_numbers() {
-    for (const Neighbour* n : neighbours_) {
-      // Candidate places: inside the neighbour, near the drawn lots, from the points of its
-      // outline nearest them inwards.
-      std::vector<Pos> candidates;
-      const Point inner = geometry::label_point(n->ring);
-      const Pos centre = page(inner);
-      if (inner_.contains(centre)) candidates.push_back(centre);
-      for (const Side& s : sides_) {
-        const Point m{(s.a.north + s.b.north) / 2, (s.a.east + s.b.east) / 2};
-        const double dn = s.b.north - s.a.north, de = s.b.east - s.a.east;
-        const double len = std::hypot(dn, de);
-        if (len == 0) continue;
-        for (const double mm : {5.0, 8.0, 12.0, 18.0}) {
-          const double d = mm * scale_ / 1000.0;
-          for (const double sign : {1.0, -1.0}) {
-            const Point q{m.north + sign * de / len * d, m.east - sign * dn / len * d};
-            if (!geometry::inside_ring(n->ring, q)) continue;
-            bool in_lot = false;
-            for (const Lot& lot : input_.lots) {
-              std::vector<Point> ring;
-              for (const Corner& k : lot.corners) ring.push_back(k.at);
-              in_lot = in_lot || geometry::inside_ring(ring, q);
-            }
-            if (!in_lot) candidates.push_back(page(q));
-          }
+  // Where a neighbour's 地番 may stand, best first: its label point, then beyond the middle of
+  // each drawn side it lies along, then anywhere inside it on a grid, the nearest the drawn
+  // lots first.
+  std::vector<Pos> neighbour_places(const Neighbour& n) const {
+    std::vector<Pos> places;
+    geometry::Box box;
+    for (const Point& p : n.ring) box.add(p);
+    const Point inner = geometry::label_point(n.ring);
+    const Pos centre = page(inner);
+    if (inner_.contains(centre)) places.push_back(centre);
+    const double reach = 18.0 * scale_ / 1000.0;
+    Point near{};  // the middle of the drawn sides it lies along
+    int sides_near = 0;
+    for (const Side& s : sides_) {
+      geometry::Box side;
+      side.add(s.a);
+      side.add(s.b);
+      if (!side.grown(reach).meets(box)) continue;
+      const Point m{(s.a.north + s.b.north) / 2, (s.a.east + s.b.east) / 2};
+      const double dn = s.b.north - s.a.north, de = s.b.east - s.a.east;
+      const double len = std::hypot(dn, de);
+      if (len == 0) continue;
+      bool along = false;
+      for (const double mm : {5.0, 8.0, 12.0, 18.0}) {
+        const double d = mm * scale_ / 1000.0;
+        for (const double sign : {1.0, -1.0}) {
+          const Point q{m.north + sign * de / len * d, m.east - sign * dn / len * d};
+          if (!geometry::inside_ring(n.ring, q)) continue;
+          along = true;
+          const Pos at = page(q);
+          if (!in_drawn_lot(at)) places.push_back(at);
         }
       }
-      bool placed = false;
-      for (const Pos& p : candidates) {
-        for (const double size : {kNeighbourSize, 2.5}) {
-          if (try_place(place(n->number, size, p, Anchor::kCentre, 0, Role::kNeighbourNumber))) {
-            placed = true;
-            break;
-          }
-        }
-        if (placed) break;
-      }
-      if (!placed && !candidates.empty()) {
-        notes_.push_back("隣接地「" + n->number + "」の地番を図の中に置く場所がありません");
+      if (along) {
+        near.north += m.north;
+        near.east += m.east;
+        ++sides_near;
       }
     }
+    if (sides_near > 0) {
+      near.north /= sides_near;
+      near.east /= sides_near;
+    } else {
+      near = inner;
+    }
+    // The grid: every 2 mm of the neighbour inside the figure.
+    const Pos a = page(Point{box.max_north, box.min_east}),
+              b = page(Point{box.min_north, box.max_east});
+    const Rect r{std::max(a.x, inner_.left), std::max(a.y, inner_.top), std::min(b.x, inner_.right),
+                 std::min(b.y, inner_.bottom)};
+    std::vector<Pos> grid;
+    constexpr double kStep = 2;
+    constexpr std::size_t kMostCells = 40'000;
+    if (r.right > r.left && r.bottom > r.top &&
+        (r.width() / kStep + 1) * (r.height() / kStep + 1) < kMostCells) {
+      for (double y = r.top; y <= r.bottom; y += kStep) {
+        for (double x = r.left; x <= r.right; x += kStep) {
+          if (geometry::inside_ring(n.ring, survey(Pos{x, y})) && !in_drawn_lot(Pos{x, y})) {
+            grid.push_back(Pos{x, y});
+          }
+        }
+      }
+    }
+    const Pos target = page(near);
+    std::stable_sort(grid.begin(), grid.end(), [&](const Pos& p, const Pos& q) {
+      return std::hypot(p.x - target.x, p.y - target.y) <
+             std::hypot(q.x - target.x, q.y - target.y);
+    });
+    places.insert(places.end(), grid.begin(), grid.end());
+    return places;
+  }
+
+  // Places a neighbour's 地番 at the first free place of the list, else round the first few of
+  // them with a leader, outside the drawn lots; true when it is on the figure.
+  bool place_neighbour_number(const std::string& number, const std::vector<Pos>& places,
+                              const std::vector<Pos>& leader_from, double direction) {
+    for (const Pos& p : places) {
+      for (const double size : {kNeighbourSize, 2.5}) {
+        const Text t = place(number, size, p, Anchor::kCentre, 0, Role::kNeighbourNumber);
+        if (in_drawn_lot(t.at)) continue;
+        if (index_.take(Candidate{t, std::nullopt, false}, sheet_)) return true;
+      }
+    }
+    const auto outside = [&](const Text& t) {
+      for (const Pos& corner : t.corners) {
+        if (in_drawn_lot(corner)) return false;
+      }
+      return true;
+    };
+    for (const bool across : {false, true}) {
+      for (const Pos& p : leader_from) {
+        if (label_near(number, p, kNeighbourSize, 2, 0, Role::kNeighbourNumber, direction, across,
+                       outside, true)) {
+          return true;
+        }
+      }
+    }
+    return false;
+  }
+
+  void place_neighbour_numbers() {
+    std::set<std::string> named;
+    for (const Neighbour* n : neighbours_) {
+      named.insert(lot_name_key(n->number));
+      std::vector<Pos> places = neighbour_places(*n);
+      std::vector<Pos> from(places.begin(),
+                            places.begin() + std::min<std::ptrdiff_t>(6, std::ssize(places)));
+      if (!place_neighbour_number(n->number, places, from,
+                                  std::numeric_limits<double>::quiet_NaN())) {
+        unplaced_neighbour(n->number);
+      }
+    }
+    // Neighbours typed into the information: beyond a side of the drawn lots, or a corner.
+    for (const auto& [number, where] : info_.neighbours) {
+      if (number.empty() || !named.insert(lot_name_key(number)).second) continue;
+      const auto beyond = typed_place(number, where);
+      if (!beyond) continue;
+      const auto [p, dir] = *beyond;
+      std::vector<Pos> places;
+      for (const double mm : {4.0, 6.0, 9.0, 13.0, 18.0}) {
+        places.push_back(Pos{p.x + std::cos(dir) * mm, p.y - std::sin(dir) * mm});
+      }
+      std::vector<Pos> from;
+      if (inner_.contains(p)) from.push_back(p);
+      if (!place_neighbour_number(number, places, from, dir)) unplaced_neighbour(number);
+    }
+    if (named.empty()) {
+      missing_.emplace_back(
+          "隣接地の地番（測量のデータに隣接地がありません。情報ファイルの [neighbours] "
+          "に書けます）");
+    }
+  }
+
+  void unplaced_neighbour(const std::string& number) {
+    missing_.push_back("隣接地「" + number + "」の地番（図の中に置く場所がありません）");
+    unplaced_labels_.push_back({"隣接地の地番", number});
+  }
+
+  // The page place and outward direction of a typed neighbour: the middle of the side between
+  // its two corners, or its one corner. Nothing, after saying why, when the corners are not
+  // the drawn lots'.
+  std::optional<std::pair<Pos, double>> typed_place(const std::string& number,
+                                                    const std::string& where) {
+    std::vector<std::string> names;
+    std::string name;
+    for (std::size_t i = 0; i <= where.size(); ++i) {
+      if (i == where.size() || where[i] == ',') {
+        const std::string trimmed(trim_blanks(name));
+        if (!trimmed.empty()) names.push_back(trimmed);
+        name.clear();
+      } else {
+        name += where[i];
+      }
+    }
+    const auto refuse = [&](const std::string& why) {
+      missing_.push_back("隣接地「" + number + "」（[neighbours] の \"" + where + "\": " + why +
+                         "）");
+      unplaced_labels_.push_back({"隣接地の地番", number});
+      return std::nullopt;
+    };
+    if (names.empty() || names.size() > 2) {
+      return refuse("辺の両端の点名 2 つ（\"K5,K6\"）か筆界点名 1 つを書いてください");
+    }
+    for (std::size_t l = 0; l < input_.lots.size(); ++l) {
+      const auto& cs = input_.lots[l].corners;
+      for (std::size_t i = 0; i < cs.size(); ++i) {
+        if (cs[i].name != names[0]) continue;
+        if (names.size() == 1) return std::pair{page(cs[i].at), outward(l, i)};
+        const std::size_t next = (i + 1) % cs.size(), prev = (i + cs.size() - 1) % cs.size();
+        for (const std::size_t j : {next, prev}) {
+          if (cs[j].name != names[1]) continue;
+          const Point& a = cs[j == next ? i : j].at;
+          const Point& b = cs[j == next ? j : i].at;
+          const double dx = b.east - a.east, dy = b.north - a.north;
+          const Point m{(a.north + b.north) / 2, (a.east + b.east) / 2};
+          return std::pair{page(m), std::atan2(-sense_[l] * dx, sense_[l] * dy)};
+        }
+      }
+    }
+    return refuse(names.size() == 1 ? "図の筆界点にない点名です"
+                                    : "図の筆の一つの辺の両端ではありません");
   }
 
   const DrawingInput& input_;
@@ -838,14 +1061,19 @@ class Figure {
   Rect area_, inner_;
   Sheet& sheet_;
   std::vector<std::string>& notes_;
+  std::vector<std::string>& missing_;
   Point middle_;
   Pos centre_;
+  std::vector<std::vector<Point>> rings_;  // the drawn lots' corners
+  std::vector<double> sense_;              // each lot's sense on the page, +1 counter-clockwise
   std::vector<const Neighbour*> neighbours_;
   std::vector<bool> from_map_;  // for each neighbour: a parcel of the registry map
   std::vector<Side> sides_;
-  std::vector<const Corner*> corners_;
-  Obstacles obstacles_;
+  std::vector<LabelledCorner> corners_;
+  LabelIndex index_;
   std::vector<std::array<std::string, 3>> unplaced_sides_;
+  std::vector<std::string> unplaced_corners_;
+  std::vector<std::array<std::string, 2>> unplaced_labels_;
 };
 
 // Whether the lots' extent fits the figure's half at the scale, with room for the labels.
@@ -854,12 +1082,140 @@ bool fits(const geometry::Box& extent, int scale, const Rect& area) {
   return w + 2 * kFigureMargin <= area.width() && h + 2 * kFigureMargin <= area.height();
 }
 
+// A place for a box of width w and height h in the region beside the boxes placed there: at the
+// top of the first gap to the right of one of them that meets none, else nothing.
+std::optional<Pos> place_beside(const Rect& region, const std::vector<Rect>& placed, double w,
+                                double h, double gap) {
+  for (const Rect& p : placed) {
+    const Rect box{p.right + gap, p.top, p.right + gap + w, p.top + h};
+    if (!region.contains(box)) continue;
+    const bool clear = std::none_of(placed.begin(), placed.end(), [&](const Rect& q) {
+      return Rect{q.left - gap, q.top - gap, q.right + gap, q.bottom + gap}.meets(box);
+    });
+    if (clear) return Pos{box.left, box.top};
+  }
+  return std::nullopt;
+}
+
+// Point names in the order a surveyor counts them: runs of digits by their value (T4 before
+// T10), the rest as text.
+bool natural_less(const std::string& a, const std::string& b) {
+  std::size_t i = 0, j = 0;
+  const auto digit = [](char c) { return c >= '0' && c <= '9'; };
+  while (i < a.size() && j < b.size()) {
+    if (digit(a[i]) && digit(b[j])) {
+      std::size_t ei = i, ej = j;
+      while (ei < a.size() && digit(a[ei])) ++ei;
+      while (ej < b.size() && digit(b[ej])) ++ej;
+      std::string_view da(a.data() + i, ei - i), db(b.data() + j, ej - j);
+      while (da.size() > 1 && da.front() == '0') da.remove_prefix(1);
+      while (db.size() > 1 && db.front() == '0') db.remove_prefix(1);
+      if (da.size() != db.size()) return da.size() < db.size();
+      if (da != db) return da < db;
+      i = ei;
+      j = ej;
+    } else {
+      if (a[i] != b[j]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[j]);
+      ++i;
+      ++j;
+    }
+  }
+  return a.size() - i < b.size() - j || (a.size() - i == b.size() - j && a < b);
+}
+
+// The rings of a lot's walk: a walk that goes in to a hole and comes out along the same edge
+// (A to H and later H to A) is the ring and the hole; each such edge parts one more. The ring
+// with the largest area comes first. A walk with no such edge is its one ring.
+std::vector<std::vector<Corner>> rings_of_walk(const std::vector<Corner>& walk) {
+  std::vector<std::vector<Corner>> pending = {walk}, rings;
+  while (!pending.empty()) {
+    std::vector<Corner> w = std::move(pending.back());
+    pending.pop_back();
+    const std::size_t n = w.size();
+    bool parted = false;
+    for (std::size_t i = 0; i < n && !parted; ++i) {
+      for (std::size_t j = i + 2; j < n && !parted; ++j) {
+        const Corner& a = w[i];
+        const Corner& b = w[(i + 1) % n];
+        if (!(w[j].at == b.at && w[(j + 1) % n].at == a.at) || a.at == b.at) continue;
+        // w[i+1 .. j-1] is one ring (from b round to the corner before the walk back), the rest
+        // (w[j+1 .. i-1], round the end; w[i] is w[j+1] again) the other.
+        std::vector<Corner> inner(w.begin() + static_cast<std::ptrdiff_t>(i + 1),
+                                  w.begin() + static_cast<std::ptrdiff_t>(j));
+        std::vector<Corner> outer;
+        for (std::size_t k = j + 1; k < n + i; ++k) outer.push_back(w[k % n]);
+        if (inner.size() >= 3 && outer.size() >= 3) {
+          pending.push_back(std::move(outer));
+          pending.push_back(std::move(inner));
+          parted = true;
+        }
+      }
+    }
+    if (!parted) rings.push_back(std::move(w));
+  }
+  const auto area = [](const std::vector<Corner>& ring) {
+    std::vector<Point> points;
+    for (const Corner& c : ring) points.push_back(c.at);
+    return std::fabs(geometry::twice_signed_area(points));
+  };
+  std::stable_sort(rings.begin(), rings.end(),
+                   [&](const auto& a, const auto& b) { return area(a) > area(b); });
+  return rings;
+}
+
 // The tables in the order they fill the sheets.
 std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info,
-                              const std::vector<std::array<std::string, 3>>& unplaced_sides) {
+                              const std::vector<std::array<std::string, 3>>& unplaced_sides,
+                              const std::vector<std::array<std::string, 2>>& unplaced_labels) {
   std::vector<Table> tables;
-  // The area of each lot by the coordinate method.
+  // The area of each lot by the coordinate method: a lot with holes (its walk goes in to each
+  // and out along one edge) has a table for its ring and one for each hole, whose double area
+  // the last one takes off.
   for (const Lot& lot : input.lots) {
+    const std::vector<std::vector<Corner>> rings = rings_of_walk(lot.corners);
+    if (rings.size() > 1) {
+      std::int64_t outer = 0;
+      bool computed = true;
+      for (std::size_t k = 0; k < rings.size(); ++k) {
+        std::vector<CornerXY> xy;
+        for (const Corner& c : rings[k]) xy.push_back(CornerXY{c.at.north, c.at.east});
+        const auto method = coordinate_method(xy);
+        Table t;
+        t.caption = "求積表（座標法）  地番 " + lot.number +
+                    (k == 0 ? "　外周" : "　除く部分 " + std::to_string(k));
+        t.columns = {{"点名", false},
+                     {"X", true},
+                     {"Y", true},
+                     {"X(n+1)-X(n-1)", true},
+                     {"Y×(X(n+1)-X(n-1))", true}};
+        if (!method) {
+          computed = false;
+          t.totals = {{"座標が大きすぎて計算できません", ""}};
+          tables.push_back(std::move(t));
+          continue;
+        }
+        for (std::size_t i = 0; i < rings[k].size(); ++i) {
+          const CoordinateRow& r = method->rows[i];
+          t.rows.push_back({rings[k][i].name, millimetre_text(r.x), millimetre_text(r.y),
+                            millimetre_text(r.x_span), square_millimetre_text(r.product)});
+        }
+        const std::int64_t twice =
+            method->double_area < 0 ? -method->double_area : method->double_area;
+        outer += k == 0 ? twice : -twice;
+        t.totals = {{"倍面積", square_millimetre_text(twice) + " ㎡"}};
+        if (k + 1 == rings.size() && computed && outer > 0) {
+          const std::string kind = land_category_of(info, lot.number);
+          t.totals = {
+              {"倍面積", square_millimetre_text(twice) + " ㎡"},
+              {"倍面積（外周から除く部分を引いたもの）", square_millimetre_text(outer) + " ㎡"},
+              {"面積", half_area_text(outer) + " ㎡"},
+              {"地積" + (kind.empty() ? std::string() : "（" + kind + "）"),
+               registered_area_text(outer, kind) + " ㎡"}};
+        }
+        tables.push_back(std::move(t));
+      }
+      continue;
+    }
     std::vector<CornerXY> xy;
     for (const Corner& c : lot.corners) xy.push_back(CornerXY{c.at.north, c.at.east});
     const auto method = coordinate_method(xy);
@@ -913,8 +1269,9 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
     for (const Corner& c : lot.corners) {
       if (!listed.insert(c.name).second) continue;
       const auto kind = info.markers.find(c.name);
-      by_kind[kind == info.markers.end() || no_marker(kind->second) ? "なし" : kind->second]
-          .push_back(c.name);
+      // A corner without a mark is the legend's ・, not a kind of its own.
+      if (kind == info.markers.end() || no_marker(kind->second)) continue;
+      by_kind[kind->second].push_back(c.name);
     }
   }
   for (const auto& [kind, names] : by_kind) {
@@ -940,7 +1297,11 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
     Table control;
     control.caption = "基本三角点等";
     control.columns = {{"符号", false}, {"名称", false}, {"X", true}, {"Y", true}};
-    for (const auto& [name, title] : info.control_points) {
+    std::vector<std::pair<std::string, std::string>> points(info.control_points.begin(),
+                                                            info.control_points.end());
+    std::stable_sort(points.begin(), points.end(),
+                     [](const auto& a, const auto& b) { return natural_less(a.first, b.first); });
+    for (const auto& [name, title] : points) {
       if (blank_value(title)) continue;
       std::string x = "（座標なし）", y;
       for (const Corner& c : input.named_points) {
@@ -960,6 +1321,33 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
     sides.columns = {{"から", false}, {"まで", false}, {"辺長", true}};
     for (const auto& s : unplaced_sides) sides.rows.push_back({s[0], s[1], s[2]});
     tables.push_back(std::move(sides));
+  }
+  // What the figure could not show is said on the sheet, never left out unseen.
+  if (!unplaced_labels.empty()) {
+    Table unplaced;
+    unplaced.caption = "図の中に置けなかった表示";
+    unplaced.columns = {{"種類", false}, {"表示", false}};
+    // Each kind once, its texts in lines of at most 40 columns (a crowded lot leaves many).
+    std::vector<std::string> kinds;
+    std::map<std::string, std::vector<std::string>> texts_of;
+    for (const auto& u : unplaced_labels) {
+      if (!texts_of.contains(u[0])) kinds.push_back(u[0]);
+      texts_of[u[0]].push_back(u[1]);
+    }
+    for (const std::string& kind : kinds) {
+      std::string line;
+      bool first_line = true;
+      for (const std::string& text : texts_of[kind]) {
+        if (!line.empty() && text_columns(line) + text_columns(text) + 1 > 40) {
+          unplaced.rows.push_back({first_line ? kind : "", line});
+          first_line = false;
+          line.clear();
+        }
+        line += (line.empty() ? "" : ",") + text;
+      }
+      if (!line.empty()) unplaced.rows.push_back({first_line ? kind : "", line});
+    }
+    tables.push_back(std::move(unplaced));
   }
   return tables;
 }
@@ -1164,9 +1552,10 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
 
   // The first sheet: the figure, then the tables in the other half and on further sheets.
   Sheet first = blank_sheet(page, options.portrait);
-  Figure figure(input, info, layout.scale, page.figure, first, layout.notes);
+  Figure figure(input, info, layout.scale, page.figure, first, layout.notes, layout.missing);
   figure.draw(extent);
-  std::vector<Table> tables = tables_for(input, info, figure.unplaced_sides());
+  std::vector<Table> tables =
+      tables_for(input, info, figure.unplaced_sides(), figure.unplaced_labels());
 
   std::vector<Sheet> sheets;
   sheets.push_back(std::move(first));
@@ -1184,6 +1573,7 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
   };
   add_sheet_regions(0);
   std::size_t region = 0;
+  std::vector<Rect> placed;  // the tables (and parts) in the region
   double y = regions[0].second.top;
   double x = regions[0].second.left;
   double lowest = y;  // the bottom of what the region holds so far
@@ -1195,17 +1585,30 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
     }
     y = lowest = regions[region].second.top;
     x = regions[region].second.left;
+    placed.clear();
   };
   constexpr double kGap = 4;
   for (const Table& t : tables) {
     std::size_t row = 0;
     bool continued = false;
+    // A column of the table is as wide as its columns or its caption (a continued part's
+    // caption stands above the column beside).
+    const std::vector<double> widths = column_widths(t);
     double width = 0;
-    for (const double c : column_widths(t)) width += c;
-    // A table starts below all that is in the region, at its left edge; a narrow one that
-    // runs out of room continues in a column beside itself.
+    for (const double c : widths) width += c;
+    width = std::max(width, text_width(t.caption + "（続き）", kTableSize));
+    // A table starts below all that is in the region, at its left edge; one that does not fit
+    // there whole but does beside the tables already in the region goes there; a narrow one
+    // that runs out of room continues in a column beside itself.
     x = regions[region].second.left;
     y = lowest;
+    const double whole = static_cast<double>(2 + t.rows.size() + t.totals.size()) * kRowHeight;
+    if (y + whole > regions[region].second.bottom) {
+      if (const auto beside = place_beside(regions[region].second, placed, width, whole, kGap)) {
+        x = beside->x;
+        y = beside->y;
+      }
+    }
     double column_top = y;
     while (true) {
       const Rect& r = regions[region].second;
@@ -1240,8 +1643,9 @@ Layout lay_out(const DrawingInput& input, const DrawingInfo& info, const LayoutO
         next_place();
         continue;
       }
-      const double used = draw_table(sheets[regions[region].first], t, row, row + fit, with_totals,
-                                     Pos{x, y}, continued);
+      const double used = draw_table(sheets[regions[region].first], t, widths, row, row + fit,
+                                     with_totals, Pos{x, y}, continued);
+      placed.push_back(Rect{x, y, x + width, y + used});
       lowest = std::max(lowest, y + used + kGap);
       y += used + kGap;
       row += fit;

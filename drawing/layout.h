@@ -86,10 +86,13 @@ struct Layout {
   int scale = 0;           // the denominator used
   bool scale_fits = true;  // false when even the scale used (forced or the last) overflows
   // The items the rules ask for that are missing or wrong, each a Japanese phrase (作成者,
-  // 申請人, 地番区域, 座標系, 測量年月日, the 地目 of lot N, the input's faults, a scale at
-  // which the figure does not fit, ...). A sheet with any is a draft at best.
+  // 申請人, 地番区域, 座標系, 測量年月日, the 地目 of lot N, ...): first those of missing_items
+  // (the input's faults among them), then what the figure could not show (a scale at which it
+  // does not fit, a lot's or a neighbour's 地番 with no place, no neighbour at all, a
+  // [neighbours] entry naming no side of the lots). A sheet with any is a draft at best.
   std::vector<std::string> missing;
-  // Notes for the user: labels that found no place, a scale forced too small, ...
+  // Notes for the user: corner names that found no place (the sheet lists them too), a scale
+  // forced too small, ...
   std::vector<std::string> notes;
 };
 

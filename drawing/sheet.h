@@ -39,9 +39,24 @@ inline constexpr double kThinLine = 0.1;
 
 enum class Dash {
   kSolid,
-  kDashed,  // 2 mm drawn, 1 mm gap
+  kDashed,  // 2 mm drawn, 1 mm gap (the sides of neighbouring lots)
   kChain,   // 4 mm, gap, 0.5 mm, gap (the line that parts two lots of a division)
 };
+
+// The lengths (mm) of a dash pattern, drawn and gap in turn from the line's start; empty for a
+// solid line. The one definition the window's painter, the PDF and the TIFF writers all use, so
+// a chain line looks the same on paper as in the files.
+inline std::vector<double> dash_lengths(Dash dash) {
+  switch (dash) {
+    case Dash::kDashed:
+      return {2.0, 1.0};
+    case Dash::kChain:
+      return {4.0, 0.7, 0.5, 0.7};
+    case Dash::kSolid:
+      break;
+  }
+  return {};
+}
 
 // What a line or a text is, for whoever wants to draw parts differently or check them.
 enum class Role {
@@ -55,7 +70,9 @@ enum class Role {
   kLotNumber,
   kNeighbourNumber,
   kNorthArrow,
-  kTable,  // texts of the tables and the title block
+  kLeader,  // the thin line from a point or a lot to a label set off it (ends at the label's
+            // anchor)
+  kTable,   // texts of the tables and the title block
   kTitle,
   kDraft,  // the draft's mark across the sheet and its list of what is missing
   kOther,

@@ -102,18 +102,6 @@ double font_width(const pdf::Font& font, std::string_view text, double size) {
   return units * size / font.units_per_em();
 }
 
-std::vector<double> dash_lengths(Dash dash) {
-  switch (dash) {
-    case Dash::kDashed:
-      return {2.0, 1.0};
-    case Dash::kChain:
-      return {4.0, 0.7, 0.5, 0.7};
-    case Dash::kSolid:
-      break;
-  }
-  return {};
-}
-
 // ---- the 1-bit rasteriser -----------------------------------------------------------------
 
 using Contour = std::vector<std::array<double, 2>>;  // pixels, x right, y down
@@ -150,13 +138,19 @@ class Canvas {
     if (edges.empty()) return;
     const int first = std::max(0, static_cast<int>(std::ceil(top - 0.5)));
     const int last = std::min(bitmap_.height - 1, static_cast<int>(std::floor(bottom - 0.5)));
+    // The edges a row crosses, kept as the rows go down: those begun above it and not yet
+    // ended (a page's texts have thousands of edges, each spanning a few rows).
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) { return a.y0 < b.y0; });
+    std::size_t next = 0;
+    std::vector<const Edge*> active;
     std::vector<std::pair<double, int>> crossings;
     for (int y = first; y <= last; ++y) {
       const double cy = y + 0.5;
+      while (next < edges.size() && edges[next].y0 <= cy) active.push_back(&edges[next++]);
+      std::erase_if(active, [cy](const Edge* e) { return cy >= e->y1; });
       crossings.clear();
-      for (const Edge& e : edges) {
-        if (cy < e.y0 || cy >= e.y1) continue;
-        crossings.emplace_back(e.x0 + (cy - e.y0) * (e.x1 - e.x0) / (e.y1 - e.y0), e.dir);
+      for (const Edge* e : active) {
+        crossings.emplace_back(e->x0 + (cy - e->y0) * (e->x1 - e->x0) / (e->y1 - e->y0), e->dir);
       }
       std::sort(crossings.begin(), crossings.end());
       int winding = 0;

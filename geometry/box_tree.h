@@ -46,6 +46,16 @@ class BoxTree {
       each(it->second);
     }
   }
+  // Whether test(id) holds for any entry whose box meets `box`; stops at the first that does.
+  template <typename Test>
+  bool any(const Box& box, Test&& test) const {
+    if (box.empty()) return false;
+    for (auto it = tree_.qbegin(boost::geometry::index::intersects(to_boost(box)));
+         it != tree_.qend(); ++it) {
+      if (test(it->second)) return true;
+    }
+    return false;
+  }
   std::vector<Id> query(const Box& box) const {
     std::vector<Id> found;
     query(box, [&](const Id& id) { found.push_back(id); });

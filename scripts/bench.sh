@@ -176,6 +176,15 @@ $timing best 3 "kelvara-cli map-export --format sima, 20,000 courtyards" -- \
 $timing best 20 "kelvara-cli map-list, 1,000,000-point parcel" -- "$cli" map-list "$ring_map"
 $timing best 20 "kelvara-cli map-compare, 10,000 points against 1,000,000" -- \
   "$cli" map-compare "$ring_survey" "$ring_map"
+# The drawing of a lot of 10,000 corners (the survey lot above, a circle of 1 km): every label
+# is placed through the figure's index, so the time grows with the labels, not their square.
+printf '%s\n' 'district = "試験"' 'zone = 1' 'surveyed = 2026-11-20' 'drawn = 2026-11-25' \
+  'applicant = "申請人"' 'author = "作成者"' '[land_category]' '"1" = "宅地"' '[neighbours]' \
+  '"2" = "1"' >"${ring_survey%.SIM}.drawing.toml"
+for kind in pdf tiff; do
+  $timing best 2 "kelvara-cli drawing --$kind, 10,000 corners" -- \
+    "$cli" drawing --lot 1 --force --"$kind" "$data/ring-drawing.$kind" "$ring_survey"
+done
 
 echo
 echo "in one process, largest district, best of $repeats:"

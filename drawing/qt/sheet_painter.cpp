@@ -22,15 +22,9 @@ QString to_q(const std::string& text) {
 
 // Dash patterns in millimetres (drawn, gap, ...), as the display list defines them.
 QList<qreal> dash_mm(Dash dash) {
-  switch (dash) {
-    case Dash::kDashed:
-      return {2.0, 1.0};
-    case Dash::kChain:
-      return {4.0, 0.75, 0.5, 0.75};
-    case Dash::kSolid:
-      break;
-  }
-  return {};
+  QList<qreal> mm;
+  for (const double length : dash_lengths(dash)) mm << length;
+  return mm;
 }
 
 }  // namespace

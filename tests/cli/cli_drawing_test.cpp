@@ -300,5 +300,27 @@ TEST(CliDrawing, InfoTemplateListsTheLotsCornersAndReadsBack) {
   EXPECT_EQ(run_cli({"drawing-info", s.sima, "--lot", "9x", "-o", "-"}).status, 1);
 }
 
+// Lot 9 lies apart from the survey's other lots: with no neighbour to name the sheet is refused
+// (a draft is written); a neighbour typed under [neighbours] is drawn beyond its side.
+TEST(CliDrawing, ALotWithNoNeighbourNamedIsRefusedUntilOneIsTyped) {
+  std::string info = kInfo;
+  info.insert(info.find("[markers]"), "\"9\" = \"宅地\"\n");
+  Survey s(info);
+  const std::string pdf = s.dir.file("9.pdf");
+  const CliRun refused = run_cli({"drawing", s.sima, "--lot", "9", "--pdf", pdf});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_NE(refused.err.find("隣接地の地番"), std::string::npos) << refused.err;
+  EXPECT_FALSE(std::filesystem::exists(pdf));
+  EXPECT_EQ(run_cli({"drawing", s.sima, "--lot", "9", "--draft", "--pdf", pdf}).status, 0);
+  std::filesystem::remove(pdf);
+  Survey typed(info + "[neighbours]\n\"10\" = \"SX1,SX2\"\n");
+  const std::string typed_pdf = typed.dir.file("9.pdf");
+  const CliRun drawn = run_cli({"drawing", typed.sima, "--lot", "9", "--pdf", typed_pdf});
+  ASSERT_EQ(drawn.status, 0) << drawn.err;
+  if (have("pdftotext")) {
+    EXPECT_NE(pdf_text(typed_pdf).find("10"), std::string::npos);
+  }
+}
+
 }  // namespace
 }  // namespace kelvara

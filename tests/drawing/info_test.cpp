@@ -18,6 +18,8 @@ K1 = "コンクリート杭"
 "K2'" = "なし"
 [control_points]
 T1 = "4級基準点"
+[neighbours]
+"125-9" = "K1,K2'"
 )";
 
 TEST(DrawingInfo, ReadsEveryKeyAndWritesItBack) {
@@ -32,6 +34,7 @@ TEST(DrawingInfo, ReadsEveryKeyAndWritesItBack) {
   EXPECT_EQ(info.land_category.at("1-1"), "宅地");
   EXPECT_EQ(info.markers.at("K2'"), "なし");
   EXPECT_EQ(info.control_points.at("T1"), "4級基準点");
+  EXPECT_EQ(info.neighbours.at("125-9"), "K1,K2'");
   // The written form reads back the same, quotes and all.
   DrawingInfo odd = info;
   odd.applicant = "株式会社 \"山田\" \\ 支店";
@@ -178,6 +181,9 @@ TEST(DrawingInfo, TemplateReadsBackWithEveryCornerUnderMarkers) {
   EXPECT_EQ(read.info->markers.size(), 2u);
   EXPECT_TRUE(read.info->control_points.empty());  // candidates are commented out
   EXPECT_NE(text.find("# \"T1\" = \"\""), std::string::npos);
+  // The neighbours' section is there to fill in, its example commented out.
+  EXPECT_TRUE(read.info->neighbours.empty());
+  EXPECT_NE(text.find("[neighbours]\n# \"125-9\" = \"K5,K6\""), std::string::npos);
   for (const char* key : {"district", "zone", "surveyed", "drawn", "applicant", "author"}) {
     EXPECT_NE(text.find(std::string("\n") + key + " = "), std::string::npos) << key;
   }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <numbers>
+#include <set>
 
 #include "core/parcel_list.h"
 #include "tests/support/test_support.h"
@@ -44,6 +45,17 @@ std::array<Pos, 4> circle_box(const Circle& c) {
           Pos{c.centre.x + r, c.centre.y + r}, Pos{c.centre.x - r, c.centre.y + r}};
 }
 
+// The thin line from a point or a lot to a label set off it.
+bool is_leader(const Stroke& s) { return s.role == Role::kLeader; }
+
+bool segments_cross(Pos a, Pos b, Pos c, Pos d) {
+  const auto side = [](Pos o, Pos p, Pos q) {
+    return (p.x - o.x) * (q.y - o.y) - (p.y - o.y) * (q.x - o.x);
+  };
+  const double d1 = side(a, b, c), d2 = side(a, b, d), d3 = side(c, d, a), d4 = side(c, d, b);
+  return ((d1 > 0 && d2 < 0) || (d1 < 0 && d2 > 0)) && ((d3 > 0 && d4 < 0) || (d3 < 0 && d4 > 0));
+}
+
 // No text overlaps another, a line (but the leader drawn to it) or a mark; every text lies on
 // the page, the figure's labels in the figure's half and, on the first sheet, the tables'
 // texts in the other half. Returns how many of the figure's labels there are.
@@ -70,7 +82,8 @@ std::size_t expect_clear(const Sheet& sheet, const std::string& what) {
           << what << ": " << a.text << " / " << b.text;
     }
     for (const Stroke& s : sheet.strokes) {
-      if (s.role == Role::kOther) continue;  // a leader runs to its label
+      // A leader runs to its own label, whose anchor it ends at, and meets no other.
+      if (is_leader(s) && s.points.back() == a.at) continue;
       const std::size_t n = s.points.size();
       for (std::size_t k = 0; k + 1 < n + (s.closed ? 1 : 0); ++k) {
         EXPECT_FALSE(segment_meets_box(s.points[k], s.points[(k + 1) % n], a.corners))
@@ -82,6 +95,29 @@ std::size_t expect_clear(const Sheet& sheet, const std::string& what) {
         EXPECT_FALSE(boxes_overlap(circle_box(c), a.corners))
             << what << ": " << a.text << " on a mark";
       }
+    }
+  }
+  // A leader crosses no line (but the side of the lot whose 地番 it points into) and no other
+  // leader, and runs clear of every mark.
+  for (const Stroke& l : sheet.strokes) {
+    if (!is_leader(l)) continue;
+    const Pos from = l.points.front(), to = l.points.back();
+    bool to_number = false;
+    for (const Text& t : sheet.texts) {
+      if (t.at == to) to_number = t.role == Role::kLotNumber || t.role == Role::kNeighbourNumber;
+    }
+    for (const Stroke& s : sheet.strokes) {
+      if (&s == &l || s.role == Role::kFrame || s.role == Role::kDraft) continue;
+      if (to_number && !is_leader(s)) continue;
+      const std::size_t n = s.points.size();
+      for (std::size_t k = 0; k + 1 < n + (s.closed ? 1 : 0); ++k) {
+        EXPECT_FALSE(segments_cross(from, to, s.points[k], s.points[(k + 1) % n]))
+            << what << ": a leader to (" << to.x << ", " << to.y << ") crosses a line";
+      }
+    }
+    for (const Circle& c : sheet.circles) {
+      EXPECT_FALSE(segment_meets_box(from, to, circle_box(c)))
+          << what << ": a leader to (" << to.x << ", " << to.y << ") runs over a mark";
     }
   }
   return labels;
@@ -477,6 +513,348 @@ TEST(DrawingLayout, MissingItemsAreListedByName) {
   EXPECT_EQ(draft[0]->text, "下書き");
   EXPECT_NE(draft[1]->text.find("作成者"), std::string::npos);
   EXPECT_GT(draft[1]->bounds.top, 247 - 1e-9);  // below the frame
+}
+
+// Labels crowded together: every corner's name finds a place (with a leader where it stands
+// off), and no leader crosses another name, another leader, a line or a mark.
+TEST(DrawingLayout, CrowdedCornersGetTheirNamesWithLeadersThatCrossNothing) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<double, double>> xy;
+  };
+  std::vector<Case> cases;
+  // Twelve corners 0.6 m apart: a small round lot, and a row along a lot's side.
+  Case round{"round of 12", {}};
+  const double radius = 0.6 / (2 * std::sin(std::numbers::pi / 12));
+  for (int i = 0; i < 12; ++i) {
+    const double a = 2 * std::numbers::pi * i / 12;
+    round.xy.emplace_back(radius * std::cos(a), radius * std::sin(a));
+  }
+  cases.push_back(round);
+  Case row{"row of 12", {}};
+  for (int i = 0; i < 12; ++i) row.xy.emplace_back(0, i * 0.6 + (i % 2) * 0.05);
+  row.xy.emplace_back(-8, 6.6);
+  row.xy.emplace_back(-8, 0);
+  cases.push_back(row);
+  for (const Case& c : cases) {
+    DrawingInput input;
+    input.lots.push_back(lot_of("3", c.xy));
+    input.survey.push_back(Neighbour{"4", {{0, 0}, {5, 0}, {5, 6.6}, {0, 6.6}}});
+    LayoutOptions options;
+    options.scale = 250;
+    const Layout layout = lay_out(input, info_for(input), options);
+    const Sheet& sheet = layout.sheets[0];
+    expect_clear(sheet, c.what);
+    EXPECT_EQ(texts_of(sheet, Role::kCornerLabel).size(), input.lots[0].corners.size()) << c.what;
+  }
+}
+
+// A name that finds no place is said on the sheet, in a table of what the figure could not
+// show, and in the notes.
+TEST(DrawingLayout, ALabelWithNoPlaceIsListedOnTheSheet) {
+  // 400 corners on a circle of 2 m at 1/250: far more names than room.
+  std::vector<std::pair<double, double>> xy;
+  for (int i = 0; i < 400; ++i) {
+    const double a = 2 * std::numbers::pi * i / 400;
+    xy.emplace_back(2 * std::cos(a), 2 * std::sin(a));
+  }
+  DrawingInput input;
+  input.lots.push_back(lot_of("6", xy));
+  input.survey.push_back(Neighbour{"7", {{2, 2}, {2, 9}, {-2, 9}, {-2, 2}}});
+  LayoutOptions options;
+  options.scale = 250;
+  const Layout layout = lay_out(input, info_for(input), options);
+  const std::size_t placed = texts_of(layout.sheets[0], Role::kCornerLabel).size();
+  ASSERT_LT(placed, 400u);
+  bool table = false;
+  std::size_t listed = 0;
+  for (const Sheet& sheet : layout.sheets) {
+    bool in_table = false;
+    for (const Text& t : sheet.texts) {
+      if (t.text.starts_with("図の中に置けなかった表示")) table = in_table = true;
+      // The names stand in lines, comma-separated, after the kind 点名.
+      if (in_table && t.role == Role::kTable && t.text.starts_with("K")) {
+        listed += static_cast<std::size_t>(std::count(t.text.begin(), t.text.end(), ',')) + 1;
+      }
+    }
+    expect_clear(sheet, "400 corners");
+  }
+  EXPECT_TRUE(table);
+  EXPECT_EQ(listed, 400 - placed);
+  EXPECT_FALSE(layout.notes.empty());
+}
+
+// The neighbours' 地番: the survey's, on a strip too thin for the text (set beside it with a
+// leader); the ones typed into the information beyond the side or the corner named; a typed
+// corner the lots do not have, or no neighbour at all, is missing.
+TEST(DrawingLayout, EveryNeighbourIsNamedOrTheSheetIsRefused) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("10", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+  // A strip 0.3 m wide north of the lot: 1.2 mm on the sheet.
+  input.survey.push_back(Neighbour{"11", {{0, 0}, {0.3, 0}, {0.3, 20}, {0, 20}}});
+  DrawingInfo info = info_for(input);
+  info.neighbours["125-9"] = "K2,K3";  // east of the side K2-K3
+  info.neighbours["道"] = "K4";        // beyond the south-west corner
+  Layout layout = lay_out(input, info, {});
+  ASSERT_EQ(layout.missing, std::vector<std::string>{});
+  const Sheet& sheet = layout.sheets[0];
+  expect_clear(sheet, "neighbours");
+  std::map<std::string, const Text*> numbers;
+  for (const Text* t : texts_of(sheet, Role::kNeighbourNumber)) numbers[t->text] = t;
+  ASSERT_EQ(numbers.size(), 3u);
+  const auto centre = [](const Text* t) {
+    return Pos{(t->bounds.left + t->bounds.right) / 2, (t->bounds.top + t->bounds.bottom) / 2};
+  };
+  // The lot spans 80 mm; K2-K3 is its east side, K4 its south-west corner.
+  const Pos k2 = sheet.circles[1].centre, k3 = sheet.circles[2].centre,
+            k4 = sheet.circles[3].centre;
+  EXPECT_GT(centre(numbers["125-9"]).x, k2.x);
+  EXPECT_LT(centre(numbers["125-9"]).x, k2.x + 20);
+  EXPECT_GT(centre(numbers["125-9"]).y, k2.y);
+  EXPECT_LT(centre(numbers["125-9"]).y, k3.y);
+  EXPECT_LT(centre(numbers["道"]).x, k4.x);
+  EXPECT_GT(centre(numbers["道"]).y, k4.y);
+  // The strip's 地番 stands off it with a leader that starts inside the strip.
+  const Text* strip = numbers["11"];
+  bool leader = false;
+  for (const Stroke& s : sheet.strokes) {
+    if (s.role == Role::kLeader && s.points.back() == strip->at) {
+      leader = true;
+      EXPECT_LT(s.points.front().y, k2.y);
+      EXPECT_GT(s.points.front().y, k2.y - 1.2);
+    }
+  }
+  EXPECT_TRUE(leader);
+
+  struct Refused {
+    std::map<std::string, std::string> typed;
+    bool with_survey;
+    const char* item;
+  };
+  for (const Refused& r :
+       {Refused{{}, false, "隣接地の地番"}, Refused{{{"12", "K9"}}, true, "隣接地「12」"},
+        Refused{{{"12", "K1,K3"}}, true, "隣接地「12」"}}) {
+    DrawingInput plain;
+    plain.lots = input.lots;
+    if (r.with_survey) plain.survey = input.survey;
+    DrawingInfo typed = info_for(plain);
+    typed.neighbours = r.typed;
+    layout = lay_out(plain, typed, {});
+    ASSERT_EQ(layout.missing.size(), 1u) << r.item;
+    EXPECT_NE(layout.missing[0].find(r.item), std::string::npos) << layout.missing[0];
+  }
+}
+
+// Two neighbours that share a side: it is one dashed line (two strokes in opposite senses
+// would fill each other's gaps and read as solid).
+TEST(DrawingLayout, ASideTwoNeighboursShareIsDrawnOnce) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("1", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+  input.survey.push_back(Neighbour{"2", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}});
+  input.survey.push_back(Neighbour{"3", {{0, 10}, {10, 10}, {10, 20}, {0, 20}}});
+  const Layout layout = lay_out(input, info_for(input), {});
+  std::map<std::pair<std::pair<double, double>, std::pair<double, double>>, int> strokes;
+  for (const Stroke& s : layout.sheets[0].strokes) {
+    if (s.role != Role::kNeighbour) continue;
+    const std::pair<double, double> a{s.points[0].x, s.points[0].y},
+        b{s.points[1].x, s.points[1].y};
+    ++strokes[{std::min(a, b), std::max(a, b)}];
+  }
+  EXPECT_EQ(strokes.size(), 5u);  // three sides of each but the one they share
+  for (const auto& [ends, count] : strokes) EXPECT_EQ(count, 1);
+  EXPECT_EQ(dash_lengths(Dash::kChain), (std::vector<double>{4.0, 0.7, 0.5, 0.7}));
+}
+
+// A keyhole lot (a ring with a hole, walked in and out along one edge): the walk-in is no
+// boundary, so no line and no length are drawn for it.
+TEST(DrawingLayout, AKeyholeLotsWalkInIsNotDrawn) {
+  DrawingInput input;
+  Lot lot{"20", {}};
+  const std::vector<std::pair<const char*, std::pair<double, double>>> walk = {
+      {"A", {0, 0}},     {"B", {0, 30}},    {"C", {-30, 30}},  {"D", {-30, 0}},
+      {"A", {0, 0}},     {"H1", {-10, 10}}, {"H4", {-20, 10}}, {"H3", {-20, 20}},
+      {"H2", {-10, 20}}, {"H1", {-10, 10}}};
+  for (const auto& [name, xy] : walk) lot.corners.push_back(Corner{name, {xy.first, xy.second}});
+  input.lots.push_back(lot);
+  input.survey.push_back(Neighbour{"21", {{0, 0}, {10, 0}, {10, 30}, {0, 30}}});
+  const Layout layout = lay_out(input, info_for(input), {});
+  const Sheet& sheet = layout.sheets[0];
+  int sides = 0;
+  for (const Stroke& s : sheet.strokes) sides += s.role == Role::kLot ? 1 : 0;
+  EXPECT_EQ(sides, 8);  // four round the lot, four round the hole
+  // 14.142 is the walk-in's length (A to H1).
+  EXPECT_FALSE(has_text(sheet, "14.142"));
+  EXPECT_TRUE(has_text(sheet, "30.000") && has_text(sheet, "10.000"));
+  EXPECT_TRUE(has_text(sheet, "800.00 ㎡"));
+  // The area tables: the ring's four corners and the hole's four, each corner once (and once
+  // more in the coordinate list).
+  for (const char* name : {"A", "H1"}) {
+    int rows = 0;
+    for (const Text& t : sheet.texts) rows += t.role == Role::kTable && t.text == name ? 1 : 0;
+    EXPECT_EQ(rows, 2) << name;
+  }
+  EXPECT_TRUE(has_text(sheet, "1800.000000 ㎡"));  // the ring's double area
+  EXPECT_TRUE(has_text(sheet, "1600.000000 ㎡"));  // less the hole's
+  expect_clear(sheet, "keyhole");
+}
+
+// A sliver lot keeps its 地番 at a readable size: outside the lot, with a leader into it.
+TEST(DrawingLayout, ASliverLotsNumberStandsOutsideWithALeader) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("30", {{0, 0}, {0, 20}, {-0.4, 20}, {-0.4, 0}}));
+  input.survey.push_back(Neighbour{"31", {{0, 0}, {10, 0}, {10, 20}, {0, 20}}});
+  const Layout layout = lay_out(input, info_for(input), {});
+  const Sheet& sheet = layout.sheets[0];
+  const auto numbers = texts_of(sheet, Role::kLotNumber);
+  ASSERT_EQ(numbers.size(), 1u);
+  EXPECT_GE(numbers[0]->size, 3.5);
+  bool leader = false;
+  for (const Stroke& s : sheet.strokes) {
+    if (s.role != Role::kLeader || s.points.back() != numbers[0]->at) continue;
+    leader = true;
+    // It starts inside the lot: between its north and south sides on the sheet.
+    EXPECT_GT(s.points.front().y, sheet.circles[0].centre.y);
+    EXPECT_LT(s.points.front().y, sheet.circles[3].centre.y);
+  }
+  EXPECT_TRUE(leader);
+  expect_clear(sheet, "sliver");
+}
+
+// Side lengths read from the bottom or from the right of the sheet, never top to bottom, and
+// the pieces of one straight side all read the same way.
+TEST(DrawingLayout, SideLengthsReadFromTheBottomOrTheRight) {
+  DrawingInput input;
+  // The east side runs steeply down to the south-east in three pieces of one straight line.
+  input.lots.push_back(
+      lot_of("40", {{0, 0}, {0, 10}, {-6, 10.6}, {-12, 11.2}, {-18, 11.8}, {-18, 0}}));
+  input.survey.push_back(Neighbour{"41", {{0, 0}, {5, 0}, {5, 10}, {0, 10}}});
+  const Layout layout = lay_out(input, info_for(input), {});
+  std::vector<double> angles;
+  for (const Text* t : texts_of(layout.sheets[0], Role::kSideLength)) {
+    EXPECT_GT(t->angle, -45) << t->text;
+    EXPECT_LE(t->angle, 135) << t->text;
+    if (t->text == "6.030") angles.push_back(t->angle);
+  }
+  ASSERT_EQ(angles.size(), 3u);
+  EXPECT_EQ(angles[0], angles[1]);
+  EXPECT_EQ(angles[1], angles[2]);
+}
+
+// The tables' half: the legend lists kinds of mark only (a corner without one is its ・), the
+// control points count T4 before T10, a table that does not fit below the others goes beside
+// them before a further sheet is added, and a legend split into columns keeps its headings
+// apart.
+TEST(DrawingLayout, TablesListMarksAndPointsInOrderAndUseTheRoomThereIs) {
+  std::vector<std::pair<double, double>> xy;
+  for (int i = 0; i < 10; ++i) {
+    const double a = -2 * std::numbers::pi * i / 10;
+    xy.emplace_back(12 * std::cos(a), 12 * std::sin(a));
+  }
+  DrawingInput input;
+  input.lots.push_back(lot_of("50", xy));
+  input.survey.push_back(Neighbour{"51", {{12, 0}, {30, 0}, {30, 20}, {12, 20}}});
+  input.named_points = {Corner{"T10", {40, 40}}, Corner{"T4", {41, 41}}};
+  DrawingInfo info = info_for(input);
+  for (int i = 1; i <= 10; ++i) {
+    info.markers["K" + std::to_string(i)] = i % 2 ? "コンクリート杭" : "金属標";
+  }
+  info.markers["K10"] = "なし";
+  info.control_points = {{"T10", "4級基準点"}, {"T4", "4級基準点"}};
+  for (const bool portrait : {false, true}) {
+    LayoutOptions options;
+    options.portrait = portrait;
+    const Layout layout = lay_out(input, info, options);
+    EXPECT_EQ(layout.sheets.size(), 1u) << portrait;
+    const Sheet& sheet = layout.sheets[0];
+    EXPECT_TRUE(has_text(sheet, "コンクリート杭") && has_text(sheet, "金属標"));
+    EXPECT_TRUE(has_text(sheet, "K2,K4,K6,K8"));  // K10 has none
+    int none = 0;
+    std::size_t t4 = 0, t10 = 0;
+    for (std::size_t i = 0; i < sheet.texts.size(); ++i) {
+      const Text& t = sheet.texts[i];
+      if (t.role != Role::kTable) continue;
+      if (t.text == "なし" && i + 1 < sheet.texts.size() &&
+          sheet.texts[i + 1].text.starts_with("K")) {
+        ++none;  // a legend row of the kind なし (the coordinate table's なし follows a Y)
+      }
+      if (t.text == "T4") t4 = i;
+      if (t.text == "T10") t10 = i;
+    }
+    EXPECT_EQ(none, 0);
+    ASSERT_TRUE(t4 > 0 && t10 > 0);
+    EXPECT_LT(t4, t10);
+    expect_clear(sheet, portrait ? "tables, portrait" : "tables");
+  }
+  // Many marked corners: the legend runs into columns and continued parts, headings apart.
+  std::vector<std::pair<double, double>> many;
+  for (int i = 0; i < 400; ++i) {
+    const double a = -2 * std::numbers::pi * i / 400;
+    many.emplace_back(30 * std::cos(a), 30 * std::sin(a));
+  }
+  DrawingInput big;
+  big.lots.push_back(lot_of("52", many));
+  big.survey.push_back(Neighbour{"53", {{30, 0}, {50, 0}, {50, 20}, {30, 20}}});
+  DrawingInfo marks = info_for(big);
+  for (int i = 1; i <= 400; ++i) {
+    marks.markers["K" + std::to_string(i)] = "標" + std::to_string(i % 40);
+  }
+  for (const bool portrait : {false, true}) {
+    LayoutOptions options;
+    options.portrait = portrait;
+    const Layout layout = lay_out(big, marks, options);
+    for (const Sheet& sheet : layout.sheets) {
+      expect_clear(sheet, "legend, sheet " + std::to_string(sheet.number));
+    }
+  }
+}
+
+// A neighbour whose sides run all over the figure leaves the north arrow no free corner: its
+// dashed lines give way where the arrow stands, the lot's never.
+TEST(DrawingLayout, TheNorthArrowStandsClearOfEveryLine) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("60", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+  Neighbour saw{"61", {{0, 0}}};
+  for (int k = -30; k <= 30; ++k)
+    saw.ring.push_back(geometry::Point{k % 2 ? 120.0 : -120.0, k * 2.0});
+  input.survey.push_back(saw);
+  const Layout layout = lay_out(input, info_for(input), {});
+  const Sheet& sheet = layout.sheets[0];
+  Rect arrow{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const Stroke& s : sheet.strokes) {
+    if (s.role != Role::kNorthArrow) continue;
+    for (const Pos& p : s.points) {
+      arrow = Rect{std::min(arrow.left, p.x), std::min(arrow.top, p.y), std::max(arrow.right, p.x),
+                   std::max(arrow.bottom, p.y)};
+    }
+  }
+  ASSERT_LT(arrow.left, arrow.right);
+  const std::array<Pos, 4> box = {Pos{arrow.left, arrow.top}, Pos{arrow.right, arrow.top},
+                                  Pos{arrow.right, arrow.bottom}, Pos{arrow.left, arrow.bottom}};
+  int neighbour_lines = 0;
+  for (const Stroke& s : sheet.strokes) {
+    if (s.role == Role::kNorthArrow || s.role == Role::kFrame) continue;
+    neighbour_lines += s.role == Role::kNeighbour ? 1 : 0;
+    for (std::size_t k = 0; k + 1 < s.points.size(); ++k) {
+      EXPECT_FALSE(segment_meets_box(s.points[k], s.points[k + 1], box))
+          << "a line under the arrow";
+    }
+  }
+  EXPECT_GT(neighbour_lines, 20);
+}
+
+// Two lots of the district drawn together at 1/1000: every neighbour's 地番 is on the sheet,
+// the two whose label point and nearest places are taken among them (there is room further
+// inside each).
+TEST(DrawingLayout, EveryNeighbourOfTheDistrictsLotsIsNamed) {
+  auto loaded = testing::load_path(std::string(KELVARA_TEST_DATA) + "/district-600.SIM");
+  const SurveyLots lots = survey_input(*loaded->store, {"堤1", "272-1"});
+  ASSERT_EQ(lots.input.lots.size(), 2u);
+  const Layout layout = lay_out(lots.input, info_for(lots.input), {});
+  EXPECT_EQ(layout.missing, std::vector<std::string>{});
+  std::set<std::string> numbers;
+  for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber)) numbers.insert(t->text);
+  EXPECT_TRUE(numbers.contains("303") && numbers.contains("道3"));
+  expect_clear(layout.sheets[0], "堤1 and 272-1");
 }
 
 }  // namespace

@@ -20,7 +20,7 @@
 namespace kelvara::drawing {
 namespace {
 
-// Lot 12-3, a square of 10 m, and a point T1 of no lot.
+// Lot 12-3, a square of 10 m, and a point T1 of no lot; the information names its neighbour.
 // clang-format off
 const std::vector<std::string> kSurvey = {
     "A01,1,K1,0,0,", "A01,2,K2,10,0,", "A01,3,K3,10,10,", "A01,4,K4,0,10,",
@@ -35,7 +35,8 @@ const char* const kInfo =
     "applicant = \"山田太郎\"\n"
     "[land_category]\n\"12-3\" = \"宅地\"\n\"99\" = \"畑\"\n"
     "[markers]\n\"K1\" = \"コンクリート杭\"\n"
-    "[control_points]\n\"T1\" = \"4級基準点T1\"\n";
+    "[control_points]\n\"T1\" = \"4級基準点T1\"\n"
+    "[neighbours]\n\"12-4\" = \"K2,K3\"\n";
 
 class DrawingDialogTest : public ::testing::Test {
  protected:
