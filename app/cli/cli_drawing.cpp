@@ -97,21 +97,6 @@ int cmd_drawing(Context& ctx) {
     for (const std::string& item : layout.missing) ctx.message("  " + item);
   }
   for (const std::string& note : layout.notes) ctx.message(note);
-  // What the figure could not show (a 地番 with no place on it, no neighbour named) refuses the
-  // sheet as a missing item does; the layout lists it after the items checked above.
-  if (layout.missing.size() > missing.size()) {
-    const auto figure_missing = std::span(layout.missing).subspan(missing.size());
-    if (!o.draft) {
-      ctx.message(
-          "地積測量図に必要な次の項目を図に書けないため、何も書き出しませんでした（--draft "
-          "で下書きを作れます）:");
-      for (const std::string& item : figure_missing) ctx.message("  " + item);
-      return kFailed;
-    }
-    ctx.message("下書きとして書き出します。次の項目を図に書けません:");
-    for (const std::string& item : figure_missing) ctx.message("  " + item);
-  }
-
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   const std::unique_ptr<FontFinder> fonts = system_font_finder();
   if (o.drawing_pdf) {
