@@ -474,11 +474,11 @@ std::optional<Error> OutputFile::stage() {
 std::optional<Error> OutputFile::place() {
   if (!state_ || state_->temporary.empty()) return Error{Fault::kOther, ERROR_INVALID_HANDLE};
   State& s = *state_;
-  if (auto refused = before_placing(narrow(s.target.c_str(), -1))) return refused;
+  const std::string target = narrow(s.target.data(), static_cast<int>(s.target.size()));
+  if (auto refused = before_placing(target)) return refused;
   if (s.had_target && s.existing == Existing::kReplace) {
     // The old file goes to a hidden name beside it until the whole set is in place.
     static std::atomic<unsigned> counter{0};
-    const std::string target = narrow(s.target.c_str(), -1);
     const auto kept =
         wide(folder_of(target) + "\\" +
              temporary_name(name_of(target), ::GetCurrentProcessId(),

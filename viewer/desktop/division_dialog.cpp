@@ -17,9 +17,12 @@
 #include "core/parcel_list.h"
 #include "drawing/info.h"
 #include "geometry/label_point.h"
+#include "platform/cp932.h"
+#include "platform/output_set.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
 #include "sima_export/sima_writer.h"
+#include "sima_export/survey_edit.h"
 #include "viewer/desktop/map_widget.h"
 #include "viewer/desktop/viewer_outputs.h"
 #include "viewer/desktop/viewer_window.h"
@@ -290,25 +293,39 @@ void DivisionDialog::save() {
     return;
   }
   SurveyStore divided = division::divided_store(*doc_->store, result_);
-  const SimaFileText file = sima_survey_text(divided);
-  if (file.error) {
-    services_.messages.show(*file.error);
-    return;
-  }
-  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
-  if (const auto error = write_text_file(*path, file.text, existing)) {
-    services_.messages.show(*error);
-    return;
+  // The file shown with the pieces, every record the division does not change as it was; a
+  // survey that came from no file (the clipboard), or from a text the SIMA reader does not take
+  // back alike, through the SIMA writer whole.
+  std::string bytes;
+  std::optional<EditedSurvey> edited;
+  if (!doc_->source.empty()) edited = edited_survey_file(doc_->source, *doc_->store, divided);
+  if (edited && !edited->error) {
+    bytes = std::move(edited->bytes);
+  } else {
+    const SimaFileText file = sima_survey_text(divided);
+    if (file.error) {
+      services_.messages.show(*file.error);
+      return;
+    }
+    bytes = encode_cp932(file.text).bytes;
   }
   drawing::DivisionRecord record{lot_name_key(lot_), std::nullopt, {}, {}, {}, {}};
   for (const division::PieceResult& piece : result_.pieces) record.pieces.push_back(piece.name);
   for (const division::NewPoint& np : result_.new_points) record.new_corners.push_back(np.name);
   drawing::record_division(*start.info, record);
-  std::string saved = file_name_of(*path) + " に保存しました。";
-  if (const auto error =
-          drawing::write_info(start.path, *start.info, file_io::Existing::kReplace)) {
-    saved += "\n" + *error + "\n図面の情報ファイルには分筆前の地番を記録できませんでした。";
+  // The divided survey and its drawing's information are one result: both or neither.
+  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  const std::string info_bytes = drawing::info_text(*start.info);
+  const std::vector<std::string> failed =
+      write_together({whole_file_part(*path, bytes, existing),
+                      whole_file_part(start.path, info_bytes, file_io::Existing::kReplace)});
+  if (!failed.empty()) {
+    std::string text;
+    for (const std::string& message : failed) text += (text.empty() ? "" : "\n") + message;
+    services_.messages.show(text);
+    return;
   }
+  const std::string saved = file_name_of(*path) + " に保存しました。";
   if (services_.messages.ask_ok_cancel(saved + "分筆後のファイルを開きますか？")) {
     accept();
     if (open_saved_) open_saved_(to_qstring(*path));
