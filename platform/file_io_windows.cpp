@@ -479,10 +479,9 @@ std::optional<Error> OutputFile::place() {
   if (s.had_target && s.existing == Existing::kReplace) {
     // The old file goes to a hidden name beside it until the whole set is in place.
     static std::atomic<unsigned> counter{0};
-    const auto kept =
-        wide(folder_of(target) + "\\" +
-             temporary_name(name_of(target), ::GetCurrentProcessId(),
-                            counter.fetch_add(1) + 1000000, ::GetTickCount64()));
+    const auto kept = wide(folder_of(target) + "\\" +
+                           temporary_name(name_of(target), ::GetCurrentProcessId(),
+                                          counter.fetch_add(1) + 1000000, ::GetTickCount64()));
     if (!kept) return Error{Fault::kBadName, 0};
     if (::ReplaceFileW(s.target.c_str(), s.temporary.c_str(), kept->c_str(),
                        REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,

@@ -49,10 +49,11 @@ bool coordinates_are_numbers(Context& ctx, const SurveyStore& store,
       continue;
     }
     all = false;
-    ctx.message(file + " の " + std::to_string(bad.line) + " 行目、点 " +
-                std::string(trim_blanks(store.pt_name[SurveyStore::idx(bad.point)])) +
-                "（座標ナンバー " + std::to_string(bad.point) + "）の座標「" + bad.text +
-                "」は数ではありません。この点を使うため、何も書き出していません");
+    ctx.message(
+        file + " の " + std::to_string(bad.line) + " 行目、点 " +
+        std::string(trim_blanks(store.pt_name[SurveyStore::idx(bad.point)])) + "（座標ナンバー " +
+        std::to_string(bad.point) + "）の座標「" + bad.text +
+        "」は数ではありません。この点を使うため、処理を中止しました（何も書き出していません）");
   }
   return all;
 }

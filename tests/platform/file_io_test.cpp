@@ -82,8 +82,8 @@ TEST_P(BothTemporaryKinds, FilesOfOneResultArePlacedAllOrNone) {
     std::vector<file_io::OutputFile*> set;
     for (const std::string* path : {&a, &b, &c}) {
       file_io::OutputFile& file = files[set.size()];
-      EXPECT_FALSE(file.open(*path, path == &b ? file_io::Existing::kKeep
-                                               : file_io::Existing::kReplace));
+      EXPECT_FALSE(
+          file.open(*path, path == &b ? file_io::Existing::kKeep : file_io::Existing::kReplace));
       file.write("new " + testing::utf8_path(testing::fs_path(*path).filename()));
       set.push_back(&file);
     }

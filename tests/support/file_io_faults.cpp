@@ -10,9 +10,9 @@
 namespace kelvara {
 namespace {
 
-int failing_errno = 0;    // the errno every write fails with; 0 for none
-int spared_writes = 0;    // writes that go through before the fault strikes
-bool named_only = false;  // temporary files get a name from the start
+int failing_errno = 0;      // the errno every write fails with; 0 for none
+int spared_writes = 0;      // writes that go through before the fault strikes
+bool named_only = false;    // temporary files get a name from the start
 std::string refused_place;  // the end of the path of the target a set cannot place; empty: none
 int refused_place_errno = 0;
 
@@ -43,7 +43,8 @@ void use_named_temporaries(bool named) { named_only = named; }
 namespace file_io {
 
 Written write_some(NativeFile file, std::string_view bytes) {
-  if (failing_errno != 0 && spared_writes-- <= 0) return Written{0, error_from_errno(failing_errno)};
+  if (failing_errno != 0 && spared_writes-- <= 0)
+    return Written{0, error_from_errno(failing_errno)};
   return system_write(file, bytes);
 }
 
