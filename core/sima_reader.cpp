@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <new>
 #include <optional>
 
@@ -90,13 +91,58 @@ std::string rejected_points_message(const char* lead, const RejectedPoints& poin
   return text;
 }
 
+// Whether a coordinate's text is wholly one number as leading_number reads it (blanks and tabs
+// anywhere, a sign, digits with at most one point, an exponent): "nan", "inf", "0x10", "12m"
+// and a blank field are not, though the load reads them as the number they begin with, or 0.
+bool written_as_number(std::string_view text) {
+  std::size_t i = 0;
+  const auto skip = [&] {
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n')) ++i;
+  };
+  const auto sign = [&] {
+    skip();
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) ++i;
+  };
+  const auto digits = [&] {
+    std::size_t count = 0;
+    for (skip(); i < text.size() && text[i] >= '0' && text[i] <= '9'; skip()) {
+      ++i;
+      ++count;
+    }
+    return count;
+  };
+  sign();
+  std::size_t count = digits();
+  if (i < text.size() && text[i] == '.') {
+    ++i;
+    count += digits();
+  }
+  if (count == 0) return false;
+  if (i < text.size() && std::string_view("eEdD").find(text[i]) != std::string_view::npos) {
+    ++i;
+    sign();
+    if (digits() == 0) return false;
+  }
+  skip();
+  return i == text.size();
+}
+
 // Pass 1: every field of the file is examined; a field "A01" starts a point record whose next
 // four fields are number, name, X and Y. A record cut short by the end of the file is reported
 // and not taken.
-void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
+void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages,
+                 SourceRecords* records, std::vector<PointWithoutNumber>& without_number) {
+  std::map<std::int32_t, PointWithoutNumber> not_numbers;
   RejectedPoints bad_numbers;
   RejectedPoints bad_coordinates;
+  // A field starts its line when the line changed since the previous field began.
+  std::size_t previous_start = 0;
+  std::int32_t last_point = 0;  // the point of the last A01 record taken, and its line
+  std::size_t last_point_line = 0;
   while (!reader.at_end()) {
+    const std::size_t start = reader.line_number();
+    const bool first_on_line = start != previous_start;
+    previous_start = start;
     if (reader.read_field() != "A01") continue;
     const std::size_t line = reader.line_number();
     if (reader.at_end()) {
@@ -107,9 +153,13 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
     const std::string_view number_field = reader.read_field();
     const std::string_view name = reader.at_end() ? std::string_view{} : reader.read_field();
     const bool has_x = !reader.at_end();
-    const double x = has_x ? leading_number(reader.read_field()) : 0;
+    const std::string_view x_field = has_x ? reader.read_field() : std::string_view{};
+    const double x = leading_number(x_field);
     const bool has_y = !reader.at_end();
-    const double y = has_y ? leading_number(reader.read_field()) : 0;
+    const std::size_t y_line = reader.line_number();
+    const std::string_view y_field = has_y ? reader.read_field() : std::string_view{};
+    const double y = leading_number(y_field);
+    previous_start = y_line;
     if (!has_y) {
       messages.show("座標データ（A01、" + std::to_string(line) +
                     " 行目）がファイルの終わりで途切れているため、読み飛ばしました。");
@@ -138,7 +188,26 @@ void read_points(TextReader& reader, SurveyStore& store, MessageBox& messages) {
     store.pt_y[i] = rounded_y;
     if (*p > store.max_point_no) store.max_point_no = *p;
     store.pt_state[i] = kLoaded;
+    // A later record of the number takes the place of an earlier one.
+    if (!not_numbers.empty()) not_numbers.erase(*p);
+    if (!written_as_number(x_field) || !written_as_number(y_field)) {
+      not_numbers[*p] =
+          PointWithoutNumber{*p, line, std::string(written_as_number(x_field) ? y_field : x_field)};
+    }
+    if (records != nullptr) {
+      // A record of its line alone: it starts the line, ends on it, and no other A01 follows on
+      // it (a later one on the same line takes that from it below).
+      if (records->points.size() <= i) records->points.resize(i + 1);
+      records->points[i] =
+          SourceRecords::Point{line, first_on_line && line == start && y_line == line};
+      if (!first_on_line && last_point != 0 && last_point_line == start) {
+        records->points[SurveyStore::idx(last_point)].whole_line = false;
+      }
+      last_point = *p;
+      last_point_line = line;
+    }
   }
+  for (auto& [point, entry] : not_numbers) without_number.push_back(std::move(entry));
   if (bad_numbers.total > 0) {
     const std::string lead = "座標ナンバーが 1～" + std::to_string(SurveyStore::kMaxPointNo) +
                              " の範囲にない座標データ（A01）を読み飛ばしました：";
@@ -204,11 +273,23 @@ std::string limit_message(const char* what, std::int32_t limit) {
 // Pass 2, line by line: parcels and their boundary points. Returns false when a limit of the
 // tables was reached (the message has been shown).
 bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, MessageBox& messages,
-                  UndefinedPoints how) {
+                  UndefinedPoints how, SourceRecords* records) {
   UndefinedPointReport undefined(how, messages);
+  // The block of the parcel being read, while records are kept.
+  const auto block = [&]() -> SourceRecords::Parcel* {
+    if (records == nullptr || store.parcel_count < 2) return nullptr;
+    return &records->parcels[SurveyStore::idx(store.parcel_count - 1)];
+  };
   while (!reader.at_end()) {
+    const std::size_t number = reader.line_number();
     const std::string_view line = reader.read_line();
     const std::string_view code = line.substr(0, 3);
+    if (code == "D99") {
+      // The parcel's closing record, right after its block.
+      if (SourceRecords::Parcel* parcel = block(); parcel != nullptr && parcel->end + 1 == number) {
+        parcel->end = number;
+      }
+    }
     if (code == "D00" || code == "F00") {
       const std::int32_t k = store.parcel_count;
       if (k > SurveyStore::kMaxParcels) {
@@ -227,6 +308,10 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
       store.parcel_first[ki] = store.vertex_next;
       if (k > 1) store.parcel_last[ki - 1] = store.vertex_next - 1;
       store.parcel_count = k + 1;
+      if (records != nullptr) {
+        records->parcels.resize(ki + 1);
+        records->parcels[ki] = SourceRecords::Parcel{number, {}, number};
+      }
     } else if (code == "B01") {
       const RecordFields fields = parse_record_fields(line);
       const auto n = round_half_even_int(fields.number);
@@ -234,6 +319,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
       const bool defined = n && *n >= 1 && *n <= store.max_point_no &&
                            trim_blanks(store.pt_name[SurveyStore::idx(*n)]) != kUndefinedPointName;
       if (!defined) {
+        if (SourceRecords::Parcel* parcel = block()) parcel->end = number;
         undefined.add(store, fields.number);
         // Kept up to the table's size, so that a file of nothing else stays bounded in memory.
         if (store.skipped_vertices.size() < SurveyStore::idx(SurveyStore::kMaxVertices)) {
@@ -246,6 +332,10 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
         undefined.flush();
         messages.show(limit_message("境界点（B01）の数", SurveyStore::kMaxVertices));
         return false;
+      }
+      if (SourceRecords::Parcel* parcel = block()) {
+        parcel->boundary.push_back(number);
+        parcel->end = number;
       }
       store.grow_vertices(store.vertex_next);
       store.vertex_pt[SurveyStore::idx(store.vertex_next)] = *n;
@@ -278,9 +368,11 @@ namespace {
 
 LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad_bytes,
                          std::size_t first_bad_line, const std::string& path, bool name_order,
-                         MessageBox& messages, UndefinedPoints undefined) {
+                         MessageBox& messages, UndefinedPoints undefined,
+                         SourceRecords* records = nullptr) {
   LoadOutcome outcome;
-  read_points(reader, store, messages);
+  if (records != nullptr) *records = SourceRecords{};
+  read_points(reader, store, messages, records, outcome.without_number);
   if (store.max_point_no == 0) {
     // Bytes that are no text and no point at all: another kind of file (a picture, a
     // spreadsheet) chosen by mistake, which one message says.
@@ -302,7 +394,7 @@ LoadOutcome load_decoded(SurveyStore& store, TextReader& reader, std::size_t bad
   reader.rewind();
   // The X index stays in point order until the range search or the export first reads it
   // (order_x_index): listing the parcels does not need it.
-  if (!read_parcels(reader, store, name_order, messages, undefined)) {
+  if (!read_parcels(reader, store, name_order, messages, undefined, records)) {
     store.reset();
     outcome.status = LoadStatus::kLimitExceeded;
     return outcome;
@@ -320,13 +412,13 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
   store.reset();
   if (chosen_path.empty()) {
     messages.show(msg::kLoadSima);
-    return LoadOutcome{LoadStatus::kNoFileChosen, {}};
+    return LoadOutcome{LoadStatus::kNoFileChosen, {}, {}};
   }
   try {
     ReadResult file = read_text_file(chosen_path);
     if (!file.reader) {
       messages.show(file.error);
-      return LoadOutcome{LoadStatus::kOpenFailed, {}};
+      return LoadOutcome{LoadStatus::kOpenFailed, {}, {}};
     }
     // The survey file is what every output is made from: none of them may replace it.
     file_io::protect_input(chosen_path);
@@ -337,7 +429,7 @@ LoadOutcome load_sima_file(SurveyStore& store, const std::string& chosen_path, b
     store.reset();
     messages.show("メモリーが足りないため、ファイル「" + chosen_path +
                   "」を読み込めませんでした。");
-    return LoadOutcome{LoadStatus::kOpenFailed, {}};
+    return LoadOutcome{LoadStatus::kOpenFailed, {}, {}};
   }
 }
 
@@ -348,6 +440,15 @@ LoadOutcome load_sima_bytes(SurveyStore& store, std::string_view bytes, const st
   TextReader reader(std::move(decoded.text));
   return load_decoded(store, reader, decoded.bad_bytes, decoded.first_bad_line, path, name_order,
                       messages, undefined);
+}
+
+LoadOutcome load_sima_source(SurveyStore& store, std::string_view bytes, const std::string& path,
+                             bool name_order, MessageBox& messages, SourceRecords& records) {
+  store.reset();
+  DecodeResult decoded = decode_cp932(bytes);
+  TextReader reader(std::move(decoded.text));
+  return load_decoded(store, reader, decoded.bad_bytes, decoded.first_bad_line, path, name_order,
+                      messages, UndefinedPoints::kEach, &records);
 }
 
 LoadOutcome load_sima_text(SurveyStore& store, std::string utf8_text, const std::string& path,

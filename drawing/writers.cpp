@@ -384,15 +384,29 @@ Raster rasterise(const Sheet& sheet, FontFinder& finder, int dpi) {
 
 std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const std::string& path,
                                       FontFinder& finder, file_io::Existing existing, int dpi) {
+  file_io::OutputFile file;
+  if (const auto error = file.open(path, existing)) return file_io::write_failure(path, *error);
+  if (auto failed = write_tiff_into(sheets, file, path, finder, dpi)) return failed;
+  if (const auto error = file.commit()) return file_io::write_failure(path, *error);
+  return std::nullopt;
+}
+
+std::optional<std::string> write_tiff_into(const std::vector<Sheet>& sheets,
+                                           file_io::OutputFile& file, const std::string& path,
+                                           FontFinder& finder, int dpi) {
+  const auto fail = [&](std::string message) {
+    file.discard();
+    return std::optional<std::string>(std::move(message));
+  };
   Fonts fonts(finder);
   std::vector<const Sheet*> all;
   for (const Sheet& sheet : sheets) all.push_back(&sheet);
-  if (const auto why = unusable_text(all, fonts)) return file_io::write_failure(path, *why);
+  if (const auto why = unusable_text(all, fonts)) return fail(file_io::write_failure(path, *why));
   Memory memory;
   TIFFSetWarningHandler(nullptr);
   TIFF* tiff = TIFFClientOpen("drawing", "w", &memory, memory_read, memory_write, memory_seek,
                               memory_close, memory_size, memory_map, memory_unmap);
-  if (tiff == nullptr) return file_io::write_failure(path, "TIFF を作れませんでした");
+  if (tiff == nullptr) return fail(file_io::write_failure(path, "TIFF を作れませんでした"));
   bool ok = true;
   const auto pages = static_cast<std::uint16_t>(std::min<std::size_t>(sheets.size(), 65535));
   for (std::uint16_t page = 0; page < pages && ok; ++page) {
@@ -423,21 +437,31 @@ std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const st
     ok = ok && TIFFWriteDirectory(tiff) == 1;
   }
   TIFFClose(tiff);
-  if (!ok) return file_io::write_failure(path, "TIFF を作れませんでした");
-  if (const auto error = file_io::write_whole_file(path, memory.bytes, existing)) {
-    return file_io::write_failure(path, *error);
-  }
+  if (!ok) return fail(file_io::write_failure(path, "TIFF を作れませんでした"));
+  // A failed write is told by the commit.
+  file.write(memory.bytes);
   return std::nullopt;
 }
 
 std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std::string& path,
                                      FontFinder& finder, file_io::Existing existing) {
+  file_io::OutputFile file;
+  if (const auto error = file.open(path, existing)) return file_io::write_failure(path, *error);
+  if (auto failed = write_pdf_into(sheets, file, path, finder)) return failed;
+  if (const auto error = file.commit()) return file_io::write_failure(path, *error);
+  return std::nullopt;
+}
+
+std::optional<std::string> write_pdf_into(const std::vector<Sheet>& sheets,
+                                          file_io::OutputFile& file, const std::string& path,
+                                          FontFinder& finder) {
   Fonts fonts(finder);
   std::vector<const Sheet*> all;
   for (const Sheet& sheet : sheets) all.push_back(&sheet);
-  if (const auto why = unusable_text(all, fonts)) return file_io::write_failure(path, *why);
-  file_io::OutputFile file;
-  if (const auto error = file.open(path, existing)) return file_io::write_failure(path, *error);
+  if (const auto why = unusable_text(all, fonts)) {
+    file.discard();
+    return file_io::write_failure(path, *why);
+  }
   bool refused = false;
   pdf::Document document([&](std::string_view bytes) {
     if (file.write(bytes)) return true;
@@ -495,7 +519,7 @@ std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std
     file.discard();
     return file_io::write_failure(path, "PDF を最後まで作れませんでした");
   }
-  if (const auto error = file.commit()) return file_io::write_failure(path, *error);
+  // A refused write is told by the commit.
   return std::nullopt;
 }
 

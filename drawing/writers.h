@@ -23,6 +23,15 @@ std::optional<std::string> write_pdf(const std::vector<Sheet>& sheets, const std
 std::optional<std::string> write_tiff(const std::vector<Sheet>& sheets, const std::string& path,
                                       FontFinder& fonts, file_io::Existing existing, int dpi = 400);
 
+// The same into a file already opened for path, which the caller commits, alone or with the
+// other files of the result (file_io::commit_together); on failure the file is discarded.
+std::optional<std::string> write_pdf_into(const std::vector<Sheet>& sheets,
+                                          file_io::OutputFile& file, const std::string& path,
+                                          FontFinder& fonts);
+std::optional<std::string> write_tiff_into(const std::vector<Sheet>& sheets,
+                                           file_io::OutputFile& file, const std::string& path,
+                                           FontFinder& fonts, int dpi = 400);
+
 // A sheet drawn in black and white, one bit a pixel, rows from the top, each row
 // stride bytes, the leftmost pixel in the high bit, 1 for black.
 struct Bitmap {

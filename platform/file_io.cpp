@@ -12,13 +12,28 @@
 namespace kelvara::file_io {
 
 namespace {
-std::string protected_input;
-std::string protected_kind = "SIMA ファイル";
+struct ProtectedInput {
+  std::string path;
+  std::string kind;
+};
+std::vector<ProtectedInput> protected_inputs;
+
+// The words for the input of the refusal's code.
+std::string protected_kind(int which) {
+  if (which < 0 || static_cast<std::size_t>(which) >= protected_inputs.size()) {
+    return "入力ファイル";
+  }
+  return protected_inputs[static_cast<std::size_t>(which)].kind;
+}
 }  // namespace
 
 void protect_input(const std::string& path, std::string_view kind) {
-  protected_input = path;
-  protected_kind = kind;
+  protected_inputs.clear();
+  if (!path.empty()) protected_inputs.push_back({path, std::string(kind)});
+}
+
+void protect_another_input(const std::string& path, std::string_view kind) {
+  if (!path.empty()) protected_inputs.push_back({path, std::string(kind)});
 }
 
 std::optional<Error> write_whole_file(const std::string& path, std::string_view bytes,
@@ -27,6 +42,27 @@ std::optional<Error> write_whole_file(const std::string& path, std::string_view 
   if (auto error = file.open(path, existing)) return error;
   file.write(bytes);
   return file.commit();
+}
+
+std::optional<GroupFailure> commit_together(const std::vector<OutputFile*>& files) {
+  const auto drop_all = [&files] {
+    for (OutputFile* file : files) file->discard();
+  };
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto error = files[i]->stage()) {
+      drop_all();
+      return GroupFailure{i, *error};
+    }
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (auto error = files[i]->place()) {
+      for (std::size_t j = i; j-- > 0;) files[j]->restore();
+      drop_all();
+      return GroupFailure{i, *error};
+    }
+  }
+  for (OutputFile* file : files) file->finish();
+  return std::nullopt;
 }
 
 std::optional<Error> write_all(NativeFile file, std::string_view bytes) {
@@ -40,8 +76,19 @@ std::optional<Error> write_all(NativeFile file, std::string_view bytes) {
   return std::nullopt;
 }
 
-bool is_protected(const FileId& id) {
-  return !protected_input.empty() && identity(protected_input) == id;
+bool same_file(const std::string& a, const std::string& b) {
+  const auto a_id = identity(a);
+  const auto b_id = identity(b);
+  if (a_id || b_id) return a_id == b_id;
+  const auto a_folder = identity(folder_of(a));
+  return a_folder && a_folder == identity(folder_of(b)) && same_name(name_of(a), name_of(b));
+}
+
+std::optional<int> protected_input(const FileId& id) {
+  for (std::size_t i = 0; i < protected_inputs.size(); ++i) {
+    if (identity(protected_inputs[i].path) == id) return static_cast<int>(i);
+  }
+  return std::nullopt;
 }
 
 std::optional<Error> existing_target_refusal(
@@ -49,7 +96,7 @@ std::optional<Error> existing_target_refusal(
     const std::function<std::optional<Error>()>& system_refusal) {
   if (target.folder) return Error{Fault::kIsFolder, 0};
   if (!target.ordinary) return Error{Fault::kNotRegular, 0};
-  if (is_protected(target.id)) return Error{Fault::kSameAsInput, 0};
+  if (const auto input = protected_input(target.id)) return Error{Fault::kSameAsInput, *input};
   // The file's mark decides, not the caller's privileges: a file marked read-only is not
   // replaced even for the administrator.
   if (target.read_only) return Error{Fault::kReadOnlyFile, 0};
@@ -172,13 +219,13 @@ std::string describe(const Error& error, Access access) {
       return "書き込みの間に、同じ名前のファイルがほかで作られました";
     case Fault::kTooLarge:
       return std::to_string(kMaxInputBytes / (1024 * 1024)) + " MB を超えています";
-    case Fault::kSameAsInput:
+    case Fault::kSameAsInput: {
       // A blank between Japanese and a Latin word, as every message writes it.
+      const std::string kind = protected_kind(error.code);
       return std::string("読み込んだ") +
-             (!protected_kind.empty() && static_cast<unsigned char>(protected_kind[0]) < 0x80
-                  ? " "
-                  : "") +
-             protected_kind + "そのものです";
+             (!kind.empty() && static_cast<unsigned char>(kind[0]) < 0x80 ? " " : "") + kind +
+             "そのものです";
+    }
     case Fault::kBadName:
       return "この名前はシステムで使えません";
     case Fault::kNameTooLong:

@@ -11,7 +11,7 @@
 //   - refused with a message, the target left as it was: a file without write permission
 //     (read-only), anything that is not an ordinary file (a folder, a device, a named pipe),
 //     a file with more than one name (a hard link: replacing it would part the names), a link
-//     whose target does not exist, and the file the program has loaded (protect_input).
+//     whose target does not exist, and a file the program has loaded (protect_input).
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,7 +37,7 @@ enum class Fault {
   kDanglingLink,   // a symbolic link to nothing
   kExists,         // a new file's name was taken by someone else while it was written
   kTooLarge,       // an input beyond the size limit
-  kSameAsInput,    // the file the program has loaded
+  kSameAsInput,    // a file the program has loaded (code: which of them)
   kBadName,        // a name the system cannot take (not UTF-8 on Windows)
   kNameTooLong,
   kLinkLoop,  // symbolic links that lead round in a circle
@@ -81,14 +81,22 @@ struct FileId {
 // The identity of the file a path leads to (links followed); nothing when there is none.
 std::optional<FileId> identity(const std::string& path);
 
+// Whether two paths name one file: the same identity when both lead to one, else the same
+// folder (by its identity) and the same name (on Windows in any case, as the system takes it).
+bool same_file(const std::string& a, const std::string& b);
+
 // Whether path leads to a file that is not a folder.
 bool exists(const std::string& path);
 
-// The file the program works from: no write replaces the file that this path leads to, by
-// whatever name or link the write is given. One at a time (the last loaded); an empty path
-// clears it. The protection follows the path, so a file deleted since leaves nothing
-// protected. kind names the file in the refusal ("読み込んだ地図ファイルそのものです").
+// The files the program works from: no write replaces a file that one of these paths leads to,
+// by whatever name or link the write is given (its identity decides, so a second name, a link or
+// on Windows another case of the name is the same file). protect_input makes path the only one
+// (an empty path clears them all); protect_another_input adds one, for a command that reads more
+// than one file (the drawing's information file and map, the target survey of a fit). The
+// protection follows the path, so a file deleted since leaves nothing protected. kind names the
+// file in the refusal ("読み込んだ地図ファイルそのものです").
 void protect_input(const std::string& path, std::string_view kind = "SIMA ファイル");
+void protect_another_input(const std::string& path, std::string_view kind);
 
 // A SIMA file at the limits of the data set is a few tens of megabytes; nothing a surveyor
 // loads comes near this.
@@ -115,6 +123,23 @@ enum class Existing {
   kKeep,     // the write fails (kExists) when the name is taken at the moment it is placed
 };
 
+class OutputFile;
+
+// Which file of a set could not be placed, and why (commit_together).
+struct GroupFailure {
+  std::size_t file = 0;  // its index in the set
+  Error error;
+};
+
+// Several files that make one result (a divided survey and its drawing's information, a drawing's
+// PDF and TIFF), each opened and written as an OutputFile: every target was checked when its file
+// was opened, before any of them was written. Places all of them or none: each is first made
+// complete and durable under a name of its own beside its target; then they take their targets'
+// places one by one, a replaced file kept under a hidden name beside it until every one is in
+// place. When one cannot be placed, those placed before it are put back as they were (a new file
+// is removed, a replaced one is its old file again), and nothing of the set is left behind.
+std::optional<GroupFailure> commit_together(const std::vector<OutputFile*>& files);
+
 // A file being written. Bytes go to a temporary file beside the target (without a name where
 // the file system allows, so that not even a killed process leaves it behind; otherwise one
 // that SIGINT, SIGTERM and SIGHUP remove). commit() makes them durable and puts the file in
@@ -136,6 +161,15 @@ class OutputFile {
   void discard();
 
  private:
+  friend std::optional<GroupFailure> commit_together(const std::vector<OutputFile*>& files);
+  // The steps of commit_together: the file complete and durable under a name of its own; put in
+  // the target's place, an old file kept aside; put back as it was before place; the old file
+  // dropped once every file of the set is in place.
+  std::optional<Error> stage();
+  std::optional<Error> place();
+  void restore();
+  void finish();
+
   struct State;
   std::unique_ptr<State> state_;
 };

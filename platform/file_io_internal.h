@@ -31,8 +31,9 @@ std::string without_long_prefix(std::wstring path);
 
 enum class ReadEnd { kComplete, kTooLarge, kFailed };
 
-// Whether id is the protected input (protect_input).
-bool is_protected(const FileId& id);
+// Which of the protected inputs (protect_input) id is, in the order they were protected; nothing
+// when it is none of them. A refusal carries it as its code (Fault::kSameAsInput).
+std::optional<int> protected_input(const FileId& id);
 
 // An open file as the system names it.
 #ifdef _WIN32
@@ -65,6 +66,11 @@ Written write_some(NativeFile file, std::string_view bytes);
 bool unnamed_files_possible();
 #endif
 
+// Asked by commit_together just before a staged file takes its target's place: the system's own
+// version lets every file pass; a test's refuses the one it is told to, to meet a set that fails
+// halfway through.
+std::optional<Error> before_placing(const std::string& target);
+
 // Writes every byte to the open file, going on after a short write; the error that stopped it.
 std::optional<Error> write_all(NativeFile file, std::string_view bytes);
 
@@ -89,6 +95,10 @@ std::optional<Error> existing_target_refusal(
 // suffix that no other run picks at the same moment.
 std::string temporary_name(std::string_view target_name, unsigned long long process,
                            unsigned serial, unsigned long long clock);
+
+// Whether two names in one folder are the same name to the system (file_io_posix.cpp: the same
+// bytes; file_io_windows.cpp: equal but for case).
+bool same_name(const std::string& a, const std::string& b);
 
 // The folder that holds path ("." for a bare name; on Windows either separator, and a drive's
 // root keeps its separator) and the last component of path.

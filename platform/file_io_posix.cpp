@@ -143,6 +143,8 @@ std::optional<FileId> identity(const std::string& path) {
   return id_of(st);
 }
 
+bool same_name(const std::string& a, const std::string& b) { return a == b; }
+
 bool exists(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
@@ -225,6 +227,11 @@ struct OutputFile::State {
   bool had_target = false;
   struct stat target_stat {};
   std::optional<Error> error;
+  // Placed as one of a set (commit_together): the old file's second name while the set is
+  // placed, or none; whether the file was placed under a name that was free.
+  std::string kept;
+  int kept_slot = -1;
+  bool created = false;
 
   ~State() { drop(); }
 
@@ -234,6 +241,44 @@ struct OutputFile::State {
     if (!temporary.empty()) ::unlink(temporary.c_str());
     temporary.clear();
     unregister_temporary(temp_slot);
+    drop_kept();
+  }
+
+  void drop_kept() {
+    if (!kept.empty()) ::unlink(kept.c_str());
+    kept.clear();
+    unregister_temporary(kept_slot);
+  }
+
+  // The new content with the old file's owner and permissions, on the disk.
+  std::optional<Error> make_durable() const {
+    if (had_target) {
+      // The owner first: changing it clears the set-id bits that the mode then restores. Only
+      // the administrator may give a file away; anyone else keeps the file as their own.
+      if (::fchown(fd, target_stat.st_uid, target_stat.st_gid) != 0 && errno != EPERM) {
+        return last_error();
+      }
+      if (::fchmod(fd, target_stat.st_mode & 07777) != 0) return last_error();
+    }
+    if (::fsync(fd) != 0) return last_error();
+    return std::nullopt;
+  }
+
+  // Puts the named temporary file at the target only if the name is still free, in one step:
+  // renameat2 where the file system has it, a hard link (which never replaces) where not.
+  std::optional<Error> place_without_replacing() const {
+    int placed = -1;
+#if defined(__linux__) && defined(RENAME_NOREPLACE)
+    placed = ::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE);
+    if (placed != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
+      return last_error();
+    }
+#endif
+    if (placed != 0) {
+      if (::link(temporary.c_str(), target.c_str()) != 0) return last_error();
+      ::unlink(temporary.c_str());
+    }
+    return std::nullopt;
   }
 };
 
@@ -323,15 +368,7 @@ std::optional<Error> OutputFile::commit() {
     return error;
   };
   if (s.error) return fail(*s.error);
-  if (s.had_target) {
-    // The owner first: changing it clears the set-id bits that the mode then restores. Only
-    // the administrator may give a file away; anyone else keeps the file as their own.
-    if (::fchown(s.fd, s.target_stat.st_uid, s.target_stat.st_gid) != 0 && errno != EPERM) {
-      return fail(last_error());
-    }
-    if (::fchmod(s.fd, s.target_stat.st_mode & 07777) != 0) return fail(last_error());
-  }
-  if (::fsync(s.fd) != 0) return fail(last_error());
+  if (auto error = s.make_durable()) return fail(*error);
 
   if (s.unnamed) {
     // Linked in under its final name, or for a replacement under a temporary one that the
@@ -372,21 +409,8 @@ std::optional<Error> OutputFile::commit() {
     if (::close(fd) != 0) return fail(last_error());
     if (s.existing == Existing::kReplace) {
       if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) return fail(last_error());
-    } else {
-      // Placed only if the name is still free, in one step: renameat2 where the file system
-      // has it, a hard link (which never replaces) where not.
-      int placed = -1;
-#if defined(__linux__) && defined(RENAME_NOREPLACE)
-      placed =
-          ::renameat2(AT_FDCWD, s.temporary.c_str(), AT_FDCWD, s.target.c_str(), RENAME_NOREPLACE);
-      if (placed != 0 && errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) {
-        return fail(last_error());
-      }
-#endif
-      if (placed != 0) {
-        if (::link(s.temporary.c_str(), s.target.c_str()) != 0) return fail(last_error());
-        ::unlink(s.temporary.c_str());
-      }
+    } else if (auto error = s.place_without_replacing()) {
+      return fail(*error);
     }
   }
   s.temporary.clear();
@@ -394,6 +418,90 @@ std::optional<Error> OutputFile::commit() {
   sync_folder(folder_of(s.target));
   state_.reset();
   return std::nullopt;
+}
+
+std::optional<Error> OutputFile::stage() {
+  if (!state_) return Error{Fault::kOther, EBADF};
+  State& s = *state_;
+  if (s.error) return s.error;
+  if (auto error = s.make_durable()) return error;
+  if (s.unnamed) {
+    // A name of its own beside the target, so that placing it is one rename.
+    const std::string proc = "/proc/self/fd/" + std::to_string(s.fd);
+    for (unsigned attempt = 0;; ++attempt) {
+      const std::string name = temporary_name(folder_of(s.target), name_of(s.target), attempt);
+      if (::linkat(AT_FDCWD, proc.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+        s.temporary = name;
+        s.temp_slot = register_temporary(name);
+        s.unnamed = false;
+        break;
+      }
+      if (errno != EEXIST || attempt == 100) return last_error();
+    }
+  }
+  const int fd = s.fd;
+  s.fd = -1;
+  if (::close(fd) != 0) return last_error();
+  return std::nullopt;
+}
+
+std::optional<Error> OutputFile::place() {
+  if (!state_ || state_->temporary.empty()) return Error{Fault::kOther, EBADF};
+  State& s = *state_;
+  if (auto refused = before_placing(s.target)) return refused;
+  if (s.existing == Existing::kKeep) {
+    if (auto error = s.place_without_replacing()) return error;
+    s.created = true;
+  } else {
+    // The old file keeps a second name until the whole set is in place: a hard link where the
+    // file system has them, else the old file moved aside (its name is free for a moment).
+    const std::string folder = folder_of(s.target);
+    for (unsigned attempt = 0;; ++attempt) {
+      const std::string name = temporary_name(folder, name_of(s.target), attempt);
+      if (::link(s.target.c_str(), name.c_str()) == 0 ||
+          (errno != ENOENT && errno != EEXIST && ::rename(s.target.c_str(), name.c_str()) == 0)) {
+        s.kept = name;
+        s.kept_slot = register_temporary(name);
+        break;
+      }
+      if (errno == ENOENT) break;  // no old file (any more): the name is simply taken
+      if (errno != EEXIST || attempt == 100) return last_error();
+    }
+    if (::rename(s.temporary.c_str(), s.target.c_str()) != 0) {
+      const Error error = last_error();
+      if (!s.kept.empty() && ::rename(s.kept.c_str(), s.target.c_str()) == 0) {
+        s.kept.clear();
+        unregister_temporary(s.kept_slot);
+      }
+      return error;
+    }
+    s.created = s.kept.empty();
+  }
+  s.temporary.clear();
+  unregister_temporary(s.temp_slot);
+  return std::nullopt;
+}
+
+void OutputFile::restore() {
+  if (!state_) return;
+  State& s = *state_;
+  if (!s.kept.empty()) {
+    if (::rename(s.kept.c_str(), s.target.c_str()) == 0) {
+      s.kept.clear();
+      unregister_temporary(s.kept_slot);
+    }
+  } else if (s.created) {
+    ::unlink(s.target.c_str());
+  }
+  s.created = false;
+  sync_folder(folder_of(s.target));
+}
+
+void OutputFile::finish() {
+  if (!state_) return;
+  state_->drop_kept();
+  sync_folder(folder_of(state_->target));
+  state_.reset();
 }
 
 // ---- Standard streams and arguments ----------------------------------------------------------

@@ -6,6 +6,8 @@ namespace kelvara::file_io {
 
 Written write_some(NativeFile file, std::string_view bytes) { return system_write(file, bytes); }
 
+std::optional<Error> before_placing(const std::string& /*target*/) { return std::nullopt; }
+
 #ifndef _WIN32
 bool unnamed_files_possible() { return system_has_unnamed_files(); }
 #endif

@@ -232,6 +232,14 @@ std::optional<FileId> identity(const std::string& path) {
   return id_of(info);
 }
 
+bool same_name(const std::string& a, const std::string& b) {
+  const auto wa = wide(a);
+  const auto wb = wide(b);
+  if (!wa || !wb) return a == b;
+  return ::CompareStringOrdinal(wa->c_str(), static_cast<int>(wa->size()), wb->c_str(),
+                                static_cast<int>(wb->size()), TRUE) == CSTR_EQUAL;
+}
+
 bool exists(const std::string& path) {
   const auto w = wide(path);
   if (!w) return false;
@@ -305,6 +313,11 @@ struct OutputFile::State {
   Existing existing = Existing::kReplace;
   bool had_target = false;
   std::optional<Error> error;
+  // Placed as one of a set (commit_together): the old file's name while the set is placed, or
+  // none; whether the file was placed under a name that was free.
+  std::wstring kept;
+  int kept_slot = -1;
+  bool created = false;
 
   ~State() { drop(); }
 
@@ -313,6 +326,13 @@ struct OutputFile::State {
     if (!temporary.empty()) ::DeleteFileW(temporary.c_str());
     temporary.clear();
     unregister_temporary(temp_slot);
+    drop_kept();
+  }
+
+  void drop_kept() {
+    if (!kept.empty()) ::DeleteFileW(kept.c_str());
+    kept.clear();
+    unregister_temporary(kept_slot);
   }
 };
 
@@ -440,6 +460,68 @@ std::optional<Error> OutputFile::commit() {
   unregister_temporary(s.temp_slot);
   state_.reset();
   return std::nullopt;
+}
+
+std::optional<Error> OutputFile::stage() {
+  if (!state_) return Error{Fault::kOther, ERROR_INVALID_HANDLE};
+  State& s = *state_;
+  if (s.error) return s.error;
+  if (!::FlushFileBuffers(s.file.get())) return last_error();
+  if (!::CloseHandle(s.file.release())) return last_error();
+  return std::nullopt;
+}
+
+std::optional<Error> OutputFile::place() {
+  if (!state_ || state_->temporary.empty()) return Error{Fault::kOther, ERROR_INVALID_HANDLE};
+  State& s = *state_;
+  const std::string target = narrow(s.target.data(), static_cast<int>(s.target.size()));
+  if (auto refused = before_placing(target)) return refused;
+  if (s.had_target && s.existing == Existing::kReplace) {
+    // The old file goes to a hidden name beside it until the whole set is in place.
+    static std::atomic<unsigned> counter{0};
+    const auto kept = wide(folder_of(target) + "\\" +
+                           temporary_name(name_of(target), ::GetCurrentProcessId(),
+                                          counter.fetch_add(1) + 1000000, ::GetTickCount64()));
+    if (!kept) return Error{Fault::kBadName, 0};
+    if (::ReplaceFileW(s.target.c_str(), s.temporary.c_str(), kept->c_str(),
+                       REPLACEFILE_IGNORE_MERGE_ERRORS | REPLACEFILE_IGNORE_ACL_ERRORS, nullptr,
+                       nullptr) != 0) {
+      s.kept = *kept;
+      s.kept_slot = register_temporary(s.kept);
+    } else if (::GetLastError() != ERROR_FILE_NOT_FOUND) {
+      return last_error();
+    }
+  }
+  if (s.kept.empty()) {
+    DWORD flags = MOVEFILE_WRITE_THROUGH;
+    if (s.existing == Existing::kReplace) flags |= MOVEFILE_REPLACE_EXISTING;
+    if (!::MoveFileExW(s.temporary.c_str(), s.target.c_str(), flags)) return last_error();
+    s.created = true;
+  }
+  s.temporary.clear();
+  unregister_temporary(s.temp_slot);
+  return std::nullopt;
+}
+
+void OutputFile::restore() {
+  if (!state_) return;
+  State& s = *state_;
+  if (!s.kept.empty()) {
+    if (::MoveFileExW(s.kept.c_str(), s.target.c_str(),
+                      MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      s.kept.clear();
+      unregister_temporary(s.kept_slot);
+    }
+  } else if (s.created) {
+    ::DeleteFileW(s.target.c_str());
+  }
+  s.created = false;
+}
+
+void OutputFile::finish() {
+  if (!state_) return;
+  state_->drop_kept();
+  state_.reset();
 }
 
 // ---- Standard streams and arguments ----------------------------------------------------------

@@ -182,16 +182,17 @@ std::optional<std::string> StagingFolder::check_target(std::vector<Seen>* seen) 
     if (!f) return file_io::write_failure(shown, error);
     using file_io::Fault;
     std::optional<Fault> fault;
+    const std::optional<int> input = file_io::protected_input(f->id);
     if (f->kind != sys::Kind::kFile) {
       fault = Fault::kNotRegular;
-    } else if (file_io::is_protected(f->id)) {
+    } else if (input) {
       fault = Fault::kSameAsInput;
     } else if (f->read_only) {
       fault = Fault::kReadOnlyFile;
     } else if (f->links > 1) {
       fault = Fault::kHardLinked;
     }
-    if (fault) return file_io::write_failure(shown, file_io::Error{*fault, 0});
+    if (fault) return file_io::write_failure(shown, file_io::Error{*fault, input.value_or(0)});
     if (seen != nullptr) seen->push_back(Seen{name, f->id, f->size, f->modified, f->changed});
   }
   return std::nullopt;

@@ -30,6 +30,45 @@ void append_number(std::string& line, std::int64_t number) {
   line.append(digits.data(), end);
 }
 
+}  // namespace
+
+void append_point_record(std::string& line, std::int64_t number, std::string_view name, double x,
+                         double y) {
+  line += "A01,";
+  append_number(line, number);
+  line += ',';
+  append_without_blanks(line, name);
+  line += ',';
+  append_coordinate_field(line, x);
+  line += ',';
+  append_coordinate_field(line, y);
+  line += ",0.000,";
+}
+
+void append_coordinate_field(std::string& line, double value) {
+  append_without_blanks(line, fmt_fixed(value, 15, 3));
+}
+
+void append_parcel_record(std::string& line, std::int64_t number, std::string_view label) {
+  // The label keeps its inner blanks; only its padding goes.
+  line += "D00,";
+  append_number(line, number);
+  line += ',';
+  line += trim_blanks(label);
+  line += ",1,";
+}
+
+void append_boundary_record(std::string& line, std::int64_t number, std::string_view name) {
+  line += "B01,";
+  append_number(line, number);
+  line += ',';
+  // A boundary record names its point with at most 15 characters.
+  append_without_blanks(line, utf8::take(name, 15));
+  line += ',';
+}
+
+namespace {
+
 // Whether count numbers from start on, and the start number left for the next run after
 // them, all fit the 32-bit numbers of the options.
 bool numbers_fit(std::int32_t start, std::int64_t count) {
@@ -98,15 +137,8 @@ SimaFileText sima_text(const SurveyStore& store, const ListSelection& list,
       new_number[i] = next_point;
       number = next_point++;
     }
-    line = "A01,";
-    append_number(line, number);
-    line += ',';
-    append_without_blanks(line, store.pt_name[i]);
-    line += ',';
-    append_without_blanks(line, fmt_fixed(store.pt_x[i], 15, 3));
-    line += ',';
-    append_without_blanks(line, fmt_fixed(store.pt_y[i], 15, 3));
-    line += ",0.000,";
+    line.clear();
+    append_point_record(line, number, store.pt_name[i], store.pt_x[i], store.pt_y[i]);
     out.write_line(line);
   }
   out.write_line("A99,");
@@ -118,21 +150,13 @@ SimaFileText sima_text(const SurveyStore& store, const ListSelection& list,
     if (!task.step(done++)) return stop();
     const std::int32_t k = parcel_of_row(store, r);
     const std::size_t q = SurveyStore::idx(k);
-    // The label keeps its inner blanks; only its padding goes.
-    line = "D00,";
-    append_number(line, next_parcel);
-    line += ',';
-    line += trim_blanks(store.parcel_label[q]);
-    line += ",1,";
+    line.clear();
+    append_parcel_record(line, next_parcel, store.parcel_label[q]);
     out.write_line(line);
     for (const std::int32_t v : store.boundary(k)) {
       const std::size_t vi = SurveyStore::idx(v);
-      line = "B01,";
-      append_number(line, renumber ? new_number[vi] : v);
-      line += ',';
-      // A boundary record names its point with at most 15 characters.
-      append_without_blanks(line, utf8::take(store.pt_name[vi], 15));
-      line += ',';
+      line.clear();
+      append_boundary_record(line, renumber ? new_number[vi] : v, store.pt_name[vi]);
       out.write_line(line);
     }
     out.write_line("D99,");

@@ -2,8 +2,10 @@
 // The SIMA file of the selected parcels: the coordinate records (A01) of their boundary points
 // and of the points found near them, then one parcel block (D00, B01 ..., D99) per selected
 // parcel, optionally renumbered from the export options' start numbers.
+#include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
@@ -34,6 +36,16 @@ struct SimaFileText {
   // one used (the point start only moves when renumbering). Otherwise the options given.
   SimaExportOptions next;
 };
+
+// The records as every SIMA file of the program writes them (UTF-8, without the line end), each
+// appended to line: a point (A01: number, name without blanks, X and Y to the millimetre, height
+// 0.000), a coordinate field of it alone, a parcel's head (D00: number, label without its
+// padding) and one of its boundary points (B01: number, name of at most 15 characters).
+void append_point_record(std::string& line, std::int64_t number, std::string_view name, double x,
+                         double y);
+void append_coordinate_field(std::string& line, double value);
+void append_parcel_record(std::string& line, std::int64_t number, std::string_view label);
+void append_boundary_record(std::string& line, std::int64_t number, std::string_view name);
 
 // Builds the file's text for the selection: the points of the selection and those the
 // extraction range adds (export_marks), numbered (renumbered from the options' point start, or

@@ -97,6 +97,7 @@ int run_command(const std::vector<std::string>& args, std::ostream& out, std::os
               err,         store,
               loaded.rows, ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size())),
               settings,    platform};
+  ctx.without_number = std::move(loaded.without_number);
   for (const std::string& row_list : options.rows) {
     std::string error;
     if (!select_rows(row_list, ctx.list, store.parcel_count, error)) {

@@ -11,8 +11,10 @@
 #include "core/gates.h"
 #include "core/main_settings.h"
 #include "core/parcel_list.h"
+#include "core/sima_reader.h"
 #include "core/survey_store.h"
 #include "platform/file_io.h"
+#include "platform/output_set.h"
 #include "platform/printer_surface.h"
 #include "platform/scripted.h"
 #include "precision/precision_settings.h"
@@ -34,6 +36,8 @@ struct Context {
   ListSelection list;
   MainSettings settings;
   ScriptedServices& platform;  // messages are echoed to err
+  // The survey's points whose coordinates are written as no number (sima_reader.h).
+  std::vector<PointWithoutNumber> without_number = {};
 
   // Shows a message as the window would (here: one line on standard error).
   void message(const std::string& text) { platform.messages.show(text); }
@@ -59,6 +63,16 @@ bool flush_standard_output(std::ostream& out, std::ostream& err);
 int write_output(Context& ctx, const std::string& path, const std::string& utf8_text,
                  file_io::Existing existing = file_io::Existing::kReplace);
 
+// Whether every point of used (numbers of store's points, read from file) has coordinates
+// written as numbers; otherwise each one that has not is told, naming it, and false.
+bool coordinates_are_numbers(Context& ctx, const SurveyStore& store,
+                             const std::vector<PointWithoutNumber>& without_number,
+                             const std::vector<std::int32_t>& used, const std::string& file);
+
+// Writes the files of one result all or none (platform/output_set.h). kDone, or kFailed after
+// the messages naming the file that failed and saying that no file was written.
+int write_together(Context& ctx, const std::vector<OutputPart>& parts);
+
 // One function per command; each is defined in the file of its output.
 int cmd_list(Context& ctx);            // cli_list.cpp
 int cmd_area_list(Context& ctx);       // cli_area.cpp
@@ -81,7 +95,7 @@ int cmd_divide(Context& ctx);          // cli_divide.cpp
 // only with --force; told otherwise).
 bool lots_known(Context& ctx, const std::vector<std::string>& unknown);
 bool free_to_write(Context& ctx, const std::optional<std::string>& path);
-int cmd_fit(Context& ctx);             // cli_fit.cpp
+int cmd_fit(Context& ctx);  // cli_fit.cpp
 // The report of that kind on the surface that cmd_print has set up, after its check
 // (cli_print.cpp); print_precision is the precision table's. With nothing_fails, a report that
 // printed nothing (no point in range) fails: a PDF file was asked for and none is written.

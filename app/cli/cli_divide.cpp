@@ -1,7 +1,9 @@
 // kelvara-cli divide: the division of a lot (分筆) into a new SIMA file, and the table of the
 // areas before and after on standard output.
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <ostream>
 #include <sstream>
 
 #include "app/cli/cli_commands.h"
@@ -11,9 +13,11 @@
 #include "core/sima_reader.h"
 #include "division/division.h"
 #include "drawing/info.h"
+#include "drawing/layout.h"
+#include "platform/scripted.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
-#include "sima_export/sima_writer.h"
+#include "sima_export/survey_edit.h"
 
 namespace kelvara::cli {
 namespace {
@@ -123,6 +127,10 @@ int cmd_divide(Context& ctx) {
   const std::string class_name = o.precision_class ? to_narrow(*o.precision_class) : "甲二";
 
   const std::string& path = *o.output;
+  if (path == "-") {
+    ctx.message("divide は標準出力には書き出せません。-o にファイルを指定してください");
+    return kFailed;
+  }
   if (file_exists(path) && !o.force) {
     ctx.message(path + " は既存ファイルです。上書きするには --force を指定してください");
     return kFailed;
@@ -136,20 +144,47 @@ int cmd_divide(Context& ctx) {
   // then has the 地積 asked under its cut too.
   if (category.empty()) category = drawing::division_land_category(*info, request.lot);
   request.land_category = category;
+  // The points the division computes with: the lot's corners, its neighbours' and those named.
+  if (const std::int32_t k = division::parcel_named(ctx.store, request.lot); k != 0) {
+    std::vector<std::int32_t> used = division::lot_corners(ctx.store, k);
+    for (std::int32_t n = 1; n <= ctx.store.parcel_count; ++n) {
+      const auto corners = ctx.store.boundary(n);
+      if (std::find_first_of(corners.begin(), corners.end(), used.begin(), used.end()) !=
+          corners.end()) {
+        used.insert(used.end(), corners.begin(), corners.end());
+      }
+    }
+    for (const std::string& name : {request.first, request.second}) {
+      used.push_back(division::point_named(ctx.store, name));
+    }
+    if (!coordinates_are_numbers(ctx, ctx.store, ctx.without_number, used, o.file)) return kFailed;
+    // A lot whose boundary is broken (a corner without coordinates, a crossing, a spike) has no
+    // area to divide: the same check as the drawing's.
+    if (const auto faults = drawing::boundary_faults(ctx.store, {k}); !faults.empty()) {
+      ctx.message("画地 " + request.lot + " の筆界に誤りがあるため分筆できません:");
+      for (const std::string& fault : faults) ctx.message("  " + fault);
+      return kFailed;
+    }
+  }
   const division::Division result = division::divide(ctx.store, request);
   if (result.error) {
     ctx.message(*result.error);
     return kFailed;
   }
   SurveyStore divided = division::divided_store(ctx.store, result);
-  const SimaFileText file = sima_survey_text(divided);
+  // The surveyor's file with the pieces: every record the division does not change as it was.
+  const EditedSurvey file = edited_survey_file(o.file, ctx.store, divided);
   if (file.error) {
     ctx.message(*file.error);
     return kFailed;
   }
-  // The file as the reader takes it back: the areas below are those of the file written.
+  // The file as the reader takes it back: the areas below are those of the file written. What
+  // the source's own load said is not said again.
   SurveyStore back;
-  const LoadOutcome reread = load_sima_text(back, file.text, path, true, ctx.platform.messages);
+  std::ostream nowhere(nullptr);
+  ScriptedMessages quiet;
+  quiet.echo = &nowhere;
+  const LoadOutcome reread = load_sima_bytes(back, file.bytes, path, true, quiet);
   if (reread.status != LoadStatus::kLoaded) {
     ctx.message("分筆したファイルを読み戻せませんでした。何も書き出していません");
     return kFailed;
@@ -231,17 +266,17 @@ int cmd_divide(Context& ctx) {
   record.points_after = division::point_places(back);
   const std::vector<std::string> dropped = drawing::record_division(*info, record);
 
+  // The divided survey and its drawing's information are one result: both or neither.
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
-  if (const int status = write_output(ctx, path, file.text, existing); status != kDone) {
+  const std::string info_bytes = drawing::info_text(*info);
+  if (const int status = write_together(
+          ctx, {whole_file_part(path, file.bytes, existing),
+                whole_file_part(info_path, info_bytes, file_io::Existing::kReplace)});
+      status != kDone) {
     return status;
   }
   ctx.out << table.str();
   for (const std::string& message : dropped) ctx.message(message);
-  if (const auto error = drawing::write_info(info_path, *info, file_io::Existing::kReplace)) {
-    ctx.message(*error);
-    ctx.message("分筆したファイルは書き出しましたが、図面の情報ファイルは書けませんでした");
-    return kFailed;
-  }
   ctx.message("分筆前の地番と地積を図面の情報ファイル " + info_path + " に記録しました");
   return kDone;
 }

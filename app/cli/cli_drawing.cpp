@@ -22,6 +22,7 @@ namespace dw = drawing;
 bool add_map_parcels(Context& ctx, dw::DrawingInput& input) {
   if (ctx.options.map_file.empty()) return true;
 #ifdef KELVARA_REGISTRY_MAP
+  file_io::protect_another_input(ctx.options.map_file, "地図ファイル");
   registry_map::MapSet maps = registry_map::read_registry_maps(ctx.options.map_file);
   for (const std::string& warning : maps.warnings) ctx.message(warning);
   if (maps.error) {
@@ -55,6 +56,15 @@ int cmd_drawing(Context& ctx) {
   const Options& o = ctx.options;
   dw::SurveyLots lots = dw::survey_input(ctx.store, o.lots);
   if (!lots_known(ctx, lots.unknown)) return kFailed;
+  // Every lot's corners are drawn or placed against: each must be a place.
+  std::vector<std::int32_t> corners;
+  for (std::int32_t k = 1; k <= ctx.store.parcel_count; ++k) {
+    const auto boundary = ctx.store.boundary(k);
+    corners.insert(corners.end(), boundary.begin(), boundary.end());
+  }
+  if (!coordinates_are_numbers(ctx, ctx.store, ctx.without_number, corners, o.file)) {
+    return kFailed;
+  }
 
   // The information: the file named, or NAME.drawing.toml beside the survey when there is one.
   dw::DrawingInfo info;
@@ -66,6 +76,8 @@ int cmd_drawing(Context& ctx) {
       return kFailed;
     }
     info = std::move(*read.info);
+    // An input as the survey is: no output of the drawing replaces it.
+    file_io::protect_another_input(info_path, "図面の情報ファイル");
   } else {
     ctx.message("図面の情報ファイル " + info_path +
                 " がありません（kelvara-cli drawing-info で雛形を作れます）");
@@ -97,20 +109,23 @@ int cmd_drawing(Context& ctx) {
     for (const std::string& item : layout.missing) ctx.message("  " + item);
   }
   for (const std::string& note : layout.notes) ctx.message(note);
+
+  // The PDF and the TIFF are one drawing: both targets are checked before either is written,
+  // and both are placed or neither.
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
   const std::unique_ptr<FontFinder> fonts = system_font_finder();
+  std::vector<OutputPart> parts;
   if (o.drawing_pdf) {
-    if (const auto error = dw::write_pdf(layout.sheets, *o.drawing_pdf, *fonts, existing)) {
-      ctx.message(*error);
-      return kFailed;
-    }
+    parts.push_back({*o.drawing_pdf, existing, [&](file_io::OutputFile& file) {
+                       return dw::write_pdf_into(layout.sheets, file, *o.drawing_pdf, *fonts);
+                     }});
   }
   if (o.drawing_tiff) {
-    if (const auto error = dw::write_tiff(layout.sheets, *o.drawing_tiff, *fonts, existing)) {
-      ctx.message(*error);
-      return kFailed;
-    }
+    parts.push_back({*o.drawing_tiff, existing, [&](file_io::OutputFile& file) {
+                       return dw::write_tiff_into(layout.sheets, file, *o.drawing_tiff, *fonts);
+                     }});
   }
+  if (const int status = write_together(ctx, parts); status != kDone) return status;
   ctx.out << "縮尺 1/" << layout.scale << "\n"
           << "枚数 " << layout.sheets.size() << "\n";
   return kDone;

@@ -10,7 +10,7 @@
 #include "core/sima_reader.h"
 #include "fitting/fit.h"
 #include "platform/text_file.h"
-#include "sima_export/sima_writer.h"
+#include "sima_export/survey_edit.h"
 
 namespace kelvara::cli {
 namespace {
@@ -111,8 +111,6 @@ std::vector<Line> fit_figures(const fitting::Fit& fit, bool tsv) {
   return lines;
 }
 
-// The whole first survey in the second's frame, through the SIMA writer: every point with its
-// number and name, every parcel with its label, in the order of their numbers.
 // Why -o cannot take the file, before anything is worked out: standard output holds the table,
 // an input is never written over, an existing file only with --force.
 std::optional<std::string> output_refusal(const Options& o) {
@@ -129,14 +127,13 @@ std::optional<std::string> output_refusal(const Options& o) {
   return std::nullopt;
 }
 
+// The whole first survey in the second's frame: the source file with each point's X and Y
+// moved, every other record as it was (survey_edit.h).
 int apply_fit(Context& ctx, const fitting::Transform& t) {
   const Options& o = ctx.options;
   const std::string& path = *o.output;
-  // Loaded afresh in the order of the parcels' numbers, so that the file numbers them as the
-  // source did.
-  SurveyStore store;
-  const LoadOutcome loaded = load_sima_file(store, o.file, false, ctx.platform.messages);
-  if (loaded.status != LoadStatus::kLoaded) return kFailed;
+  // The surveyor's file with every point moved: each record that is not a point's as it was.
+  SurveyStore store = ctx.store;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     const auto i = SurveyStore::idx(p);
     if (store.pt_state[i] == kNoCoordinate) continue;
@@ -145,23 +142,19 @@ int apply_fit(Context& ctx, const fitting::Transform& t) {
     round_half_up(moved.east, 3);
     store.set_point(p, moved);
   }
-  build_parcel_list(store, false);
-  ListSelection list = ListSelection::for_rows(static_cast<std::int32_t>(loaded.rows.size()));
-  list.select_all_parcels();
-  MainSettings settings = ctx.settings;
-  settings.range_text = "0";
-  SimaExportOptions options;
-  options.every_point = true;
-  const SimaFileText file = sima_file_text(store, list, settings, options);
+  const EditedSurvey file = edited_survey_file(o.file, ctx.store, store);
   if (file.error) {
     ctx.message(*file.error);
     return kFailed;
   }
   // The output is no input: neither survey is ever replaced.
   file_io::protect_input(o.file);
+  file_io::protect_another_input(o.target_file, "SIMA ファイル");
   const auto existing = o.force ? file_io::Existing::kReplace : file_io::Existing::kKeep;
-  if (const int status = write_output(ctx, path, file.text, existing); status != kDone)
-    return status;
+  if (const auto error = file_io::write_whole_file(path, file.bytes, existing)) {
+    ctx.message(file_io::write_failure(path, *error));
+    return kFailed;
+  }
   std::int32_t points = 0;
   for (std::int32_t p = 1; p <= store.max_point_no; ++p)
     points += store.pt_state[SurveyStore::idx(p)] != kNoCoordinate ? 1 : 0;
@@ -209,6 +202,22 @@ int cmd_fit(Context& ctx) {
     const auto t = to.by_name.find(name);
     if (t == to.by_name.end()) continue;
     common.push_back(Common{name, p, point_of(ctx.store, p), point_of(target, t->second)});
+  }
+  // The points the fit computes with: the common points, and with --apply every point moved.
+  std::vector<std::int32_t> used_source;
+  std::vector<std::int32_t> used_target;
+  for (const Common& c : common) {
+    used_source.push_back(c.number);
+    used_target.push_back(to.by_name.at(c.name));
+  }
+  if (o.apply) {
+    for (std::int32_t p = 1; p <= ctx.store.max_point_no; ++p) used_source.push_back(p);
+  }
+  const bool source_numbers =
+      coordinates_are_numbers(ctx, ctx.store, ctx.without_number, used_source, o.file);
+  if (!coordinates_are_numbers(ctx, target, loaded.without_number, used_target, o.target_file) ||
+      !source_numbers) {
+    return kFailed;
   }
   const std::vector<std::string> excluded_names = split_names(o.exclude);
   std::vector<bool> excluded(common.size(), false);

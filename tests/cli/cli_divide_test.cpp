@@ -35,6 +35,8 @@ TEST(DivideCommand, RefusalsWriteNothing) {
       write_sima(dir, "u.SIM", sima_lines(kUPts, {{"8", {1, 2, 3, 4, 5, 6, 7, 8}}}));
   const std::string twin = write_sima(
       dir, "twin.SIM", sima_lines(kTwoPts, {{"101", {1, 2, 3, 4}}, {"101", {2, 5, 6, 3}}}));
+  // A bow tie: its boundary crosses itself, so it has no area to divide.
+  const std::string bow = write_sima(dir, "bow.SIM", sima_lines(kTwoPts, {{"101", {1, 3, 2, 4}}}));
   const std::string out = dir.file("out.SIM");
   struct Refusal {
     std::vector<std::string> args;
@@ -116,6 +118,9 @@ TEST(DivideCommand, RefusalsWriteNothing) {
       {{"divide", twin, "--lot", "101", "--area", "150", "--parallel", "K1,K2", "-o", out},
        1,
        "2 つあります"},
+      {{"divide", bow, "--lot", "101", "--area", "50", "--parallel", "K1,K2", "-o", out},
+       1,
+       "境界の交差"},
   };
   const std::string original = read_bytes(in);
   for (const Refusal& c : cases) {

@@ -284,5 +284,63 @@ TEST(Reader, CoordinatesBeyondTheTablesAreReportedAndNotLoaded) {
   EXPECT_NE(l->messages.shown[1].find("座標ナンバー  3 を含んでいますが"), std::string::npos);
 }
 
+// A coordinate written as no number is read as the number its text begins with (0 for none),
+// as the list always has, and the load names the point for the commands that compute with it.
+TEST(Reader, CoordinatesWrittenAsNoNumberAreNamed) {
+  struct Case {
+    const char* x;
+    double read;
+    bool number;
+  };
+  const Case cases[] = {
+      {"12.5", 12.5, true}, {" -12.5 ", -12.5, true}, {"+3.", 3, true},   {".5", 0.5, true},
+      {"1e2", 100, true},   {"1 2.5", 12.5, true},    {"nan", 0, false},  {"inf", 0, false},
+      {"-inf", 0, false},   {"0x10", 0, false},       {"12m", 12, false}, {"", 0, false},
+      {"1e", 1, false},     {"-", 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.x);
+    const auto data = load_lines({"A01,1,K1,0,0,", "A01,2,K2," + std::string(c.x) + ",7,",
+                                  "A01,3,K3,5,nan,", "A01,3,K3,5,5,"});
+    ASSERT_EQ(data->outcome.status, LoadStatus::kLoaded);
+    EXPECT_EQ(data->store->pt_x[2], c.read);
+    // K3's second record takes the place of its first.
+    const auto& named = data->outcome.without_number;
+    ASSERT_EQ(named.size(), c.number ? 0u : 1u);
+    if (!c.number) {
+      EXPECT_EQ(named[0].point, 2);
+      EXPECT_EQ(named[0].line, 2u);
+      EXPECT_EQ(named[0].text, trim_blanks(c.x));
+    }
+  }
+}
+
+// Where each record stands, for the writer that keeps every other line of the file.
+TEST(Reader, SourceRecordsGiveEachRecordsLines) {
+  const std::string bytes =
+      "G00,01,x,\r\nA01,1,K1,0,0,,\r\nA01,2,K2,10,0,,A01,3,K3,10,10,\nA01,4,K4,0,10\r"
+      "D00,1,1-1,1,\r\nB01,1,K1,\r\nC03,1,2,10.000,\r\nB01,2,K2,\r\nB01,9,K9,\r\nB01,3,K3,\r\n"
+      "D99,\r\nD00,2,1-2,1,\r\nB01,1,\r\nB01,3,\r\nB01,4,\r\nZ00,\r\n";
+  SurveyStore store;
+  SourceRecords records;
+  ScriptedMessages messages;
+  ASSERT_EQ(load_sima_source(store, bytes, "s.SIM", false, messages, records).status,
+            LoadStatus::kLoaded);
+  ASSERT_EQ(records.points.size(), 5u);
+  const std::pair<std::size_t, bool> points[] = {{2, true}, {3, false}, {3, false}, {4, true}};
+  for (std::size_t p = 1; p <= 4; ++p) {
+    SCOPED_TRACE(p);
+    EXPECT_EQ(records.points[p].line, points[p - 1].first);
+    EXPECT_EQ(records.points[p].whole_line, points[p - 1].second);
+  }
+  ASSERT_EQ(records.parcels.size(), 3u);
+  EXPECT_EQ(records.parcels[1].head, 5u);
+  EXPECT_EQ(records.parcels[1].boundary, (std::vector<std::size_t>{6, 8, 10}));
+  EXPECT_EQ(records.parcels[1].end, 11u);  // its D99
+  EXPECT_EQ(records.parcels[2].head, 12u);
+  EXPECT_EQ(records.parcels[2].boundary, (std::vector<std::size_t>{13, 14, 15}));
+  EXPECT_EQ(records.parcels[2].end, 15u);
+}
+
 }  // namespace
 }  // namespace kelvara

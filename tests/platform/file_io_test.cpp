@@ -68,6 +68,50 @@ TEST_P(BothTemporaryKinds, OfTwoWritersToOneNewNameTheSecondIsToldItLost) {
   EXPECT_EQ(entries(dir.path()), 1u);
 }
 
+// The files of one result: all placed, or, when one cannot take its place, every one before it
+// put back as it was (an old file with its old content, a new one gone), with nothing left beside
+// them. A set of one is the plain commit.
+TEST_P(BothTemporaryKinds, FilesOfOneResultArePlacedAllOrNone) {
+  testing::TempDir dir;
+  const std::string a = testing::write_bytes(dir, "a.SIM", "old a");
+  const std::string b = dir.file("b.drawing.toml");
+  const std::string c = testing::write_bytes(dir, "c.pdf", "old c");
+  // b is a new name, taken only while free.
+  const auto write_set = [&] {
+    std::vector<file_io::OutputFile> files(3);
+    std::vector<file_io::OutputFile*> set;
+    for (const std::string* path : {&a, &b, &c}) {
+      file_io::OutputFile& file = files[set.size()];
+      EXPECT_FALSE(
+          file.open(*path, path == &b ? file_io::Existing::kKeep : file_io::Existing::kReplace));
+      file.write("new " + testing::utf8_path(testing::fs_path(*path).filename()));
+      set.push_back(&file);
+    }
+    return file_io::commit_together(set);
+  };
+  struct Fault {
+    const char* suffix;
+    std::size_t failed;
+  };
+  for (const Fault fault : {Fault{"c.pdf", 2}, Fault{"b.drawing.toml", 1}, Fault{"a.SIM", 0}}) {
+    SCOPED_TRACE(fault.suffix);
+    const testing::PlaceFault refused(fault.suffix, EIO);
+    const auto failed = write_set();
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->file, fault.failed);
+    EXPECT_EQ(failed->error.fault, file_io::Fault::kIoError);
+    EXPECT_EQ(testing::read_bytes(a), "old a");
+    EXPECT_FALSE(fs::exists(b));
+    EXPECT_EQ(testing::read_bytes(c), "old c");
+    EXPECT_EQ(entries(dir.path()), 2u);
+  }
+  EXPECT_FALSE(write_set());
+  EXPECT_EQ(testing::read_bytes(a), "new a.SIM");
+  EXPECT_EQ(testing::read_bytes(b), "new b.drawing.toml");
+  EXPECT_EQ(testing::read_bytes(c), "new c.pdf");
+  EXPECT_EQ(entries(dir.path()), 3u);
+}
+
 #ifndef _WIN32
 TEST_P(BothTemporaryKinds, AnInterruptedWriteLeavesTheOldFileAndNoTemporaryFile) {
   const bool named = GetParam();

@@ -1,6 +1,7 @@
 // ツール > 分筆… in the viewer window on the offscreen platform with scripted services: the
 // dialog divides the selected lot as its boxes change, takes points clicked on the map, and
-// 保存 writes the survey with the pieces through the file layer, then opens it when asked.
+// 保存 writes the survey with the pieces and every record it does not change through the file
+// layer, then opens it when asked.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -68,6 +69,9 @@ TEST(ViewerDivision, DividesLiveAndSavesTheNewSurvey) {
   dialog->save();
   const std::string text = testing::read_cp932(out);
   EXPECT_NE(text.find("D00,3,②,"), std::string::npos) << text;
+  // The surveyor's file as it was around the change: its work title, the other lot's records.
+  EXPECT_TRUE(text.starts_with("G00,01,東町,\r\nA01,1,a,50,50,\r\n")) << text;
+  EXPECT_NE(text.find("D00,1,12-1,\r\nB01,1,\r\nB01,2,\r\n"), std::string::npos) << text;
   ASSERT_EQ(platform.files.requests.size(), 1u);
   EXPECT_NE(platform.files.requests[0].preset_name.find("survey_分筆12-2.SIM"), std::string::npos);
   // The drawing of the pieces will name the lot they came from.

@@ -6,8 +6,10 @@
 #include <QStatusBar>
 
 #include "platform/scripted.h"
+#include "tests/support/test_support.h"
 #include "viewer/desktop/comparison_panel.h"
 #include "viewer/desktop/map_widget.h"
+#include "viewer/desktop/viewer_outputs.h"
 #include "viewer/desktop/viewer_window.h"
 
 namespace kelvara::viewer {
@@ -98,6 +100,29 @@ TEST_F(ViewerMapFitTest, AFitThatCannotBeMadeIsToldAndTheMapStays) {
   ASSERT_EQ(platform.messages.shown.size(), 1u);
   EXPECT_NE(platform.messages.shown.front().find("両方"), std::string::npos);
   EXPECT_EQ(alone->map_layer(), kept);
+}
+
+// The map shown is an input as the survey is: no output of the viewer replaces it, by any name.
+TEST(ViewerMapInput, NoOutputReplacesTheMapShown) {
+  testing::TempDir dir;
+  const std::string map = testing::write_bytes(dir, "地図.xml", testing::read_bytes(kLocalMap));
+  const std::string survey =
+      testing::write_bytes(dir, "survey.SIM", testing::read_bytes(kFitSurvey));
+  ScriptedServices platform;
+  ViewerWindow window(platform.services());
+  window.open_any(QString::fromStdString(survey));
+  window.wait_for_load();
+  window.open_map_path(QString::fromStdString(map));
+  window.wait_for_map();
+  ASSERT_NE(window.map_layer(), nullptr);
+  const std::string before = testing::read_bytes(map);
+  platform.files.answers.push_back(map);
+  EXPECT_FALSE(save_sheet_pdf(window.shown(), SheetOptions{}, platform.services()));
+  EXPECT_EQ(testing::read_bytes(map), before);
+  ASSERT_FALSE(platform.messages.shown.empty());
+  EXPECT_NE(platform.messages.shown.back().find("読み込んだ地図ファイルそのものです"),
+            std::string::npos)
+      << platform.messages.shown.back();
 }
 #endif
 

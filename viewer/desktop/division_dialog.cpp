@@ -18,10 +18,14 @@
 #include "core/numeric.h"
 #include "core/parcel_list.h"
 #include "drawing/info.h"
+#include "drawing/layout.h"
 #include "geometry/label_point.h"
+#include "platform/cp932.h"
+#include "platform/output_set.h"
 #include "platform/qt/qt_text.h"
 #include "platform/text_file.h"
 #include "sima_export/sima_writer.h"
+#include "sima_export/survey_edit.h"
 #include "viewer/desktop/map_widget.h"
 #include "viewer/desktop/viewer_outputs.h"
 #include "viewer/desktop/viewer_window.h"
@@ -261,7 +265,18 @@ void DivisionDialog::recompute() {
     result_ = division::Division{};
     result_.error = "点と面積を入れてください";
   } else {
-    result_ = division::divide(*doc_->store, r);
+    // A broken boundary has no area to divide: the same check as the drawing's.
+    const std::int32_t k = division::parcel_named(*doc_->store, r.lot);
+    const std::vector<std::string> faults =
+        k != 0 ? drawing::boundary_faults(*doc_->store, {k}) : std::vector<std::string>{};
+    if (!faults.empty()) {
+      result_ = division::Division{};
+      std::string text = "この画地の筆界に誤りがあるため分筆できません:";
+      for (const std::string& fault : faults) text += "\n" + fault;
+      result_.error = text;
+    } else {
+      result_ = division::divide(*doc_->store, r);
+    }
   }
   save_->setEnabled(!result_.error);
   if (overlay_ != nullptr) overlay_->set(doc_ ? doc_->store.get() : nullptr, &result_);
@@ -321,18 +336,24 @@ void DivisionDialog::save() {
     return;
   }
   SurveyStore divided = division::divided_store(*doc_->store, result_);
-  const SimaFileText file = sima_survey_text(divided);
-  if (file.error) {
-    services_.messages.show(*file.error);
-    return;
-  }
   // A division saved before to the same file: marks of the points it moves or renames go.
   std::map<std::string, std::pair<double, double>> before;
   if (existed) before = division::point_places_in(*path);
-  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
-  if (const auto error = write_text_file(*path, file.text, existing)) {
-    services_.messages.show(*error);
-    return;
+  // The file shown with the pieces, every record the division does not change as it was; a
+  // survey that came from no file (the clipboard), or from a text the SIMA reader does not take
+  // back alike, through the SIMA writer whole.
+  std::string bytes;
+  std::optional<EditedSurvey> edited;
+  if (!doc_->source.empty()) edited = edited_survey_file(doc_->source, *doc_->store, divided);
+  if (edited && !edited->error) {
+    bytes = std::move(edited->bytes);
+  } else {
+    const SimaFileText file = sima_survey_text(divided);
+    if (file.error) {
+      services_.messages.show(*file.error);
+      return;
+    }
+    bytes = encode_cp932(file.text).bytes;
   }
   drawing::DivisionRecord record;
   record.lot = lot_name_key(lot_);
@@ -342,13 +363,21 @@ void DivisionDialog::save() {
   record.points_before = std::move(before);
   record.points_after = division::point_places(divided);
   const std::vector<std::string> dropped = drawing::record_division(*start.info, record);
+  // The divided survey and its drawing's information are one result: both or neither.
+  const auto existing = existed ? file_io::Existing::kReplace : file_io::Existing::kKeep;
+  const std::string info_bytes = drawing::info_text(*start.info);
+  const std::vector<std::string> failed =
+      write_together({whole_file_part(*path, bytes, existing),
+                      whole_file_part(start.path, info_bytes, file_io::Existing::kReplace)});
+  if (!failed.empty()) {
+    std::string text;
+    for (const std::string& message : failed) text += (text.empty() ? "" : "\n") + message;
+    services_.messages.show(text);
+    return;
+  }
   std::string saved = file_name_of(*path) + " に保存しました。";
   for (const std::string& message : dropped) saved += "\n" + message;
   if (!dropped.empty()) saved += "\n";
-  if (const auto error =
-          drawing::write_info(start.path, *start.info, file_io::Existing::kReplace)) {
-    saved += "\n" + *error + "\n図面の情報ファイルには分筆前の地番を記録できませんでした。";
-  }
   if (services_.messages.ask_ok_cancel(saved + "分筆後のファイルを開きますか？")) {
     accept();
     if (open_saved_) open_saved_(to_qstring(*path));

@@ -10,6 +10,7 @@
 #include <QTextBrowser>
 #include <new>
 
+#include "platform/file_io.h"
 #include "platform/qt/qt_text.h"
 #include "viewer/desktop/comparison_panel.h"
 #include "viewer/desktop/layer_panel.h"
@@ -77,6 +78,9 @@ void ViewerWindow::map_finished() {
   comparison_.reset();
   comparison_panel_->set_comparison(nullptr, QString());
   map_layer_ = std::move(layer);
+  // The map is an input as the survey is: no output of the viewer replaces it.
+  file_io::protect_input(doc_ ? protected_source(*doc_) : std::string());
+  file_io::protect_another_input(map_layer_->source, "地図ファイル");
   map_->set_map_layer(map_layer_.get());
   layers_->set_map_shown(true);
   layers_->show();
@@ -97,6 +101,7 @@ void ViewerWindow::close_map() {
   comparison_panel_->hide();
   map_->set_map_layer(nullptr);
   map_layer_.reset();
+  file_io::protect_input(doc_ ? protected_source(*doc_) : std::string());
   layers_->set_map_shown(false);
   close_map_->setEnabled(false);
   update_actions();

@@ -284,8 +284,9 @@ void ViewerWindow::show_document(Document doc) {
   info_parcel_.reset();
   index_.reset();
   doc_ = std::make_shared<Document>(std::move(doc));
-  // No output of the viewer replaces the file it shows.
+  // No output of the viewer replaces the file it shows, nor the map shown with it.
   file_io::protect_input(protected_source(*doc_));
+  if (map_layer_) file_io::protect_another_input(map_layer_->source, "地図ファイル");
   measure_->setChecked(false);
   measure_text_.clear();
   notes_->clear();
