@@ -737,10 +737,8 @@ class Figure {
 
   void place_side_lengths() {
     for (const Side& s : sides_) {
-      // Lengths from the coordinates as the sheet prints them, to the millimetre.
-      const auto mm = [](double v) { return std::round(v * 1000) / 1000; };
-      const double length = std::hypot(mm(s.b.north) - mm(s.a.north), mm(s.b.east) - mm(s.a.east));
-      const std::string text = metres_text(length);
+      // The length from the coordinates as the sheet prints them, rounded exactly.
+      const std::string text = side_length_text(s.a, s.b);
       const Pos a = page(s.a), b = page(s.b);
       double angle = std::atan2(-(b.y - a.y), b.x - a.x) * 180 / std::numbers::pi;
       if (angle > 90) angle -= 180;

@@ -145,6 +145,20 @@ TEST(DrawingLayout, TwentyMetresAreEightyMillimetresAtOneTo250NorthUp) {
   expect_clear(sheet, "square");
 }
 
+// A side of √72.139541 m = 8.4934999 m is 8.493, however close to the half it comes.
+TEST(DrawingLayout, SideLengthsAreRoundedExactly) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("1", {{100, 100}, {104.390, 107.271}, {100, 120}}));
+  const Layout layout = lay_out(input, info_for(input), {});
+  std::vector<std::string> lengths;
+  for (const Sheet& sheet : layout.sheets) {
+    for (const Text* t : texts_of(sheet, Role::kSideLength)) lengths.push_back(t->text);
+  }
+  std::sort(lengths.begin(), lengths.end());
+  // 4.39 and 12.729 give √181.3009 = 13.4648; the third side is 20.000.
+  EXPECT_EQ(lengths, (std::vector<std::string>{"13.465", "20.000", "8.493"}));
+}
+
 TEST(DrawingLayout, ScaleStepsToTheFirstThatFitsAndCanBeForced) {
   struct Case {
     double side;  // metres of a square lot
