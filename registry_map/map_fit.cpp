@@ -313,7 +313,7 @@ std::string arbitrary_frame_message() {
 std::vector<std::pair<std::string, std::string>> map_fit_figures(const MapFit& fit) {
   const Point shift = fit.transform.shift();
   std::vector<std::pair<std::string, std::string>> figures = {
-      {"モデル", fitting::model_label(fit.model)},
+      {"モデル", fitting::transform_label(fit.transform)},
       {"共通地番", std::to_string(fit.lots)},
       {"点数", std::to_string(fit.used)},
       {"除外点数", std::to_string(fit.left_out())},
@@ -323,6 +323,8 @@ std::vector<std::pair<std::string, std::string>> map_fit_figures(const MapFit& f
       {"移動X", fitting::fixed(shift.north, 4)},
       {"移動Y", fitting::fixed(shift.east, 4)},
   };
+  if (fit.model == fitting::Model::kAffine)
+    figures.emplace_back("鏡像", fit.transform.mirrored() ? "はい" : "いいえ");
   // The points left out, by the map's point name (or place); a long list is cut.
   constexpr std::size_t kNamed = 20;
   std::string names;
