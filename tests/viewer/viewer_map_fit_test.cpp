@@ -77,6 +77,52 @@ TEST_F(ViewerMapFitTest, TheFittedMapIsDrawnWithItsResidualsAndComparedAgain) {
   EXPECT_TRUE(fit_fact);
 }
 
+// The comparison's rows as the panel lists them (地番 … 判定).
+std::vector<std::array<std::string, 8>> compared(const ViewerWindow& window) {
+  std::vector<std::array<std::string, 8>> rows;
+  if (window.comparison() == nullptr) return rows;
+  for (const MapComparisonRow& row : window.comparison()->rows) rows.push_back(row.fields);
+  return rows;
+}
+
+TEST_F(ViewerMapFitTest, EachFitStartsFromTheMapAsReadAndTheMapGoesBack) {
+  const MapLayer* read = window->map_layer();
+  const Bounds as_read = read->bounds;
+  // Rigid alone, in a window of its own.
+  ViewerWindow once(platform.services());
+  once.open_any(QString::fromStdString(kFitSurvey));
+  once.wait_for_load();
+  once.open_map_path(QString::fromStdString(kLocalMap));
+  once.wait_for_map();
+  once.fit_map("rigid");
+  once.wait_for_fit();
+  once.wait_for_map();
+  ASSERT_NE(once.map_layer(), nullptr);
+
+  for (const char* model : {"helmert", "affine", "rigid"}) {
+    window->fit_map(model);
+    window->wait_for_fit();
+    window->wait_for_map();
+  }
+  ASSERT_TRUE(platform.messages.shown.empty()) << platform.messages.shown.front();
+  const Bounds twice = window->map_layer()->bounds, alone = once.map_layer()->bounds;
+  EXPECT_DOUBLE_EQ(twice.min_north, alone.min_north);
+  EXPECT_DOUBLE_EQ(twice.max_north, alone.max_north);
+  EXPECT_DOUBLE_EQ(twice.min_east, alone.min_east);
+  EXPECT_DOUBLE_EQ(twice.max_east, alone.max_east);
+  EXPECT_EQ(compared(*window), compared(once));
+  EXPECT_TRUE(window->info_text().contains(QStringLiteral("剛体変換")));
+
+  // Back in its own frame: the map as read, no residuals, compared as at first.
+  window->unfit_map();
+  window->wait_for_map();
+  EXPECT_EQ(window->map_layer(), read);
+  EXPECT_EQ(window->map_layer()->bounds.min_north, as_read.min_north);
+  EXPECT_TRUE(window->map()->options().offsets.empty());
+  ASSERT_NE(window->comparison(), nullptr);
+  EXPECT_EQ(window->comparison_panel()->rows(), 0);
+}
+
 TEST_F(ViewerMapFitTest, AFitThatCannotBeMadeIsToldAndTheMapStays) {
   window->close_map();
   window->open_map_path(

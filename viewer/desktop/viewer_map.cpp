@@ -77,6 +77,9 @@ void ViewerWindow::map_finished() {
   comparison_.reset();
   comparison_panel_->set_comparison(nullptr, QString());
   map_layer_ = std::move(layer);
+  map_read_ = map_layer_;
+  map_fit_.reset();
+  map_->show_offsets({}, 1);
   map_->set_map_layer(map_layer_.get());
   layers_->set_map_shown(true);
   layers_->show();
@@ -97,6 +100,9 @@ void ViewerWindow::close_map() {
   comparison_panel_->hide();
   map_->set_map_layer(nullptr);
   map_layer_.reset();
+  map_read_.reset();
+  map_fit_.reset();
+  map_->show_offsets({}, 1);
   layers_->set_map_shown(false);
   close_map_->setEnabled(false);
   update_actions();
