@@ -496,13 +496,15 @@ class Figure {
     }
   }
 
+  // Whether the survey holds the lot (by the one rule of lot identity: the map's 26番103 is the
+  // survey's 26-103), so that one piece of land is never named twice.
   bool survey_has(const std::string& number) const {
-    const std::string key = lot_name_key(number);
+    const std::string key = lot_identity(number);
     for (const Lot& lot : input_.lots) {
-      if (lot_name_key(lot.number) == key) return true;
+      if (lot_identity(lot.number) == key) return true;
     }
     for (const Neighbour& n : input_.survey) {
-      if (lot_name_key(n.number) == key) return true;
+      if (lot_identity(n.number) == key) return true;
     }
     return false;
   }

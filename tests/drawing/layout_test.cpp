@@ -263,6 +263,24 @@ TEST(DrawingLayout, NeighboursOfTheRegistryMapAreThoseWithinItsTolerance) {
   expect_clear(layout.sheets[0], "map neighbours");
 }
 
+// One piece of land is named once: the map's 26番103 (or ２６番地１０３) is the survey's 26-103,
+// and the map parcel of the lot drawn is that lot.
+TEST(DrawingLayout, AMapParcelOfALotTheSurveyHasIsNotNamedAgain) {
+  for (const char* map_number : {"26番103", "２６番地１０３", "26-103"}) {
+    SCOPED_TRACE(map_number);
+    DrawingInput input;
+    input.lots.push_back(lot_of("26-102", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+    input.survey.push_back(Neighbour{"26-103", {{0, 20}, {0, 40}, {-20, 40}, {-20, 20}}});
+    input.map.push_back(Neighbour{map_number, {{0.1, 20.1}, {0.1, 40}, {-20, 40}, {-20, 20.1}}});
+    input.map.push_back(Neighbour{"26番102", {{0.1, 0}, {0.1, 20}, {-20, 20}, {-20, 0}}});
+    const Layout layout = lay_out(input, info_for(input), {});
+    std::vector<std::string> numbers;
+    for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber))
+      numbers.push_back(t->text);
+    EXPECT_EQ(numbers, std::vector<std::string>{"26-103"});
+  }
+}
+
 TEST(DrawingLayout, SeveralLotsShareOneSheetWithTheDividingLine) {
   auto loaded = testing::load_path(std::string(KELVARA_TEST_DATA) + "/registry-survey.SIM");
   const SurveyLots lots = survey_input(*loaded->store, {"1-1", "1-2"});

@@ -59,17 +59,16 @@ TEST_F(ViewerMapFitTest, TheFittedMapIsDrawnWithItsResidualsAndComparedAgain) {
         << fact.toStdString() << window->info_text().toStdString();
   }
   EXPECT_TRUE(window->statusBar()->currentMessage().contains(factor));
-  // The comparison follows the fitted map: 1-2, its corner 0.30 m off, beyond 甲二's 0.20 m.
+  // The comparison follows the fitted map: 1-2, its corner 0.30 m off, beyond 甲二's 0.20 m;
+  // 1-1, whose map parcel has a 16 m² courtyard, beyond its area tolerance.
   ASSERT_NE(window->comparison(), nullptr);
   ASSERT_EQ(window->comparison_panel()->rows(), 3);
-  int beyond = 0;
   for (const MapComparisonRow& row : window->comparison()->rows) {
-    beyond += row.beyond ? 1 : 0;
-    if (row.fields[0] == "1-2") {
-      EXPECT_TRUE(row.beyond);
+    EXPECT_EQ(row.beyond, row.fields[0] != "2") << row.fields[0];
+    if (row.fields[0] == "1-1") {
+      EXPECT_NE(row.note.find("内周"), std::string::npos) << row.note;
     }
   }
-  EXPECT_EQ(beyond, 1);
   // The map's header still says what it was, and the fit is among its facts.
   bool fit_fact = false;
   for (const auto& [name, value] : fitted->facts)
