@@ -459,7 +459,7 @@ cli_fit=$("$build/app/kelvara-cli" map-compare --fit rigid --format tsv \
 for figure in 回転角 移動X 移動Y; do
   want=$(awk -F'\t' -v k="$figure" '$1 == k { print $2 }' <<<"$cli_fit")
   [ -n "$want" ] || fail "map-compare --fit rigid gives no $figure"
-  grep -q -- "$figure.*$want" <<<"$(tr '\t' ' ' <<<"$refit_info")" ||
+  grep -Eq -- "$figure +$want" <<<"$(tr '\n\t' '  ' <<<"$refit_info")" ||
     fail "the viewer's second fit gives another $figure than map-compare --fit rigid ($want)"
 done
 # 地図を元の座標に戻す, the last entry of the menu: the map is apart from the survey again.
