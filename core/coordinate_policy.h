@@ -12,6 +12,13 @@
 
 namespace kelvara {
 
+// A coordinate the program computed (a point moved by a fit) as the data set keeps it and every
+// writer writes it: to the millimetre, a half away from zero, as a coordinate read from a file
+// is kept. coordinate_text is its text with 3 decimals, as a SIMA file holds it; a table that
+// shows such a point prints this text, so that it reads as the file written from it.
+double kept_coordinate(double metres);
+std::string coordinate_text(double metres);
+
 // Whether both coordinates of point p may be written.
 inline bool storable_point(const SurveyStore& store, std::int32_t p) {
   const geometry::Point at = store.point(p);

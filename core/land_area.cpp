@@ -1,6 +1,8 @@
 #include "core/land_area.h"
 
 #include <algorithm>
+#include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdlib>
 
@@ -41,6 +43,9 @@ std::uint64_t magnitude_of(std::int64_t v) {
   return v < 0 ? 0 - static_cast<std::uint64_t>(v) : static_cast<std::uint64_t>(v);
 }
 
+// Squares of sides up to twice the widest plane system, in mm², pass 64 bits.
+__extension__ typedef unsigned __int128 Wide;
+
 }  // namespace
 
 std::optional<CoordinateMethod> coordinate_method(const std::vector<CornerXY>& corners) {
@@ -75,6 +80,54 @@ std::string square_millimetre_text(std::int64_t mm2) { return scaled_text(mm2, 6
 std::string half_area_text(std::int64_t double_area_mm2) {
   // Half of a whole number of mm² is whole or ends in a half: the half is cut.
   return scaled_text(static_cast<std::int64_t>(magnitude_of(double_area_mm2) / 2), 6);
+}
+
+std::int64_t side_length_mm(std::int64_t dx_mm, std::int64_t dy_mm) {
+  const Wide dx = magnitude_of(dx_mm), dy = magnitude_of(dy_mm);
+  const Wide four_squares = 4 * (dx * dx + dy * dy);
+  // A first guess from the binary root, then settled exactly: k is the length when
+  // (2k−1)² ≤ 4·(dx²+dy²) < (2k+1)².
+  const auto root = std::sqrt(static_cast<long double>(dx * dx + dy * dy));
+  auto k = static_cast<std::int64_t>(std::llround(root));
+  const auto odd_square = [](std::int64_t n) {
+    const Wide odd = static_cast<Wide>(2 * n + 1);
+    return odd * odd;
+  };
+  while (odd_square(k) <= four_squares) ++k;
+  while (k > 0 && odd_square(k - 1) > four_squares) --k;
+  return k;
+}
+
+std::string side_length_text(const geometry::Point& a, const geometry::Point& b) {
+  const auto an = to_millimetres(a.north), ae = to_millimetres(a.east);
+  const auto bn = to_millimetres(b.north), be = to_millimetres(b.east);
+  if (!an || !ae || !bn || !be) return {};
+  return millimetre_text(side_length_mm(*bn - *an, *be - *ae));
+}
+
+std::string length_text(double metres) {
+  if (!std::isfinite(metres)) return {};
+  // The binary value's decimal digits, exact to far below a millimetre for any length a
+  // survey holds; then rounded by hand at the third decimal, a half away from zero.
+  std::array<char, 512> digits{};
+  const auto [end, error] = std::to_chars(digits.data(), digits.data() + digits.size(),
+                                          std::fabs(metres), std::chars_format::fixed, 80);
+  if (error != std::errc{}) return {};
+  const std::string text(digits.data(), end);
+  const auto point = text.find('.');
+  std::string kept = text.substr(0, point) + text.substr(point + 1, 3);
+  if (text[point + 4] >= '5') {
+    std::size_t i = kept.size();
+    while (i > 0 && kept[i - 1] == '9') kept[--i] = '0';
+    if (i == 0) {
+      kept.insert(kept.begin(), '1');
+    } else {
+      ++kept[i - 1];
+    }
+  }
+  std::string out = kept.substr(0, kept.size() - 3) + "." + kept.substr(kept.size() - 3);
+  const bool zero = out.find_first_not_of("0.") == std::string::npos;
+  return metres < 0 && !zero ? "-" + out : out;
 }
 
 const std::vector<std::string_view>& land_categories() {

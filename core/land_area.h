@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "geometry/point.h"
+
 namespace kelvara {
 
 // One corner of a lot: X (north) and Y (east) in metres.
@@ -48,6 +50,23 @@ std::string square_millimetre_text(std::int64_t mm2);
 
 // The area (half the double area, magnitude) with 6 decimals, the seventh cut: the 面積 line.
 std::string half_area_text(std::int64_t double_area_mm2);
+
+// The length of a side whose ends differ by dx and dy millimetres, to the nearest millimetre.
+// Exact in integers: the length is k mm when (2k−1)² ≤ 4·(dx²+dy²) < (2k+1)². A length never
+// lies on a half millimetre (4·(dx²+dy²) is even, (2k+1)² odd), so there is no tie to settle,
+// and a side a hair under x.xxx5 m is never taken up as a binary figure with a nudge would be.
+std::int64_t side_length_mm(std::int64_t dx_mm, std::int64_t dy_mm);
+
+// The length between two corners as every output prints it (drawing, reports, division,
+// fit): each coordinate to the millimetre as the coordinates are printed, then the length
+// rounded exactly by side_length_mm, in metres with 3 decimals. Empty when a coordinate is not
+// finite or lies beyond any plane system.
+std::string side_length_text(const geometry::Point& a, const geometry::Point& b);
+
+// A length that is no side between printed corners (a residual, a distance between computed
+// places), in metres with 3 decimals: the binary value rounded to the nearest millimetre, a
+// half away from zero, with no nudge (fmt_fixed's nudge is for figures read from decimal text).
+std::string length_text(double metres);
 
 // The 23 land categories (地目) of the register: 田, 畑, 宅地, 学校用地, 鉄道用地, 塩田, 鉱泉地,
 // 池沼, 山林, 牧場, 原野, 墓地, 境内地, 運河用地, 水道用地, 用悪水路, ため池, 堤, 井溝, 保安林,

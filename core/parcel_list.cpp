@@ -104,6 +104,13 @@ std::string exchange_label_text(std::string_view label) {
   return branch_number_form(trim_blanks(narrow));
 }
 
+std::string lot_identity(std::string_view label) {
+  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (!label.empty() && blank(label.front())) label.remove_prefix(1);
+  while (!label.empty() && blank(label.back())) label.remove_suffix(1);
+  return exchange_label_text(label);
+}
+
 std::vector<std::string> build_parcel_list(SurveyStore& store, bool name_order) {
   std::vector<std::string> rows;
   rows.reserve(SurveyStore::idx(store.parcel_count) + 1);

@@ -33,6 +33,15 @@ std::string list_label_text(std::string_view label);
 // either end trimmed.
 std::string exchange_label_text(std::string_view label);
 
+// The one rule of lot identity: two names (a survey's label, a registry map's 地番, a name in the
+// drawing's information) name the same lot when their identities are equal. The identity is
+// the exchange form above, with tabs as well as blanks trimmed: so 26-102, ２６－１０２, 26番102
+// and 26番地102 are one lot, as the GIS join and the map comparison take them.
+std::string lot_identity(std::string_view label);
+inline bool same_lot(std::string_view a, std::string_view b) {
+  return lot_identity(a) == lot_identity(b);
+}
+
 // A lot whose digits are already half-width with its branch number in the hyphen form: 26番102
 // and 26番地102 become 26-102, and 26番 at the end 26. 番 after anything but a digit is kept.
 std::string branch_number_form(std::string_view lot);

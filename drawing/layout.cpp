@@ -438,13 +438,15 @@ class Figure {
     }
   }
 
+  // Whether the survey holds the lot (by the one rule of lot identity: the map's 26番103 is the
+  // survey's 26-103), so that one piece of land is never named twice.
   bool survey_has(const std::string& number) const {
-    const std::string key = lot_name_key(number);
+    const std::string key = lot_identity(number);
     for (const Lot& lot : input_.lots) {
-      if (lot_name_key(lot.number) == key) return true;
+      if (lot_identity(lot.number) == key) return true;
     }
     for (const Neighbour& n : input_.survey) {
-      if (lot_name_key(n.number) == key) return true;
+      if (lot_identity(n.number) == key) return true;
     }
     return false;
   }
@@ -831,10 +833,8 @@ class Figure {
   void place_side_lengths() {
     for (const Side& s : sides_) {
       if (s.walk_in) continue;
-      // Lengths from the coordinates as the sheet prints them, to the millimetre.
-      const auto mm = [](double v) { return std::round(v * 1000) / 1000; };
-      const double length = std::hypot(mm(s.b.north) - mm(s.a.north), mm(s.b.east) - mm(s.a.east));
-      const std::string text = metres_text(length);
+      // The length from the coordinates as the sheet prints them, rounded exactly.
+      const std::string text = side_length_text(s.a, s.b);
       const Pos a = page(s.a), b = page(s.b);
       const double angle = s.text_angle;
       const double r = angle * std::numbers::pi / 180;

@@ -55,7 +55,15 @@ constexpr double kFlatness = 1e-8;      // ratio of the spread's two axes, squar
 
 // The target's points must spread as well: a transform onto one place (or, affine, onto one
 // line) would crush whatever it is applied to.
-enum class Degenerate { kNone, kOnePlace, kOneLine, kTargetOnePlace, kTargetOneLine };
+// A mirror image (the target's points a reflection of the source's, X and Y swapped) cannot be
+// fitted by a rigid or Helmert transform, yet their least squares give one: a shrunken map
+// turned about its centre, which matches nothing. So these models refuse targets that the
+// best reflection fits better than the best rotation.
+enum class Degenerate { kNone, kOnePlace, kOneLine, kTargetOnePlace, kTargetOneLine, kMirror };
+
+// How much better a reflection must match than a rotation to be taken as a mirror image: two
+// points, or points on one line, match both alike (up to the arithmetic's last digits).
+constexpr double kMirrorMargin = 1e-9;
 
 Degenerate solve(Model model, const Sums& s, SumFit& f) {
   const double n = s.n;
@@ -80,6 +88,12 @@ Degenerate solve(Model model, const Sums& s, SumFit& f) {
   if (model == Model::kAffine &&
       !(cXX * cYY - cXY * cXY > kFlatness * target_spread * target_spread))
     return Degenerate::kTargetOneLine;
+  if (model != Model::kAffine) {
+    // The match of the best rotation and of the best reflection (each √(a²+b²)·spread).
+    const double turned = std::hypot(cxX + cyY, cxY - cyX);
+    const double reflected = std::hypot(cxX - cyY, cxY + cyX);
+    if (reflected > turned * (1 + kMirrorMargin) + kLeastSpread * n) return Degenerate::kMirror;
+  }
   double* m = f.m;
   switch (model) {
     case Model::kRigid: {
@@ -203,6 +217,12 @@ double Transform::rotation_degrees() const {
   return std::atan2(b, a) * 180.0 / std::numbers::pi;
 }
 
+bool Transform::mirrored() const { return m[0] * m[3] - m[1] * m[2] < 0; }
+
+std::string transform_label(const Transform& t) {
+  return std::string(model_label(t.model)) + (t.mirrored() ? "（鏡像）" : "");
+}
+
 const char* judgement_label(Judgement judgement) {
   switch (judgement) {
     case Judgement::kUsed:
@@ -269,6 +289,10 @@ FitOutcome fit_points(Model model, const std::vector<Point>& source,
     case Degenerate::kTargetOneLine:
       outcome.error = "変換先の共通点が一直線上に並んでいるため、アフィン変換を決められません";
       return outcome;
+    case Degenerate::kMirror:
+      outcome.error = "変換先の共通点が変換元の鏡像になっています（X と Y の入れ替わりなど）。" +
+                      std::string(model_label(model)) + "では鏡像を合わせられません";
+      return outcome;
     case Degenerate::kNone:
       break;
   }
@@ -315,6 +339,11 @@ FitOutcome fit_points(Model model, const std::vector<Point>& source,
       const double sigma = std::sqrt(f.rss / (redundancy - 2));
       if (miss > kCheckSigmas * sigma && miss > kCheckFloor) p.judgement = Judgement::kCheck;
     }
+  }
+  if (t.mirrored()) {
+    outcome.warnings.push_back(
+        "アフィン変換が鏡像です（行列式が負）。変換先の X と Y "
+        "が入れ替わっていないか確かめてください");
   }
   if (n < kAdvisedPoints) {
     outcome.warnings.push_back("共通点が " + count_text(n) + " 点しかありません。" +

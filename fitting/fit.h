@@ -64,7 +64,14 @@ struct Transform {
   // (the mean of its two axes' turns and stretches).
   double scale() const;
   double rotation_degrees() const;
+  // Whether the transform turns the plane over (a negative determinant): the target is a
+  // mirror image (鏡像) of the source. Only an affine fit can be one; rigid and Helmert fits of
+  // a mirror image are refused.
+  bool mirrored() const;
 };
+
+// The model's name as a surveyor reads it, with （鏡像） after it for a mirrored transform.
+std::string transform_label(const Transform& t);
 
 enum class Judgement {
   kUsed,      // 使用
@@ -98,7 +105,8 @@ struct FitOutcome {
 
 // Fits target ≈ T(source) on the pairs not excluded (excluded may be empty: none). Refused
 // with a message: fewer used pairs than the model needs, coordinates that are not usable, all
-// points at one place, or (affine) points on one line.
+// points at one place, (affine) points on one line, or (rigid, Helmert) a target that is a
+// mirror image of the source. A mirrored affine fit is made, marked and warned of.
 FitOutcome fit_points(Model model, const std::vector<Point>& source,
                       const std::vector<Point>& target, const std::vector<bool>& excluded = {});
 

@@ -69,6 +69,31 @@ std::string why_not_judged(const Header& header, const Parcel& p) {
   return "精度区分「" + p.precision_text + "」には公差がないため、判定しません";
 }
 
+// A survey point this near the straight line from the corner before it to the corner after it,
+// between the two, lies on that side: a division joins a point within a millimetre to a side.
+constexpr double kOnSide = 0.001;
+
+bool on_side(const Position& before, const Position& p, const Position& after) {
+  const double dn = after.north - before.north, de = after.east - before.east;
+  const double length2 = dn * dn + de * de;
+  if (!(length2 > 0)) return false;
+  const double t = ((p.north - before.north) * dn + (p.east - before.east) * de) / length2;
+  if (!(t > 0 && t < 1)) return false;
+  const double off = std::fabs((p.north - before.north) * de - (p.east - before.east) * dn);
+  return off <= kOnSide * std::sqrt(length2);
+}
+
+// The label point of a survey lot with a shape: a map parcel holding it lies under the lot.
+std::optional<Position> inner_point(const SurveyParcel& s) {
+  if (s.boundary.size() < 3) return std::nullopt;
+  return geometry::label_point(s.boundary);
+}
+
+// A further sentence of a row's 備考.
+void add_note(std::string& note, const std::string& sentence) {
+  note += (note.empty() ? "" : "。") + sentence;
+}
+
 // A map parcel with its outline, ready for the comparison.
 struct Candidate {
   MapParcelRef ref;
@@ -99,6 +124,54 @@ const char* verdict_label(Verdict v) {
   return "";
 }
 
+MapLotIndex::MapLotIndex(const MapSet& maps) : maps_(maps) {
+  for (std::size_t m = 0; m < maps.maps.size(); ++m) {
+    const RegistryMap& map = maps.maps[m];
+    for (std::size_t k = 0; k < map.parcels.size(); ++k) {
+      const Parcel& p = map.parcels[k];
+      if (p.pseudo) continue;
+      by_lot_[plain_lot(p.lot)].push_back(MapParcelRef{m, k});
+      by_full_lot_[plain_lot(p.oaza_name + p.chome_name + p.lot)].push_back(MapParcelRef{m, k});
+    }
+  }
+}
+
+const Parcel& MapLotIndex::parcel(const MapParcelRef& ref) const {
+  return maps_.maps[ref.map].parcels[ref.parcel];
+}
+
+const std::vector<MapParcelRef>* MapLotIndex::parcels_of(std::string_view label) const {
+  const std::string lot = plain_lot(label);
+  if (const auto full = by_full_lot_.find(lot); full != by_full_lot_.end()) return &full->second;
+  if (const auto plain = by_lot_.find(lot); plain != by_lot_.end()) return &plain->second;
+  return nullptr;
+}
+
+std::optional<MapParcelRef> MapLotIndex::parcel_of(const SurveyParcel& s,
+                                                   const Under& under) const {
+  const std::vector<MapParcelRef>* same = parcels_of(s.label);
+  if (same == nullptr) return std::nullopt;
+  const std::optional<Position> inner = inner_point(s);
+  const auto lies_under = [&](const MapParcelRef& ref) {
+    if (under) return under(ref);
+    const Parcel& p = parcel(ref);
+    return inner && !p.exterior.empty() &&
+           geometry::inside_ring(ring_positions(maps_.maps[ref.map], p.exterior), *inner);
+  };
+  bool shaped = false;
+  for (const MapParcelRef& ref : *same) {
+    shaped = shaped || !parcel(ref).exterior.empty();
+    if (lies_under(ref)) return ref;
+  }
+  if (!inner || !shaped) return same->front();
+  // A map in a local system has no place to compare with the survey's: its lot is known by
+  // the number alone (and only shown for reference).
+  for (const MapParcelRef& ref : *same) {
+    if (maps_.maps[ref.map].header.zone == 0) return ref;
+  }
+  return std::nullopt;
+}
+
 double shown_area(double area) {
   round_half_up(area, 2);
   return area;
@@ -108,11 +181,13 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
   Comparison result;
   std::vector<Candidate> candidates;
   std::vector<geometry::BoxTree<std::size_t>::Entry> boxes;
-  // Every parcel of a 地番, in file order: lot numbers repeat across the 大字 of a municipality.
-  std::unordered_map<std::string, std::vector<std::size_t>> by_lot, by_full_lot;
+  const MapLotIndex lots(maps);
+  // The candidate of each map parcel: candidate_of[map][parcel].
+  std::vector<std::vector<std::size_t>> candidate_of(maps.maps.size());
   Box map_box;
   for (std::size_t m = 0; m < maps.maps.size(); ++m) {
     const RegistryMap& map = maps.maps[m];
+    candidate_of[m].assign(map.parcels.size(), 0);
     for (std::size_t k = 0; k < map.parcels.size(); ++k) {
       const Parcel& p = map.parcels[k];
       if (p.pseudo) continue;
@@ -128,8 +203,7 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
                  boundary_point_tolerance(p.precision).has_value();
       map_box.add(c.box);
       const std::size_t index = candidates.size();
-      by_lot[plain_lot(p.lot)].push_back(index);
-      by_full_lot[plain_lot(p.oaza_name + p.chome_name + p.lot)].push_back(index);
+      candidate_of[m][k] = index;
       boxes.emplace_back(c.box, index);
       candidates.push_back(std::move(c));
     }
@@ -172,38 +246,26 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
     // Whether a map parcel lies under the survey lot: the point well inside the survey lot
     // where its label goes lies inside the map parcel (a neighbour that only shares a boundary
     // does not hold it).
-    std::optional<Position> inner;
-    if (s.boundary.size() >= 3) inner = geometry::label_point(s.boundary);
+    const std::optional<Position> inner = inner_point(s);
     const auto under = [&](const Candidate& c) {
       return inner && !c.outline.empty() && c.box.contains(*inner) &&
              indexed_of(c).edges.inside(*inner);
     };
-    // The map parcel of the lot is the one under the survey lot among every parcel of that
-    // 地番 (the survey may write the 大字 before it); a survey without a shape takes the first.
+    const auto candidate = [&](const MapParcelRef& ref) -> const Candidate& {
+      return candidates[candidate_of[ref.map][ref.parcel]];
+    };
+    // The map parcel of the lot, as the map fit takes it.
     const Candidate* match = nullptr;
-    const std::vector<std::size_t>* same = nullptr;
-    if (const auto full = by_full_lot.find(lot); full != by_full_lot.end()) {
-      same = &full->second;
-    } else if (const auto plain = by_lot.find(lot); plain != by_lot.end()) {
-      same = &plain->second;
+    const std::vector<MapParcelRef>* same = lots.parcels_of(s.label);
+    if (const auto ref =
+            lots.parcel_of(s, [&](const MapParcelRef& r) { return under(candidate(r)); })) {
+      match = &candidate(*ref);
     }
     if (same != nullptr) {
-      bool shaped = false;
-      for (const std::size_t i : *same) {
-        shaped = shaped || !candidates[i].outline.empty();
-        if (match == nullptr && under(candidates[i])) match = &candidates[i];
-      }
-      if (match == nullptr && (!inner || !shaped)) match = &candidates[same->front()];
-      // A map in a local system has no place to compare with the survey's: its lot is known
-      // by the number alone (and only shown for reference).
-      for (std::size_t k = 0; k < same->size() && match == nullptr; ++k) {
-        const Candidate& c = candidates[(*same)[k]];
-        if (maps.maps[c.ref.map].header.zone == 0) match = &c;
-      }
       if (match == nullptr) {
         std::vector<std::string> places;
-        for (const std::size_t i : *same) {
-          const Parcel& p = *candidates[i].parcel;
+        for (const MapParcelRef& ref : *same) {
+          const Parcel& p = lots.parcel(ref);
           const std::string place = p.oaza_name.empty() && p.chome_name.empty()
                                         ? "大字名のない地区"
                                         : p.oaza_name + p.chome_name;
@@ -242,12 +304,23 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
         row.map_area = match->parcel->area;
         double largest = 0;
         const IndexedOutline& map_outline = indexed_of(*match);
-        for (const Position& p : s.boundary) {
+        const std::size_t n = s.boundary.size();
+        for (std::size_t k = 0; k < n; ++k) {
+          const Position& p = s.boundary[k];
           Offset o{p, match->outline.front(), std::numeric_limits<double>::infinity()};
-          map_outline.corners.nearest(p, 1, [&](std::size_t i) {
-            o.map = match->outline[i];
+          if (n >= 3 && on_side(s.boundary[(k + n - 1) % n], p, s.boundary[(k + 1) % n])) {
+            // A point on a straight side (where a neighbour's boundary meets it, or a corner a
+            // division added) is a corner the map parcel need not have: it is as far off as
+            // the map's boundary line, not as the nearest corner along the side.
+            o.map = map_outline.edges.nearest_on_edges(p);
             o.distance = distance(p, o.map);
-          });
+            ++row.points_on_sides;
+          } else {
+            map_outline.corners.nearest(p, 1, [&](std::size_t i) {
+              o.map = match->outline[i];
+              o.distance = distance(p, o.map);
+            });
+          }
           largest = std::max(largest, o.distance);
           row.offsets.push_back(o);
         }
@@ -263,6 +336,26 @@ Comparison compare_with_map(const std::vector<SurveyParcel>& survey, const MapSe
           round_half_up(shown, 3);
           row.verdict = shown <= *row.tolerance + 1e-9 ? Verdict::kWithin : Verdict::kBeyond;
         }
+        // Corners in place do not make the areas agree: a map parcel with a courtyard, or a
+        // side that bends between two corners the survey does not have.
+        if (row.map_area && row.max_offset) {
+          row.area_tolerance = area_tolerance(match->parcel->precision, s.area);
+          const double gap = shown_area(s.area) - shown_area(*row.map_area);
+          if (row.area_tolerance && std::fabs(gap) > *row.area_tolerance + 1e-9) {
+            row.verdict = Verdict::kBeyond;
+            add_note(row.note, "面積差 " + fmt_fixed(gap, 0, 2) + " m² が面積の公差（" +
+                                   match->parcel->precision_text + "）±" +
+                                   fmt_fixed(*row.area_tolerance, 0, 2) + " m² を超えています");
+          }
+        }
+      }
+      if (row.points_on_sides > 0) {
+        add_note(row.note, "辺の途中の点 " + std::to_string(row.points_on_sides) +
+                               " 点は地図の筆界線までの距離で比べています");
+      }
+      if (!match->outline.empty() && !match->parcel->holes.empty()) {
+        add_note(row.note, "地図の筆に内周（穴）が " + std::to_string(match->parcel->holes.size()) +
+                               " か所あり、地図面積はその分を除いた面積です");
       }
     }
     // Neighbours: map parcels that touch the survey outline (within the class's tolerance,

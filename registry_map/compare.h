@@ -1,13 +1,18 @@
 #pragma once
 // The survey laid over the registry map: each surveyed parcel matched to the map's parcel of the
-// same lot, the areas side by side, and every boundary point of the survey measured against the
-// nearest boundary point of that map parcel. The largest offset is judged against the tolerance
-// of the map's precision class; a map drawn on paper and digitised (図上測量), a parcel without a
-// class and a map in an arbitrary local system are shown for reference and not judged.
+// same lot, the areas side by side, and every corner of the survey measured against the nearest
+// boundary point of that map parcel (a point on a straight side against its boundary line). The
+// largest offset is judged against the tolerance of the map's precision class for a boundary point,
+// the difference of the areas against the class's tolerance for the area; a map drawn on paper and
+// digitised (図上測量), a parcel without a class and a map in an arbitrary local system are shown
+// for reference and not judged.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "core/survey_store.h"
@@ -44,6 +49,30 @@ struct Offset {
   double distance = 0;
 };
 
+// The map's parcels by lot: the one index through which the comparison and the map fit find
+// the map parcel that is a survey lot. Lot numbers repeat across the 大字 of a municipality, so
+// a lot is looked for with the 大字 and 丁目 before it (as a survey may write it), else by its
+// 地番 alone; both by the one rule of lot identity.
+class MapLotIndex {
+ public:
+  explicit MapLotIndex(const MapSet& maps);
+  // Every parcel of the lot the label names, in file order; null for none.
+  const std::vector<MapParcelRef>* parcels_of(std::string_view label) const;
+  // Whether a map parcel lies under a survey lot (the lot's label point inside the parcel).
+  using Under = std::function<bool(const MapParcelRef&)>;
+  // The map parcel that is the survey lot: among the parcels of its lot the first under it;
+  // when the survey lot has no shape or none of those parcels has, the first of them; else the
+  // first on a map in a local system (known by its number alone). Nothing when the map has no
+  // parcel of that lot or they all lie elsewhere. under may be given to use indexes of the
+  // caller's; by default the rings are walked.
+  std::optional<MapParcelRef> parcel_of(const SurveyParcel& s, const Under& under = {}) const;
+  const Parcel& parcel(const MapParcelRef& ref) const;
+
+ private:
+  const MapSet& maps_;
+  std::unordered_map<std::string, std::vector<MapParcelRef>> by_lot_, by_full_lot_;
+};
+
 struct ComparisonRow {
   std::string label;
   double survey_area = 0;
@@ -52,8 +81,14 @@ struct ComparisonRow {
   std::optional<double> max_offset;  // metres
   std::string precision_text;        // 精度区分 as the map writes it
   std::optional<double> tolerance;   // the class's limit for a boundary point
+  // The class's limit for the area of a lot of the survey's area: a judged row is 超過 when
+  // the difference of the two areas as shown passes it, whatever the points' offsets.
+  std::optional<double> area_tolerance;
   Verdict verdict = Verdict::kNotInMap;
-  std::vector<Offset> offsets;          // one per survey boundary point, for drawing
+  // One per survey boundary point, for drawing: a corner measured to the map parcel's nearest
+  // corner, a point on a straight side of the survey lot to the map parcel's boundary line.
+  std::vector<Offset> offsets;
+  std::size_t points_on_sides = 0;      // survey points measured to the boundary line
   std::vector<std::string> neighbours;  // 地番 of the map parcels that touch the parcel
   // Why the row is as it is, where its figures do not say: a lot whose parcels lie elsewhere
   // on the map (and which 大字 hold them), the map parcel beneath a lot the map does not hold,

@@ -52,28 +52,24 @@ struct CommonLot {
 };
 
 std::vector<CommonLot> common_lots(const std::vector<SurveyParcel>& survey, const MapSet& maps) {
-  std::unordered_map<std::string, std::vector<Position>> by_lot, by_full_lot;
-  for (const RegistryMap& map : maps.maps) {
-    for (const Parcel& p : map.parcels) {
-      if (p.pseudo || p.exterior.size() < 3) continue;
-      const std::vector<Position> outline = ring_positions(map, p.exterior);
-      by_lot.try_emplace(plain_lot(p.lot), outline);
-      by_full_lot.try_emplace(plain_lot(p.oaza_name + p.chome_name + p.lot), outline);
-    }
-  }
+  const MapLotIndex index(maps);
   std::vector<CommonLot> lots;
   std::unordered_map<std::string, bool> seen;
   for (const SurveyParcel& s : survey) {
     if (s.boundary.size() < 3) continue;
     const std::string lot = plain_lot(s.label);
     if (!seen.try_emplace(lot, true).second) continue;
-    const auto full = by_full_lot.find(lot);
-    const auto plain = by_lot.find(lot);
-    if (full != by_full_lot.end()) {
-      lots.push_back(CommonLot{s.boundary, full->second});
-    } else if (plain != by_lot.end()) {
-      lots.push_back(CommonLot{s.boundary, plain->second});
+    // The parcel the comparison takes for the lot. Before the fit the map may lie anywhere, so
+    // no parcel lies under the lot: where a 地番 repeats across 大字 the first is taken, as the
+    // comparison takes it for a lot without a place.
+    std::optional<MapParcelRef> ref = index.parcel_of(s);
+    if (!ref) {
+      if (const auto* same = index.parcels_of(s.label)) ref = same->front();
     }
+    if (!ref) continue;
+    const Parcel& p = index.parcel(*ref);
+    if (p.exterior.size() < 3) continue;
+    lots.push_back(CommonLot{s.boundary, ring_positions(maps.maps[ref->map], p.exterior)});
   }
   return lots;
 }
@@ -313,7 +309,7 @@ std::string arbitrary_frame_message() {
 std::vector<std::pair<std::string, std::string>> map_fit_figures(const MapFit& fit) {
   const Point shift = fit.transform.shift();
   std::vector<std::pair<std::string, std::string>> figures = {
-      {"モデル", fitting::model_label(fit.model)},
+      {"モデル", fitting::transform_label(fit.transform)},
       {"共通地番", std::to_string(fit.lots)},
       {"点数", std::to_string(fit.used)},
       {"除外点数", std::to_string(fit.left_out())},
@@ -323,6 +319,8 @@ std::vector<std::pair<std::string, std::string>> map_fit_figures(const MapFit& f
       {"移動X", fitting::fixed(shift.north, 4)},
       {"移動Y", fitting::fixed(shift.east, 4)},
   };
+  if (fit.model == fitting::Model::kAffine)
+    figures.emplace_back("鏡像", fit.transform.mirrored() ? "はい" : "いいえ");
   // The points left out, by the map's point name (or place); a long list is cut.
   constexpr std::size_t kNamed = 20;
   std::string names;

@@ -63,7 +63,8 @@ MapSet moved_maps(const MapSet& maps, const fitting::Transform& transform);
 bool arbitrary_frame(const MapSet& maps);
 
 // The fit's figures as key and value, as every front end states them: モデル, 共通地番, 点数,
-// 除外点数, 標準偏差, 縮尺, 回転角, 移動X, 移動Y, 除外点.
+// 除外点数, 標準偏差, 縮尺, 回転角, 移動X, 移動Y, for the affine model 鏡像 (はい or いいえ),
+// 除外点. A mirrored transform is named in モデル too: アフィン変換（鏡像）.
 std::vector<std::pair<std::string, std::string>> map_fit_figures(const MapFit& fit);
 
 // The message for an arbitrary map compared without a fit.

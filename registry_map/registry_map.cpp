@@ -277,14 +277,6 @@ double ring_signed_area(const RegistryMap& map, const Ring& ring) {
   return geometry::twice_signed_area(ring_positions(map, ring)) / 2;
 }
 
-std::string plain_lot(std::string_view text) {
-  std::string t = to_narrow(text);
-  const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-  while (!t.empty() && blank(t.back())) t.pop_back();
-  std::size_t start = 0;
-  while (start < t.size() && blank(t[start])) ++start;
-  // The registry writes a branch number as 26番102 or 26番地102, a survey as 26-102: one form.
-  return branch_number_form(std::string_view(t).substr(start));
-}
+std::string plain_lot(std::string_view text) { return lot_identity(text); }
 
 }  // namespace kelvara::registry_map

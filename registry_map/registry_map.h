@@ -142,8 +142,8 @@ std::vector<Position> ring_positions(const RegistryMap& map, const Ring& ring);
 // map, north up).
 double ring_signed_area(const RegistryMap& map, const Ring& ring);
 
-// The plain lot for comparing with a survey's label: half-width, blanks trimmed, and the
-// registry's 26番102 and 26番地102 (and 26番) in the survey's form 26-102 (26).
+// The lot for comparing with a survey's label: its identity (core's lot_identity), so that the
+// registry's 26番102 and 26番地102 (and 26番) are the survey's 26-102 (26).
 std::string plain_lot(std::string_view text);
 
 }  // namespace kelvara::registry_map

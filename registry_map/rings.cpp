@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 #include "core/numeric.h"
 #include "geometry/box_tree.h"
@@ -95,6 +96,32 @@ bool OutlineIndex::within(const Position& p, double reach) const {
     near = near || geometry::distance_to_ring(edge, p) <= reach;
   });
   return near;
+}
+
+Position OutlineIndex::nearest_on_edges(const Position& p) const {
+  if (outline_.empty()) return p;
+  Position best = outline_.front();
+  double best_distance = std::numeric_limits<double>::infinity();
+  const auto consider = [&](std::size_t i) {
+    const Position& a = outline_[i];
+    const Position& b = outline_[(i + 1) % outline_.size()];
+    const double dn = b.north - a.north, de = b.east - a.east;
+    const double length2 = dn * dn + de * de;
+    const double t =
+        length2 > 0
+            ? std::clamp(((p.north - a.north) * dn + (p.east - a.east) * de) / length2, 0.0, 1.0)
+            : 0.0;
+    const Position at{a.north + t * dn, a.east + t * de};
+    const double d = geometry::distance(p, at);
+    if (d < best_distance) {
+      best_distance = d;
+      best = at;
+    }
+  };
+  // The edge whose box is nearest gives a bound; every nearer edge has a box within it.
+  tree_.nearest(p, 1, consider);
+  tree_.query(geometry::Box::around(p, best_distance), consider);
+  return best;
 }
 
 std::optional<std::string> holes_problem(const std::vector<Position>& exterior,

@@ -39,6 +39,8 @@ class OutlineIndex {
   const geometry::Box& box() const { return box_; }
   bool inside(const Position& p) const;
   bool within(const Position& p, double reach) const;
+  // The place on the outline's edges nearest to p (p itself for an empty outline).
+  Position nearest_on_edges(const Position& p) const;
 
  private:
   const std::vector<Position>& outline_;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/land_area.h"
 #include "core/numeric.h"
 #include "platform/text_file.h"
 #include "platform/utf8.h"
@@ -34,10 +35,11 @@ void print_page_heading(const SurveyStore& store, std::int32_t q, PrinterSurface
 }
 
 // Number, name cut or filled to 12 characters, X, Y and the side, in 60 columns.
-std::string point_line(const SurveyStore& store, std::int32_t p, double side) {
+std::string point_line(const SurveyStore& store, std::int32_t p, const std::string& side) {
   const auto i = SurveyStore::idx(p);
   return fmt_fixed(p, 5, 0) + "  " + utf8::take_padded(store.pt_name[i], 12) +
-         fmt_fixed(store.pt_x[i], 14, 3) + fmt_fixed(store.pt_y[i], 14, 3) + fmt_fixed(side, 13, 3);
+         fmt_fixed(store.pt_x[i], 14, 3) + fmt_fixed(store.pt_y[i], 14, 3) +
+         std::string(side.size() < 13 ? 13 - side.size() : 0, ' ') + side;
 }
 
 }  // namespace
@@ -67,10 +69,8 @@ void print_area_sheet(const SurveyStore& store, const ListSelection& list, Print
       // the first.
       const std::int32_t p = store.vertex_pt[SurveyStore::idx(k)];
       const std::int32_t next = store.vertex_pt[SurveyStore::idx(k == last ? first : k + 1)];
-      const double dx = store.pt_x[SurveyStore::idx(next)] - store.pt_x[SurveyStore::idx(p)];
-      const double dy = store.pt_y[SurveyStore::idx(next)] - store.pt_y[SurveyStore::idx(p)];
       start_line(printer);
-      printer.print_line(point_line(store, p, std::sqrt(dx * dx + dy * dy)));
+      printer.print_line(point_line(store, p, side_length_text(store.point(p), store.point(next))));
       printer_gap(printer);
       ++lines;
       // A full page breaks, except after the last point: the area line then follows on the

@@ -435,6 +435,41 @@ grep -Eq '最大残差.*[0-9]+\.[0-9]{3} m' <<<"$(tr '\n\t' '  ' <<<"$fit_info")
   fail "the largest residual is not a figure in metres"
 shot "viewer-fit-info"
 
+step "viewer: fit again (アフィン, then 剛体): each fit starts from the map as read"
+# The menu opens on its first model: アフィン is two down, 剛体 the first.
+for keys in "Down Down Return" "Return"; do
+  activate "$plot"
+  xdotool key --delay 300 alt+f g
+  sleep 0.5
+  # shellcheck disable=SC2086 # the keys are words of their own
+  key $keys
+  pause
+done
+printf '' | xclip -selection clipboard
+xdotool mousemove --window "$plot" $((WIDTH - 140)) $((HEIGHT - 260)) click 1
+pause
+key ctrl+a ctrl+c
+rigid_text() { xclip -selection clipboard -o 2>/dev/null | grep -q '剛体変換'; }
+wait_until 10 "the information panel does not show the rigid fit" rigid_text
+refit_info=$(xclip -selection clipboard -o 2>/dev/null)
+shot "viewer-refit-info"
+# The same figures as the command line's rigid fit of the map as read.
+cli_fit=$("$build/app/kelvara-cli" map-compare --fit rigid --format tsv \
+  "$work/in/fit-survey.SIM" "$work/in/local-map.xml")
+for figure in 回転角 移動X 移動Y; do
+  want=$(awk -F'\t' -v k="$figure" '$1 == k { print $2 }' <<<"$cli_fit")
+  [ -n "$want" ] || fail "map-compare --fit rigid gives no $figure"
+  grep -Eq -- "$figure +$want" <<<"$(tr '\n\t' '  ' <<<"$refit_info")" ||
+    fail "the viewer's second fit gives another $figure than map-compare --fit rigid ($want)"
+done
+# 地図を元の座標に戻す, the last entry of the menu: the map is apart from the survey again.
+activate "$plot"
+xdotool key --delay 300 alt+f g
+sleep 0.5
+key Down Down Down Return
+pause
+shot "viewer-fit-undone"
+
 activate "$plot"
 key ctrl+q
 wait_gone 'tolvexmini' 30

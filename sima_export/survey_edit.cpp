@@ -144,7 +144,10 @@ EditedSurvey edited_survey(std::string_view source_bytes, const SourceRecords& r
 
   // The lots.
   const std::int32_t source_lots = source.parcel_count;
-  if (records.parcels.size() < SurveyStore::idx(source_lots) + 1) return inconsistent();
+  // A survey of points alone has no lot records to find.
+  if (source_lots > 0 && records.parcels.size() < SurveyStore::idx(source_lots) + 1) {
+    return inconsistent();
+  }
   std::size_t last_lot_line = 0;
   std::int64_t highest = 0;
   for (std::int32_t k = 1; k <= source_lots; ++k) {

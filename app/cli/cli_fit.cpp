@@ -6,6 +6,8 @@
 
 #include "app/cli/cli_commands.h"
 #include "app/cli/cli_text.h"
+#include "core/coordinate_policy.h"
+#include "core/land_area.h"
 #include "core/numeric.h"
 #include "core/sima_reader.h"
 #include "fitting/fit.h"
@@ -93,7 +95,7 @@ std::vector<Line> fit_figures(const fitting::Fit& fit, bool tsv) {
   const fitting::Transform& t = fit.transform;
   const Point shift = t.shift();
   std::vector<Line> lines = {
-      {"モデル", tsv ? fitting::model_key(t.model) : fitting::model_label(t.model)},
+      {"モデル", tsv ? fitting::model_key(t.model) : fitting::transform_label(t)},
       {"点数", std::to_string(fit.used)},
       {"縮尺", fitting::scale_text(t.scale())},
       {"回転角", fitting::rotation_text(t.rotation_degrees())},
@@ -102,6 +104,7 @@ std::vector<Line> fit_figures(const fitting::Fit& fit, bool tsv) {
       {"標準偏差", fit.sigma0 ? fitting::fixed(*fit.sigma0, 4) : (tsv ? "" : "—")},
   };
   if (t.model == fitting::Model::kAffine) {
+    lines.push_back({"鏡像", t.mirrored() ? "はい" : "いいえ"});
     // X = a·x + b·y + c, Y = d·x + e·y + f.
     const char* const keys[] = {"係数a", "係数b", "係数c", "係数d", "係数e", "係数f"};
     const double values[] = {t.m[0], t.m[1], shift.north, t.m[2], t.m[3], shift.east};
@@ -137,10 +140,8 @@ int apply_fit(Context& ctx, const fitting::Transform& t) {
   for (std::int32_t p = 1; p <= store.max_point_no; ++p) {
     const auto i = SurveyStore::idx(p);
     if (store.pt_state[i] == kNoCoordinate) continue;
-    Point moved = t.apply(point_of(store, p));
-    round_half_up(moved.north, 3);
-    round_half_up(moved.east, 3);
-    store.set_point(p, moved);
+    const Point moved = t.apply(point_of(store, p));
+    store.set_point(p, Point{kept_coordinate(moved.north), kept_coordinate(moved.east)});
   }
   const EditedSurvey file = edited_survey_file(o.file, ctx.store, store);
   if (file.error) {
@@ -256,10 +257,10 @@ int cmd_fit(Context& ctx) {
   std::string checks;
   for (std::size_t i = 0; i < common.size(); ++i) {
     const fitting::PointFit& p = fit.points[i];
-    lines.push_back({common[i].name, fitting::fixed(p.fitted.north, 3),
-                     fitting::fixed(p.fitted.east, 3), fitting::fixed(p.v_north, 3),
-                     fitting::fixed(p.v_east, 3), fitting::fixed(p.v, 3),
-                     fitting::judgement_label(p.judgement)});
+    // The fitted point as --apply writes it; the residuals as lengths are printed.
+    lines.push_back({common[i].name, coordinate_text(p.fitted.north),
+                     coordinate_text(p.fitted.east), length_text(p.v_north), length_text(p.v_east),
+                     length_text(p.v), fitting::judgement_label(p.judgement)});
     if (p.judgement == fitting::Judgement::kCheck)
       checks += (checks.empty() ? "" : ",") + common[i].name;
   }

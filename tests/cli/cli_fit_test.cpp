@@ -240,5 +240,60 @@ TEST_F(CliFit, RefusalsWriteNothing) {
   EXPECT_EQ(testing::load_path(source)->outcome.status, LoadStatus::kLoaded);
 }
 
+// A fitted point that lands on a half millimetre is printed as --apply writes it: E is left out
+// of a Helmert fit of scale 1.0005 and lands on (1.0005, 12345.6785).
+TEST(CliFitRounding, FittedPointsArePrintedAsTheAppliedFileHoldsThem) {
+  testing::TempDir dir;
+  const std::string source = testing::write_sima(
+      dir, "source.SIM",
+      {"A00,", "A01,1,A,0.000,0.000,,", "A01,2,B,2.000,0.000,,", "A01,3,C,0.000,2.000,,",
+       "A01,4,D,2.000,2.000,,", "A01,5,E,1.000,1.000,,", "A99,"});
+  const std::string target =
+      testing::write_sima(dir, "target.SIM",
+                          {"A00,", "A01,1,A,0.000,12344.678,,", "A01,2,B,2.001,12344.678,,",
+                           "A01,3,C,0.000,12346.679,,", "A01,4,D,2.001,12346.679,,",
+                           "A01,5,E,1.000,12345.000,,", "A99,"});
+  const std::string out = dir.file("applied.SIM");
+  const CliRun table = run_cli({"fit", "--model", "helmert", "--exclude", "E", "--format", "tsv",
+                                "--apply", "-o", out, source, target});
+  ASSERT_EQ(table.status, 0) << table.err;
+  const FitTsv fitted = read_tsv(table.out);
+  EXPECT_EQ(fitted.points.at("E").at(1), "1.001");
+  EXPECT_EQ(fitted.points.at("E").at(2), "12345.679");
+  const auto applied = testing::load_path(out, false);
+  ASSERT_EQ(applied->outcome.status, LoadStatus::kLoaded);
+  const SurveyStore& file = *applied->store;
+  for (std::int32_t p = 1; p <= file.max_point_no; ++p) {
+    const auto i = SurveyStore::idx(p);
+    const auto& row = fitted.points.at(std::string(trim_blanks(file.pt_name[i])));
+    EXPECT_EQ(row.at(1), fmt_fixed(file.pt_x[i], 0, 3)) << p;
+    EXPECT_EQ(row.at(2), fmt_fixed(file.pt_y[i], 0, 3)) << p;
+  }
+}
+
+// The source's mirror image (X and Y swapped): a Helmert fit is refused, an affine fit is made
+// and named a mirror in the table, the tsv and on standard error.
+TEST_F(CliFit, AMirrorImageIsRefusedOrNamed) {
+  const std::string swapped = testing::write_sima(
+      dir, "swapped.SIM",
+      survey_lines(*public_frame->store, [](const std::string&, double x, double y) {
+        return std::pair<double, double>{y, x};
+      }));
+  const CliRun helmert = run_cli({"fit", "--model", "helmert", target, swapped});
+  EXPECT_EQ(helmert.status, 1);
+  EXPECT_NE(helmert.err.find("鏡像"), std::string::npos) << helmert.err;
+  EXPECT_TRUE(helmert.out.empty()) << helmert.out;
+  const CliRun affine = run_cli({"fit", "--model", "affine", target, swapped});
+  ASSERT_EQ(affine.status, 0) << affine.err;
+  EXPECT_NE(affine.out.find("アフィン変換（鏡像）"), std::string::npos) << affine.out;
+  EXPECT_NE(affine.err.find("鏡像"), std::string::npos) << affine.err;
+  const CliRun tsv = run_cli({"fit", "--model", "affine", "--format", "tsv", target, swapped});
+  ASSERT_EQ(tsv.status, 0) << tsv.err;
+  EXPECT_EQ(read_tsv(tsv.out).figures.at("鏡像"), "はい");
+  const CliRun plain = run_cli({"fit", "--model", "affine", "--format", "tsv", target, target});
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(read_tsv(plain.out).figures.at("鏡像"), "いいえ");
+}
+
 }  // namespace
 }  // namespace kelvara

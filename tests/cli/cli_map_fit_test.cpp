@@ -93,11 +93,14 @@ TEST(CliMapFit, LocalMapFittedOntoTheSurveyIsJudgedAsInPlace) {
   EXPECT_EQ(table.status, 0);
   EXPECT_NE(table.out.find("地図の合わせ込み"), std::string::npos) << table.out;
   EXPECT_NE(table.out.find("ヘルマート変換"), std::string::npos) << table.out;
-  // One lot alone: its corners give the first transform.
+  // One lot alone: its corners give the first transform. They fit to 3 mm, yet 1-1 is 超過:
+  // its map parcel has a 16 m² courtyard the survey does not.
   const CliRun one = run_cli(
       {"map-compare", "--fit", "helmert", "--name", "1-1", "--format", "tsv", survey, local});
   ASSERT_EQ(one.status, 0) << one.err;
-  EXPECT_EQ(read_compare(one.out).rows.at("1-1").first, "適合");
+  const auto alone = read_compare(one.out).rows.at("1-1");
+  EXPECT_EQ(alone.first, "超過");
+  EXPECT_NEAR(std::stod(alone.second), 0.003, 0.002);
 }
 
 TEST(CliMapFit, WithoutAFitOrCommonLotsThereIsNoComparison) {

@@ -42,15 +42,23 @@ TEST(CliMapList, ListsTheParcelsInFileOrder) {
       << table.out;
 }
 
+// The areas are judged too: 1-1's map parcel has a 16 m² courtyard the survey does not, and
+// 1-2 differs by 2.78 m², beyond 甲二's 1.90 m² for a lot of 400 m².
+const std::string kOver11 =
+    "面積差 17.70 m² が面積の公差（甲二）±1.90 m² を超えています。"
+    "地図の筆に内周（穴）が 1 か所あり、地図面積はその分を除いた面積です";
+const std::string kOver12 = "面積差 2.78 m² が面積の公差（甲二）±1.90 m² を超えています";
+
 TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
   const CliRun tsv = run_cli({"map-compare", "--format", "tsv", kSurvey, kMap});
   EXPECT_EQ(tsv.status, 0) << tsv.err;
   EXPECT_EQ(tsv.out,
             "地番\t測量面積\t地図面積\t面積差\t最大較差\t精度区分\t公差\t判定\t備考\n"
-            "1-1\t401.70\t384.00\t17.70\t0.150\t甲二\t0.20\t適合\t\n"
-            "1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t0.20\t超過\t\n"
-            "2\t298.02\t300.00\t-1.98\t0.150\t甲三\t0.45\t適合\t\n"
-            "9\t100.00\t\t\t\t\t\t地図になし\t\n");
+            "1-1\t401.70\t384.00\t17.70\t0.150\t甲二\t0.20\t超過\t" +
+                kOver11 + "\n" + "1-2\t402.78\t400.00\t2.78\t0.300\t甲二\t0.20\t超過\t" + kOver12 +
+                "\n" +
+                "2\t298.02\t300.00\t-1.98\t0.150\t甲三\t0.45\t適合\t\n"
+                "9\t100.00\t\t\t\t\t\t地図になし\t\n");
   EXPECT_EQ(
       run_cli({"map-compare", "--fail-on", "exceed", "--format", "tsv", kSurvey, kMap}).status, 3);
   // Only parcel 2 selected: nothing beyond its tolerance.
@@ -62,11 +70,14 @@ TEST(CliMapCompare, JudgesEachParcelByTheMapsTolerance) {
   EXPECT_EQ(
       table.out,
       "地番  測量面積  地図面積  面積差  最大較差  精度区分  公差  判定        隣接地    備考\n"
-      "1-1     401.70    384.00   17.70     0.150  甲二      0.20  適合        1-2・2\n"
-      "1-2     402.78    400.00    2.78     0.300  甲二      0.20  超過        1-1・2\n"
-      "2       298.02    300.00   -1.98     0.150  甲三      0.45  適合        1-1・1-2\n"
-      "9       100.00                                              地図になし\n"
-      "比較した画地 4 筆：適合 2、超過 1、参考 0、地図になし 1\n");
+      "1-1     401.70    384.00   17.70     0.150  甲二      0.20  超過        1-2・2    " +
+          kOver11 + "\n" +
+          "1-2     402.78    400.00    2.78     0.300  甲二      0.20  超過        1-1・2    " +
+          kOver12 +
+          "\n"
+          "2       298.02    300.00   -1.98     0.150  甲三      0.45  適合        1-1・1-2\n"
+          "9       100.00                                              地図になし\n"
+          "比較した画地 4 筆：適合 1、超過 2、参考 0、地図になし 1\n");
 }
 
 // The neighbours are listed in lot order, whatever order the map file holds its parcels in:

@@ -65,6 +65,65 @@ TEST(LandArea, CoordinateMethodRowsAndDoubleArea) {
   EXPECT_FALSE(coordinate_method({{1e8, 0}, {1, 1}, {2, 0}}));
 }
 
+// Side lengths a hair either side of a half millimetre: the corners are to the millimetre, so
+// the length's rounding is decided exactly, however close the root comes to the half.
+TEST(LandArea, SideLengthsRoundToTheNearestMillimetreExactly) {
+  struct Case {
+    std::int64_t dx, dy;  // mm
+    const char* expected;
+  };
+  const Case cases[] = {
+      {4390, 7271, "8.493"},       // √72.139541 = 8.4934999264
+      {3243, 7850, "8.494"},       // √72.139549 = 8.4935003974
+      {378, 1192, "1.250"},        // 1.2504991
+      {106, 1246, "1.251"},        // 1.2505007
+      {4901, 11331, "12.345"},     // 12.3454997
+      {4336, 11559, "12.346"},     // 12.3455003
+      {47843, 87812, "99.999"},    // 99.9994999637
+      {16848, 98570, "100.000"},   // 99.9995000188
+      {55317, 110370, "123.456"},  // 123.4564999868
+      {16960, 122286, "123.457"},  // 123.4565000152
+      {0, 0, "0.000"},
+      {-3, 4, "0.005"},
+      {-1, 0, "0.001"},
+      // Across the widest plane system: the squares pass 64 bits. √(dx² + dy²) is dx plus
+      // dy²/2dx, just under a half for 137,840 and just over for 137,841.
+      {19'000'000'000, 137'840, "19000000.000"},
+      {19'000'000'000, 137'841, "19000000.001"},
+      {-19'000'000'000, -19'000'000'000, "26870057.685"},
+  };
+  for (const Case& c : cases) {
+    // From the edge of the plane system towards its other side.
+    const geometry::Point a{c.dx < 0 ? 9'500'000.0 : -9'500'000.0,
+                            c.dy < 0 ? 9'500'000.0 : -9'500'000.0};
+    const geometry::Point b{a.north + static_cast<double>(c.dx) / 1000,
+                            a.east + static_cast<double>(c.dy) / 1000};
+    EXPECT_EQ(side_length_text(a, b), c.expected) << c.dx << " " << c.dy;
+    EXPECT_EQ(side_length_text(b, a), c.expected) << c.dx << " " << c.dy;
+  }
+  // Coordinates are taken to the millimetre as printed: 0.0004 m apart is no length.
+  EXPECT_EQ(side_length_text({10.0004, 0}, {10, 0}), "0.000");
+  EXPECT_EQ(side_length_text({NAN, 0}, {10, 0}), "");
+  EXPECT_EQ(side_length_text({1e8, 0}, {10, 0}), "");
+}
+
+// A length between computed places is the binary value rounded, with no nudge upwards.
+TEST(LandArea, LengthsOfComputedPlacesRoundTheBinaryValue) {
+  const std::pair<double, const char*> cases[] = {
+      {std::sqrt(72.139541), "8.493"},
+      {0.0625, "0.063"},
+      {1.0005, "1.000"},
+      {9.9995, "9.999"},
+      {0.9999999, "1.000"},
+      {-0.0004, "0.000"},
+      {-2.0625, "-2.063"},
+      {123456.0004999, "123456.000"},
+      {1e-30, "0.000"},
+      {NAN, ""},
+  };
+  for (const auto& [metres, expected] : cases) EXPECT_EQ(length_text(metres), expected) << metres;
+}
+
 // The table's double area is the parcel list's area doubled, on every parcel of the fixtures.
 TEST(LandArea, CoordinateMethodAgreesWithTheParcelList) {
   for (const char* name : {"field-district.SIM", "registry-survey.SIM", "district-600.SIM"}) {

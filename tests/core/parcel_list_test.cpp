@@ -187,5 +187,22 @@ TEST(ExchangeLabel, OneFormForEveryWayALotIsWritten) {
   }
 }
 
+// One rule of lot identity, for the survey's labels, the map's 地番 and the names typed.
+TEST(ParcelList, ALotIsTheSameLotHoweverItsNameIsWritten) {
+  const std::pair<const char*, const char*> same[] = {
+      {"26-103", "26番103"},   {"26-103", "２６番地１０３"}, {"26-103", "\t26－103 "},
+      {"26", "26番"},          {"地区外-1", "地区外－1"},    {"ｾｲ-4", "セイ－4"},
+      {"東原第1", "東原第１"},
+  };
+  for (const auto& [a, b] : same) EXPECT_TRUE(same_lot(a, b)) << a << " " << b;
+  const std::pair<const char*, const char*> different[] = {
+      {"26-103", "26-1030"},
+      {"26-103", "26103"},
+      {"26-103", "東町26-103"},
+      {"1-2", "12"},
+  };
+  for (const auto& [a, b] : different) EXPECT_FALSE(same_lot(a, b)) << a << " " << b;
+}
+
 }  // namespace
 }  // namespace kelvara

@@ -181,6 +181,20 @@ TEST(DrawingLayout, TwentyMetresAreEightyMillimetresAtOneTo250NorthUp) {
   expect_clear(sheet, "square");
 }
 
+// A side of √72.139541 m = 8.4934999 m is 8.493, however close to the half it comes.
+TEST(DrawingLayout, SideLengthsAreRoundedExactly) {
+  DrawingInput input;
+  input.lots.push_back(lot_of("1", {{100, 100}, {104.390, 107.271}, {100, 120}}));
+  const Layout layout = lay_out(input, info_for(input), {});
+  std::vector<std::string> lengths;
+  for (const Sheet& sheet : layout.sheets) {
+    for (const Text* t : texts_of(sheet, Role::kSideLength)) lengths.push_back(t->text);
+  }
+  std::sort(lengths.begin(), lengths.end());
+  // 4.39 and 12.729 give √181.3009 = 13.4648; the third side is 20.000.
+  EXPECT_EQ(lengths, (std::vector<std::string>{"13.465", "20.000", "8.493"}));
+}
+
 TEST(DrawingLayout, ScaleStepsToTheFirstThatFitsAndCanBeForced) {
   struct Case {
     double side;  // metres of a square lot
@@ -288,6 +302,24 @@ TEST(DrawingLayout, NeighboursOfTheRegistryMapAreThoseWithinItsTolerance) {
   std::sort(numbers.begin(), numbers.end());
   EXPECT_EQ(numbers, (std::vector<std::string>{"11", "12"}));
   expect_clear(layout.sheets[0], "map neighbours");
+}
+
+// One piece of land is named once: the map's 26番103 (or ２６番地１０３) is the survey's 26-103,
+// and the map parcel of the lot drawn is that lot.
+TEST(DrawingLayout, AMapParcelOfALotTheSurveyHasIsNotNamedAgain) {
+  for (const char* map_number : {"26番103", "２６番地１０３", "26-103"}) {
+    SCOPED_TRACE(map_number);
+    DrawingInput input;
+    input.lots.push_back(lot_of("26-102", {{0, 0}, {0, 20}, {-20, 20}, {-20, 0}}));
+    input.survey.push_back(Neighbour{"26-103", {{0, 20}, {0, 40}, {-20, 40}, {-20, 20}}});
+    input.map.push_back(Neighbour{map_number, {{0.1, 20.1}, {0.1, 40}, {-20, 40}, {-20, 20.1}}});
+    input.map.push_back(Neighbour{"26番102", {{0.1, 0}, {0.1, 20}, {-20, 20}, {-20, 0}}});
+    const Layout layout = lay_out(input, info_for(input), {});
+    std::vector<std::string> numbers;
+    for (const Text* t : texts_of(layout.sheets[0], Role::kNeighbourNumber))
+      numbers.push_back(t->text);
+    EXPECT_EQ(numbers, std::vector<std::string>{"26-103"});
+  }
 }
 
 TEST(DrawingLayout, SeveralLotsShareOneSheetWithTheDividingLine) {

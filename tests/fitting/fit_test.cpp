@@ -248,5 +248,42 @@ TEST(Fit, InputsThatCannotFixTheModelAreRefused) {
   EXPECT_FALSE(exact.fit->sigma0);
 }
 
+// A target that is the source's mirror image (X and Y swapped, one axis turned) matches no
+// rotation: rigid and Helmert refuse it; an affine fit, asked for on purpose, is made and named
+// a mirror. Two points and points on one line are matched by a reflection and a rotation alike,
+// and so are no mirror.
+TEST(Fit, AMirrorImageIsRefusedByASimilarityAndNamedByTheAffine) {
+  const std::vector<Point> source = site_points(1000, -2000);
+  const Plain swap{0, 1, 1, 0, 500, 300};         // X = y, Y = x
+  const Plain flip{-1.0002, 0, 0, 1.0002, 0, 0};  // north turned over
+  for (const Plain& mirror : {swap, flip}) {
+    const std::vector<Point> target = moved(source, mirror);
+    for (const Model model : {Model::kRigid, Model::kHelmert}) {
+      const FitOutcome outcome = fit_points(model, source, target);
+      EXPECT_FALSE(outcome.fit) << model_key(model);
+      EXPECT_NE(outcome.error.find("鏡像"), std::string::npos) << outcome.error;
+    }
+    const FitOutcome affine = fit_points(Model::kAffine, source, target);
+    ASSERT_TRUE(affine.fit);
+    EXPECT_TRUE(affine.fit->transform.mirrored());
+    EXPECT_EQ(transform_label(affine.fit->transform), "アフィン変換（鏡像）");
+    ASSERT_FALSE(affine.warnings.empty());
+    EXPECT_NE(affine.warnings.front().find("鏡像"), std::string::npos);
+  }
+  // The same points turned and scaled are no mirror, for any model.
+  const std::vector<Point> turned = moved(source, similarity(-123.456, 0.9998, 10, 20));
+  for (const Model model : {Model::kRigid, Model::kHelmert, Model::kAffine}) {
+    const FitOutcome outcome = fit_points(model, source, turned);
+    ASSERT_TRUE(outcome.fit) << outcome.error;
+    EXPECT_FALSE(outcome.fit->transform.mirrored());
+    EXPECT_EQ(transform_label(outcome.fit->transform), model_label(model));
+  }
+  // Two points, or points on one line, swapped: a reflection fits no better than a turn.
+  const std::vector<Point> two = {{0, 0}, {3, 40}};
+  EXPECT_TRUE(fit_points(Model::kHelmert, two, moved(two, swap)).fit);
+  const std::vector<Point> line = {{0, 0}, {10, 10}, {20, 20}, {35, 35}};
+  EXPECT_TRUE(fit_points(Model::kRigid, line, moved(line, flip)).fit);
+}
+
 }  // namespace
 }  // namespace kelvara::fitting

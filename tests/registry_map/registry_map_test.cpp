@@ -9,6 +9,7 @@
 
 #include "core/numeric.h"
 #include "registry_map/compare.h"
+#include "registry_map/map_fit.h"
 #include "tests/support/test_support.h"
 
 namespace kelvara::registry_map {
@@ -405,9 +406,9 @@ TEST(RegistryMapReader, CapsWhatOneInputUnpacksTo) {
   }
 }
 
-// A municipality's zip holds many 大字 and lot numbers repeat across them: the parcel compared
-// is the one of that 地番 beneath the survey lot, wherever it stands in the file.
-TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
+// A municipality's zip of two 大字 whose lot numbers repeat: 東町, first in the zip, lies
+// 1000 m north of 西町, whose 1-2 the registry writes as 1番2.
+MapSet two_towns() {
   const std::string good = testing::read_bytes(kFixture);
   // 東町, first in the zip, lies 1000 m north of 西町, whose 1-2 the registry writes as 1番2.
   std::string east = good, west = good;
@@ -421,36 +422,48 @@ TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
   for (std::size_t at = 0; (at = east.find("<大字名>西町", at)) != std::string::npos;)
     east.replace(at, std::string("<大字名>西町").size(), "<大字名>東町");
   west = replaced(west, "<地番>1-2</地番>", "<地番>1番2</地番>");
-  const MapSet maps =
-      read_registry_map_bytes(zip_of({{"east.xml", east}, {"west.xml", west}}), "城.zip");
+  return read_registry_map_bytes(zip_of({{"east.xml", east}, {"west.xml", west}}), "城.zip");
+}
+
+// The parcel compared is the one of that 地番 beneath the survey lot, wherever it stands in the
+// file.
+TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
+  const MapSet maps = two_towns();
   ASSERT_FALSE(maps.error) << *maps.error;
+  const std::string fixture = testing::read_bytes(kFixture);
   ASSERT_EQ(maps.maps.size(), 2u);
   const RegistryMap& w = maps.maps[1];
   const auto outline = [&](const std::string& lot) {
     return ring_positions(w, parcel(w, lot)->exterior);
   };
 
+  // The survey's area is the map parcel's, so that the areas agree.
+  const auto area = [&](const std::string& lot) { return parcel(w, lot)->area; };
+  const std::string courtyard =
+      "地図の筆に内周（穴）が 1 か所あり、地図面積はその分を除いた面積です";
   struct Case {
     const char* label;
     std::vector<Position> boundary;
+    double area;
     std::optional<std::size_t> map;  // the map of the parcel chosen, or none
-    std::string note;                // part of the row's note ("" for none)
+    std::string note;                // the row's note ("" for none)
   };
   const Case cases[] = {
-      {"1-1", outline("1-1"), 1, ""},
-      {"西町1-1", outline("1-1"), 1, ""},
-      {"1-2", outline("1番2"), 1, ""},
-      {"1番地2", outline("1番2"), 1, ""},
-      {"東町1-1", outline("1-1"), std::nullopt,
+      {"1-1", outline("1-1"), area("1-1"), 1, courtyard},
+      {"西町1-1", outline("1-1"), area("1-1"), 1, courtyard},
+      {"1-2", outline("1番2"), area("1番2"), 1, ""},
+      {"1番地2", outline("1番2"), area("1番2"), 1, ""},
+      {"東町1-1", outline("1-1"), area("1-1"), std::nullopt,
        "地番 東町1-1 の筆は地図の 東町 "
        "にありますが、この画地の位置にはありません。この位置の地図の筆は 西町 地番 1-1 です"},
-      {"1-1", outline("2"), std::nullopt,
+      {"1-1", outline("2"), area("2"), std::nullopt,
        "地番 1-1 の筆は地図の 東町・西町 "
        "にありますが、この画地の位置にはありません。この位置の地図の筆は 西町 地番 2 です"},
-      {"9", outline("1番2"), std::nullopt, "この位置の地図の筆は 西町 地番 1番2 です"},
+      {"9", outline("1番2"), area("1番2"), std::nullopt,
+       "この位置の地図の筆は 西町 地番 1番2 です"},
   };
   for (const Case& c : cases) {
-    const Comparison result = compare_with_map({SurveyParcel{c.label, 0, c.boundary}}, maps);
+    const Comparison result = compare_with_map({SurveyParcel{c.label, c.area, c.boundary}}, maps);
     ASSERT_EQ(result.rows.size(), 1u) << c.label;
     const ComparisonRow& row = result.rows[0];
     EXPECT_EQ(row.match.has_value(), c.map.has_value()) << c.label;
@@ -465,10 +478,127 @@ TEST(MapComparison, ChoosesTheParcelOfTheLotBeneathTheSurvey) {
   }
   // A map in a local system has no place to compare: its lot is known by the number alone.
   const MapSet local =
-      read_registry_map_bytes(replaced(west, "公共座標9系", "任意座標系"), "local.xml");
+      read_registry_map_bytes(replaced(fixture, "公共座標9系", "任意座標系"), "local.xml");
   const Comparison shown = compare_with_map({SurveyParcel{"1-1", 0, outline("2")}}, local);
   ASSERT_TRUE(shown.rows.at(0).match);
   EXPECT_EQ(shown.rows[0].verdict, Verdict::kReference);
+}
+
+// The map fit starts from the parcels the comparison takes for the lots: where 地番 repeat
+// across 大字, those beneath the survey's lots, not the first of each 地番 in the file.
+TEST(MapComparison, TheFitAndTheComparisonTakeTheSameParcelOfALot) {
+  const MapSet maps = two_towns();
+  ASSERT_FALSE(maps.error) << *maps.error;
+  const RegistryMap& w = maps.maps.at(1);
+  std::vector<SurveyParcel> survey;
+  for (const char* lot : {"1-1", "1番2", "2"}) {
+    const Parcel& p = *parcel(w, lot);
+    survey.push_back(SurveyParcel{plain_lot(lot), p.area, ring_positions(w, p.exterior)});
+  }
+  const MapLotIndex index(maps);
+  for (const SurveyParcel& s : survey) {
+    const auto ref = index.parcel_of(s);
+    ASSERT_TRUE(ref) << s.label;
+    EXPECT_EQ(ref->map, 1u) << s.label;
+    EXPECT_EQ(index.parcels_of(s.label)->size(), 2u) << s.label;
+  }
+  const MapFitOutcome fitted = fit_map_to_survey(survey, maps, fitting::Model::kHelmert);
+  ASSERT_TRUE(fitted.fit) << fitted.error;
+  const Position shift = fitted.fit->transform.shift();
+  EXPECT_NEAR(shift.north, 0, 0.001);
+  EXPECT_NEAR(shift.east, 0, 0.001);
+  EXPECT_NEAR(fitted.fit->transform.scale(), 1, 1e-9);
+  for (const ComparisonRow& row :
+       compare_with_map(survey, moved_maps(maps, fitted.fit->transform)).rows) {
+    ASSERT_TRUE(row.match) << row.label;
+    EXPECT_EQ(row.match->map, 1u) << row.label;
+  }
+}
+
+// Corners in place do not make a lot 適合: the difference of the areas is judged against the
+// class's area tolerance ((0.05 + 0.01·F^¼)·F^½, 1.89 m² for 甲二 at 400 m²), and a map
+// parcel with a courtyard says so in 備考.
+TEST(MapComparison, TheAreaDifferenceIsJudgedAgainstTheClasssAreaTolerance) {
+  const MapSet maps = read_registry_maps(kFixture);
+  ASSERT_FALSE(maps.error) << *maps.error;
+  const RegistryMap& map = maps.maps.at(0);
+  const auto outline = [&](const std::string& lot) {
+    return ring_positions(map, parcel(map, lot)->exterior);
+  };
+  const std::string courtyard =
+      "地図の筆に内周（穴）が 1 か所あり、地図面積はその分を除いた面積です";
+  struct Case {
+    const char* lot;
+    double survey_area;
+    Verdict verdict;
+    std::string note;
+  };
+  const Case cases[] = {
+      // 1-1 surveyed without its courtyard: 400 m² against the map's 384 m².
+      {"1-1", 400.0, Verdict::kBeyond,
+       "面積差 16.00 m² が面積の公差（甲二）±1.89 m² を超えています。" + courtyard},
+      {"1-1", 384.0, Verdict::kWithin, courtyard},
+      {"1-2", 400.0, Verdict::kWithin, ""},
+      {"1-2", 401.89, Verdict::kWithin, ""},
+      {"1-2", 398.10, Verdict::kBeyond,
+       "面積差 -1.90 m² が面積の公差（甲二）±1.89 m² を超えています"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.lot) + " " + fmt_fixed(c.survey_area, 0, 2));
+    const Comparison result =
+        compare_with_map({SurveyParcel{c.lot, c.survey_area, outline(c.lot)}}, maps);
+    ASSERT_EQ(result.rows.size(), 1u);
+    const ComparisonRow& row = result.rows[0];
+    EXPECT_EQ(fmt_fixed(row.max_offset.value_or(-1), 0, 3), "0.000");
+    EXPECT_EQ(row.verdict, c.verdict);
+    EXPECT_EQ(row.note, c.note);
+    ASSERT_TRUE(row.area_tolerance);
+    EXPECT_NEAR(*row.area_tolerance, *area_tolerance(PrecisionClass::kKou2, c.survey_area), 1e-12);
+  }
+}
+
+// A point on a straight side of the survey lot (a neighbour's corner, or one a division
+// added) is measured to the map's boundary line, not to the nearest map corner along the side:
+// a division of the lot next door never changes this lot's verdict.
+TEST(MapComparison, APointOnASideIsMeasuredToTheMapsBoundaryLine) {
+  const MapSet maps = read_registry_maps(kFixture);
+  ASSERT_FALSE(maps.error) << *maps.error;
+  const RegistryMap& map = maps.maps.at(0);
+  const Parcel& lot = *parcel(map, "1-2");
+  const std::vector<Position> outline = ring_positions(map, lot.exterior);
+  // The survey's corners 5 cm off the map's, across the first side.
+  const Position a = outline[0], b = outline[1];
+  const double length = geometry::distance(a, b);
+  const Position across{(b.east - a.east) / length * 0.05, -(b.north - a.north) / length * 0.05};
+  std::vector<Position> moved;
+  for (const Position& p : outline) moved.push_back({p.north + across.north, p.east + across.east});
+  const auto compared = [&](const std::vector<Position>& boundary) {
+    return compare_with_map({SurveyParcel{"1-2", lot.area, boundary}}, maps).rows.at(0);
+  };
+  const ComparisonRow before = compared(moved);
+  EXPECT_EQ(fmt_fixed(*before.max_offset, 0, 3), "0.050");
+  EXPECT_EQ(before.note, "");
+  for (const double along : {0.01, 0.37, 0.5, 0.99}) {
+    SCOPED_TRACE(along);
+    std::vector<Position> divided = moved;
+    const Position inserted{moved[0].north + (moved[1].north - moved[0].north) * along,
+                            moved[0].east + (moved[1].east - moved[0].east) * along};
+    divided.insert(divided.begin() + 1, inserted);
+    const ComparisonRow after = compared(divided);
+    EXPECT_EQ(fmt_fixed(*after.max_offset, 0, 3), "0.050");
+    EXPECT_EQ(after.verdict, before.verdict);
+    EXPECT_EQ(after.offsets.size(), 5u);
+    EXPECT_NEAR(after.offsets[1].distance, 0.05, 1e-9);
+    EXPECT_EQ(after.note, "辺の途中の点 1 点は地図の筆界線までの距離で比べています");
+  }
+  // A corner off the side by more than a millimetre is a corner, measured to the map's corner.
+  std::vector<Position> bent = moved;
+  const Position bend{(moved[0].north + moved[1].north) / 2 + across.north * 0.1,
+                      (moved[0].east + moved[1].east) / 2 + across.east * 0.1};
+  bent.insert(bent.begin() + 1, bend);
+  const ComparisonRow corner = compared(bent);
+  EXPECT_GT(corner.offsets[1].distance, length / 2 - 0.1);
+  EXPECT_EQ(corner.verdict, Verdict::kBeyond);
 }
 
 TEST(RegistryMapReader, RefusesWhatIsNotAReadableMapFile) {

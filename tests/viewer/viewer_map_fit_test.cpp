@@ -61,22 +61,67 @@ TEST_F(ViewerMapFitTest, TheFittedMapIsDrawnWithItsResidualsAndComparedAgain) {
         << fact.toStdString() << window->info_text().toStdString();
   }
   EXPECT_TRUE(window->statusBar()->currentMessage().contains(factor));
-  // The comparison follows the fitted map: 1-2, its corner 0.30 m off, beyond 甲二's 0.20 m.
+  // The comparison follows the fitted map: 1-2, its corner 0.30 m off, beyond 甲二's 0.20 m;
+  // 1-1, whose map parcel has a 16 m² courtyard, beyond its area tolerance.
   ASSERT_NE(window->comparison(), nullptr);
   ASSERT_EQ(window->comparison_panel()->rows(), 3);
-  int beyond = 0;
   for (const MapComparisonRow& row : window->comparison()->rows) {
-    beyond += row.beyond ? 1 : 0;
-    if (row.fields[0] == "1-2") {
-      EXPECT_TRUE(row.beyond);
+    EXPECT_EQ(row.beyond, row.fields[0] != "2") << row.fields[0];
+    if (row.fields[0] == "1-1") {
+      EXPECT_NE(row.note.find("内周"), std::string::npos) << row.note;
     }
   }
-  EXPECT_EQ(beyond, 1);
   // The map's header still says what it was, and the fit is among its facts.
   bool fit_fact = false;
   for (const auto& [name, value] : fitted->facts)
     fit_fact = fit_fact || name == "合わせ込み・モデル";
   EXPECT_TRUE(fit_fact);
+}
+
+// The comparison's rows as the panel lists them (地番 … 判定).
+std::vector<std::array<std::string, 8>> compared(const ViewerWindow& window) {
+  std::vector<std::array<std::string, 8>> rows;
+  if (window.comparison() == nullptr) return rows;
+  for (const MapComparisonRow& row : window.comparison()->rows) rows.push_back(row.fields);
+  return rows;
+}
+
+TEST_F(ViewerMapFitTest, EachFitStartsFromTheMapAsReadAndTheMapGoesBack) {
+  const MapLayer* read = window->map_layer();
+  const Bounds as_read = read->bounds;
+  // Rigid alone, in a window of its own.
+  ViewerWindow once(platform.services());
+  once.open_any(QString::fromStdString(kFitSurvey));
+  once.wait_for_load();
+  once.open_map_path(QString::fromStdString(kLocalMap));
+  once.wait_for_map();
+  once.fit_map("rigid");
+  once.wait_for_fit();
+  once.wait_for_map();
+  ASSERT_NE(once.map_layer(), nullptr);
+
+  for (const char* model : {"helmert", "affine", "rigid"}) {
+    window->fit_map(model);
+    window->wait_for_fit();
+    window->wait_for_map();
+  }
+  ASSERT_TRUE(platform.messages.shown.empty()) << platform.messages.shown.front();
+  const Bounds twice = window->map_layer()->bounds, alone = once.map_layer()->bounds;
+  EXPECT_DOUBLE_EQ(twice.min_north, alone.min_north);
+  EXPECT_DOUBLE_EQ(twice.max_north, alone.max_north);
+  EXPECT_DOUBLE_EQ(twice.min_east, alone.min_east);
+  EXPECT_DOUBLE_EQ(twice.max_east, alone.max_east);
+  EXPECT_EQ(compared(*window), compared(once));
+  EXPECT_TRUE(window->info_text().contains(QStringLiteral("剛体変換")));
+
+  // Back in its own frame: the map as read, no residuals, compared as at first.
+  window->unfit_map();
+  window->wait_for_map();
+  EXPECT_EQ(window->map_layer(), read);
+  EXPECT_EQ(window->map_layer()->bounds.min_north, as_read.min_north);
+  EXPECT_TRUE(window->map()->options().offsets.empty());
+  ASSERT_NE(window->comparison(), nullptr);
+  EXPECT_EQ(window->comparison_panel()->rows(), 0);
 }
 
 TEST_F(ViewerMapFitTest, AFitThatCannotBeMadeIsToldAndTheMapStays) {

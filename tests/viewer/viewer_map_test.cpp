@@ -134,7 +134,8 @@ TEST(ViewerMapLayer, TheSurveyIsComparedAsMapCompareComparesIt) {
   const MapComparison comparison = compare_with_layer(*doc.store, doc.model, layer);
   EXPECT_TRUE(comparison.message.empty()) << comparison.message;
   ASSERT_EQ(comparison.rows.size(), doc.model.parcels.size());
-  EXPECT_NE(comparison.summary.find("超過 1"), std::string::npos) << comparison.summary;
+  // 1-2 beyond in its corners and its area, 1-1 in its area (its map parcel has a courtyard).
+  EXPECT_NE(comparison.summary.find("超過 2"), std::string::npos) << comparison.summary;
   for (std::size_t i = 0; i < comparison.rows.size(); ++i) {
     const MapComparisonRow& row = comparison.rows[i];
     const ParcelShape& survey = doc.model.parcels[row.survey_parcel];
@@ -151,8 +152,8 @@ TEST(ViewerMapLayer, TheSurveyIsComparedAsMapCompareComparesIt) {
     ASSERT_TRUE(row.map_parcel);
     EXPECT_EQ(layer.parcels[*row.map_parcel].lot, survey.label);
     EXPECT_EQ(row.offsets.size(), survey.ring.size());
-    EXPECT_EQ(row.beyond, survey.label == "1-2");
-    EXPECT_EQ(row.fields[7], survey.label == "1-2" ? "超過" : "適合");
+    EXPECT_EQ(row.beyond, survey.label != "2");
+    EXPECT_EQ(row.fields[7], survey.label != "2" ? "超過" : "適合");
     double largest = 0;
     for (const auto& [from, to] : row.offsets) largest = std::max(largest, distance(from, to));
     EXPECT_DOUBLE_EQ(row.largest_offset, largest);

@@ -740,8 +740,8 @@ TEST_F(ViewerWindowTest, AComparisonRowShowsBothOutlinesAndTheOffsetsEnlarged) {
   ComparisonPanel* panel = window->comparison_panel();
   ASSERT_EQ(panel->rows(), 4);
   EXPECT_TRUE(panel->isVisible());
-  EXPECT_TRUE(panel->windowTitle().contains(QStringLiteral("超過 1")));
-  EXPECT_TRUE(window->status_text().contains(QStringLiteral("超過 1")))
+  EXPECT_TRUE(panel->windowTitle().contains(QStringLiteral("超過 2")));
+  EXPECT_TRUE(window->status_text().contains(QStringLiteral("超過 2")))
       << window->status_text().toStdString();
   std::size_t beyond = 0;
   for (std::size_t i = 0; i < window->comparison()->rows.size(); ++i) {
@@ -816,8 +816,11 @@ TEST_F(ViewerWindowTest, TheComparisonTabShowsTheRowsNote) {
       EXPECT_TRUE(window->info_text().contains(QStringLiteral("備考")))
           << window->info_text().toStdString();
       EXPECT_TRUE(window->info_text().contains(note));
-    } else {
+    } else if (label == QStringLiteral("9")) {
       EXPECT_TRUE(note.isEmpty()) << note.toStdString();
+    } else {
+      // 1-1 and 1-2 differ from the map by more than the area tolerance.
+      EXPECT_TRUE(note.startsWith(QStringLiteral("面積差 "))) << note.toStdString();
     }
   }
 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/land_area.h"
 #include "core/numeric.h"
 #include "viewer/qt/image_render.h"
 
@@ -23,13 +24,11 @@ constexpr double kSlowDrawMs = 30;     // a drawing slower than this is not repe
 constexpr int kSettleMs = 120;         // rest before the survey is drawn afresh
 constexpr double kWheelStep = 1.0015;  // zoom per eighth of a degree of the wheel
 
-QString metres(double v) { return QString::number(v, 'f', 3); }
-
 }  // namespace
 
 QString measure_description(const geometry::Point& from, const geometry::Point& to) {
   return QStringLiteral("距離 %1 m　方向角 %2")
-      .arg(metres(distance(from, to)),
+      .arg(QString::fromStdString(length_text(distance(from, to))),
            QString::fromStdString(degrees_minutes_seconds(bearing_degrees(from, to))));
 }
 

@@ -53,6 +53,10 @@ void ViewerWindow::build_actions() {
         action(to_qstring(fit_model_label(model)) + QStringLiteral("で合わせる"), {},
                [this, model] { fit_map(model); }));
   }
+  fit_map_menu->addSeparator();
+  unfit_map_ = action(QStringLiteral("地図を元の座標に戻す(&R)"), {}, [this] { unfit_map(); });
+  unfit_map_->setEnabled(false);
+  fit_map_menu->addAction(unfit_map_);
   fit_map_menu->menuAction()->setVisible(registry_map_built());
   open_map->setVisible(registry_map_built());
   close_map_->setVisible(registry_map_built());

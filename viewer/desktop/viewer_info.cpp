@@ -5,6 +5,7 @@
 #include <QTextBrowser>
 #include <algorithm>
 
+#include "core/land_area.h"
 #include "core/numeric.h"
 #include "platform/qt/qt_text.h"
 #include "viewer/desktop/map_widget.h"
@@ -151,7 +152,8 @@ void ViewerWindow::show_measure(const geometry::Point& from, const geometry::Poi
                    QStringLiteral("X %1　Y %2").arg(metres(from.north), metres(from.east)));
   html += info_row(QStringLiteral("終点"),
                    QStringLiteral("X %1　Y %2").arg(metres(to.north), metres(to.east)));
-  html += info_row(QStringLiteral("距離"), metres(distance(from, to)) + QStringLiteral(" m"));
+  html += info_row(QStringLiteral("距離"),
+                   to_qstring(length_text(distance(from, to))) + QStringLiteral(" m"));
   html += info_row(QStringLiteral("方向角"),
                    to_qstring(degrees_minutes_seconds(bearing_degrees(from, to))) +
                        QStringLiteral("（北から右回り）"));

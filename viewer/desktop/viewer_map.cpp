@@ -81,6 +81,9 @@ void ViewerWindow::map_finished() {
   // The map is an input as the survey is: no output of the viewer replaces it.
   file_io::protect_input(doc_ ? protected_source(*doc_) : std::string());
   file_io::protect_another_input(map_layer_->source, "地図ファイル");
+  map_read_ = map_layer_;
+  map_fit_.reset();
+  map_->show_offsets({}, 1);
   map_->set_map_layer(map_layer_.get());
   layers_->set_map_shown(true);
   layers_->show();
@@ -102,6 +105,9 @@ void ViewerWindow::close_map() {
   map_->set_map_layer(nullptr);
   map_layer_.reset();
   file_io::protect_input(doc_ ? protected_source(*doc_) : std::string());
+  map_read_.reset();
+  map_fit_.reset();
+  map_->show_offsets({}, 1);
   layers_->set_map_shown(false);
   close_map_->setEnabled(false);
   update_actions();

@@ -24,7 +24,9 @@ void ViewerWindow::fit_map(const std::string& model) {
   statusBar()->showMessage(
       QStringLiteral("地図を測量に合わせています（%1）…").arg(to_qstring(fit_model_label(model))));
   QApplication::setOverrideCursor(Qt::BusyCursor);
-  fitting_.start([doc = doc_, layer = map_layer_,
+  // Each fit starts from the map as read: a fit of a fitted map would keep the first fit's
+  // distortion under the second's name.
+  fitting_.start([doc = doc_, layer = map_read_,
                   model] { return fit_layer_to_survey(*doc->store, doc->model, *layer, model); },
                  [] {
                    MapFitView failed;
@@ -32,6 +34,21 @@ void ViewerWindow::fit_map(const std::string& model) {
                    return failed;
                  },
                  [this] { map_fit_finished(); });
+}
+
+void ViewerWindow::unfit_map() {
+  wait_for_fit();
+  if (!map_read_ || map_layer_ == map_read_) return;
+  map_fit_.reset();
+  map_layer_ = map_read_;
+  map_->set_map_layer(map_layer_.get());
+  map_->show_offsets({}, 1);
+  start_comparison();
+  fill_notes();
+  show_overview();
+  update_actions();
+  update_status();
+  statusBar()->showMessage(QStringLiteral("地図を元の座標に戻しました"));
 }
 
 void ViewerWindow::wait_for_fit() {
@@ -56,6 +73,7 @@ void ViewerWindow::map_fit_finished() {
   start_comparison();  // the comparison follows the fitted map
   fill_notes();
   show_map_fit();
+  update_actions();
   update_status();
   statusBar()->showMessage(
       QStringLiteral("地図を合わせました（%1）：残差の矢印は %2 倍に拡大")

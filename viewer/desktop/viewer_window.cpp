@@ -322,6 +322,7 @@ void ViewerWindow::show_document(Document doc) {
 void ViewerWindow::update_actions() {
   for (QAction* a : needs_survey_) a->setEnabled(has_survey());
   for (QAction* a : needs_view_) a->setEnabled(has_survey() || map_layer_ != nullptr);
+  if (unfit_map_) unfit_map_->setEnabled(map_layer_ != nullptr && map_layer_ != map_read_);
 }
 
 void ViewerWindow::update_title() {

@@ -69,10 +69,13 @@ class ViewerWindow : public QMainWindow {
   void wait_for_checks();
   // Blocks until the map's reading and its comparison with the survey have ended.
   void wait_for_map();
-  // 地図を合わせる (viewer_map_fit.cpp): fits the map onto the survey (rigid, helmert or
-  // affine) in the background, then draws it fitted with the residuals and compares again.
+  // 地図を合わせる (viewer_map_fit.cpp): fits the map as read onto the survey (rigid, helmert
+  // or affine) in the background, then draws it fitted with the residuals and compares again.
+  // A second fit starts again from the map as read, never from the map a fit has moved.
   void fit_map(const std::string& model);
   void wait_for_fit();
+  // 地図を元の座標に戻す: the map as read again, in its own frame, compared again.
+  void unfit_map();
 
   const Document* document() const { return doc_.get(); }
   // What the window shows, for an output that runs beside it.
@@ -167,6 +170,7 @@ class ViewerWindow : public QMainWindow {
   std::unique_ptr<ViewerChecks> checks_;
   std::vector<MapMarker> note_markers_;
   std::shared_ptr<const MapLayer> map_layer_;
+  std::shared_ptr<const MapLayer> map_read_;  // the map as read, before any fit moved it
   BackgroundJob<MapLayer> map_loading_{this};
   BackgroundJob<MapComparison> comparing_{this};
   std::unique_ptr<MapComparison> comparison_;
@@ -185,6 +189,7 @@ class ViewerWindow : public QMainWindow {
   ComparisonPanel* comparison_panel_ = nullptr;
   QLabel* map_label_ = nullptr;
   QAction* close_map_ = nullptr;
+  QAction* unfit_map_ = nullptr;
   QLabel* checks_label_ = nullptr;
   QLabel* cursor_label_ = nullptr;
   QLabel* scale_label_ = nullptr;
