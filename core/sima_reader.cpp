@@ -280,14 +280,19 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
     if (records == nullptr || store.parcel_count < 2) return nullptr;
     return &records->parcels[SurveyStore::idx(store.parcel_count - 1)];
   };
+  bool block_closed = false;  // the block being read has had its D99
   while (!reader.at_end()) {
     const std::size_t number = reader.line_number();
     const std::string_view line = reader.read_line();
     const std::string_view code = line.substr(0, 3);
-    if (code == "D99") {
-      // The parcel's closing record, right after its block.
-      if (SourceRecords::Parcel* parcel = block(); parcel != nullptr && parcel->end + 1 == number) {
+    if (code == "D99" || (!code.empty() && code.front() == 'C')) {
+      // The parcel's closing record, and the side records (C03: the length and bearing of the
+      // side from the corner above) that field software writes after each corner: part of the
+      // block when they follow it, until the block is closed.
+      if (SourceRecords::Parcel* parcel = block();
+          parcel != nullptr && !block_closed && parcel->end + 1 == number) {
         parcel->end = number;
+        block_closed = code == "D99";
       }
     }
     if (code == "D00" || code == "F00") {
@@ -308,6 +313,7 @@ bool read_parcels(TextReader& reader, SurveyStore& store, bool name_order, Messa
       store.parcel_first[ki] = store.vertex_next;
       if (k > 1) store.parcel_last[ki - 1] = store.vertex_next - 1;
       store.parcel_count = k + 1;
+      block_closed = false;
       if (records != nullptr) {
         records->parcels.resize(ki + 1);
         records->parcels[ki] = SourceRecords::Parcel{number, {}, number};

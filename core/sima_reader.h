@@ -75,7 +75,9 @@ struct SourceRecords {
   struct Parcel {
     std::size_t head = 0;               // the D00 or F00 record
     std::vector<std::size_t> boundary;  // the B01 records the load took, in their order
-    std::size_t end = 0;                // the block's last line: its last record or a D99 after it
+    // The block's last line: its last corner, the side records (C03) right after its corners,
+    // or the D99 that closes it.
+    std::size_t end = 0;
   };
   std::vector<Point> points;    // by SurveyStore::idx(point number)
   std::vector<Parcel> parcels;  // by SurveyStore::idx(parcel number in file order)

@@ -83,6 +83,24 @@ bool same_point(const SurveyStore& a, const SurveyStore& b, std::int32_t p) {
   return a.pt_x[i] == b.pt_x[i] && a.pt_y[i] == b.pt_y[i] && a.pt_name[i] == b.pt_name[i];
 }
 
+// The side records of a lot's block (C03 and the like: a side's length and bearing, written
+// after the corner the side starts from), by the index of that corner in block.boundary.
+std::map<std::size_t, std::vector<std::size_t>> side_records(const std::vector<Line>& lines,
+                                                             const SourceRecords::Parcel& block) {
+  std::map<std::size_t, std::vector<std::size_t>> sides;
+  std::size_t corner = 0;
+  bool after_corner = false;
+  for (std::size_t n = block.head + 1; n <= block.end && n <= lines.size(); ++n) {
+    while (corner < block.boundary.size() && block.boundary[corner] <= n) {
+      after_corner = true;
+      ++corner;
+    }
+    const std::string_view code = trim_blanks(lines[n - 1].text.substr(0, 3));
+    if (after_corner && !code.empty() && code.front() == 'C') sides[corner - 1].push_back(n);
+  }
+  return sides;
+}
+
 // Whether old's points all stand in now, in their order.
 bool kept_in_order(std::span<const std::int32_t> old, std::span<const std::int32_t> now) {
   std::size_t j = 0;
@@ -173,6 +191,14 @@ EditedSurvey edited_survey(std::string_view source_bytes, const SourceRecords& r
       append_boundary_record(line, v, edited.pt_name[SurveyStore::idx(v)]);
       return line;
     };
+    // A side that a new corner splits, or a boundary written anew, makes the side records of
+    // the old sides wrong: they go, and the lot's other side records stay.
+    const auto sides = side_records(lines, block);
+    const auto drop_side = [&](std::size_t corner) {
+      if (const auto it = sides.find(corner); it != sides.end()) {
+        for (const std::size_t n : it->second) dropped[n] = true;
+      }
+    };
     if (kept_in_order(old, now)) {
       // Each new corner goes before the next corner kept, or after the last one.
       std::size_t j = 0;
@@ -181,6 +207,9 @@ EditedSurvey edited_survey(std::string_view source_bytes, const SourceRecords& r
           ++j;
           continue;
         }
+        // The side split runs from the corner kept before the new one (the last corner for a
+        // new corner ahead of the first).
+        if (!old.empty()) drop_side(j > 0 ? j - 1 : old.size() - 1);
         const std::string text = boundary_record(v);
         if (j < old.size()) {
           record(before[block.boundary[j]], text);
@@ -190,6 +219,7 @@ EditedSurvey edited_survey(std::string_view source_bytes, const SourceRecords& r
       }
     } else {
       for (const std::size_t n : block.boundary) dropped[n] = true;
+      for (std::size_t corner = 0; corner < block.boundary.size(); ++corner) drop_side(corner);
       std::string all;
       for (const std::int32_t v : now) record(all, boundary_record(v));
       if (block.boundary.empty()) {

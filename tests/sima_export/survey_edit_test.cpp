@@ -70,11 +70,10 @@ const std::vector<std::string> kSurvey = {
     "Z00,",
 };
 
-TEST(SurveyEdit, ADivisionAddsItsPointsAndPiecesAndKeepsEveryOtherLine) {
-  const Source source(kSurvey);
-  // The lot 東原第１ cut along N1-N2: its first piece keeps its name, the second is new, and the
-  // neighbour 東原第２ takes N2 on its side K3-K2.
-  const SurveyStore divided = loaded({
+// 東原第１ cut along N1-N2: its first piece keeps its name, the second is new, and the
+// neighbour 東原第２ takes N2 on its side K3-K2.
+SurveyStore divided_survey() {
+  return loaded({
       "A01,1,K1,0,0,",
       "A01,2,K2,0,30,",
       "A01,3,K3,20,30,",
@@ -100,6 +99,13 @@ TEST(SurveyEdit, ADivisionAddsItsPointsAndPiecesAndKeepsEveryOtherLine) {
       "B01,3,",
       "B01,4,",
   });
+}
+
+TEST(SurveyEdit, ADivisionAddsItsPointsAndPiecesAndKeepsEveryOtherLine) {
+  const Source source(kSurvey);
+  // The lot 東原第１ cut along N1-N2: its first piece keeps its name, the second is new, and the
+  // neighbour 東原第２ takes N2 on its side K3-K2.
+  const SurveyStore divided = divided_survey();
   const EditedSurvey edited = edited_survey(source.bytes, source.records, source.store, divided);
   ASSERT_FALSE(edited.error) << *edited.error;
   EXPECT_EQ(edited.bytes, file_of({
@@ -175,6 +181,62 @@ TEST(SurveyEdit, AMovedPointKeepsItsLineButForXAndY) {
     const SurveyStore back = loaded({decode_cp932(edited.bytes).text});
     EXPECT_EQ(back.point(4), (geometry::Point{21.5, -3}));
   }
+}
+
+// Field software writes a side record (C03: the side's length and bearing) after each corner. A
+// side split by a new corner, or a boundary written anew, loses its record; the other sides keep
+// theirs, and a new lot goes after the last lot's block, its side records and D99 included.
+TEST(SurveyEdit, SideRecordsOfChangedSidesGoAndNewLotsFollowTheLastBlock) {
+  const Source source({
+      "A01,1,K1,0.000,0.000,,",   "A01,2,K2,0.000,30.000,,",
+      "A01,3,K3,20.000,30.000,,", "A01,4,K4,20.000,0.000,,",
+      "A01,5,K5,0.000,50.000,,",  "A01,6,K6,20.000,50.000,,",
+      "D00,2,東原第１,1,",        "B01,1,K1,",
+      "C03,30.000,90.0000,",      "B01,2,K2,",
+      "C03,20.000,0.0000,",       "B01,3,K3,",
+      "C03,30.000,270.0000,",     "B01,4,K4,",
+      "C03,20.000,180.0000,",     "D99,",
+      "D00,1,東原第２,1,",        "B01,2,K2,",
+      "C03,20.000,90.0000,",      "B01,5,K5,",
+      "C03,20.000,0.0000,",       "B01,6,K6,",
+      "C03,20.000,270.0000,",     "B01,3,K3,",
+      "C03,20.000,180.0000,",     "D99,",
+  });
+  const EditedSurvey edited =
+      edited_survey(source.bytes, source.records, source.store, divided_survey());
+  ASSERT_FALSE(edited.error) << *edited.error;
+  EXPECT_EQ(edited.bytes, file_of({
+                              "A01,1,K1,0.000,0.000,,",
+                              "A01,2,K2,0.000,30.000,,",
+                              "A01,3,K3,20.000,30.000,,",
+                              "A01,4,K4,20.000,0.000,,",
+                              "A01,5,K5,0.000,50.000,,",
+                              "A01,6,K6,20.000,50.000,,",
+                              "A01,7,N1,10.000,0.000,0.000,",
+                              "A01,8,N2,10.000,30.000,0.000,",
+                              "D00,2,東原第１,1,",
+                              "B01,1,K1,",
+                              "B01,2,K2,",
+                              "B01,8,N2,",
+                              "B01,7,N1,",
+                              "D99,",
+                              "D00,1,東原第２,1,",
+                              "B01,2,K2,",
+                              "C03,20.000,90.0000,",
+                              "B01,5,K5,",
+                              "C03,20.000,0.0000,",
+                              "B01,6,K6,",
+                              "C03,20.000,270.0000,",
+                              "B01,3,K3,",
+                              "B01,8,N2,",
+                              "D99,",
+                              "D00,3,②,1,",
+                              "B01,7,N1,",
+                              "B01,8,N2,",
+                              "B01,3,K3,",
+                              "B01,4,K4,",
+                              "D99,",
+                          }));
 }
 
 }  // namespace
