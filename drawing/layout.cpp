@@ -1163,6 +1163,24 @@ std::vector<std::vector<Corner>> rings_of_walk(const std::vector<Corner>& walk) 
   return rings;
 }
 
+// Rows of a two-column table listing names under a heading (a kind of boundary mark and its
+// points, a kind of label and its texts): the names joined by commas in lines of at most 40
+// columns, the heading on the first line only.
+void add_name_rows(Table& table, const std::string& heading,
+                   const std::vector<std::string>& names) {
+  std::string line;
+  bool first_line = true;
+  for (const std::string& name : names) {
+    if (!line.empty() && text_columns(line) + text_columns(name) + 1 > 40) {
+      table.rows.push_back({first_line ? heading : "", line});
+      first_line = false;
+      line.clear();
+    }
+    line += (line.empty() ? "" : ",") + name;
+  }
+  if (!line.empty()) table.rows.push_back({first_line ? heading : "", line});
+}
+
 // The tables in the order they fill the sheets.
 std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info,
                               const std::vector<std::array<std::string, 3>>& unplaced_sides,
@@ -1274,20 +1292,7 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
       by_kind[kind->second].push_back(c.name);
     }
   }
-  for (const auto& [kind, names] : by_kind) {
-    // Names in lines of at most 40 columns.
-    std::string line;
-    bool first_line = true;
-    for (const std::string& name : names) {
-      if (!line.empty() && text_columns(line) + text_columns(name) + 1 > 40) {
-        legend.rows.push_back({first_line ? kind : "", line});
-        first_line = false;
-        line.clear();
-      }
-      line += (line.empty() ? "" : ",") + name;
-    }
-    if (!line.empty()) legend.rows.push_back({first_line ? kind : "", line});
-  }
+  for (const auto& [kind, names] : by_kind) add_name_rows(legend, kind, names);
   tables.push_back(std::move(legend));
   // Control points.
   const bool any_control =
@@ -1334,19 +1339,7 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
       if (!texts_of.contains(u[0])) kinds.push_back(u[0]);
       texts_of[u[0]].push_back(u[1]);
     }
-    for (const std::string& kind : kinds) {
-      std::string line;
-      bool first_line = true;
-      for (const std::string& text : texts_of[kind]) {
-        if (!line.empty() && text_columns(line) + text_columns(text) + 1 > 40) {
-          unplaced.rows.push_back({first_line ? kind : "", line});
-          first_line = false;
-          line.clear();
-        }
-        line += (line.empty() ? "" : ",") + text;
-      }
-      if (!line.empty()) unplaced.rows.push_back({first_line ? kind : "", line});
-    }
+    for (const std::string& kind : kinds) add_name_rows(unplaced, kind, texts_of[kind]);
     tables.push_back(std::move(unplaced));
   }
   return tables;
