@@ -371,7 +371,7 @@ expect_pdf_text "$work/out/sheet-500.pdf" "1/500"
 pause
 shot "viewer-pdf-saved"
 
-step "viewer: divide a lot (分筆)"
+step "viewer: divide a lot (分筆) by the 地積 of 宅地"
 activate "$plot"
 # The lot 東原第1 clicked on the map (the survey fitted to the window as opened), then
 # ツール > 分筆….
@@ -387,10 +387,21 @@ key Tab
 type_text "TH1002"
 key Tab Tab
 type_text "500"
+# On past the parts, the names and the prefix to the 地目, and down to 宅地 (after 指定なし, 田,
+# 畑): the piece is then cut to the 地積 500.00 ㎡, not to the area 500 m².
+key Tab Tab Tab Tab Down Down Down
+pause
 shot "viewer-division"
 key alt+s
 answer_file_dialog '^名前を付けて保存$' "$work/out/divided.SIM" "viewer-division-save"
 expect_cp932_text "$work/out/divided.SIM" "^D00,[0-9]*,②,"
+# The piece's drawing (a draft: the district, dates and people are not filled in) states the
+# 地積 asked, from the information file the save recorded beside the divided survey.
+grep -q '宅地' "$work/out/divided.drawing.toml" ||
+  fail "the division's information file does not hold the land category"
+"$build/app/kelvara-cli" drawing "$work/out/divided.SIM" --lot 東原第1 --draft \
+  --pdf "$work/out/divided.pdf" >/dev/null 2>&1 || fail "the divided piece could not be drawn"
+expect_pdf_text "$work/out/divided.pdf" "地積（宅地） *500\.00"
 # Open the divided survey: OK is left of the default ｷｬﾝｾﾙ.
 question=$(wait_window '^確認 - Kelvara$' 10)
 activate "$question"
