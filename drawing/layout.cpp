@@ -1181,6 +1181,32 @@ void add_name_rows(Table& table, const std::string& heading,
   if (!line.empty()) table.rows.push_back({first_line ? heading : "", line});
 }
 
+// The coordinate-method table of one ring (点名, X, Y, X(n+1)−X(n−1), Y×(X(n+1)−X(n−1))) and
+// its double area in mm² (magnitude); nothing, with the table saying so, when the coordinates
+// are too large to compute exactly.
+std::optional<std::int64_t> coordinate_method_table(Table& t, std::string caption,
+                                                    const std::vector<Corner>& ring) {
+  t.caption = std::move(caption);
+  t.columns = {{"点名", false},
+               {"X", true},
+               {"Y", true},
+               {"X(n+1)-X(n-1)", true},
+               {"Y×(X(n+1)-X(n-1))", true}};
+  std::vector<CornerXY> xy;
+  for (const Corner& c : ring) xy.push_back(CornerXY{c.at.north, c.at.east});
+  const auto method = coordinate_method(xy);
+  if (!method) {
+    t.totals = {{"座標が大きすぎて計算できません", ""}};
+    return std::nullopt;
+  }
+  for (std::size_t i = 0; i < ring.size(); ++i) {
+    const CoordinateRow& r = method->rows[i];
+    t.rows.push_back({ring[i].name, millimetre_text(r.x), millimetre_text(r.y),
+                      millimetre_text(r.x_span), square_millimetre_text(r.product)});
+  }
+  return method->double_area < 0 ? -method->double_area : method->double_area;
+}
+
 // The tables in the order they fill the sheets.
 std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info,
                               const std::vector<std::array<std::string, 3>>& unplaced_sides,
@@ -1190,76 +1216,45 @@ std::vector<Table> tables_for(const DrawingInput& input, const DrawingInfo& info
   // and out along one edge) has a table for its ring and one for each hole, whose double area
   // the last one takes off.
   for (const Lot& lot : input.lots) {
+    const std::string kind = land_category_of(info, lot.number);
+    const auto land_rows =
+        [&](std::int64_t twice) -> std::vector<std::pair<std::string, std::string>> {
+      return {{"面積", half_area_text(twice) + " ㎡"},
+              {"地積" + (kind.empty() ? std::string() : "（" + kind + "）"),
+               registered_area_text(twice, kind) + " ㎡"}};
+    };
     const std::vector<std::vector<Corner>> rings = rings_of_walk(lot.corners);
     if (rings.size() > 1) {
       std::int64_t outer = 0;
       bool computed = true;
       for (std::size_t k = 0; k < rings.size(); ++k) {
-        std::vector<CornerXY> xy;
-        for (const Corner& c : rings[k]) xy.push_back(CornerXY{c.at.north, c.at.east});
-        const auto method = coordinate_method(xy);
         Table t;
-        t.caption = "求積表（座標法）  地番 " + lot.number +
-                    (k == 0 ? "　外周" : "　除く部分 " + std::to_string(k));
-        t.columns = {{"点名", false},
-                     {"X", true},
-                     {"Y", true},
-                     {"X(n+1)-X(n-1)", true},
-                     {"Y×(X(n+1)-X(n-1))", true}};
-        if (!method) {
+        const auto twice =
+            coordinate_method_table(t,
+                                    "求積表（座標法）  地番 " + lot.number +
+                                        (k == 0 ? "　外周" : "　除く部分 " + std::to_string(k)),
+                                    rings[k]);
+        if (!twice) {
           computed = false;
-          t.totals = {{"座標が大きすぎて計算できません", ""}};
-          tables.push_back(std::move(t));
-          continue;
-        }
-        for (std::size_t i = 0; i < rings[k].size(); ++i) {
-          const CoordinateRow& r = method->rows[i];
-          t.rows.push_back({rings[k][i].name, millimetre_text(r.x), millimetre_text(r.y),
-                            millimetre_text(r.x_span), square_millimetre_text(r.product)});
-        }
-        const std::int64_t twice =
-            method->double_area < 0 ? -method->double_area : method->double_area;
-        outer += k == 0 ? twice : -twice;
-        t.totals = {{"倍面積", square_millimetre_text(twice) + " ㎡"}};
-        if (k + 1 == rings.size() && computed && outer > 0) {
-          const std::string kind = land_category_of(info, lot.number);
-          t.totals = {
-              {"倍面積", square_millimetre_text(twice) + " ㎡"},
-              {"倍面積（外周から除く部分を引いたもの）", square_millimetre_text(outer) + " ㎡"},
-              {"面積", half_area_text(outer) + " ㎡"},
-              {"地積" + (kind.empty() ? std::string() : "（" + kind + "）"),
-               registered_area_text(outer, kind) + " ㎡"}};
+        } else {
+          outer += k == 0 ? *twice : -*twice;
+          t.totals = {{"倍面積", square_millimetre_text(*twice) + " ㎡"}};
+          if (k + 1 == rings.size() && computed && outer > 0) {
+            t.totals.push_back(
+                {"倍面積（外周から除く部分を引いたもの）", square_millimetre_text(outer) + " ㎡"});
+            for (auto& row : land_rows(outer)) t.totals.push_back(std::move(row));
+          }
         }
         tables.push_back(std::move(t));
       }
       continue;
     }
-    std::vector<CornerXY> xy;
-    for (const Corner& c : lot.corners) xy.push_back(CornerXY{c.at.north, c.at.east});
-    const auto method = coordinate_method(xy);
     Table t;
-    t.caption = "求積表（座標法）  地番 " + lot.number;
-    t.columns = {{"点名", false},
-                 {"X", true},
-                 {"Y", true},
-                 {"X(n+1)-X(n-1)", true},
-                 {"Y×(X(n+1)-X(n-1))", true}};
-    if (!method) {
-      t.totals = {{"座標が大きすぎて計算できません", ""}};
-      tables.push_back(std::move(t));
-      continue;
+    if (const auto twice =
+            coordinate_method_table(t, "求積表（座標法）  地番 " + lot.number, lot.corners)) {
+      t.totals = {{"倍面積", square_millimetre_text(*twice) + " ㎡"}};
+      for (auto& row : land_rows(*twice)) t.totals.push_back(std::move(row));
     }
-    for (std::size_t i = 0; i < lot.corners.size(); ++i) {
-      const CoordinateRow& r = method->rows[i];
-      t.rows.push_back({lot.corners[i].name, millimetre_text(r.x), millimetre_text(r.y),
-                        millimetre_text(r.x_span), square_millimetre_text(r.product)});
-    }
-    const std::string kind = land_category_of(info, lot.number);
-    const std::int64_t twice = method->double_area < 0 ? -method->double_area : method->double_area;
-    t.totals = {{"倍面積", square_millimetre_text(twice) + " ㎡"},
-                {"面積", half_area_text(twice) + " ㎡"},
-                {"地積" + (kind.empty() ? std::string() : "（" + kind + "）"),
-                 registered_area_text(twice, kind) + " ㎡"}};
     tables.push_back(std::move(t));
   }
   // Every corner once, with its boundary mark.
