@@ -563,11 +563,16 @@ std::optional<std::string> registered_area_figure(std::string_view text) {
   return part.size() == 1 ? t + "0" : t;
 }
 
-std::string division_land_category(const DrawingInfo& info, const std::string& lot) {
+std::string land_category_of(const DrawingInfo& info, const std::string& lot) {
+  if (const auto found = info.land_category.find(lot);
+      found != info.land_category.end() && !blank_value(found->second)) {
+    return found->second;
+  }
   const std::string key = lot_name_key(lot);
-  const auto found = std::find_if(info.land_category.begin(), info.land_category.end(),
-                                  [&](const auto& e) { return lot_name_key(e.first) == key; });
-  return found == info.land_category.end() ? std::string() : found->second;
+  for (const auto& [number, category] : info.land_category) {
+    if (lot_name_key(number) == key && !blank_value(category)) return category;
+  }
+  return {};
 }
 
 std::vector<std::string> record_division(DrawingInfo& info, const DivisionRecord& record) {
@@ -576,7 +581,7 @@ std::vector<std::string> record_division(DrawingInfo& info, const DivisionRecord
                         [&](const auto& e) { return lot_name_key(e.first) == lot; });
   };
   std::string category = record.category;
-  if (category.empty()) category = division_land_category(info, record.lot);
+  if (category.empty()) category = land_category_of(info, record.lot);
   if (info.divided_lot != record.lot || record.registered) info.divided_area.clear();
   info.divided_lot = record.lot;
   if (record.registered) {

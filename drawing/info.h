@@ -106,9 +106,10 @@ struct DivisionRecord {
   std::map<std::string, std::pair<double, double>> points_before, points_after;
 };
 
-// The land category the information gives the lot to be divided (its entry under
-// [land_category], matched as the list shows 地番), or empty.
-std::string division_land_category(const DrawingInfo& info, const std::string& lot);
+// The land category the information gives for a lot (the sheet's lots, the lot to be divided):
+// its 地番 as written there, or as the list shows it (full- or half-width), matches; an entry of
+// only blanks gives none (the reader refuses two different 地目 for one lot).
+std::string land_category_of(const DrawingInfo& info, const std::string& lot);
 
 // Records the division in the information for the drawing of its pieces: the lot before it and
 // its registered area in the register's form (an area recorded for another lot is dropped; for

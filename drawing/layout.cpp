@@ -122,21 +122,6 @@ bool clip(Pos& a, Pos& b, const Rect& r) {
 
 std::string metres_text(double metres) { return fmt_fixed(metres, 0, 3); }
 
-// The land category the information gives for a lot: its 地番 as written there, or as the list
-// shows it (full- or half-width), matches; an entry of only blanks gives none (the reader
-// refuses two different 地目 for one lot).
-std::string land_category_of(const DrawingInfo& info, const std::string& lot) {
-  if (const auto found = info.land_category.find(lot);
-      found != info.land_category.end() && !blank_value(found->second)) {
-    return found->second;
-  }
-  const std::string key = lot_name_key(lot);
-  for (const auto& [number, category] : info.land_category) {
-    if (lot_name_key(number) == key && !blank_value(category)) return category;
-  }
-  return {};
-}
-
 // ---- tables -----------------------------------------------------------------------------
 
 struct Column {

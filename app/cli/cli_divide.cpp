@@ -142,7 +142,7 @@ int cmd_divide(Context& ctx) {
   const std::string& info_path = start.path;
   // Without --land-category the lot's entry in the information file gives the 地目: the piece
   // then has the 地積 asked under its cut too.
-  if (category.empty()) category = drawing::division_land_category(*info, request.lot);
+  if (category.empty()) category = drawing::land_category_of(*info, request.lot);
   request.land_category = category;
   // The points the division computes with: the lot's corners, its neighbours' and those named.
   if (const std::int32_t k = division::parcel_named(ctx.store, request.lot); k != 0) {

@@ -174,7 +174,7 @@ DivisionDialog::DivisionDialog(std::shared_ptr<const Document> doc, std::string 
     const std::string own = drawing::default_info_path(doc_->source);
     if (file_exists(own)) {
       if (const drawing::InfoRead read = drawing::read_info(own); read.info) {
-        const std::string known = drawing::division_land_category(*read.info, lot_);
+        const std::string known = drawing::land_category_of(*read.info, lot_);
         if (const int at = category_->findText(to_qstring(known)); !known.empty() && at > 0) {
           category_->setCurrentIndex(at);
         }
